@@ -1,0 +1,1 @@
+// Placeholder translation unit so the feature library always has a source.

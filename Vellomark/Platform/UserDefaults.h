@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vellomark {
+
+// A typed key-value store kept in one JSON file (by default
+// $XDG_CONFIG_HOME/Vellomark/UserDefaults.json). Keys are flat dotted strings
+// ("flightReminders.sound.enabled"). Values keep their JSON type, so a reader that asks
+// for a boolean gets nothing when a number is stored. Byte blobs and dates are stored
+// tagged: {"$data": "<base64>"} and {"$date": "<ISO 8601 UTC with milliseconds>"}.
+//
+// Every change is written at once, atomically (a temporary file renamed over the old
+// one), so a process killed between two changes loses nothing. A file that cannot be
+// parsed is left in place until the first change, which first moves it aside as
+// "<name>.corrupt" so its contents are never silently lost.
+//
+// Thread-safe. Use `standard()` to share one instance per file within the process.
+class UserDefaults {
+public:
+    explicit UserDefaults(QString filePath);
+
+    // The shared instance for the current $XDG_CONFIG_HOME (resolved at each call, so a
+    // test that points XDG_CONFIG_HOME elsewhere gets a fresh store for that place).
+    static std::shared_ptr<UserDefaults> standard();
+    static QString standardFilePath();
+
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    // The raw stored value; QJsonValue::Undefined when absent.
+    QJsonValue value(const QString& key) const;
+
+    std::optional<bool> boolValue(const QString& key) const;
+    // Only JSON numbers without a fractional part that fit in 64 bits.
+    std::optional<qint64> integerValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    std::optional<QDateTime> dateValue(const QString& key) const;
+
+    // Each setter returns false when the file could not be written; the new value is
+    // kept in memory either way.
+    bool setValue(const QString& key, const QJsonValue& value);
+    bool setBool(const QString& key, bool value);
+    bool setInteger(const QString& key, qint64 value);
+    bool setDouble(const QString& key, double value);
+    bool setString(const QString& key, const QString& value);
+    bool setData(const QString& key, const QByteArray& value);
+    bool setDate(const QString& key, const QDateTime& value);
+    bool remove(const QString& key);
+
+    // Reads the file again, dropping what is in memory.
+    void reload();
+
+private:
+    bool writeLocked();
+
+    QString filePath_;
+    mutable std::mutex mutex_;
+    QJsonObject values_;
+    bool fileUnreadable_ = false;
+};
+
+} // namespace vellomark

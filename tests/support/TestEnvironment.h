@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace vellomark::test {
+
+// Points HOME and the XDG base folders (config, data, cache, state, runtime) at
+// subfolders of `root`, creating them.
+void pointHomeAt(const QString& root);
+
+// Sets environment variables for the lifetime of the object and restores the
+// previous values (or their absence) afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    void set(const char* name, const QString& value);
+    void unset(const char* name);
+
+private:
+    void remember(const char* name);
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+// A fresh temporary HOME with its XDG folders for one scope; the previous environment
+// is restored when it ends.
+class ScopedHome {
+public:
+    ScopedHome();
+    QString path() const { return dir_.path(); }
+    QString configHome() const { return path() + QStringLiteral("/.config"); }
+    QString dataHome() const { return path() + QStringLiteral("/.local/share"); }
+    QString runtimeDir() const { return path() + QStringLiteral("/run"); }
+
+private:
+    QTemporaryDir dir_;
+    ScopedEnvironment environment_;
+};
+
+// Base fixture: each test runs with its own temporary HOME and XDG folders.
+class IsolatedHomeTest : public ::testing::Test {
+protected:
+    const ScopedHome& home() const { return home_; }
+
+private:
+    ScopedHome home_;
+};
+
+// Processes Qt events until `predicate` holds or `timeoutMs` passes; returns the predicate.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+} // namespace vellomark::test
