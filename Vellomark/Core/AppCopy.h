@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Core/AppLanguage.h"
+
+#include <QString>
+
+namespace vellomark {
+
+// The text catalogue for one interface language. Build one from the current language
+// each time a text is produced, so a change of the setting shows at the next use.
+// Components write their texts inline as English / Simplified Chinese pairs:
+//     copy.pick("Capture", "截图")
+// Texts with values inside are members below.
+struct AppCopy {
+    AppLanguage language = AppLanguage::English;
+
+    // The Chinese text when the language is Chinese, the English text otherwise.
+    // Both are UTF-8.
+    QString pick(const char* english, const char* chinese) const
+    {
+        return QString::fromUtf8(language == AppLanguage::Chinese ? chinese : english);
+    }
+    bool isChinese() const { return language == AppLanguage::Chinese; }
+};
+
+} // namespace vellomark

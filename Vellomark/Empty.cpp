@@ -1,1 +1,0 @@
-// Placeholder translation unit so the feature library always has a source.
