@@ -70,7 +70,8 @@ TEST(TodoTaskTests, StoredSourceStringsAreReadTolerantly)
         {"SOMETHING_NEW", TodoTaskSource::Manual},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(todoTaskSourceFromStoredValue(c.stored), c.expected) << c.stored.value_or("<none>").toStdString();
+        EXPECT_EQ(todoTaskSourceFromStoredValue(c.stored), c.expected)
+            << c.stored.value_or("<none>").toStdString();
     }
 }
 
@@ -135,7 +136,8 @@ TEST(TodoTaskTests, EncodingLeavesAbsentOptionalsOutAndReadsBackEqual)
 {
     const TodoTask bare = makeTask("Pay rent");
     const QJsonObject object = bare.toJson();
-    EXPECT_EQ(object.keys(), (QStringList{"createdAt", "id", "priority", "source", "status", "title", "updatedAt"}));
+    EXPECT_EQ(object.keys(),
+              (QStringList{"createdAt", "id", "priority", "source", "status", "title", "updatedAt"}));
     EXPECT_EQ(object.value("id").toString(), uuidText(bare.id));
     EXPECT_EQ(object.value("createdAt").toString(), QStringLiteral("2026-03-01T08:30:00Z"));
     EXPECT_EQ(TodoTask::fromJson(object), bare);
@@ -230,7 +232,8 @@ TEST(TodoTaskTests, PreviewTasksAreThreeFixedSamples)
     EXPECT_EQ(samples[0].detail, QStringLiteral("Align the first Alpha scope before P0 implementation."));
     EXPECT_EQ(samples[1].detail, QStringLiteral("Confirm OCR and task text stay out of logs."));
     EXPECT_EQ(samples[2].detail, std::nullopt);
-    const TodoTaskPriority priorities[] = {TodoTaskPriority::High, TodoTaskPriority::High, TodoTaskPriority::Medium};
+    const TodoTaskPriority priorities[] = {TodoTaskPriority::High, TodoTaskPriority::High,
+                                           TodoTaskPriority::Medium};
     const qint64 dueIn[] = {3600, 7200, 14400};
     for (int i = 0; i < 3; ++i) {
         const TodoTask& sample = samples[i];

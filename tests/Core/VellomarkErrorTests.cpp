@@ -7,7 +7,8 @@ using namespace vellomark;
 
 TEST(VellomarkErrorTests, TheDescriptionIsExactlyTheMessage)
 {
-    const VellomarkError schema = VellomarkError::storageFailure(QStringLiteral("Local schema is newer than this app build."));
+    const VellomarkError schema =
+        VellomarkError::storageFailure(QStringLiteral("Local schema is newer than this app build."));
     EXPECT_EQ(schema.kind(), VellomarkError::Kind::StorageFailure);
     EXPECT_EQ(schema.message(), QStringLiteral("Local schema is newer than this app build."));
     EXPECT_STREQ(schema.what(), "Local schema is newer than this app build.");
