@@ -27,7 +27,10 @@ public:
 class FixedClock final : public Clock {
 public:
     QDateTime now() const override { return kNow; }
-    std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds, std::function<void()>) override { return {}; }
+    std::unique_ptr<ClockTimer> schedule(std::chrono::milliseconds, std::function<void()>) override
+    {
+        return {};
+    }
 };
 
 // A list shaped like a long-used installation: most tasks open (a fifth of them
