@@ -1,0 +1,165 @@
+#include "UI/PopoverPresenter.h"
+
+#include "UI/Shadows.h"
+#include "UI/Shapes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace vellomark::ui {
+
+namespace {
+
+const ShadowSpec kPopoverShadow{QColor(0, 0, 0, 46), 14, QPointF(0, 4)};
+const QColor kPopoverStroke(0, 0, 0, 26);
+
+} // namespace
+
+PopoverPresenter* PopoverPresenter::show(QWidget* anchor, QWidget* content, const PopoverOptions& options)
+{
+    if (anchor == nullptr || content == nullptr || anchor->window() == nullptr) {
+        return nullptr;
+    }
+    return new PopoverPresenter(anchor->window(), anchor, content, options);
+}
+
+PopoverPresenter::PopoverPresenter(QWidget* window, QWidget* anchor, QWidget* content,
+                                   const PopoverOptions& options)
+    : QWidget(window), anchor_(anchor), content_(content), previousFocus_(QApplication::focusWidget()),
+      options_(options)
+{
+    setObjectName(QStringLiteral("vellomarkPopover"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    content_->setParent(this);
+    window->installEventFilter(this);
+    anchor_->installEventFilter(this);
+    connect(anchor_, &QObject::destroyed, this, &PopoverPresenter::close);
+    setGeometry(window->rect());
+    reposition();
+    raise();
+    content_->show();
+    QWidget::show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+QRect PopoverPresenter::bubbleGeometry() const
+{
+    return body_.toAlignedRect().translated(pos());
+}
+
+void PopoverPresenter::reposition()
+{
+    if (anchor_ == nullptr || content_ == nullptr) {
+        return;
+    }
+    const QRectF area = QRectF(rect()).adjusted(options_.windowMargin, options_.windowMargin, -options_.windowMargin,
+                                                -options_.windowMargin);
+    const QRectF anchorRect(anchor_->mapTo(this, QPoint(0, 0)), anchor_->size());
+    const int pad = options_.padding;
+    const QSize hint = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    const qreal bodyWidth = std::min<qreal>(hint.width() + 2 * pad, area.width());
+    const int contentWidth = std::max(0, static_cast<int>(bodyWidth) - 2 * pad);
+    const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : hint.height();
+    qreal bodyHeight = contentHeight + 2 * pad;
+
+    const qreal reach = options_.gap + options_.arrowHeight;
+    const qreal roomBelow = area.bottom() - (anchorRect.bottom() + reach);
+    const qreal roomAbove = (anchorRect.top() - reach) - area.top();
+    above_ = roomBelow < bodyHeight && roomAbove > roomBelow;
+    bodyHeight = std::min(bodyHeight, std::max<qreal>(0, above_ ? roomAbove : roomBelow));
+
+    const qreal tipX = anchorRect.center().x();
+    qreal left = std::clamp(tipX - bodyWidth / 2, area.left(), std::max(area.left(), area.right() - bodyWidth));
+    const qreal top = above_ ? anchorRect.top() - reach - bodyHeight : anchorRect.bottom() + reach;
+    body_ = QRectF(left, top, bodyWidth, bodyHeight);
+    arrowTip_ = QPointF(std::clamp(tipX, body_.left() + options_.cornerRadius + options_.arrowWidth / 2,
+                                   body_.right() - options_.cornerRadius - options_.arrowWidth / 2),
+                        above_ ? anchorRect.top() - options_.gap : anchorRect.bottom() + options_.gap);
+    content_->setGeometry(body_.toRect().adjusted(pad, pad, -pad, -pad));
+    update();
+}
+
+QPainterPath PopoverPresenter::bubblePath() const
+{
+    QPainterPath path = continuousRoundedRect(body_, options_.cornerRadius);
+    const qreal half = options_.arrowWidth / 2;
+    const qreal baseY = above_ ? body_.bottom() : body_.top();
+    QPainterPath arrow;
+    arrow.moveTo(arrowTip_.x() - half, baseY + (above_ ? -1 : 1));
+    arrow.lineTo(arrowTip_);
+    arrow.lineTo(arrowTip_.x() + half, baseY + (above_ ? -1 : 1));
+    arrow.closeSubpath();
+    return path.united(arrow).simplified();
+}
+
+void PopoverPresenter::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = bubblePath();
+    paintShadow(painter, path, kPopoverShadow, QRectF(rect()));
+    painter.fillPath(path, Qt::white);
+    painter.setPen(QPen(kPopoverStroke, 1));
+    painter.drawPath(path);
+}
+
+void PopoverPresenter::close()
+{
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    if (parentWidget() != nullptr) {
+        parentWidget()->removeEventFilter(this);
+    }
+    hide();
+    if (previousFocus_ != nullptr && previousFocus_->isVisible()) {
+        previousFocus_->setFocus(Qt::PopupFocusReason);
+    }
+    emit closed();
+    deleteLater();
+}
+
+bool PopoverPresenter::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        reposition();
+    }
+    return QWidget::event(event);
+}
+
+void PopoverPresenter::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+    }
+    event->accept();
+}
+
+void PopoverPresenter::mousePressEvent(QMouseEvent* event)
+{
+    if (!body_.contains(event->position())) {
+        close();
+    }
+    event->accept();
+}
+
+bool PopoverPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (open_ && watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        reposition();
+    } else if (open_ && watched == anchor_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        reposition();
+    } else if (open_ && watched == anchor_ && event->type() == QEvent::Hide) {
+        close();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vellomark::ui

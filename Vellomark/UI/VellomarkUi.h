@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vellomark::ui {
+
+// Makes the view kit ready: registers the bundled symbol icons (the library is static, so
+// its resources need an explicit start) and gives the application the kit's default font.
+// Call once after the QApplication exists; later calls do nothing.
+void initialiseVellomarkUi();
+
+} // namespace vellomark::ui
