@@ -37,18 +37,15 @@ QColor quietOrGhostForeground(const VellomarkModalButtonState& state, double dis
 
 } // namespace
 
-VellomarkModalButtonLook mix(const VellomarkModalButtonLook& from, const VellomarkModalButtonLook& to, qreal t)
+VellomarkModalButtonLook mix(const VellomarkModalButtonLook& from, const VellomarkModalButtonLook& to,
+                             qreal t)
 {
     using ui::mixColors;
     using ui::mixReals;
-    return {mixColors(from.labelColor, to.labelColor, t),
-            mixColors(from.fill, to.fill, t),
-            mixColors(from.outline, to.outline, t),
-            mixColors(from.shadowColor, to.shadowColor, t),
-            mixReals(from.shadowRadius, to.shadowRadius, t),
-            mixReals(from.shadowY, to.shadowY, t),
-            mixReals(from.opacity, to.opacity, t),
-            mixReals(from.scale, to.scale, t)};
+    return {mixColors(from.labelColor, to.labelColor, t),    mixColors(from.fill, to.fill, t),
+            mixColors(from.outline, to.outline, t),          mixColors(from.shadowColor, to.shadowColor, t),
+            mixReals(from.shadowRadius, to.shadowRadius, t), mixReals(from.shadowY, to.shadowY, t),
+            mixReals(from.opacity, to.opacity, t),           mixReals(from.scale, to.scale, t)};
 }
 
 VellomarkModalButtonMetrics VellomarkModalPrimaryButtonStyle::metrics()
@@ -114,7 +111,8 @@ VellomarkModalButtonLook VellomarkModalGhostButtonStyle::look(const VellomarkMod
     } else {
         look.fill = whiteAt(0.95);
     }
-    look.outline = hovered ? withOpacity(VellomarkTheme::accent(), 0.28) : VellomarkModalTheme::controlStroke();
+    look.outline =
+        hovered ? withOpacity(VellomarkTheme::accent(), 0.28) : VellomarkModalTheme::controlStroke();
     look.shadowColor = Qt::transparent;
     look.opacity = 1;
     look.scale = state.pressed ? 0.985 : (hovered ? 1.01 : 1.0);
@@ -134,7 +132,8 @@ VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind)
     return {};
 }
 
-VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind, const VellomarkModalButtonState& state)
+VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind,
+                                         const VellomarkModalButtonState& state)
 {
     switch (kind) {
     case VellomarkModalButtonKind::primary:
@@ -147,7 +146,8 @@ VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind, const Ve
     return {};
 }
 
-VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, const QString& text, QWidget* parent)
+VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, const QString& text,
+                                           QWidget* parent)
     : QAbstractButton(parent), kind_(kind), metrics_(modalButtonMetrics(kind)),
       transition_(this, modalButtonLook(kind, {}), [this] {
           update();
@@ -162,15 +162,15 @@ VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, const 
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     transition_.setTarget(targetLook(), 0);
-    underlay_ = new ui::DecorationUnderlay(this, kDecorationOverflow,
-                                           [this](QPainter& painter, const QRectF& target) {
-                                               paintBackground(painter, target);
-                                           });
+    underlay_ = new ui::DecorationUnderlay(
+        this, kDecorationOverflow,
+        [this](QPainter& painter, const QRectF& target) { paintBackground(painter, target); });
     connect(this, &QAbstractButton::pressed, this, [this] { refreshLook(metrics_.pressAnimationMs); });
     connect(this, &QAbstractButton::released, this, [this] { refreshLook(metrics_.pressAnimationMs); });
 }
 
-VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, ui::TextProvider text, QWidget* parent)
+VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, ui::TextProvider text,
+                                           QWidget* parent)
     : VellomarkModalButton(kind, QString(), parent)
 {
     setLocalizedText(std::move(text));
@@ -304,14 +304,15 @@ void VellomarkModalButton::paintBackground(QPainter& painter, const QRectF& targ
     if (look.shadowColor.alpha() > 0) {
         const QRectF reach = target.adjusted(-kDecorationOverflow, -kDecorationOverflow, kDecorationOverflow,
                                              kDecorationOverflow);
-        ui::paintShadow(painter, shape, {look.shadowColor, look.shadowRadius, QPointF(0, look.shadowY)}, reach);
+        ui::paintShadow(painter, shape, {look.shadowColor, look.shadowRadius, QPointF(0, look.shadowY)},
+                        reach);
     }
     painter.fillPath(shape, look.fill);
     if (look.outline.alpha() > 0) {
         painter.setPen(QPen(look.outline, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(ui::continuousRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5),
-                                                   metrics_.cornerRadius - 0.5));
+        painter.drawPath(
+            ui::continuousRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), metrics_.cornerRadius - 0.5));
     }
     if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(withOpacity(VellomarkTheme::accent(), 0.45), 2));

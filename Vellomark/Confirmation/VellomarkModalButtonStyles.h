@@ -37,7 +37,8 @@ struct VellomarkModalButtonLook {
 
     bool operator==(const VellomarkModalButtonLook&) const = default;
 };
-VellomarkModalButtonLook mix(const VellomarkModalButtonLook& from, const VellomarkModalButtonLook& to, qreal t);
+VellomarkModalButtonLook mix(const VellomarkModalButtonLook& from, const VellomarkModalButtonLook& to,
+                             qreal t);
 
 // The fixed measures of a style.
 struct VellomarkModalButtonMetrics {
@@ -67,7 +68,8 @@ struct VellomarkModalGhostButtonStyle {
 enum class VellomarkModalButtonKind { primary, quiet, ghost };
 
 VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind);
-VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind, const VellomarkModalButtonState& state);
+VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind,
+                                         const VellomarkModalButtonState& state);
 
 // A button drawn in one of the modal styles. The caller supplies the label (a text, optionally
 // with a symbol before it) and the action (clicked()). A button is disabled when it or a view

@@ -72,9 +72,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (showsRail()) {
-            painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), kAccentRailRadius), VellomarkTheme::accent());
+            painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), kAccentRailRadius),
+                             VellomarkTheme::accent());
         } else {
-            ui::paintSymbol(painter, rect(), *symbol_, kMarkSymbolSize, VellomarkTheme::accent(), FontWeight::bold);
+            ui::paintSymbol(painter, rect(), *symbol_, kMarkSymbolSize, VellomarkTheme::accent(),
+                            FontWeight::bold);
         }
     }
 
@@ -86,7 +88,10 @@ private:
 // The short text in a capsule beside the title.
 class HeaderBadge : public QWidget {
 public:
-    explicit HeaderBadge(QWidget* parent) : QWidget(parent) { setFont(systemFont(kBadgeFontSize, FontWeight::bold)); }
+    explicit HeaderBadge(QWidget* parent) : QWidget(parent)
+    {
+        setFont(systemFont(kBadgeFontSize, FontWeight::bold));
+    }
 
     void configure(const QString& text, VellomarkModalHeaderBadgeStyle style)
     {
@@ -98,13 +103,14 @@ public:
     QString text() const { return text_; }
     QColor textColor() const
     {
-        return style_ == VellomarkModalHeaderBadgeStyle::accent ? VellomarkTheme::accent()
-                                                                 : withOpacity(VellomarkTheme::primaryText(), 0.78);
+        return style_ == VellomarkModalHeaderBadgeStyle::accent
+                   ? VellomarkTheme::accent()
+                   : withOpacity(VellomarkTheme::primaryText(), 0.78);
     }
     QColor capsuleColor() const
     {
         return style_ == VellomarkModalHeaderBadgeStyle::accent ? withOpacity(VellomarkTheme::accent(), 0.09)
-                                                                 : ui::blackAt(0.065);
+                                                                : ui::blackAt(0.065);
     }
     QSize sizeHint() const override
     {
@@ -136,7 +142,8 @@ public:
     explicit ModalCloseButton(QWidget* parent) : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::NoFocus);
-        ui::applyLanguage(this, [this](const AppCopy& copy) { setAccessibleName(copy.pick("Close", "关闭")); });
+        ui::applyLanguage(this,
+                          [this](const AppCopy& copy) { setAccessibleName(copy.pick("Close", "关闭")); });
     }
 
     void configure(double size, double iconSize, double backgroundOpacity)
@@ -235,7 +242,8 @@ private:
     void place()
     {
         const int natural = naturalHeight(width());
-        const bool grows = stack_->layout() != nullptr && (stack_->layout()->expandingDirections() & Qt::Vertical);
+        const bool grows =
+            stack_->layout() != nullptr && (stack_->layout()->expandingDirections() & Qt::Vertical);
         stack_->setGeometry(0, 0, width(), grows ? std::max(natural, height()) : natural);
     }
     QWidget* stack_;
@@ -398,7 +406,8 @@ private:
                           (showsClose ? spacing + closeSide : 0);
         const int badgeReach = showsBadge ? static_cast<int>(kTitleRowSpacing) + badgeSize.width() : 0;
         const int titleIdeal = title->sizeHint().width();
-        const int columnIdeal = std::max(titleIdeal + badgeReach, showsSubtitle ? subtitle->sizeHint().width() : 0);
+        const int columnIdeal =
+            std::max(titleIdeal + badgeReach, showsSubtitle ? subtitle->sizeHint().width() : 0);
         const int columnWidth = std::clamp(width - fixed, 0, columnIdeal);
         const int titleWidth = std::clamp(columnWidth - badgeReach, 0, titleIdeal);
         const int titleHeight = std::max(title->sizeHint().height(),
@@ -426,7 +435,8 @@ private:
                                subtitleHeight);
         }
         if (showsClose) {
-            g.close = QRect(width - hPad - closeSide, top + (rowHeight - closeSide) / 2, closeSide, closeSide);
+            g.close =
+                QRect(width - hPad - closeSide, top + (rowHeight - closeSide) / 2, closeSide, closeSide);
         }
         return g;
     }
@@ -446,14 +456,30 @@ private:
 
 std::array<double, VellomarkModalShellLayout::kMetricCount> VellomarkModalShellLayout::values() const
 {
-    return {headerTopPadding,         headerBottomPadding,      headerHorizontalPadding,
-            headerSpacing,            headerTextSpacing,        titleFontSize,
-            subtitleFontSize,         accentRailHeight,         closeButtonSize,
-            closeIconSize,            closeButtonBackgroundOpacity, contentHorizontalPadding,
-            contentVerticalPadding,   contentSpacing,           footerVerticalPadding,
-            cornerRadius,             outerRenderInset,         outerStrokeOpacity,
-            keyShadowOpacity,         keyShadowRadius,          keyShadowY,
-            ambientShadowOpacity,     ambientShadowRadius,      ambientShadowY};
+    return {headerTopPadding,
+            headerBottomPadding,
+            headerHorizontalPadding,
+            headerSpacing,
+            headerTextSpacing,
+            titleFontSize,
+            subtitleFontSize,
+            accentRailHeight,
+            closeButtonSize,
+            closeIconSize,
+            closeButtonBackgroundOpacity,
+            contentHorizontalPadding,
+            contentVerticalPadding,
+            contentSpacing,
+            footerVerticalPadding,
+            cornerRadius,
+            outerRenderInset,
+            outerStrokeOpacity,
+            keyShadowOpacity,
+            keyShadowRadius,
+            keyShadowY,
+            ambientShadowOpacity,
+            ambientShadowRadius,
+            ambientShadowY};
 }
 
 VellomarkModalShellLayout VellomarkModalShellLayout::fromValues(const std::array<double, kMetricCount>& v)
@@ -464,7 +490,8 @@ VellomarkModalShellLayout VellomarkModalShellLayout::fromValues(const std::array
 
 VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::function<void()> onClose,
                                          QWidget* content, QWidget* footer, QWidget* parent)
-    : QWidget(parent), fields_(std::move(fields)), onClose_(std::move(onClose)), content_(content), footer_(footer)
+    : QWidget(parent), fields_(std::move(fields)), onClose_(std::move(onClose)), content_(content),
+      footer_(footer)
 {
     setObjectName(QStringLiteral("vellomarkModalShell"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -578,7 +605,8 @@ void VellomarkModalShell::apply()
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    setSizePolicy(QSizePolicy::Fixed, fields_.height.has_value() ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed,
+                  fields_.height.has_value() ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     layerKey_.clear();
     updateGeometry();
     resizeEvent(nullptr);
@@ -644,8 +672,9 @@ QSize VellomarkModalShell::sizeHint() const
     if (fields_.height.has_value()) {
         return {cardWidth + 2 * inset, points(*fields_.height) + 2 * inset};
     }
-    const int cardHeight = card_->layout()->hasHeightForWidth() ? card_->layout()->totalHeightForWidth(cardWidth)
-                                                                : card_->layout()->totalSizeHint().height();
+    const int cardHeight = card_->layout()->hasHeightForWidth()
+                               ? card_->layout()->totalHeightForWidth(cardWidth)
+                               : card_->layout()->totalSizeHint().height();
     return {cardWidth + 2 * inset, cardHeight + 2 * inset};
 }
 
@@ -667,8 +696,9 @@ void VellomarkModalShell::resizeEvent(QResizeEvent*)
 {
     card_->setGeometry(cardRect());
     outline_->setGeometry(rect());
-    static_cast<CardOutline*>(outline_)->configure(QRectF(cardRect()), fields_.layout.cornerRadius,
-                        withOpacity(VellomarkModalTheme::floatingHairline(), fields_.layout.outerStrokeOpacity));
+    static_cast<CardOutline*>(outline_)->configure(
+        QRectF(cardRect()), fields_.layout.cornerRadius,
+        withOpacity(VellomarkModalTheme::floatingHairline(), fields_.layout.outerStrokeOpacity));
     outline_->raise();
 }
 
@@ -690,12 +720,14 @@ QImage VellomarkModalShell::cardLayer(qreal dpr) const
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ui::continuousRoundedRect(QRectF(card), l.cornerRadius), VellomarkModalTheme::surface());
+        painter.fillPath(ui::continuousRoundedRect(QRectF(card), l.cornerRadius),
+                         VellomarkModalTheme::surface());
     }
     // The ambient shadow is cast by the card, the key shadow by the card with its ambient shadow;
     // the result is drawn as one layer.
-    layer = ui::withShadow(layer, {withOpacity(VellomarkModalTheme::floatingAmbientShadow(), l.ambientShadowOpacity),
-                                   l.ambientShadowRadius, QPointF(0, l.ambientShadowY)});
+    layer = ui::withShadow(layer,
+                           {withOpacity(VellomarkModalTheme::floatingAmbientShadow(), l.ambientShadowOpacity),
+                            l.ambientShadowRadius, QPointF(0, l.ambientShadowY)});
     layer = ui::withShadow(layer, {withOpacity(VellomarkModalTheme::floatingKeyShadow(), l.keyShadowOpacity),
                                    l.keyShadowRadius, QPointF(0, l.keyShadowY)});
     layerCache_ = layer;
@@ -706,12 +738,15 @@ QImage VellomarkModalShell::cardLayer(qreal dpr) const
 void VellomarkModalShell::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const qreal dpr =
+        painter.device() != nullptr ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     painter.drawImage(QPointF(0, 0), cardLayer(dpr));
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(ui::continuousRoundedRect(QRectF(cardRect()), fields_.layout.cornerRadius));
-    auto inShell = [this](const QWidget* widget) { return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()); };
+    auto inShell = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    };
     painter.fillRect(inShell(contentArea_), VellomarkModalTheme::contentBackground());
     painter.fillRect(inShell(footerBand_), VellomarkModalTheme::footerBackground());
     for (const QWidget* divider : dividers_) {

@@ -34,8 +34,8 @@ const ui::ShadowSpec kEditorShadow{ui::blackAt(0.035), 16, QPointF(0, 8)};
 
 } // namespace
 
-VellomarkModalTextEditor::VellomarkModalTextEditor(const QString& placeholder, qreal minHeight, bool showsShadow,
-                                                   QWidget* parent)
+VellomarkModalTextEditor::VellomarkModalTextEditor(const QString& placeholder, qreal minHeight,
+                                                   bool showsShadow, QWidget* parent)
     : QWidget(parent), minHeight_(std::max<qreal>(0, minHeight)), showsShadow_(showsShadow)
 {
     textArea_ = new QPlainTextEdit(this);

@@ -55,7 +55,8 @@ VellomarkSourceExcerpt::VellomarkSourceExcerpt(const QString& label, const QStri
     column->setSpacing(5);
     labelView_ = new ui::TextLabel(systemFont(12, FontWeight::bold),
                                    withOpacity(VellomarkTheme::secondaryText(), 0.76), 0, this);
-    textView_ = new ui::TextLabel(systemFont(15, FontWeight::semibold), VellomarkTheme::secondaryText(), 3, this);
+    textView_ =
+        new ui::TextLabel(systemFont(15, FontWeight::semibold), VellomarkTheme::secondaryText(), 3, this);
     textView_->setShowsFullTextToolTip(true);
     column->addWidget(labelView_);
     column->addWidget(textView_);

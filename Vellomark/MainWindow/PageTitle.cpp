@@ -36,7 +36,8 @@ PageTitle::PageTitle(const QString& title, const QString& note, const QString& s
     subtitle_->setText(subtitle);
 }
 
-PageTitle::PageTitle(ui::TextProvider title, ui::TextProvider note, ui::TextProvider subtitle, QWidget* parent)
+PageTitle::PageTitle(ui::TextProvider title, ui::TextProvider note, ui::TextProvider subtitle,
+                     QWidget* parent)
     : PageTitle(parent)
 {
     title_->setText(std::move(title));
@@ -50,11 +51,13 @@ PageTitle::Geometry PageTitle::geometryFor(int width) const
     const QSize noteHint = note_->sizeHint();
     const int titleWidth = std::clamp(width - noteHint.width() - kTitleNoteSpacing, 0, titleHint.width());
     const int noteWidth = std::clamp(width - titleWidth - kTitleNoteSpacing, 0, noteHint.width());
+    // The baseline of the first line as laid out (a Chinese line stands taller than a Latin one).
     const auto ascent = [](const ui::TextLabel* label) {
-        return static_cast<int>(std::lround(QFontMetricsF(label->font()).ascent()));
+        return static_cast<int>(std::lround(label->firstBaseline()));
     };
     const auto lineHeight = [](const ui::TextLabel* label) {
-        return std::max(label->sizeHint().height(), static_cast<int>(std::ceil(QFontMetricsF(label->font()).height())));
+        return std::max(label->sizeHint().height(),
+                        static_cast<int>(std::ceil(QFontMetricsF(label->font()).height())));
     };
     // Both texts sit on one baseline.
     const int baseline = std::max(ascent(title_), ascent(note_));

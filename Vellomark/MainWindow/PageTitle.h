@@ -17,7 +17,8 @@ class PageTitle : public QWidget {
 public:
     PageTitle(const QString& title, const QString& note, const QString& subtitle, QWidget* parent = nullptr);
     // Texts picked in the current language each time they are drawn.
-    PageTitle(ui::TextProvider title, ui::TextProvider note, ui::TextProvider subtitle, QWidget* parent = nullptr);
+    PageTitle(ui::TextProvider title, ui::TextProvider note, ui::TextProvider subtitle,
+              QWidget* parent = nullptr);
 
     ui::TextLabel* titleView() const { return title_; }
     ui::TextLabel* noteView() const { return note_; }

@@ -6,7 +6,8 @@ namespace vellomark::ui {
 
 QColor srgb(double red, double green, double blue)
 {
-    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f);
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                            1.0f);
 }
 
 QColor whiteAt(double opacity)

@@ -18,7 +18,8 @@ QStringList fontFamilies(FontDesign design = FontDesign::standard);
 QFont::Weight qtWeight(FontWeight weight);
 
 // The view font at `size` points (one point is one logical pixel) in the given weight.
-QFont systemFont(qreal size, FontWeight weight = FontWeight::regular, FontDesign design = FontDesign::standard);
+QFont systemFont(qreal size, FontWeight weight = FontWeight::regular,
+                 FontDesign design = FontDesign::standard);
 
 // The size in points (logical pixels) that a font made by systemFont() stands for.
 qreal fontSizeInPoints(const QFont& font);

@@ -2,7 +2,9 @@
 
 namespace vellomark::ui {
 
-LanguageSource::LanguageSource(QObject* parent) : QObject(parent) {}
+LanguageSource::LanguageSource(QObject* parent) : QObject(parent)
+{
+}
 
 LanguageSource& LanguageSource::shared()
 {

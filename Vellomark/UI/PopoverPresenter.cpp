@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellomark::ui {
 
@@ -57,14 +58,21 @@ void PopoverPresenter::reposition()
     if (anchor_ == nullptr || content_ == nullptr) {
         return;
     }
-    const QRectF area = QRectF(rect()).adjusted(options_.windowMargin, options_.windowMargin, -options_.windowMargin,
-                                                -options_.windowMargin);
-    const QRectF anchorRect(anchor_->mapTo(this, QPoint(0, 0)), anchor_->size());
+    const QRectF area = QRectF(rect()).adjusted(options_.windowMargin, options_.windowMargin,
+                                                -options_.windowMargin, -options_.windowMargin);
+    // The popover covers the window, so window coordinates less its own position are its own.
+    const QRectF anchorRect(anchor_->mapTo(parentWidget(), QPoint(0, 0)) - pos(), anchor_->size());
     const int pad = options_.padding;
-    const QSize hint = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    QSize hint =
+        content_->sizeHint().expandedTo(content_->minimumSizeHint()).expandedTo(content_->minimumSize());
+    if (!hint.isValid() || hint.isEmpty()) {
+        hint = content_->size(); // a view without a layout: take it as it is
+    }
+    hint = hint.boundedTo(content_->maximumSize());
     const qreal bodyWidth = std::min<qreal>(hint.width() + 2 * pad, area.width());
     const int contentWidth = std::max(0, static_cast<int>(bodyWidth) - 2 * pad);
-    const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : hint.height();
+    const int contentHeight =
+        content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : hint.height();
     qreal bodyHeight = contentHeight + 2 * pad;
 
     const qreal reach = options_.gap + options_.arrowHeight;
@@ -74,9 +82,10 @@ void PopoverPresenter::reposition()
     bodyHeight = std::min(bodyHeight, std::max<qreal>(0, above_ ? roomAbove : roomBelow));
 
     const qreal tipX = anchorRect.center().x();
-    qreal left = std::clamp(tipX - bodyWidth / 2, area.left(), std::max(area.left(), area.right() - bodyWidth));
+    qreal left =
+        std::clamp(tipX - bodyWidth / 2, area.left(), std::max(area.left(), area.right() - bodyWidth));
     const qreal top = above_ ? anchorRect.top() - reach - bodyHeight : anchorRect.bottom() + reach;
-    body_ = QRectF(left, top, bodyWidth, bodyHeight);
+    body_ = QRectF(std::round(left), std::round(top), std::round(bodyWidth), std::round(bodyHeight));
     arrowTip_ = QPointF(std::clamp(tipX, body_.left() + options_.cornerRadius + options_.arrowWidth / 2,
                                    body_.right() - options_.cornerRadius - options_.arrowWidth / 2),
                         above_ ? anchorRect.top() - options_.gap : anchorRect.bottom() + options_.gap);
@@ -154,7 +163,8 @@ bool PopoverPresenter::eventFilter(QObject* watched, QEvent* event)
     if (open_ && watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         reposition();
-    } else if (open_ && watched == anchor_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    } else if (open_ && watched == anchor_ &&
+               (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         reposition();
     } else if (open_ && watched == anchor_ && event->type() == QEvent::Hide) {
         close();

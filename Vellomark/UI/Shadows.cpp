@@ -94,7 +94,8 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
     for (int y = 0; y < h; ++y) {
         uchar* line = alpha.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            line[x] = static_cast<uchar>(std::clamp(std::lround(a[static_cast<std::size_t>(y) * w + x]), 0L, 255L));
+            line[x] =
+                static_cast<uchar>(std::clamp(std::lround(a[static_cast<std::size_t>(y) * w + x]), 0L, 255L));
         }
     }
 }

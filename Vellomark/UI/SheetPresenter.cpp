@@ -133,9 +133,10 @@ void SheetPresenter::relayout()
     width = std::clamp(width, card_->minimumWidth(), std::max(card_->minimumWidth(), card_->maximumWidth()));
     int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : hint.height();
     height = std::min(height, maxHeight);
-    height = std::clamp(height, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
-    card_->setGeometry(QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width,
-                             height));
+    height =
+        std::clamp(height, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
+    card_->setGeometry(
+        QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
 }
 
 void SheetPresenter::paintEvent(QPaintEvent*)
@@ -173,8 +174,8 @@ bool SheetPresenter::focusNextPrevChild(bool next)
         if (candidate == nullptr || candidate == current) {
             break;
         }
-        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus) != 0) {
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) != 0) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }

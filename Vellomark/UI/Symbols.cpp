@@ -116,14 +116,16 @@ QStringList symbolNames()
 {
     initialiseVellomarkUi();
     QStringList names;
-    const QStringList files = QDir(kSymbolPrefix).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(kSymbolPrefix).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         names << file.chopped(4);
     }
     return names;
 }
 
-QImage symbolImage(const QString& name, qreal size, const QColor& tint, FontWeight weight, qreal devicePixelRatio)
+QImage symbolImage(const QString& name, qreal size, const QColor& tint, FontWeight weight,
+                   qreal devicePixelRatio)
 {
     if (!(size > 0) || !std::isfinite(size) || !(devicePixelRatio > 0)) {
         return {};
@@ -159,7 +161,12 @@ QImage symbolImage(const QString& name, qreal size, const QColor& tint, FontWeig
                             fitted.height());
         renderer->render(&painter, target);
     }
-    const int growth = static_cast<int>(std::round(strokeGrowth(weight) * size * devicePixelRatio * kSupersampling));
+    // Filled symbols keep their cut-outs: only outlined ones get heavier strokes.
+    const bool filled = name.endsWith(QLatin1String(".fill"));
+    const int growth =
+        filled
+            ? 0
+            : static_cast<int>(std::round(strokeGrowth(weight) * size * devicePixelRatio * kSupersampling));
     QImage shape = dilate(big, growth).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
@@ -181,7 +188,8 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, qr
         return;
     }
     const QSizeF logical(image.width() / dpr, image.height() / dpr);
-    const QPointF topLeft(frame.center().x() - logical.width() / 2, frame.center().y() - logical.height() / 2);
+    const QPointF topLeft(frame.center().x() - logical.width() / 2,
+                          frame.center().y() - logical.height() / 2);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(topLeft, logical), image);

@@ -37,7 +37,8 @@ TextLabel::TextLabel(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-TextLabel::TextLabel(const QFont& font, const QColor& color, int maxLines, QWidget* parent) : TextLabel(parent)
+TextLabel::TextLabel(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
+    : TextLabel(parent)
 {
     setFont(font);
     color_ = color;
@@ -106,9 +107,22 @@ void TextLabel::setShowsFullTextToolTip(bool shows)
 
 TextLabel::Layout TextLabel::layoutFor(qreal width) const
 {
-    Layout result;
     const QString full = text();
     const QFont currentFont = font();
+    const QString key = QString::number(width) + QLatin1Char('|') + QString::number(maxLines_) +
+                        QLatin1Char('|') + currentFont.key() + QLatin1Char('|') + full;
+    if (key == cacheKey_) {
+        return cachedLayout_;
+    }
+    Layout result = layoutUncached(full, currentFont, width);
+    cacheKey_ = key;
+    cachedLayout_ = result;
+    return result;
+}
+
+TextLabel::Layout TextLabel::layoutUncached(const QString& full, const QFont& currentFont, qreal width) const
+{
+    Layout result;
     const QFontMetricsF metrics(currentFont);
     if (full.isEmpty()) {
         return result;

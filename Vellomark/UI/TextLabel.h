@@ -68,7 +68,12 @@ private:
         bool truncated = false;
     };
     Layout layoutFor(qreal width) const;
+    Layout layoutUncached(const QString& full, const QFont& font, qreal width) const;
     void textChanged();
+
+    // The last layout made, reused while nothing that shapes it changes.
+    mutable Layout cachedLayout_;
+    mutable QString cacheKey_;
 
     QString text_;
     TextProvider provider_;

@@ -20,8 +20,7 @@ qreal mixReals(qreal from, qreal to, qreal t);
 // any value with a free function `mix(const Look&, const Look&, qreal)`. A duration of 0
 // (or a target equal to what is shown) switches at once. A new target starts from whatever
 // is shown at that moment, so interrupted animations never jump.
-template <class Look>
-class LookTransition {
+template <class Look> class LookTransition {
 public:
     LookTransition(QObject* owner, Look initial, std::function<void()> onFrame)
         : from_(initial), to_(initial), shown_(initial), animation_(new QVariantAnimation(owner)),

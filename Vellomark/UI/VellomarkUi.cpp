@@ -14,13 +14,15 @@ namespace vellomark::ui {
 
 void initialiseVellomarkUi()
 {
-    static bool done = false;
-    if (done) {
-        return;
+    static bool resourcesReady = false;
+    static bool fontSet = false;
+    if (!resourcesReady) {
+        resourcesReady = true;
+        initialiseVellomarkUiResources();
     }
-    done = true;
-    initialiseVellomarkUiResources();
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+    // The font needs the application object; a call made before it exists leaves this for later.
+    if (!fontSet && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        fontSet = true;
         QApplication::setFont(systemFont(13));
     }
 }

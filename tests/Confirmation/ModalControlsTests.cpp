@@ -50,7 +50,8 @@ void hoverLeave(QWidget* widget)
 {
     if (actual.rgba64() == expected.rgba64() ||
         (qAbs(actual.redF() - expected.redF()) < 1e-4 && qAbs(actual.greenF() - expected.greenF()) < 1e-4 &&
-         qAbs(actual.blueF() - expected.blueF()) < 1e-4 && qAbs(actual.alphaF() - expected.alphaF()) < 1e-4) ||
+         qAbs(actual.blueF() - expected.blueF()) < 1e-4 &&
+         qAbs(actual.alphaF() - expected.alphaF()) < 1e-4) ||
         (actual.alpha() == 0 && expected.alpha() == 0)) {
         return ::testing::AssertionSuccess();
     }
@@ -81,9 +82,36 @@ TEST(ModalButtonStyleTest, LookFollowsTheStatePerStyle)
     const Case cases[] = {
         // primary
         {Kind::primary, {true, false, false}, Qt::white, accentAt(1), clear, accentAt(0.22), 14, 8, 1, 1},
-        {Kind::primary, {true, false, true}, Qt::white, accentAt(0.92), clear, accentAt(0.3), 18, 10, 1, 1.015},
-        {Kind::primary, {true, true, true}, Qt::white, accentAt(0.86), clear, accentAt(0.3), 18, 10, 1, 0.985},
-        {Kind::primary, {true, true, false}, Qt::white, accentAt(0.86), clear, accentAt(0.22), 14, 8, 1, 0.985},
+        {Kind::primary,
+         {true, false, true},
+         Qt::white,
+         accentAt(0.92),
+         clear,
+         accentAt(0.3),
+         18,
+         10,
+         1,
+         1.015},
+        {Kind::primary,
+         {true, true, true},
+         Qt::white,
+         accentAt(0.86),
+         clear,
+         accentAt(0.3),
+         18,
+         10,
+         1,
+         0.985},
+        {Kind::primary,
+         {true, true, false},
+         Qt::white,
+         accentAt(0.86),
+         clear,
+         accentAt(0.22),
+         14,
+         8,
+         1,
+         0.985},
         {Kind::primary, {false, false, true}, Qt::white, accentAt(0.42), clear, clear, 14, 8, 1, 1},
         // quiet
         {Kind::quiet, {true, false, false}, secondary, clear, clear, clear, 0, 0, 1, 1},
@@ -95,11 +123,21 @@ TEST(ModalButtonStyleTest, LookFollowsTheStatePerStyle)
         {Kind::ghost, {true, false, true}, accent, accentAt(0.08), accentAt(0.28), clear, 0, 0, 1, 1.01},
         {Kind::ghost, {true, true, true}, accent, whiteAt(0.7), accentAt(0.28), clear, 0, 0, 1, 0.985},
         {Kind::ghost, {true, true, false}, secondary, whiteAt(0.7), stroke, clear, 0, 0, 1, 0.985},
-        {Kind::ghost, {false, false, true}, withOpacity(secondary, 0.44), whiteAt(0.95), stroke, clear, 0, 0, 1, 1},
+        {Kind::ghost,
+         {false, false, true},
+         withOpacity(secondary, 0.44),
+         whiteAt(0.95),
+         stroke,
+         clear,
+         0,
+         0,
+         1,
+         1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " enabled " << c.state.enabled
-                                          << " pressed " << c.state.pressed << " hovering " << c.state.hovering);
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << " enabled " << c.state.enabled << " pressed "
+                     << c.state.pressed << " hovering " << c.state.hovering);
         const VellomarkModalButtonLook look = modalButtonLook(c.kind, c.state);
         EXPECT_TRUE(sameColor(look.labelColor, c.label));
         EXPECT_TRUE(sameColor(look.fill, c.fill));
@@ -125,8 +163,9 @@ TEST(ModalButtonStyleTest, MetricsPerStyle)
         int pressMs;
         int hoverMs;
     };
-    for (const Case& c : {Case{Kind::primary, 16, 28, 50, 18, 140, 160}, Case{Kind::quiet, 16, 8, 44, 10, 0, 140},
-                          Case{Kind::ghost, 14, 14, 36, 12, 140, 160}}) {
+    for (const Case& c :
+         {Case{Kind::primary, 16, 28, 50, 18, 140, 160}, Case{Kind::quiet, 16, 8, 44, 10, 0, 140},
+          Case{Kind::ghost, 14, 14, 36, 12, 140, 160}}) {
         const VellomarkModalButtonMetrics m = modalButtonMetrics(c.kind);
         EXPECT_EQ(m.fontSize, c.font);
         EXPECT_EQ(m.fontWeight, ui::FontWeight::bold);
@@ -243,7 +282,8 @@ TEST(ModalButtonTest, LocalizedLabelFollowsTheLanguage)
 {
     ui::LanguageSource source;
     VellomarkModalButton button(Kind::primary, QString());
-    button.setLocalizedText([](const AppCopy& copy) { return copy.pick("Add to Today", "加入今日"); }, source);
+    button.setLocalizedText([](const AppCopy& copy) { return copy.pick("Add to Today", "加入今日"); },
+                            source);
     EXPECT_EQ(button.text(), QStringLiteral("Add to Today"));
     const int englishWidth = button.sizeHint().width();
     source.setLanguage(AppLanguage::Chinese);
@@ -374,7 +414,8 @@ TEST(ModalTextEditorTest, GeometryFontsAndShadow)
     EXPECT_EQ(withShadow->textArea()->font().pixelSize(), 15);
     EXPECT_EQ(withShadow->textArea()->font().weight(), QFont::Medium);
     EXPECT_EQ(withShadow->textArea()->palette().color(QPalette::Text), VellomarkTheme::primaryText());
-    EXPECT_TRUE(sameColor(withShadow->placeholderView()->color(), withOpacity(VellomarkTheme::secondaryText(), 0.62)));
+    EXPECT_TRUE(sameColor(withShadow->placeholderView()->color(),
+                          withOpacity(VellomarkTheme::secondaryText(), 0.62)));
     auto underlays = window.findChildren<ui::DecorationUnderlay*>();
     ASSERT_EQ(underlays.size(), 1);
     EXPECT_EQ(underlays.first()->target(), withShadow);

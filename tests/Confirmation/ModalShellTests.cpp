@@ -27,13 +27,15 @@ namespace {
 // A modal with shadows inside a 24-point margin.
 VellomarkModalShellLayout floatingLayout()
 {
-    return {20, 18, 30, 14, 5, 23, 14, 38, 32, 14, 0.035, 30, 22, 20, 18, 24, 24, 0.22, 0.018, 5, 1, 0.036, 18, 7};
+    return {20, 18, 30, 14, 5,  23,   14,    38, 32, 14,    0.035, 30,
+            22, 20, 18, 24, 24, 0.22, 0.018, 5,  1,  0.036, 18,    7};
 }
 
 // A sheet-filling modal without a margin.
 VellomarkModalShellLayout flushLayout()
 {
-    return {20, 18, 32, 14, 4, 22, 13, 36, 32, 14, 0.045, 32, 22, 18, 18, 22, 0, 0.24, 0.02, 5, 1, 0.04, 20, 8};
+    return {20, 18, 32, 14, 4, 22,   13,   36, 32, 14,   0.045, 32,
+            22, 18, 18, 22, 0, 0.24, 0.02, 5,  1,  0.04, 20,    8};
 }
 
 VellomarkModalShellFields baseFields(VellomarkModalShellLayout layout = floatingLayout())
@@ -77,7 +79,8 @@ QWidget* footerWithButtons()
 struct ShellFixture {
     explicit ShellFixture(VellomarkModalShellFields fields, QWidget* content = block(120),
                           QWidget* footer = footerWithButtons())
-        : shell(std::move(fields), [this] { ++closeCount; }, content, footer)
+        : shell(
+              std::move(fields), [this] { ++closeCount; }, content, footer)
     {
         shell.resize(shell.sizeHint());
         shell.show();
@@ -235,7 +238,8 @@ TEST(ModalShellTest, BlankOptionalTextsAreHiddenAndOthersAreTrimmed)
 
 TEST(ModalShellTest, TitleIsShownUnchangedEvenWhenBlank)
 {
-    for (const QString& title : {QString(), QStringLiteral("  padded  "), QStringLiteral("<b>not bold</b>")}) {
+    for (const QString& title :
+         {QString(), QStringLiteral("  padded  "), QStringLiteral("<b>not bold</b>")}) {
         VellomarkModalShellFields fields = baseFields();
         fields.title = title;
         ShellFixture f(fields);
