@@ -30,21 +30,14 @@ PopoverPresenter* PopoverPresenter::show(QWidget* anchor, QWidget* content, cons
 
 PopoverPresenter::PopoverPresenter(QWidget* window, QWidget* anchor, QWidget* content,
                                    const PopoverOptions& options)
-    : QWidget(window), anchor_(anchor), content_(content), previousFocus_(QApplication::focusWidget()),
+    : WindowOverlay(window, QStringLiteral("vellomarkPopover")), anchor_(anchor), content_(content),
       options_(options)
 {
-    setObjectName(QStringLiteral("vellomarkPopover"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_NoSystemBackground);
     content_->setParent(this);
-    window->installEventFilter(this);
     anchor_->installEventFilter(this);
     connect(anchor_, &QObject::destroyed, this, &PopoverPresenter::close);
-    setGeometry(window->rect());
-    reposition();
-    raise();
     content_->show();
-    QWidget::show();
+    open();
     setFocus(Qt::PopupFocusReason);
 }
 
@@ -53,9 +46,9 @@ QRect PopoverPresenter::bubbleGeometry() const
     return body_.toAlignedRect().translated(pos());
 }
 
-void PopoverPresenter::reposition()
+void PopoverPresenter::relayout()
 {
-    if (anchor_ == nullptr || content_ == nullptr) {
+    if (anchor_ == nullptr || content_ == nullptr || parentWidget() == nullptr) {
         return;
     }
     const QRectF area = QRectF(rect()).adjusted(options_.windowMargin, options_.windowMargin,
@@ -119,27 +112,9 @@ void PopoverPresenter::paintEvent(QPaintEvent*)
 
 void PopoverPresenter::close()
 {
-    if (!open_) {
-        return;
+    if (closeOverlay()) {
+        emit closed();
     }
-    open_ = false;
-    if (parentWidget() != nullptr) {
-        parentWidget()->removeEventFilter(this);
-    }
-    hide();
-    if (previousFocus_ != nullptr && previousFocus_->isVisible()) {
-        previousFocus_->setFocus(Qt::PopupFocusReason);
-    }
-    emit closed();
-    deleteLater();
-}
-
-bool PopoverPresenter::event(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        reposition();
-    }
-    return QWidget::event(event);
 }
 
 void PopoverPresenter::keyPressEvent(QKeyEvent* event)
@@ -160,16 +135,14 @@ void PopoverPresenter::mousePressEvent(QMouseEvent* event)
 
 bool PopoverPresenter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (open_ && watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        reposition();
-    } else if (open_ && watched == anchor_ &&
-               (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        reposition();
-    } else if (open_ && watched == anchor_ && event->type() == QEvent::Hide) {
-        close();
+    if (isOpen() && watched == anchor_) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            relayout();
+        } else if (event->type() == QEvent::Hide) {
+            close();
+        }
     }
-    return QWidget::eventFilter(watched, event);
+    return WindowOverlay::eventFilter(watched, event);
 }
 
 } // namespace vellomark::ui

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UI/WindowOverlay.h"
+
 #include <QPointer>
-#include <QWidget>
 
 namespace vellomark::ui {
 
@@ -23,7 +24,7 @@ struct PopoverOptions {
 // no compositor is needed). When there is not enough room below the control it opens above,
 // pointing up at it. A click anywhere outside the bubble or Escape closes it (the click is
 // used up), as does close(); `closed` fires and the popover and its content are deleted.
-class PopoverPresenter : public QWidget {
+class PopoverPresenter : public WindowOverlay {
     Q_OBJECT
 public:
     // Takes ownership of `content`.
@@ -38,13 +39,13 @@ public:
     bool opensAbove() const { return above_; }
 
     void close();
-    void reposition();
+    // Places the bubble again (done when the window or the control moves or changes size).
+    void relayout() override;
 
 signals:
     void closed();
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -56,12 +57,10 @@ private:
 
     QPointer<QWidget> anchor_;
     QPointer<QWidget> content_;
-    QPointer<QWidget> previousFocus_;
     PopoverOptions options_;
     QRectF body_;
     QPointF arrowTip_;
     bool above_ = false;
-    bool open_ = true;
 };
 
 } // namespace vellomark::ui

@@ -18,13 +18,9 @@ SheetPresenter* SheetPresenter::present(QWidget* host, QWidget* card, const Shee
 }
 
 SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options)
-    : QWidget(host), card_(card), previousFocus_(QApplication::focusWidget()), options_(options)
+    : WindowOverlay(host, QStringLiteral("vellomarkSheet")), card_(card), options_(options)
 {
-    setObjectName(QStringLiteral("vellomarkSheet"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_NoSystemBackground);
     card_->setParent(this);
-    host->installEventFilter(this);
 
     fade_ = new QVariantAnimation(this);
     fade_->setStartValue(0.0);
@@ -41,11 +37,8 @@ SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions&
         backdropOpacity_ = options_.backdropOpacity;
     }
 
-    setGeometry(host->rect());
-    relayout();
-    raise();
     card_->show();
-    show();
+    open();
 
     // Focus moves into the card (its first focusable view), else onto the sheet itself so that
     // Escape still reaches it.
@@ -86,42 +79,33 @@ void SheetPresenter::setInteractiveDismissDisabled(bool disabled)
 
 bool SheetPresenter::requestInteractiveDismiss()
 {
-    if (!open_) {
+    if (!isOpen()) {
         return false;
     }
     if (dismissDisabled_) {
         emit dismissRefused();
         return false;
     }
-    close(true);
+    finish(true);
     return true;
 }
 
 void SheetPresenter::dismiss()
 {
-    if (open_) {
-        close(false);
-    }
+    finish(false);
 }
 
-void SheetPresenter::close(bool interactive)
+void SheetPresenter::finish(bool interactive)
 {
-    open_ = false;
     fade_->stop();
-    if (parentWidget() != nullptr) {
-        parentWidget()->removeEventFilter(this);
+    if (closeOverlay()) {
+        emit dismissed(interactive);
     }
-    hide();
-    if (previousFocus_ != nullptr && previousFocus_->isVisible()) {
-        previousFocus_->setFocus(Qt::PopupFocusReason);
-    }
-    emit dismissed(interactive);
-    deleteLater();
 }
 
 void SheetPresenter::relayout()
 {
-    if (card_ == nullptr || parentWidget() == nullptr) {
+    if (card_ == nullptr || parentWidget() == nullptr || !isOpen()) {
         return;
     }
     const QRect area = rect();
@@ -181,23 +165,6 @@ bool SheetPresenter::focusNextPrevChild(bool next)
         }
     }
     return true;
-}
-
-bool SheetPresenter::event(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        relayout(); // the card's size hint changed
-    }
-    return QWidget::event(event);
-}
-
-bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        relayout();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vellomark::ui

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UI/WindowOverlay.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QVariantAnimation;
 
@@ -25,7 +26,7 @@ struct SheetOptions {
 // through requestInteractiveDismiss(): it closes the sheet unless interactive dismissal is
 // disabled, in which case nothing happens but dismissRefused(). Clicks on the dimmed backdrop
 // never close a sheet. After closing, `dismissed` fires and the sheet and its card are deleted.
-class SheetPresenter : public QWidget {
+class SheetPresenter : public WindowOverlay {
     Q_OBJECT
 public:
     // Takes ownership of `card`. Several sheets may be stacked on one host; the last is on top.
@@ -36,7 +37,6 @@ public:
     const SheetOptions& options() const { return options_; }
     // The backdrop's opacity as drawn now (it fades in).
     qreal currentBackdropOpacity() const { return backdropOpacity_; }
-    bool isOpen() const { return open_; }
 
     void setInteractiveDismissDisabled(bool disabled);
     bool isInteractiveDismissDisabled() const { return dismissDisabled_; }
@@ -47,7 +47,7 @@ public:
     void dismiss();
 
     // Places the card again (done on every resize of the host and of the card's size hint).
-    void relayout();
+    void relayout() override;
 
     // The sheets currently open on `host`, bottom first.
     static QList<SheetPresenter*> sheetsOn(QWidget* host);
@@ -58,24 +58,20 @@ signals:
     void dismissRefused();
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options);
-    void close(bool interactive);
+    void finish(bool interactive);
 
     QPointer<QWidget> card_;
-    QPointer<QWidget> previousFocus_;
     SheetOptions options_;
     QVariantAnimation* fade_ = nullptr;
     qreal backdropOpacity_ = 0;
     bool dismissDisabled_ = false;
-    bool open_ = true;
 };
 
 } // namespace vellomark::ui

@@ -6,6 +6,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/TextLabel.h"
+#include "support/ColorAssertions.h"
 #include "support/RenderOutput.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ using namespace vellomark;
 using ui::blackAt;
 using ui::whiteAt;
 using ui::withOpacity;
+using test::sameColor;
 
 namespace {
 
@@ -43,20 +45,6 @@ void hoverLeave(QWidget* widget)
 {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(widget, &leave);
-}
-
-// Colours compared at the precision they are drawn with.
-::testing::AssertionResult sameColor(const QColor& actual, const QColor& expected)
-{
-    if (actual.rgba64() == expected.rgba64() ||
-        (qAbs(actual.redF() - expected.redF()) < 1e-4 && qAbs(actual.greenF() - expected.greenF()) < 1e-4 &&
-         qAbs(actual.blueF() - expected.blueF()) < 1e-4 &&
-         qAbs(actual.alphaF() - expected.alphaF()) < 1e-4) ||
-        (actual.alpha() == 0 && expected.alpha() == 0)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << actual.name(QColor::HexArgb).toStdString() << " vs "
-                                         << expected.name(QColor::HexArgb).toStdString();
 }
 
 } // namespace

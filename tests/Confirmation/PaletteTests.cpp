@@ -1,5 +1,6 @@
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkTheme.h"
+#include "support/ColorAssertions.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -46,14 +47,7 @@ const Entry kEntries[] = {
 
 void expectValue(const Entry& entry)
 {
-    const QColor color = entry.read();
-    SCOPED_TRACE(entry.name);
-    EXPECT_EQ(color.spec(), QColor::Rgb);
-    // Colours keep 16 bits per component.
-    EXPECT_NEAR(color.redF(), entry.red, 1.0 / 65535);
-    EXPECT_NEAR(color.greenF(), entry.green, 1.0 / 65535);
-    EXPECT_NEAR(color.blueF(), entry.blue, 1.0 / 65535);
-    EXPECT_NEAR(color.alphaF(), entry.alpha, 1.0 / 65535);
+    EXPECT_TRUE(test::colorIs(entry.read(), entry.red, entry.green, entry.blue, entry.alpha)) << entry.name;
 }
 
 } // namespace

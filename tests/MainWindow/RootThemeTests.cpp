@@ -2,6 +2,7 @@
 #include "MainWindow/PageTitle.h"
 #include "MainWindow/RootTheme.h"
 #include "UI/TextLabel.h"
+#include "support/ColorAssertions.h"
 #include "support/RenderOutput.h"
 
 #include <QApplication>
@@ -36,12 +37,7 @@ TEST(RootThemeTest, EveryEntryHasItsValue)
         {"destructive", RootTheme::destructive, 0.95, 0.2, 0.2, 1},
     };
     for (const Entry& e : entries) {
-        const QColor c = e.read();
-        SCOPED_TRACE(e.name);
-        EXPECT_NEAR(c.redF(), e.red, 1.0 / 65535);
-        EXPECT_NEAR(c.greenF(), e.green, 1.0 / 65535);
-        EXPECT_NEAR(c.blueF(), e.blue, 1.0 / 65535);
-        EXPECT_NEAR(c.alphaF(), e.alpha, 1.0 / 65535);
+        EXPECT_TRUE(test::colorIs(e.read(), e.red, e.green, e.blue, e.alpha)) << e.name;
         EXPECT_EQ(&e.read(), &e.read());
     }
 }
