@@ -83,46 +83,51 @@ std::optional<QDateTime> parseOccurredAt(const std::string& text)
 
 using Json = nlohmann::json;
 
+// What a key of the envelope object holds.
 enum class Field {
     SchemaVersion,
     Provider,
     Event,
     SessionHash,
-    TurnHash,
-    Title,
-    WorkspaceName,
     OccurredAt,
-    OriginBundleID,
     OriginProcessID,
-    ErrorKind,
-    Unknown,
+    OptionalText,
+    Unknown
 };
 
-Field fieldForKey(const std::string& key)
+struct FieldSpec {
+    Field field = Field::Unknown;
+    // For the optional text fields: where the text goes.
+    std::optional<QString> AgentHookEnvelopeV1::*text = nullptr;
+};
+
+FieldSpec fieldForKey(const std::string& key)
 {
-    static const std::pair<const char*, Field> kFields[] = {
-        {"schemaVersion", Field::SchemaVersion},
-        {"provider", Field::Provider},
-        {"event", Field::Event},
-        {"sessionHash", Field::SessionHash},
-        {"turnHash", Field::TurnHash},
-        {"title", Field::Title},
-        {"workspaceName", Field::WorkspaceName},
-        {"occurredAt", Field::OccurredAt},
-        {"originBundleID", Field::OriginBundleID},
-        {"originProcessID", Field::OriginProcessID},
-        {"errorKind", Field::ErrorKind},
+    using Envelope = AgentHookEnvelopeV1;
+    static const std::pair<const char*, FieldSpec> kFields[] = {
+        {"schemaVersion", {Field::SchemaVersion}},
+        {"provider", {Field::Provider}},
+        {"event", {Field::Event}},
+        {"sessionHash", {Field::SessionHash}},
+        {"turnHash", {Field::OptionalText, &Envelope::turnHash}},
+        {"title", {Field::OptionalText, &Envelope::title}},
+        {"workspaceName", {Field::OptionalText, &Envelope::workspaceName}},
+        {"occurredAt", {Field::OccurredAt}},
+        {"originBundleID", {Field::OptionalText, &Envelope::originBundleID}},
+        {"originProcessID", {Field::OriginProcessID}},
+        {"errorKind", {Field::OptionalText, &Envelope::errorKind}},
     };
-    for (const auto& [name, field] : kFields) {
+    for (const auto& [name, spec] : kFields) {
         if (key == name) {
-            return field;
+            return spec;
         }
     }
-    return Field::Unknown;
+    return {};
 }
 
 // Streams the JSON document and fills the envelope's fields as they go by. Any value of
-// the wrong type for a known key stops the parse; values of unknown keys are skipped.
+// the wrong type for a known key stops the parse; values of unknown keys, and anything
+// nested below the envelope object, are skipped (duplicate keys excepted).
 class EnvelopeReader {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -131,46 +136,31 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
+    // Null reads as absent for the optional fields; the required ones need a value.
     bool null()
     {
-        if (!atTopLevelValue()) {
-            return true;
-        }
-        switch (field_) {
-        case Field::TurnHash:
-        case Field::Title:
-        case Field::WorkspaceName:
-        case Field::OriginBundleID:
-        case Field::OriginProcessID:
-        case Field::ErrorKind:
-        case Field::Unknown:
-            return true; // null reads as absent
-        default:
-            return false;
-        }
+        return !atTopLevelValue() || field_.field == Field::OptionalText ||
+               field_.field == Field::OriginProcessID || field_.field == Field::Unknown;
     }
 
-    bool boolean(bool) { return !atTopLevelValue() || field_ == Field::Unknown; }
-    bool number_float(number_float_t, const string_t&)
-    {
-        return !atTopLevelValue() || field_ == Field::Unknown;
-    }
+    bool boolean(bool) { return skipsValue(); }
+    bool number_float(number_float_t, const string_t&) { return skipsValue(); }
     bool binary(binary_t&) { return false; }
 
     bool number_unsigned(number_unsigned_t value)
     {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<number_integer_t>::max())) {
-            return !atTopLevelValue() || field_ == Field::Unknown;
+            return skipsValue();
         }
         return number_integer(static_cast<number_integer_t>(value));
     }
 
     bool number_integer(number_integer_t value)
     {
-        if (!atTopLevelValue()) {
+        if (skipsValue()) {
             return true;
         }
-        switch (field_) {
+        switch (field_.field) {
         case Field::SchemaVersion:
             schemaVersion_ = value;
             return true;
@@ -180,8 +170,6 @@ public:
             }
             envelope_.originProcessID = static_cast<qint32>(value);
             return true;
-        case Field::Unknown:
-            return true;
         default:
             return false;
         }
@@ -189,19 +177,18 @@ public:
 
     bool string(string_t& value)
     {
-        if (!atTopLevelValue()) {
+        if (skipsValue()) {
             return true;
         }
-        if (field_ == Field::OccurredAt) {
+        if (field_.field == Field::OccurredAt) {
             const auto date = parseOccurredAt(value);
-            if (!date) {
-                return false;
+            if (date) {
+                envelope_.occurredAt = *date;
             }
-            envelope_.occurredAt = *date;
-            return true;
+            return date.has_value();
         }
         const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        switch (field_) {
+        switch (field_.field) {
         case Field::Provider:
             provider_ = agentProviderFromRaw(text);
             return provider_.has_value();
@@ -211,22 +198,8 @@ public:
         case Field::SessionHash:
             sessionHash_ = text;
             return true;
-        case Field::TurnHash:
-            envelope_.turnHash = text;
-            return true;
-        case Field::Title:
-            envelope_.title = text;
-            return true;
-        case Field::WorkspaceName:
-            envelope_.workspaceName = text;
-            return true;
-        case Field::OriginBundleID:
-            envelope_.originBundleID = text;
-            return true;
-        case Field::ErrorKind:
-            envelope_.errorKind = text;
-            return true;
-        case Field::Unknown:
+        case Field::OptionalText:
+            envelope_.*field_.text = text;
             return true;
         default:
             return false;
@@ -238,21 +211,20 @@ public:
         if (containers_.empty() && started_) {
             return false;
         }
-        if (atTopLevelValue() && field_ != Field::Unknown) {
+        if (atTopLevelValue() && !skipsValue()) {
             return false;
         }
         started_ = true;
-        containers_.push_back(Container{true, {}});
+        containers_.emplace_back();
         return true;
     }
 
     bool key(string_t& name)
     {
-        Container& object = containers_.back();
-        if (!object.keys.insert(name).second) {
+        if (!containers_.back().insert(name).second) {
             return false; // the same key twice in one object
         }
-        if (containers_.size() == 1) {
+        if (atTopLevelValue()) {
             field_ = fieldForKey(name);
         }
         return true;
@@ -266,10 +238,10 @@ public:
 
     bool start_array(std::size_t)
     {
-        if (containers_.empty() || (atTopLevelValue() && field_ != Field::Unknown)) {
+        if (containers_.empty() || (atTopLevelValue() && !skipsValue())) {
             return false; // the document must be an object; known keys hold no arrays
         }
-        containers_.push_back(Container{false, {}});
+        containers_.emplace_back();
         return true;
     }
 
@@ -296,17 +268,16 @@ public:
     }
 
 private:
-    struct Container {
-        bool isObject;
-        std::unordered_set<std::string> keys;
-    };
-
     // A scalar or container that is the value of a key of the envelope object itself.
     bool atTopLevelValue() const { return containers_.size() == 1; }
+    // Whether the value at hand is not one the envelope reads: nested deeper, or the
+    // value of an unknown key. Such values are accepted whatever they are.
+    bool skipsValue() const { return !atTopLevelValue() || field_.field == Field::Unknown; }
 
-    std::vector<Container> containers_;
+    // The keys seen so far in each open object (arrays hold an unused, empty set).
+    std::vector<std::unordered_set<std::string>> containers_;
     bool started_ = false;
-    Field field_ = Field::Unknown;
+    FieldSpec field_;
     AgentHookEnvelopeV1 envelope_;
     std::optional<qint64> schemaVersion_;
     std::optional<AgentProvider> provider_;

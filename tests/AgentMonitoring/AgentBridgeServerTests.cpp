@@ -514,3 +514,14 @@ TEST_F(AgentBridgeServerTest, ProbeConnectsOnlyToALiveListener)
     EXPECT_TRUE(sendMarkerAndWait(1));
     EXPECT_EQ(received_.size(), 1u);
 }
+
+TEST(AgentBridgeRuntimeTest, BuildsTheRealPathFromTheUserId)
+{
+    EXPECT_EQ(AgentBridgeRuntime::directoryPath(501), QStringLiteral("/tmp/com.zevk.Vellomark-501"));
+    EXPECT_EQ(AgentBridgeRuntime::socketPath(501),
+              QStringLiteral("/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock"));
+    AgentBridgeServer server;
+    EXPECT_EQ(server.uid(), ::getuid());
+    EXPECT_EQ(server.socketPath(), AgentBridgeRuntime::socketPath(::getuid()));
+    EXPECT_FALSE(server.isListening());
+}
