@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <latch>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -209,40 +211,55 @@ TEST_F(AgentBridgeServerTest, BoundsSlowAndSilentConnections)
     EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3, 5}));
 }
 
-// 200 clients at once: every envelope arrives, in the order the connections were
-// accepted. Connecting is serialised so that the order of acceptance is known.
+// 200 clients at once, all let go together: every envelope arrives exactly once. Then
+// again with connecting serialised, so that the order of acceptance is known: the
+// envelopes arrive in that order.
 TEST_F(AgentBridgeServerTest, ServesManyConcurrentClientsInAcceptOrder)
 {
     startRecording();
     constexpr int kClients = 200;
-    std::mutex connectOrder;
-    int nextSequence = 0;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.emplace_back([&] {
-            AgentBridgeTestConnection connection;
-            int sequence = 0;
-            {
-                const std::lock_guard lock(connectOrder);
-                if (!connection.connectTo(server_.socketPath())) {
-                    ++failures;
-                    return;
+    const auto runClients = [&](int firstSequence, bool serialiseConnects) {
+        std::mutex connectOrder;
+        int nextSequence = firstSequence;
+        std::atomic<int> failures{0};
+        std::latch go(kClients);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&] {
+                go.arrive_and_wait();
+                AgentBridgeTestConnection connection;
+                std::unique_lock lock(connectOrder, std::defer_lock);
+                if (serialiseConnects) {
+                    lock.lock();
                 }
-                sequence = nextSequence++;
-            }
-            if (!connection.write(sequencedEnvelopeMessage(sequence))) {
-                ++failures;
-            }
-        });
-    }
-    for (auto& client : clients) {
-        client.join();
-    }
-    ASSERT_EQ(failures.load(), 0);
-    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+                const bool connected = connection.connectTo(server_.socketPath());
+                if (!serialiseConnects) {
+                    lock.lock();
+                }
+                const int sequence = nextSequence++;
+                lock.unlock();
+                if (!connected || !connection.write(sequencedEnvelopeMessage(sequence))) {
+                    ++failures;
+                }
+            });
+        }
+        for (auto& client : clients) {
+            client.join();
+        }
+        return failures.load();
+    };
     std::vector<int> expected(kClients);
     std::iota(expected.begin(), expected.end(), 0);
+
+    ASSERT_EQ(runClients(0, false), 0);
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+    std::vector<int> unordered = receivedSequences();
+    std::sort(unordered.begin(), unordered.end());
+    EXPECT_EQ(unordered, expected);
+
+    received_.clear();
+    ASSERT_EQ(runClients(0, true), 0);
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
     EXPECT_EQ(receivedSequences(), expected);
 }
 
