@@ -1,6 +1,10 @@
 #include "AgentMonitoring/AgentRunStore.h"
 
+#include "Core/CoreDataLocalStore.h"
+#include "Platform/UserDefaults.h"
+
 #include "AgentBridgeTestClient.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -367,4 +371,42 @@ TEST_F(AgentRunStoreTest, OrdersActiveAndReminderRunsStably)
     EXPECT_EQ(unread, (QList<QUuid>{tiedFirst.id, tiedSecond.id, late.id}));
     EXPECT_EQ(store_->reminderRuns(AgentRunReminderState::Pending).size(), 1);
     EXPECT_EQ(store_->reminderRuns(AgentRunReminderState::Pending).first().id, ended.id);
+}
+
+// The store over the real database file: every change is on disk at once, and a store
+// built over the reopened file holds the same runs, oldest start first.
+TEST(AgentRunStoreDatabaseTest, KeepsEveryChangeAcrossRestarts)
+{
+    const vellomark::test::ScopedHome home;
+    const QString path = vellomark::CoreDataLocalStore::defaultStorePath();
+    ASSERT_TRUE(path.startsWith(home.path()));
+    const auto defaults =
+        std::make_shared<vellomark::UserDefaults>(vellomark::UserDefaults::standardFilePath());
+    const auto open = [&] { return std::make_shared<vellomark::CoreDataLocalStore>(path, false, defaults); };
+    const QString session = testHash(1);
+
+    QList<AgentRun> expected;
+    {
+        AgentRunStore store(open());
+        const auto started = [&](const QString& turn, int seconds) {
+            return store
+                .recordRunStart(AgentProvider::Cursor, session, turn, QStringLiteral("ws"), std::nullopt, 12,
+                                at(seconds))
+                .run;
+        };
+        const AgentRun late = started(testHash(2), 50);
+        const AgentRun early = started(testHash(3), 10);
+        const AgentRun unread = started(testHash(4), 20);
+        store.recordRunTerminal(AgentProvider::Cursor, session, testHash(2), AgentRunOutcome::Failed, at(60));
+        store.recordRunTerminal(AgentProvider::Cursor, session, testHash(4), AgentRunOutcome::Completed,
+                                at(70));
+        store.updateReminderState(unread.id, AgentRunReminderState::Unread);
+        store.recordUserOverride(early.taskID, AgentRunUserOverride::Deleted);
+        store.touchRun(early.id, at(30), 99);
+        store.markUnreadRemindersRead();
+        expected = {*store.run(early.taskID), *store.run(unread.taskID), *store.run(late.taskID)};
+        ASSERT_EQ(expected[1].reminderState, AgentRunReminderState::None);
+    }
+    AgentRunStore reopened(open());
+    EXPECT_EQ(reopened.runs(), expected);
 }
