@@ -1,5 +1,7 @@
 #include "Platform/LogSink.h"
 
+#include "Platform/JournalLogSink.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -8,10 +10,14 @@ namespace vellomark {
 
 namespace {
 
-StandardErrorLogSink& defaultSink()
+LogSink& chooseSystemSink()
 {
-    static StandardErrorLogSink sink;
-    return sink;
+    if (JournalLogSink::isAvailable()) {
+        static JournalLogSink journal;
+        return journal;
+    }
+    static StandardErrorLogSink standardError;
+    return standardError;
 }
 
 std::atomic<LogSink*> installedSink{nullptr};
@@ -21,7 +27,13 @@ std::atomic<LogSink*> installedSink{nullptr};
 LogSink& LogSink::current()
 {
     LogSink* sink = installedSink.load(std::memory_order_acquire);
-    return sink ? *sink : defaultSink();
+    return sink ? *sink : system();
+}
+
+LogSink& LogSink::system()
+{
+    static LogSink& sink = chooseSystemSink();
+    return sink;
 }
 
 LogSink* LogSink::install(LogSink* sink)
@@ -33,12 +45,11 @@ void StandardErrorLogSink::write(LogLevel level, const QString& subsystem, const
                                  const QString& line)
 {
     static std::mutex mutex;
-    const QByteArray text = QStringLiteral("%1[%2] %3: %4\n")
-                                .arg(subsystem, category,
-                                     level == LogLevel::Error ? QStringLiteral("error")
-                                                              : QStringLiteral("info"),
-                                     line)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("%1[%2] %3: %4\n")
+            .arg(subsystem, category,
+                 level == LogLevel::Error ? QStringLiteral("error") : QStringLiteral("info"), line)
+            .toUtf8();
     std::lock_guard lock(mutex);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
