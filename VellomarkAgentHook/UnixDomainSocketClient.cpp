@@ -33,13 +33,35 @@ private:
     int fd_;
 };
 
+// How long to pause before connecting again to a listener whose backlog is full.
+constexpr std::int64_t backlogRetryNanoseconds = 2'000'000;
+
 bool connectBefore(int fd, const sockaddr_un& address, std::int64_t deadline)
 {
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        return true;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        // A Unix socket whose listen backlog is full answers EAGAIN at once instead of
+        // queueing the connection. The application serves connections one after another, so
+        // a burst of hook events can fill it for a moment: try again until the deadline
+        // rather than drop the event.
+        if (errno != EAGAIN) {
+            break;
+        }
+        const std::int64_t remaining = deadline - UnixDomainSocketClient::monotonicNanoseconds();
+        if (remaining <= 0) {
+            return false;
+        }
+        const std::int64_t pause = std::min(remaining, backlogRetryNanoseconds);
+        timespec delay{static_cast<time_t>(pause / 1'000'000'000), static_cast<long>(pause % 1'000'000'000)};
+        ::nanosleep(&delay, nullptr);
     }
     if (errno != EINPROGRESS) {
-        // Includes a missing socket file, nobody listening and a full backlog (EAGAIN).
+        // A missing socket file or nobody listening.
         return false;
     }
     if (!UnixDomainSocketClient::waitUntilWritable(fd, deadline)) {

@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vellomark::agenthook;
 using namespace vellomark::agenthook::test;
@@ -197,6 +199,54 @@ TEST_F(UnixDomainSocketClientTest, ListenersThatDoNotReadOrCloseEarlyNeverStopTh
         UnixDomainSocketClient(250).send(largest, path);
     }
     EXPECT_EQ(closing.messages().size(), 0u);
+}
+
+TEST_F(UnixDomainSocketClientTest, AFullBacklogIsWaitedOutWithinTheDeadline)
+{
+    const std::string path = directory.path() + "/busy.sock";
+    const int listening = listenUnixSocket(path);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(::listen(listening, 0), 0);
+    // Fill the backlog with connections nobody has accepted yet.
+    std::vector<int> queued;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            ::close(filler);
+            break;
+        }
+        queued.push_back(filler);
+    }
+    ASSERT_FALSE(queued.empty());
+
+    // The listener catches up a little later; the sender keeps trying meanwhile.
+    std::thread server([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (std::size_t index = 0; index < queued.size(); ++index) {
+            const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                ::close(connection);
+            }
+        }
+    });
+    UnixDomainSocketClient(longTimeout).send("late but delivered", path);
+    server.join();
+    std::optional<std::string> message;
+    for (int attempt = 0; attempt < 100 && !message; ++attempt) {
+        message = pendingMessage(listening);
+        if (!message) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_EQ(message, "late but delivered\n");
+    for (const int filler : queued) {
+        ::close(filler);
+    }
+    ::close(listening);
 }
 
 TEST_F(UnixDomainSocketClientTest, ListenerUnderAnotherUserReceivesNothing)
