@@ -37,6 +37,11 @@ TEST(JsonCodingTests, Iso8601ReadingNeedsAFullDateTimeWithZone)
         {" 2026-03-01T08:30:05Z", FractionalSeconds::Accepted, std::nullopt},
         {"2026-03-01t08:30:05z", FractionalSeconds::Accepted, std::nullopt},
         {"", FractionalSeconds::Accepted, std::nullopt},
+        {"0000-01-01T00:00:00Z", FractionalSeconds::Accepted, std::nullopt},
+        {"0001-01-01T00:30:00+01:00", FractionalSeconds::Accepted, std::nullopt},
+        {"9999-12-31T23:00:00-05:00", FractionalSeconds::Accepted, std::nullopt},
+        {"9999-12-31T23:59:59Z", FractionalSeconds::Accepted,
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dateFromIso8601(QString::fromLatin1(c.text), c.fractions), c.expected) << c.text;
@@ -49,16 +54,17 @@ TEST(JsonCodingTests, UuidTextIsUpperCaseAndReadingIsStrictAboutForm)
     EXPECT_EQ(uuidText(uuid), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_EQ(uuidFromText("6f9619ff-8b86-d011-b42d-00c04fc964ff"), uuid);
     EXPECT_EQ(uuidFromText("00000000-0000-0000-0000-000000000000"), QUuid());
-    for (const char* bad : {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "6F9619FF8B86D011B42D00C04FC964FF",
-                            "6F9619FF-8B86-D011-B42D-00C04FC964F", "6F9619FF-8B86-D011-B42D-00C04FC964FG", ""}) {
+    for (const char* bad :
+         {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "6F9619FF8B86D011B42D00C04FC964FF",
+          "6F9619FF-8B86-D011-B42D-00C04FC964F", "6F9619FF-8B86-D011-B42D-00C04FC964FG", ""}) {
         EXPECT_FALSE(uuidFromText(QString::fromLatin1(bad))) << bad;
     }
 }
 
 TEST(JsonCodingTests, IntegersMustBeWholeAndInRange)
 {
-    const QJsonObject object{{"whole", 25},       {"fraction", 2.5},  {"text", "25"},
-                             {"big", 3.0e9},      {"huge", 1.0e19},   {"negative", -15}};
+    const QJsonObject object{{"whole", 25},  {"fraction", 2.5}, {"text", "25"},
+                             {"big", 3.0e9}, {"huge", 1.0e19},  {"negative", -15}};
     EXPECT_EQ(json::optionalInt64(object, "whole"), 25);
     EXPECT_EQ(json::optionalInt64(object, "negative"), -15);
     EXPECT_EQ(json::optionalInt64(object, "big"), 3'000'000'000);

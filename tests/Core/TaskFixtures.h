@@ -51,7 +51,10 @@ inline QStringList titlesOf(const TodoTaskList& tasks)
 // Keeps every saved list and answers load() with a list chosen by the test.
 class RecordingPersistence final : public TaskStorePersistence {
 public:
-    explicit RecordingPersistence(std::optional<TodoTaskList> stored = std::nullopt) : stored_(std::move(stored)) {}
+    explicit RecordingPersistence(std::optional<TodoTaskList> stored = std::nullopt)
+        : stored_(std::move(stored))
+    {
+    }
 
     std::optional<TodoTaskList> load() override
     {
