@@ -5,7 +5,7 @@
 #include "Core/VellomarkError.h"
 #include "support/FakeBackend.h"
 #include "support/QtPrinters.h"
-#include "support/RunTask.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -107,7 +107,7 @@ protected:
                        std::stop_token stop = {})
     {
         try {
-            return {test::runTask(client.extractTasks(text, stop)), {}};
+            return {test::awaitTask(client.extractTasks(text, stop)), {}};
         } catch (const VellomarkError& error) {
             return {std::nullopt,
                     QStringLiteral("VellomarkError(%1): %2").arg(int(error.kind())).arg(error.message())};

@@ -1,6 +1,6 @@
 #include "Capture/MockAIClient.h"
 #include "support/QtPrinters.h"
-#include "support/RunTask.h"
+#include "support/AwaitTask.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(MockAIClientTest, TextWithoutATaskGivesNoCandidates)
 TEST(MockAIClientTest, TheFirstThreeNonEmptyLinesBecomeCandidates)
 {
     MockAIClient client;
-    const TaskExtractionResult result = test::runTask(
+    const TaskExtractionResult result = test::awaitTask(
         client.extractTasks(QStringLiteral("\n first line \n\n\nsecond line\r\nthird line\nfourth\nfifth")));
     EXPECT_EQ(result.summary, QStringLiteral("Mock extraction result, requires confirmation."));
     EXPECT_EQ(result.provider, std::nullopt);
