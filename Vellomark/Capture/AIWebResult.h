@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/TaskCandidate.h"
 #include "Core/JsonCoding.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ inline constexpr const char* kUnreadableBackendAnswer =
 // A date of a backend answer: ISO 8601 text with a zone, with or without a fraction of a
 // second. Throws BackendDateError.
 QDateTime decodeBackendDate(const QJsonValue& value);
+
+// The payload of an extraction answer: a TaskExtractionResult read strictly, its due
+// dates read as backend dates. Throws JsonDecodingError or BackendDateError.
+TaskExtractionResult decodeTaskExtractionPayload(const QJsonValue& data);
 
 // The envelope of every backend answer: {"code", "debugMessage", "userMessage", "data"}.
 // "code" is required text; the messages are optional text (null allowed); "data", when

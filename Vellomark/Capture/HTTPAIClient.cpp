@@ -8,7 +8,6 @@
 #include "Core/VellomarkError.h"
 
 #include <QCoroFuture>
-#include <QJsonArray>
 #include <QLocale>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
@@ -68,37 +67,6 @@ HTTPAIClient::HTTPAIClient(QUrl endpoint, QNetworkAccessManager* session,
 {
 }
 
-TaskExtractionResult HTTPAIClient::decodePayload(const QJsonValue& data)
-{
-    if (!data.isObject()) {
-        throw JsonDecodingError("the data is not an object");
-    }
-    // Candidates are read strictly; their due dates as backend dates (with or without a
-    // fraction of a second), which the candidate's own reader does not take.
-    QJsonObject object = data.toObject();
-    const QJsonValue tasks = object.value(QLatin1String("tasks"));
-    QList<std::optional<QDateTime>> dueDates;
-    if (tasks.isArray()) {
-        QJsonArray candidates = tasks.toArray();
-        for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-            if (!(*candidate).isObject()) {
-                continue; // refused by the result's reader below
-            }
-            QJsonObject fields = (*candidate).toObject();
-            const QJsonValue dueAt = fields.take(QLatin1String("dueAt"));
-            dueDates.append(dueAt.isUndefined() || dueAt.isNull() ? std::nullopt
-                                                                  : std::optional(decodeBackendDate(dueAt)));
-            *candidate = fields;
-        }
-        object.insert(QLatin1String("tasks"), candidates);
-    }
-    TaskExtractionResult result = TaskExtractionResult::fromJson(object);
-    for (qsizetype i = 0; i < result.tasks.size(); ++i) {
-        result.tasks[i].dueAt = dueDates.value(i);
-    }
-    return result;
-}
-
 QCoro::Task<TaskExtractionResult> HTTPAIClient::extractTasks(QString text, std::stop_token stop)
 {
     // Copies: the call goes on even when the client is destroyed meanwhile.
@@ -147,7 +115,7 @@ QCoro::Task<TaskExtractionResult> HTTPAIClient::extractTasks(QString text, std::
         throw VellomarkError::invalidAIResponse(kUnavailableMessage);
     }
     const auto envelope =
-        AIWebResult<TaskExtractionResult>::decode(response.body, &HTTPAIClient::decodePayload);
+        AIWebResult<TaskExtractionResult>::decode(response.body, decodeTaskExtractionPayload);
     if (!envelope.isSuccess()) {
         throw VellomarkError::invalidAIResponse(envelope.userMessage.value_or(kExtractionFailedMessage));
     }

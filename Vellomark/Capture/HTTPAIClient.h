@@ -69,10 +69,6 @@ public:
 
     const QUrl& endpoint() const { return endpoint_; }
 
-    // The payload of an extraction answer: a TaskExtractionResult whose dates are read as
-    // backend dates. Throws JsonDecodingError or BackendDateError.
-    static TaskExtractionResult decodePayload(const QJsonValue& data);
-
 private:
     QUrl endpoint_;
     QPointer<QNetworkAccessManager> session_;
