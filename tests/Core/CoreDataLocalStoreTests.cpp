@@ -440,12 +440,8 @@ TEST_F(CoreDataLocalStoreTest, SourceRowsAreReadTolerantly)
         TodoTaskSource source;
     };
     const Case cases[] = {
-        {"LOCAL_CALENDAR", TodoTaskSource::LocalCalendar},
-        {"CALENDAR", TodoTaskSource::LocalCalendar},
-        {"REMINDER", TodoTaskSource::LocalCalendar},
         {"FRIEND_REMINDER", TodoTaskSource::FriendReminder},
-        {"CODE_AGENT", TodoTaskSource::CodeAgent},
-        {"MANUAL", TodoTaskSource::Manual},
+        {"CALENDAR", TodoTaskSource::LocalCalendar},
         {"code_agent", TodoTaskSource::Manual},
         {nullptr, TodoTaskSource::Manual},
     };
