@@ -721,8 +721,12 @@ void CoreDataLocalStore::writeAgentRuns(const QList<AgentRun>& runs)
     if (!db_) {
         return;
     }
-    // Runs whose earlier save failed go first, so the newer version of a run wins.
-    QList<AgentRun> all = pendingRuns_ + runs;
+    // Runs whose earlier save failed go along, each in its newest version only.
+    QList<AgentRun> all = pendingRuns_;
+    for (const AgentRun& run : runs) {
+        all.removeIf([&](const AgentRun& pending) { return pending.id == run.id; });
+        all.append(run);
+    }
     try {
         db_->transaction([&] {
             for (const AgentRun& run : all) {
