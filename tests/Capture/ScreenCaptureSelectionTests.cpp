@@ -79,7 +79,7 @@ struct Outcome {
 Outcome finish(QCoro::Task<CapturedRegion>& task)
 {
     try {
-        return {test::awaitTask(task), std::nullopt};
+        return {test::awaitTask(std::move(task), 30000), std::nullopt};
     } catch (const VellomarkError& error) {
         return {std::nullopt, error};
     }

@@ -1,51 +1,52 @@
 #pragma once
 
-#include "support/TestEnvironment.h"
-
 #include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace vellomark::test {
 
-namespace detail {
-
-template <typename T> struct AwaitedOutcome {
-    std::optional<T> value;
+// Runs the event loop until `task` finishes and returns its value or rethrows its
+// exception (QCoro::waitFor drops exceptions and never returns then). Throws
+// std::runtime_error when the task has not finished after `timeoutMs`.
+template <typename T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 5000)
+{
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
-};
-
-template <typename T>
-QCoro::Task<> collectOutcome(QCoro::Task<T>& task, std::shared_ptr<AwaitedOutcome<T>> outcome)
-{
-    try {
-        outcome->value.emplace(co_await task);
-    } catch (...) {
-        outcome->error = std::current_exception();
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                value.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
     }
-    outcome->done = true;
-}
-
-} // namespace detail
-
-// Runs the event loop until `task` has finished and returns its value or rethrows its
-// error. (QCoro's own waitFor never returns when the task throws.) Throws
-// std::runtime_error when the task has not finished within `timeoutMs`.
-template <typename T> T awaitTask(QCoro::Task<T>& task, int timeoutMs = 30000)
-{
-    auto outcome = std::make_shared<detail::AwaitedOutcome<T>>();
-    auto collector = detail::collectOutcome(task, outcome);
-    if (!waitUntil([&] { return outcome->done; }, timeoutMs)) {
+    if (!done) {
         throw std::runtime_error("the task did not finish in time");
     }
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
+    if (error) {
+        std::rethrow_exception(error);
     }
-    return std::move(*outcome->value);
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*value);
+    }
 }
 
 } // namespace vellomark::test
