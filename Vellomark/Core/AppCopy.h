@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Core/AppLanguage.h"
+#include "FlightReminders/ReminderSkipReason.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace vellomark {
@@ -21,6 +23,20 @@ struct AppCopy {
         return QString::fromUtf8(language == AppLanguage::Chinese ? chinese : english);
     }
     bool isChinese() const { return language == AppLanguage::Chinese; }
+
+    // Texts with values inside. Numbers are plain decimal digits without grouping; text
+    // arguments are inserted unchanged.
+    QString shortcutAlreadyInUse(const QString& shortcut) const;
+    QString openDoneSummary(int open, int done) const;
+    QString copiedTasks(int count) const;
+    QString calendarImported(int count) const;
+    QString aiExtractionTextTooLong(int max) const;
+    QString sortedBy(const QString& name) const;
+    QString snoozedTask(const QString& title) const;
+    QString taskListTitle(const QString& tab) const;
+    // The time of `date` as "HH:mm" (24-hour) in the local time zone.
+    QString lastFetchAt(const QDateTime& date) const;
+    QString demoFlightSkipped(ReminderSkipReason reason) const;
 };
 
 } // namespace vellomark

@@ -11,11 +11,20 @@ namespace vellomark {
 // which whoever shows the error shows unchanged.
 class VellomarkError : public std::exception {
 public:
-    enum class Kind { NotImplemented, PermissionRequired, InvalidAIResponse, StorageFailure, OperationTimedOut };
+    enum class Kind {
+        NotImplemented,
+        PermissionRequired,
+        InvalidAIResponse,
+        StorageFailure,
+        OperationTimedOut
+    };
 
     VellomarkError(Kind kind, QString message);
 
-    static VellomarkError notImplemented(QString message) { return {Kind::NotImplemented, std::move(message)}; }
+    static VellomarkError notImplemented(QString message)
+    {
+        return {Kind::NotImplemented, std::move(message)};
+    }
     static VellomarkError permissionRequired(QString message)
     {
         return {Kind::PermissionRequired, std::move(message)};
@@ -24,7 +33,10 @@ public:
     {
         return {Kind::InvalidAIResponse, std::move(message)};
     }
-    static VellomarkError storageFailure(QString message) { return {Kind::StorageFailure, std::move(message)}; }
+    static VellomarkError storageFailure(QString message)
+    {
+        return {Kind::StorageFailure, std::move(message)};
+    }
     static VellomarkError operationTimedOut(QString message)
     {
         return {Kind::OperationTimedOut, std::move(message)};
