@@ -1,5 +1,7 @@
 #include "Platform/LogSink.h"
 
+#include "Platform/JournalLogSink.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -8,10 +10,14 @@ namespace vellomark {
 
 namespace {
 
-StandardErrorLogSink& defaultSink()
+LogSink& chooseSystemSink()
 {
-    static StandardErrorLogSink sink;
-    return sink;
+    if (JournalLogSink::isAvailable()) {
+        static JournalLogSink journal;
+        return journal;
+    }
+    static StandardErrorLogSink standardError;
+    return standardError;
 }
 
 std::atomic<LogSink*> installedSink{nullptr};
@@ -21,7 +27,13 @@ std::atomic<LogSink*> installedSink{nullptr};
 LogSink& LogSink::current()
 {
     LogSink* sink = installedSink.load(std::memory_order_acquire);
-    return sink ? *sink : defaultSink();
+    return sink ? *sink : system();
+}
+
+LogSink& LogSink::system()
+{
+    static LogSink& sink = chooseSystemSink();
+    return sink;
 }
 
 LogSink* LogSink::install(LogSink* sink)

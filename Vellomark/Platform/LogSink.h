@@ -17,8 +17,12 @@ public:
     virtual void write(LogLevel level, const QString& subsystem, const QString& category,
                        const QString& line) = 0;
 
-    // The sink in use now. Never null: the standard-error sink until one is installed.
+    // The sink in use now. Never null: the system sink until another one is installed.
     static LogSink& current();
+
+    // The system log: the systemd journal when one runs on this machine, standard error
+    // otherwise. Chosen once, at first use.
+    static LogSink& system();
 
     // Installs `sink` as the current sink (null restores the default) and returns the
     // previous one. The caller keeps ownership and must outlive its installation.
