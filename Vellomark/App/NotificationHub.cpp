@@ -16,13 +16,14 @@ void NotificationHub::post(const QString& name, const QVariant& object)
 QMetaObject::Connection NotificationHub::observe(const QString& name, const QObject* context,
                                                  std::function<void(const QVariant& object)> handler)
 {
-    return connect(this, &NotificationHub::posted, context,
-                   [name, handler = std::move(handler)](const QString& postedName, const QVariant& object) {
-                       if (postedName == name) {
-                           handler(object);
-                       }
-                   },
-                   Qt::DirectConnection);
+    return connect(
+        this, &NotificationHub::posted, context,
+        [name, handler = std::move(handler)](const QString& postedName, const QVariant& object) {
+            if (postedName == name) {
+                handler(object);
+            }
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace vellomark

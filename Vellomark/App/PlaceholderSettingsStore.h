@@ -28,10 +28,17 @@ struct CaptureHotKey {
         }
         CaptureHotKey result = *this;
         switch (carbonModifiers) {
-        case 768: result.preset = CaptureHotKeyPreset::CommandShiftSpace; break;
-        case 2048: result.preset = CaptureHotKeyPreset::OptionSpace; break;
-        case 6144: result.preset = CaptureHotKeyPreset::ControlOptionSpace; break;
-        default: return *this;
+        case 768:
+            result.preset = CaptureHotKeyPreset::CommandShiftSpace;
+            break;
+        case 2048:
+            result.preset = CaptureHotKeyPreset::OptionSpace;
+            break;
+        case 6144:
+            result.preset = CaptureHotKeyPreset::ControlOptionSpace;
+            break;
+        default:
+            return *this;
         }
         result.keyLabel = QStringLiteral("space");
         return result;
@@ -59,9 +66,10 @@ class LocalSettingsStore final : public QObject {
 public:
     explicit LocalSettingsStore(std::shared_ptr<UserDefaults> defaults) : defaults_(std::move(defaults))
     {
-        settings_.language = defaults_->stringValue(QStringLiteral("app.language")) == QStringLiteral("zh-Hans")
-                                 ? AppLanguage::Chinese
-                                 : AppLanguage::English;
+        settings_.language =
+            defaults_->stringValue(QStringLiteral("app.language")) == QStringLiteral("zh-Hans")
+                ? AppLanguage::Chinese
+                : AppLanguage::English;
         settings_.captureEnabled = defaults_->boolValue(QStringLiteral("capture.enabled")).value_or(true);
         settings_.agentMonitoringEnabled =
             defaults_->boolValue(QStringLiteral("agentMonitoring.enabled")).value_or(false);
@@ -69,11 +77,12 @@ public:
             const auto code = defaults_->integerValue(QStringLiteral("capture.hotKey.keyCode"));
             const auto mask = defaults_->integerValue(QStringLiteral("capture.hotKey.carbonModifiers"));
             if (code && mask) {
-                settings_.captureHotKey = CaptureHotKey{
-                    quint32(*code), quint32(*mask),
-                    defaults_->stringValue(QStringLiteral("capture.hotKey.keyLabel")).value_or(QStringLiteral("key")),
-                    std::nullopt}
-                                              .normalizedToPreset();
+                settings_.captureHotKey =
+                    CaptureHotKey{quint32(*code), quint32(*mask),
+                                  defaults_->stringValue(QStringLiteral("capture.hotKey.keyLabel"))
+                                      .value_or(QStringLiteral("key")),
+                                  std::nullopt}
+                        .normalizedToPreset();
             }
         }
     }
@@ -127,9 +136,12 @@ private:
 inline QString toRaw(StatusIslandMode mode)
 {
     switch (mode) {
-    case StatusIslandMode::Centered: return QStringLiteral("centered");
-    case StatusIslandMode::MenuBarOnly: return QStringLiteral("menuBarOnly");
-    case StatusIslandMode::Hidden: return QStringLiteral("hidden");
+    case StatusIslandMode::Centered:
+        return QStringLiteral("centered");
+    case StatusIslandMode::MenuBarOnly:
+        return QStringLiteral("menuBarOnly");
+    case StatusIslandMode::Hidden:
+        return QStringLiteral("hidden");
     }
     return {};
 }
@@ -137,9 +149,12 @@ inline QString toRaw(StatusIslandMode mode)
 inline QString toRaw(DefaultTodaySortMode mode)
 {
     switch (mode) {
-    case DefaultTodaySortMode::Priority: return QStringLiteral("priority");
-    case DefaultTodaySortMode::Due: return QStringLiteral("due");
-    case DefaultTodaySortMode::Created: return QStringLiteral("created");
+    case DefaultTodaySortMode::Priority:
+        return QStringLiteral("priority");
+    case DefaultTodaySortMode::Due:
+        return QStringLiteral("due");
+    case DefaultTodaySortMode::Created:
+        return QStringLiteral("created");
     }
     return {};
 }

@@ -21,7 +21,8 @@ QString homeDirectory()
 QString applicationSupportDirectory()
 {
     // GenericDataLocation honours $XDG_DATA_HOME and falls back to ~/.local/share.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vellomark");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Vellomark");
 }
 
 QString executableDirectory()

@@ -42,11 +42,11 @@ TerminationSignalNotifier::TerminationSignalNotifier(std::vector<int> signalNumb
     writeFd = fds[1];
 
     for (const int number : signalNumbers_) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = forwardSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(number, &action, &old);
         previous_.push_back(old);
     }

@@ -9,8 +9,7 @@
 #include <tuple>
 #include <vector>
 
-struct xcb_connection_t;
-struct xcb_generic_event_t;
+#include <xcb/xcb.h>
 
 namespace vellomark {
 

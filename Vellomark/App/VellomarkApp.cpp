@@ -1,0 +1,65 @@
+#include "App/VellomarkApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/MainWindowLookup.h"
+#include "App/VellomarkMainWindow.h"
+#include "App/VellomarkMenuBarCommands.h"
+#include "Settings/SettingsView.h"
+
+#include <QTimer>
+
+namespace vellomark {
+
+VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* parent) : QObject(parent)
+{
+    Clock* clock = dependencies.clock ? dependencies.clock : &SystemClock::shared();
+    appDelegate_ = std::make_unique<AppDelegate>(*clock);
+    environment_ = AppEnvironment::bootstrap(std::move(dependencies));
+    statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
+    QTimer::singleShot(0, this, [this] { statusIslandController_->configure(*environment_); });
+
+    mainWindow_ = std::make_unique<VellomarkMainWindow>(
+        *environment_, [this] { openSettings(); },
+        [this] { statusIslandController_->configure(*environment_); });
+    environment_->setMainWindowOpener([this] { openMainWindowScene(); });
+    menuBarCommands_ =
+        std::make_unique<VellomarkMenuBarCommands>(*environment_, [this] { openMainWindowScene(); });
+}
+
+VellomarkApp::~VellomarkApp()
+{
+    delete settingsWindow_;
+}
+
+void VellomarkApp::start()
+{
+    mainWindow_->show();
+    menuBarCommands_->showWhenAvailable();
+    QTimer::singleShot(0, appDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
+}
+
+void VellomarkApp::reopen()
+{
+    appDelegate_->applicationShouldHandleReopen();
+}
+
+void VellomarkApp::openMainWindowScene()
+{
+    MainWindowLookup::bringForward(mainWindow_.get());
+}
+
+SettingsView* VellomarkApp::settingsWindow() const
+{
+    return settingsWindow_;
+}
+
+void VellomarkApp::openSettings()
+{
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsView(*environment_, SettingsPane::General);
+        settingsWindow_->setWindowIcon(mainWindow_->windowIcon());
+    }
+    MainWindowLookup::bringForward(settingsWindow_);
+}
+
+} // namespace vellomark
