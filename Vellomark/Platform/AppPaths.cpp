@@ -35,7 +35,11 @@ QString executableDirectory()
 
 QString bundledHookHelperPath()
 {
-    const QString directory = executableDirectory();
+    return bundledHookHelperPath(executableDirectory());
+}
+
+QString bundledHookHelperPath(const QString& directory)
+{
     const QString beside = directory + QLatin1Char('/') + kHookHelperName;
     if (QFileInfo::exists(beside)) {
         return beside;

@@ -22,6 +22,8 @@ QString applicationSupportDirectory();
 // folder (an installed tree). The first of the two that exists; the path next to the
 // executable when neither does.
 QString bundledHookHelperPath();
+// The same, for an executable in `executableDirectory`.
+QString bundledHookHelperPath(const QString& executableDirectory);
 
 // The folder of the running executable.
 QString executableDirectory();
