@@ -4,9 +4,10 @@
 #include "Core/VellomarkError.h"
 
 #include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -38,19 +39,28 @@ std::chrono::milliseconds timeoutDelay(double seconds);
 // own error, unchanged. A stop requested by the caller is only passed on to the
 // operation, which decides what to return or throw.
 //
-// Runs on the calling thread's event loop; `clock` drives the time limit.
+// Runs on the calling thread, which needs an event loop; `clock` drives the time limit.
 template <typename T>
 QCoro::Task<T> withVellomarkTimeout(double seconds, QString message,
                                     std::function<QCoro::Task<T>(std::stop_token)> operation,
                                     std::stop_token callerStop, Clock& clock = SystemClock::shared())
 {
     std::stop_source stop;
-    std::atomic<bool> timedOut = false;
-    std::stop_callback forwardCallerStop(callerStop, [&stop] { stop.request_stop(); });
-    auto timer = clock.schedule(detail::timeoutDelay(seconds), [&stop, &timedOut] {
+    bool timedOut = false;
+    // Stop requests reach the operation from this thread's event loop, never from inside
+    // the timer's callback or from the thread that stopped the caller; calls still queued
+    // when the helper ends are dropped with this object.
+    QObject stopContext;
+    const auto requestStop = [&stop, &stopContext] {
+        QMetaObject::invokeMethod(&stopContext, [&stop] { stop.request_stop(); }, Qt::QueuedConnection);
+    };
+    auto timer = clock.schedule(detail::timeoutDelay(seconds), [&timedOut, &requestStop] {
         timedOut = true;
-        stop.request_stop();
+        requestStop();
     });
+    // Declared after stopContext so that it is unregistered (waiting for a callback that
+    // runs on another thread) before the context goes away.
+    std::stop_callback forwardCallerStop(callerStop, requestStop);
 
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};

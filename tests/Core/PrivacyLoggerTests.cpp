@@ -18,7 +18,8 @@ TEST(PrivacyLoggerTest, WritesOnlyTheEventAndTheSortedKeys)
     logger.error(QStringLiteral("app_first_open"));
     const auto entries = sink.entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].line, QStringLiteral("event=capture_finished metadata_keys=duration_ms,error_type,surface,title"));
+    EXPECT_EQ(entries[0].line,
+              QStringLiteral("event=capture_finished metadata_keys=duration_ms,error_type,surface,title"));
     EXPECT_EQ(entries[0].level, vellomark::LogLevel::Info);
     EXPECT_EQ(entries[0].subsystem, QStringLiteral("com.zevk.Vellomark"));
     EXPECT_EQ(entries[0].category, QStringLiteral("privacy"));

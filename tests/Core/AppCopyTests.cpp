@@ -1,0 +1,108 @@
+#include "Core/AppCopy.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+
+namespace {
+
+const AppCopy kEnglish{AppLanguage::English};
+const AppCopy kChinese{AppLanguage::Chinese};
+
+bool hasHan(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Han) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(AppCopyTests, ParameterisedTextsInBothLanguages)
+{
+    const struct {
+        QString english;
+        QString chinese;
+        QString expectedEnglish;
+        QString expectedChinese;
+    } cases[] = {
+        {kEnglish.shortcutAlreadyInUse("⌘ Command + ⇧ Shift + 1"),
+         kChinese.shortcutAlreadyInUse("⌘ Command + 1"),
+         "⌘ Command + ⇧ Shift + 1 is already used by another app or system shortcut.",
+         "快捷键“⌘ Command + 1”已被其他应用或系统快捷键占用。"},
+        {kEnglish.openDoneSummary(0, 3), kChinese.openDoneSummary(0, 3), "0 open, 3 done",
+         "0 个未完成，3 个已完成"},
+        {kEnglish.copiedTasks(1), kChinese.copiedTasks(1), "Copied 1 tasks.", "已复制 1 个任务。"},
+        {kEnglish.calendarImported(12), kChinese.calendarImported(12), "Imported 12 local calendar tasks.",
+         "已导入 12 条本机日历任务。"},
+        {kEnglish.aiExtractionTextTooLong(12000), kChinese.aiExtractionTextTooLong(12000),
+         "Text is too long for AI extraction. Keep it under 12000 characters, or review it locally as a "
+         "task.",
+         "文本超过 AI 提取上限。请控制在 12000 字以内，或用本地文本确认任务。"},
+        {kEnglish.sortedBy("by due date"), kChinese.sortedBy("按截止时间"), "Sorted by due date.",
+         "已切换为按截止时间。"},
+        {kEnglish.snoozedTask("Pay rent"), kChinese.snoozedTask("交房租"), "Snoozed Pay rent for 10 minutes.",
+         "已将 交房租 稍后 10 分钟提醒。"},
+        {kEnglish.taskListTitle("Today"), kChinese.taskListTitle("今天"), "All Tasks (Today)",
+         "全部任务（今天）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.english, c.expectedEnglish);
+        EXPECT_EQ(c.chinese, c.expectedChinese);
+    }
+}
+
+TEST(AppCopyTests, SkippedFlightTextsByReason)
+{
+    const struct {
+        ReminderSkipReason reason;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {ReminderSkipReason::Muted, "Flight reminders are muted.", "飞行提醒已关闭。"},
+        {ReminderSkipReason::ConservativePause,
+         "Flight reminders paused during meetings or mirrored display.", "会议或镜像投屏时会暂停飞行提醒。"},
+        {ReminderSkipReason::RateLimited, "Flight reminders are rate-limited for now.",
+         "飞行提醒暂时触发过于频繁。"},
+        {ReminderSkipReason::UnsupportedTrigger, "This action does not trigger a flight reminder.",
+         "这个操作不会触发飞行提醒。"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kEnglish.demoFlightSkipped(c.reason), QString::fromUtf8(c.english));
+        EXPECT_EQ(kChinese.demoFlightSkipped(c.reason), QString::fromUtf8(c.chinese));
+        EXPECT_FALSE(hasHan(kEnglish.demoFlightSkipped(c.reason)));
+    }
+}
+
+TEST(AppCopyTests, LastFetchUsesTheLocalTwentyFourHourClock)
+{
+    test::ScopedEnvironment environment;
+    environment.set("TZ", QStringLiteral("Asia/Shanghai"));
+    // 13:05 UTC is five past nine in the evening in Shanghai.
+    const QDateTime evening(QDate(2026, 3, 1), QTime(13, 5), Qt::UTC);
+    EXPECT_EQ(kEnglish.lastFetchAt(evening), QStringLiteral("Last fetch 21:05"));
+    EXPECT_EQ(kChinese.lastFetchAt(evening), QStringLiteral(u"上次获取 21:05"));
+    const QDateTime morning(QDate(2026, 3, 1), QTime(0, 7), Qt::UTC);
+    EXPECT_EQ(kEnglish.lastFetchAt(morning), QStringLiteral("Last fetch 08:07"));
+}
+
+TEST(AppCopyTests, EnglishNeverReturnsChineseAndTheReverse)
+{
+    const QStringList english{kEnglish.copiedTasks(2), kEnglish.openDoneSummary(1, 2),
+                              kEnglish.taskListTitle("x"), kEnglish.pick("Capture", "截图")};
+    for (const QString& text : english) {
+        EXPECT_FALSE(hasHan(text)) << text.toStdString();
+    }
+    const QStringList chinese{kChinese.copiedTasks(2), kChinese.openDoneSummary(1, 2),
+                              kChinese.taskListTitle("x"), kChinese.pick("Capture", "截图")};
+    for (const QString& text : chinese) {
+        EXPECT_TRUE(hasHan(text)) << text.toStdString();
+    }
+}
