@@ -2,9 +2,11 @@
 
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
+#include "BundleInfo.h"
 #include "Core/AppCopy.h"
-#include "Core/LegacyTaskListStore.h"
 #include "Platform/AppPaths.h"
+#include "Platform/KeychainStore.h"
+#include "Platform/PrivateFileStore.h"
 #include "Settings/ShortcutKeyToken.h"
 
 #include <QPointer>
@@ -49,18 +51,31 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       processEnvironment_(dependencies.processEnvironment ? *dependencies.processEnvironment
                                                           : ProcessEnvironment::system()),
       clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
-      logger_(std::move(dependencies.logger)), delayedWork_(clock_)
+      logger_(std::move(dependencies.logger)),
+      migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
+      telemetry_(logger_), delayedWork_(clock_)
 {
+    database_ = std::make_shared<CoreDataLocalStore>(QString(), false, defaults_, nullptr, true, logger_);
     settingsStore_ = std::make_unique<LocalSettingsStore>(defaults_);
-    taskPersistence_ = std::make_shared<UserDefaultsTaskStorePersistence>(defaults_);
-    taskStore_ = std::make_unique<TaskStore>(TodoTask::previewTasks(), taskPersistence_,
+    taskStore_ = std::make_unique<TaskStore>(TodoTask::previewTasks(), database_,
                                              TaskStore::AgentUserOverrideObserver{}, clock_);
-    agentHookInstaller_ =
-        AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::applicationSupportDirectory(),
-                                      AppPaths::bundledHookHelperPath()};
+    agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
+                                                        AppPaths::bundledHookHelperPath()};
 
-    logger_.info(QStringLiteral("app_first_open"),
-                 {{QStringLiteral("mode"), PrivacyLogValue::publicText(QStringLiteral("local_skeleton"))}});
+    try {
+        migrationCoordinator_.ensureMigrated();
+    } catch (...) {
+        // A newer stored schema does not stop start-up and is not reported.
+    }
+    telemetry_.track(
+        TelemetryEvent::AppFirstOpen,
+        {{QStringLiteral("mode"), TelemetryProperty::publicText(QStringLiteral("local_skeleton"))}});
+
+    auto keychain = dependencies.keychain
+                        ? std::move(dependencies.keychain)
+                        : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier));
+    deviceIdentityStore_ =
+        std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
 
     usesMockAIClient_ = processEnvironment_.value(kMockAIVariable) == QStringLiteral("1");
 

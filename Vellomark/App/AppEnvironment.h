@@ -2,12 +2,16 @@
 
 #include "App/DelayedWorkQueue.h"
 #include "App/GlobalHotKeyMonitor.h"
-#include "App/PlaceholderSettingsStore.h"
 #include "App/StartupPlaceholders.h"
 #include "Core/Clock.h"
+#include "Core/CoreDataLocalStore.h"
+#include "Core/DeviceIdentityStore.h"
+#include "Core/LocalMigrationCoordinator.h"
+#include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
 #include "Core/TaskDataExporter.h"
 #include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
 #include "Platform/GlobalHotKeyBackend.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/UserDefaults.h"
@@ -38,6 +42,8 @@ public:
         const ProcessEnvironment* processEnvironment = nullptr;
         Clock* clock = nullptr;
         std::function<std::unique_ptr<GlobalHotKeyBackend>()> makeHotKeyBackend;
+        // The keychain holding the device identity (by default the Secret Service).
+        std::shared_ptr<KeychainStoring> keychain;
         PrivacyLogger logger;
 
         static Dependencies system();
@@ -57,7 +63,11 @@ public:
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     TaskStore& taskStore() { return *taskStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
+    CaptureSessionRecording& captureSessionRecorder() { return *database_; }
     const PrivacyLogger& logger() const { return logger_; }
+    const TelemetryClient& telemetry() const { return telemetry_; }
+    DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }
+    const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
     GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
     const TaskDataExporter& dataExporter() const { return dataExporter_; }
     LocalReminderSchedulerPlaceholder& reminderScheduler() { return reminderScheduler_; }
@@ -154,8 +164,8 @@ private:
     Clock& clock_;
     PrivacyLogger logger_;
 
+    std::shared_ptr<CoreDataLocalStore> database_;
     std::unique_ptr<LocalSettingsStore> settingsStore_;
-    std::shared_ptr<TaskStorePersistence> taskPersistence_;
     std::unique_ptr<TaskStore> taskStore_;
     LocalReminderSchedulerPlaceholder reminderScheduler_;
     AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
@@ -165,6 +175,9 @@ private:
     FriendReminderStorePlaceholder friendReminderStore_;
     DiagnosticsReporterPlaceholder diagnosticsReporter_;
     TaskDataExporter dataExporter_;
+    LocalMigrationCoordinator migrationCoordinator_;
+    LocalTelemetryClient telemetry_;
+    std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
     std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;

@@ -23,8 +23,11 @@ VellomarkMainWindow::VellomarkMainWindow(AppEnvironment& environment, std::funct
     setCentralWidget(rootView_);
     rootView_->installEventFilter(this);
     commands_ = new VellomarkCommands(menuBar(), environment.defaults(), std::move(openSettings), this);
+    // The store writes the language after it has published it: read it on the next turn.
     connect(&environment.settingsStore(), &LocalSettingsStore::settingsChanged, commands_,
-            &VellomarkCommands::refreshTitles, Qt::QueuedConnection);
+            [commands = commands_] {
+                QMetaObject::invokeMethod(commands, &VellomarkCommands::refreshTitles, Qt::QueuedConnection);
+            });
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);
     configurator_->configureWindow(this);

@@ -5,9 +5,36 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellomark::AppPaths {
 
 namespace {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const QByteArray& contents)
+{
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t n =
+            ::write(fd, contents.constData() + written, static_cast<size_t>(contents.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
 
 const QString kHookHelperName = QStringLiteral("VellomarkAgentHook");
 
@@ -16,13 +43,6 @@ const QString kHookHelperName = QStringLiteral("VellomarkAgentHook");
 QString homeDirectory()
 {
     return QDir::homePath();
-}
-
-QString applicationSupportDirectory()
-{
-    // GenericDataLocation honours $XDG_DATA_HOME and falls back to ~/.local/share.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Vellomark");
 }
 
 QString executableDirectory()
@@ -55,6 +75,65 @@ QString bundledHookHelperPath(const QString& directory)
 QString runtimeDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString dataDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/Vellomark"));
+}
+
+bool ensurePrivateDirectory(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Create from the top down so every folder made here gets 0700 from the start.
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(nativePath(current).constData(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(nativePath(clean).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if ((info.st_mode & 07777) != 0700) {
+        ::chmod(nativePath(clean).constData(), 0700);
+    }
+    return true;
+}
+
+bool ensurePrivateFile(const QString& path)
+{
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& contents)
+{
+    QByteArray temporary = nativePath(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), nativePath(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace vellomark::AppPaths

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace vellomark {
 
-// Where the application keeps its files, in the places a Linux desktop expects them.
+// Where the application keeps its files, and how it creates them private to the user.
 // Every path is worked out anew at each call from the current environment, so a test
 // that points HOME or the XDG folders elsewhere sees its own folders.
 namespace AppPaths {
@@ -12,10 +13,13 @@ namespace AppPaths {
 // The user's home folder.
 QString homeDirectory();
 
-// The application's own data folder: "$XDG_DATA_HOME/Vellomark" (by default
-// ~/.local/share/Vellomark). Holds the local database and the installed hook helper.
-// Not created here.
-QString applicationSupportDirectory();
+// The application's data folder, "$XDG_DATA_HOME/Vellomark" (~/.local/share/Vellomark when
+// XDG_DATA_HOME is unset or not absolute). Resolved at each call; not created. Holds the
+// local database and the installed hook helper.
+QString dataDirectory();
+
+// The folder of the running executable.
+QString executableDirectory();
 
 // The hook helper shipped with the application: "VellomarkAgentHook" next to the
 // executable (the build tree), else in "../libexec/vellomark/" beside the executable's
@@ -25,12 +29,21 @@ QString bundledHookHelperPath();
 // The same, for an executable in `executableDirectory`.
 QString bundledHookHelperPath(const QString& executableDirectory);
 
-// The folder of the running executable.
-QString executableDirectory();
-
 // The per-user folder for sockets and other run-time files: $XDG_RUNTIME_DIR, or the
 // platform's fallback when it is unset.
 QString runtimeDirectory();
+
+// Creates `path` and its missing parents with mode 0700 and sets `path` itself to 0700.
+// Returns false when the folder is not there afterwards.
+bool ensurePrivateDirectory(const QString& path);
+
+// Creates `path` with mode 0600 when it is missing and sets it to 0600 when it exists.
+bool ensurePrivateFile(const QString& path);
+
+// Replaces `path` with `contents` atomically (a temporary file in the same folder, made
+// with mode 0600, written, flushed to disk and renamed over the old one). The folder must
+// exist. Returns false and leaves the old file in place on any failure.
+bool writePrivateFile(const QString& path, const QByteArray& contents);
 
 } // namespace AppPaths
 

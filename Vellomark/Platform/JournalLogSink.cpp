@@ -1,8 +1,8 @@
 #include "Platform/JournalLogSink.h"
 
-#include <systemd/sd-journal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <systemd/sd-journal.h>
 
 #include <QByteArray>
 

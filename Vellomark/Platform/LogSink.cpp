@@ -45,12 +45,11 @@ void StandardErrorLogSink::write(LogLevel level, const QString& subsystem, const
                                  const QString& line)
 {
     static std::mutex mutex;
-    const QByteArray text = QStringLiteral("%1[%2] %3: %4\n")
-                                .arg(subsystem, category,
-                                     level == LogLevel::Error ? QStringLiteral("error")
-                                                              : QStringLiteral("info"),
-                                     line)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("%1[%2] %3: %4\n")
+            .arg(subsystem, category,
+                 level == LogLevel::Error ? QStringLiteral("error") : QStringLiteral("info"), line)
+            .toUtf8();
     std::lock_guard lock(mutex);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);

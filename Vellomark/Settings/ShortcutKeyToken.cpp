@@ -1,7 +1,5 @@
 #include "Settings/ShortcutKeyToken.h"
 
-#include "Platform/HotKeyChordTranslation.h"
-
 #include <QStringList>
 
 namespace vellomark {
@@ -34,10 +32,10 @@ QList<ShortcutKeyToken> shortcutTokens(const CaptureHotKey& hotKey)
         const char* name;
     };
     static constexpr Modifier kModifiers[] = {
-        {HotKeyChord::kCommandMask, u"⌘", "command"},
-        {HotKeyChord::kControlMask, u"⌃", "control"},
-        {HotKeyChord::kOptionMask, u"⌥", "option"},
-        {HotKeyChord::kShiftMask, u"⇧", "shift"},
+        {HotKeyModifier::kCommand, u"⌘", "command"},
+        {HotKeyModifier::kControl, u"⌃", "control"},
+        {HotKeyModifier::kOption, u"⌥", "option"},
+        {HotKeyModifier::kShift, u"⇧", "shift"},
     };
     QList<ShortcutKeyToken> tokens;
     for (const Modifier& modifier : kModifiers) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/PlaceholderSettingsStore.h"
+#include "Core/AppSettings.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // and the application's resident memory after --idle-ms of idling.
 //
 //     app_startup_bench [--runs N] [--tasks N] [--idle-ms N]
-#include "Core/LegacyTaskListStore.h"
+#include "Core/CoreDataLocalStore.h"
 #include "Core/TodoTask.h"
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -76,9 +76,9 @@ TodoTaskList makeTasks(int count)
 
 void seedStorage(int count)
 {
-    UserDefaultsTaskStorePersistence storage(
-        std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
-    storage.save(makeTasks(count));
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    database.save(makeTasks(count));
 }
 
 std::optional<double> residentMegabytes(qint64 pid)

@@ -1,5 +1,6 @@
-#include "Core/LegacyTaskListStore.h"
+#include "Core/CoreDataLocalStore.h"
 #include "Core/TodoTask.h"
+#include "Platform/SqliteDatabase.h"
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -131,11 +132,18 @@ protected:
         EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
     }
 
-    // The application's task storage, opened from this process.
-    std::unique_ptr<TaskStorePersistence> openTaskStorage() const
+    // The application's database, opened from this process.
+    std::unique_ptr<CoreDataLocalStore> openDatabase() const
     {
-        return std::make_unique<UserDefaultsTaskStorePersistence>(
-            std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+        return std::make_unique<CoreDataLocalStore>(
+            QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    }
+
+    static QString integrityCheck()
+    {
+        SqliteDatabase database(CoreDataLocalStore::defaultStorePath());
+        SqliteStatement& check = database.statement("PRAGMA integrity_check");
+        return check.step() ? check.text(0).value_or(QString()) : QString();
     }
 
     test::XvfbSession xvfb;
@@ -150,7 +158,7 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
         QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC));
     saved.removeLast();
     saved.first().title = QStringLiteral("Kept across the quit");
-    openTaskStorage()->save(saved);
+    openDatabase()->save(saved);
 
     launch();
     ASSERT_TRUE(waitForWindow(true)) << "the main window appears\n" << log.toStdString();
@@ -176,7 +184,8 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
 
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     expectCleanExit();
-    EXPECT_EQ(openTaskStorage()->load(), saved) << "the stored tasks survive start and quit";
+    EXPECT_EQ(integrityCheck(), QStringLiteral("ok"));
+    EXPECT_EQ(openDatabase()->load(), saved) << "the stored tasks survive start and quit";
 }
 
 TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)

@@ -13,11 +13,11 @@ class AppPathsTest : public test::IsolatedHomeTest {};
 
 TEST_F(AppPathsTest, ApplicationSupportFollowsTheDataHome)
 {
-    EXPECT_EQ(AppPaths::applicationSupportDirectory(), home().dataHome() + QStringLiteral("/Vellomark"));
+    EXPECT_EQ(AppPaths::dataDirectory(), home().dataHome() + QStringLiteral("/Vellomark"));
     EXPECT_EQ(AppPaths::homeDirectory(), home().path());
     test::ScopedEnvironment environment;
     environment.unset("XDG_DATA_HOME");
-    EXPECT_EQ(AppPaths::applicationSupportDirectory(),
+    EXPECT_EQ(AppPaths::dataDirectory(),
               home().path() + QStringLiteral("/.local/share/Vellomark"));
 }
 

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "AgentMonitoring/AgentRun.h"
+#include "Core/AppSettings.h"
+#include "Platform/UserDefaults.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vellomark {
+
+// The user defaults keys of the settings.
+namespace SettingsKey {
+inline const QString kLanguage = QStringLiteral("app.language");
+inline const QString kOnboardingCompleted = QStringLiteral("onboarding.completed");
+inline const QString kCaptureEnabled = QStringLiteral("capture.enabled");
+inline const QString kHotKeyKind = QStringLiteral("capture.hotKey.kind");
+inline const QString kHotKeyKeyCode = QStringLiteral("capture.hotKey.keyCode");
+inline const QString kHotKeyModifiers = QStringLiteral("capture.hotKey.carbonModifiers");
+inline const QString kHotKeyLabel = QStringLiteral("capture.hotKey.keyLabel");
+inline const QString kHotKeyPreset = QStringLiteral("capture.hotKeyPreset");
+inline const QString kFlightRemindersEnabled = QStringLiteral("flightReminders.enabled");
+inline const QString kFlightReminderSoundEnabled = QStringLiteral("flightReminders.sound.enabled");
+inline const QString kFlightReminderFrequency = QStringLiteral("flightReminders.frequency");
+inline const QString kFlightReminderLeadTime = QStringLiteral("flightReminders.leadTime");
+inline const QString kFlightReminderAtDeadline = QStringLiteral("flightReminders.deadline.enabled");
+inline const QString kConservativeSilence = QStringLiteral("flightReminders.conservativeSilence.enabled");
+inline const QString kStatusIslandMode = QStringLiteral("statusIsland.mode");
+inline const QString kDefaultTodaySortMode = QStringLiteral("today.defaultSortMode");
+inline const QString kAgentMonitoringEnabled = QStringLiteral("agentMonitoring.enabled");
+inline const QString kClaudeCodeMonitoringEnabled = QStringLiteral("agentMonitoring.claudeCode.enabled");
+inline const QString kCodexMonitoringEnabled = QStringLiteral("agentMonitoring.codex.enabled");
+inline const QString kCursorMonitoringEnabled = QStringLiteral("agentMonitoring.cursor.enabled");
+inline const QString kAgentOnboardingSkipped = QStringLiteral("agentMonitoring.onboarding.skipped");
+inline const QString kCodexHooksTrustConfirmed = QStringLiteral("agentMonitoring.codex.hooksTrustConfirmed");
+inline const QString kClaudeCodeConnectionVerified =
+    QStringLiteral("agentMonitoring.claudeCode.connectionVerified");
+inline const QString kCodexConnectionVerified = QStringLiteral("agentMonitoring.codex.connectionVerified");
+inline const QString kCursorConnectionVerified = QStringLiteral("agentMonitoring.cursor.connectionVerified");
+// The store's own marker: 1 once the agent trust and connection flags were reset.
+inline const QString kConnectionStateSchemaVersion =
+    QStringLiteral("agentMonitoring.connectionState.schemaVersion");
+} // namespace SettingsKey
+
+// Every user setting in one published value. The store reads the settings from user
+// defaults when it is created; each setter republishes the whole value (one
+// settingsChanged, also when nothing changed) and then writes that one setting at once.
+//
+// Four fields have no setter here: `captureEnabled` is never written by the application,
+// and `onboardingCompleted`, `agentOnboardingSkipped` and `codexHooksTrustConfirmed` are
+// changed by their owners (the first-launch guide, the agent operations), which publish
+// the changed value with setSettings() and write the key themselves through defaults().
+//
+// Values of the wrong type or unknown texts read as the field's default. GUI thread only.
+class LocalSettingsStore : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LocalSettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
+
+    const AppSettings& settings() const { return settings_; }
+    // Publishes `settings` as it is; writes nothing.
+    void setSettings(const AppSettings& settings);
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+
+    void updateLanguage(AppLanguage language);
+    // Publishes and stores the chord after normalizedToPreset().
+    void updateCaptureHotKey(const CaptureHotKey& hotKey);
+    void updateFlightRemindersEnabled(bool enabled);
+    void updateFlightReminderSoundEnabled(bool enabled);
+    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
+    void updateFlightReminderAtDeadlineEnabled(bool enabled);
+    void updateConservativeFlightSilenceEnabled(bool enabled);
+    void updateStatusIslandMode(StatusIslandMode mode);
+    void updateDefaultTodaySortMode(DefaultTodaySortMode mode);
+    void updateAgentMonitoringEnabled(bool enabled);
+    void updateClaudeCodeMonitoringEnabled(bool enabled);
+    void updateCodexMonitoringEnabled(bool enabled);
+    void updateCursorMonitoringEnabled(bool enabled);
+    void updateAgentConnectionVerified(AgentProvider provider, bool verified);
+    bool isAgentConnectionVerified(AgentProvider provider) const;
+
+    // The settings as they are stored in `defaults` (without the marker handling of a
+    // store's creation).
+    static CaptureHotKey storedCaptureHotKey(const UserDefaults& defaults);
+
+signals:
+    void settingsChanged(const vellomark::AppSettings& settings);
+
+private:
+    template <typename Change> void publish(Change change);
+    void updateBool(bool AppSettings::*field, const QString& key, bool value);
+    void persistCaptureHotKey(const CaptureHotKey& hotKey);
+
+    std::shared_ptr<UserDefaults> defaults_;
+    AppSettings settings_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Core/KeychainStoring.h"
+
+namespace vellomark {
+
+// The keychain on Linux: items of the Secret Service (through libsecret), each with the
+// attributes service = `service` and account = the caller's account, kept in the default
+// collection. A value is replaced in one step, so an account never loses its old value
+// when storing a new one fails.
+//
+// Failures throw VellomarkError::storageFailure with the message of the operation; when no
+// Secret Service answers (no session bus, no keyring daemon, no usable collection) the
+// error is a KeychainUnavailableError. Calls block until the service answers: keep them
+// off the GUI thread where a prompt or a slow bus could stall it.
+class KeychainStore final : public KeychainStoring {
+public:
+    explicit KeychainStore(QString service);
+
+    void save(const QString& value, const QString& account) override;
+    std::optional<QString> load(const QString& account) override;
+    void remove(const QString& account) override;
+
+    const QString& service() const { return service_; }
+
+private:
+    QString service_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,59 @@
+#include "Platform/PrivateFileStore.h"
+
+#include "Platform/AppPaths.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vellomark {
+
+PrivateFileStore::PrivateFileStore(QString directory) : directory_(std::move(directory))
+{
+}
+
+QString PrivateFileStore::filePath(const QString& account, const QString& failureMessage) const
+{
+    if (account.isEmpty() || account == QLatin1String(".") || account == QLatin1String("..") ||
+        account.contains(QLatin1Char('/')) || account.contains(QChar(u'\0'))) {
+        throw VellomarkError::storageFailure(failureMessage);
+    }
+    const QString directory = directory_.isEmpty() ? AppPaths::dataDirectory() : directory_;
+    return directory + QLatin1Char('/') + account;
+}
+
+void PrivateFileStore::save(const QString& value, const QString& account)
+{
+    const QString path = filePath(account, kSaveFailure);
+    const QString directory = path.left(path.lastIndexOf(QLatin1Char('/')));
+    if (!AppPaths::ensurePrivateDirectory(directory) || !AppPaths::writePrivateFile(path, value.toUtf8())) {
+        throw VellomarkError::storageFailure(kSaveFailure);
+    }
+}
+
+std::optional<QString> PrivateFileStore::load(const QString& account)
+{
+    QFile file(filePath(account, kLoadFailure));
+    if (!file.exists()) {
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw VellomarkError::storageFailure(kLoadFailure);
+    }
+    const QByteArray bytes = file.read(64 * 1024);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void PrivateFileStore::remove(const QString& account)
+{
+    const QString path = filePath(account, kDeleteFailure);
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        throw VellomarkError::storageFailure(kDeleteFailure);
+    }
+}
+
+} // namespace vellomark

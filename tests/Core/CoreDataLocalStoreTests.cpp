@@ -1,0 +1,658 @@
+#include "Core/CoreDataLocalStore.h"
+#include "Core/JsonCoding.h"
+#include "Core/LegacyTaskListStore.h"
+#include "Platform/AppPaths.h"
+#include "Platform/SqliteDatabase.h"
+#include "support/MemoryLogSink.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vellomark;
+
+namespace {
+
+const QDateTime kBase = QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0, 250), QTimeZone::utc());
+
+TodoTask makeTask(int number, const QString& title = {})
+{
+    TodoTask task;
+    task.id = QUuid::createUuid();
+    task.title = title.isEmpty() ? QStringLiteral("Task %1").arg(number) : title;
+    task.priority = TodoTaskPriority::Medium;
+    task.createdAt = kBase.addSecs(number * 60);
+    task.updatedAt = task.createdAt.addMSecs(7);
+    return task;
+}
+
+TodoTaskList sortedByCreation(TodoTaskList tasks)
+{
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const TodoTask& a, const TodoTask& b) { return a.createdAt < b.createdAt; });
+    return tasks;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777)
+                                                                   : -1;
+}
+
+// A legacy list reader that hands out what it is given.
+class FakeLegacyList final : public TaskStorePersistence {
+public:
+    explicit FakeLegacyList(std::optional<TodoTaskList> list) : list_(std::move(list)) {}
+    std::optional<TodoTaskList> load() override
+    {
+        ++loads;
+        return list_;
+    }
+    void save(const TodoTaskList&) override {}
+    int loads = 0;
+
+private:
+    std::optional<TodoTaskList> list_;
+};
+
+class CoreDataLocalStoreTest : public test::IsolatedHomeTest {
+protected:
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+    QString path = CoreDataLocalStore::defaultStorePath();
+    test::MemoryLogSink log;
+
+    std::unique_ptr<CoreDataLocalStore> openStore(
+        std::shared_ptr<TaskStorePersistence> legacy = nullptr,
+        std::function<int()> screens = [] { return 2; })
+    {
+        return std::make_unique<CoreDataLocalStore>(path, false, defaults, std::move(legacy),
+                                                    legacy != nullptr, PrivacyLogger(), std::move(screens));
+    }
+
+    std::optional<bool> marker(const QString& key) const { return defaults->boolValue(key); }
+
+    // Runs SQL against the file from a second connection, as another program would.
+    void tamper(const char* sql) const { SqliteDatabase(path).execute(sql); }
+
+    qint64 count(const char* sql) const
+    {
+        SqliteDatabase db(path);
+        SqliteStatement& row = db.statement(sql);
+        return row.step() ? row.integer(0).value_or(-1) : -1;
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// ---- the task list
+
+TEST_F(CoreDataLocalStoreTest, ANewDatabaseLoadsNothingUntilTheFirstSave)
+{
+    auto store = openStore();
+    EXPECT_TRUE(store->isAvailable());
+    EXPECT_EQ(store->load(), std::nullopt);
+    EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), std::nullopt);
+    EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), std::nullopt);
+
+    store->save({});
+    EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), true);
+    EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), true);
+    EXPECT_EQ(openStore()->load(), TodoTaskList{});
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(CoreDataLocalStoreTest, EveryFieldSurvivesAReopenAndTasksComeBackInCreationOrder)
+{
+    TodoTask full = makeTask(5, QStringLiteral("Ship “release” 🚀"));
+    full.cloudID = QStringLiteral("cloud-1");
+    full.detail = QStringLiteral("line one\nline two");
+    full.priority = TodoTaskPriority::High;
+    full.dueAt = kBase.addMSecs(123'456'789);
+    full.sourceQuote = QStringLiteral("from the screen");
+    full.source = TodoTaskSource::CodeAgent;
+    full.sourceKey = QStringLiteral("6F1C2A0E-9B7D-4C1E-8A3F-2D4B5C6E7F80");
+    full.status = TodoTaskStatus::Snoozed;
+    full.deletedAt = kBase.addDays(2);
+    TodoTask calendar = makeTask(1);
+    calendar.source = TodoTaskSource::LocalCalendar;
+    calendar.status = TodoTaskStatus::Archived;
+    calendar.priority = TodoTaskPriority::Low;
+    TodoTask friendly = makeTask(3);
+    friendly.source = TodoTaskSource::FriendReminder;
+    friendly.detail = QString(); // empty, not absent
+    // Two tasks made at the same instant keep their list order.
+    TodoTask twinA = makeTask(2, QStringLiteral("twin a"));
+    TodoTask twinB = makeTask(2, QStringLiteral("twin b"));
+    const TodoTaskList list{full, twinB, calendar, twinA, friendly};
+
+    openStore()->save(list);
+    const auto loaded = openStore()->load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(*loaded, (TodoTaskList{calendar, twinB, twinA, friendly, full}));
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 5);
+    EXPECT_EQ(count("SELECT count(*) FROM TaskSourceRecord"), 5);
+}
+
+TEST_F(CoreDataLocalStoreTest, SavesWriteOnlyWhatChangedAndLoadAsAWholeRewriteWould)
+{
+    auto store = openStore();
+    TodoTaskList list;
+    for (int i = 0; i < 6; ++i) {
+        list.append(makeTask(i));
+    }
+    store->save(list);
+    const qint64 untouchedRow = count("SELECT rowid FROM TaskRecord WHERE title = 'Task 4'");
+
+    list[1].title = QStringLiteral("renamed");
+    list[1].source = TodoTaskSource::FriendReminder;
+    list[1].sourceKey = QStringLiteral("delivery-7");
+    list.removeAt(3);
+    list.prepend(makeTask(9));
+    // A new task made at the same instant as an existing one, placed before it.
+    TodoTask twin = makeTask(2, QStringLiteral("twin of task 2"));
+    list.insert(0, twin);
+    store->save(list);
+    store->save(list); // nothing changed: writes nothing
+
+    EXPECT_EQ(openStore()->load(), sortedByCreation(list));
+    EXPECT_EQ(count("SELECT rowid FROM TaskRecord WHERE title = 'Task 4'"), untouchedRow);
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), list.size());
+    EXPECT_EQ(count("SELECT count(*) FROM TaskSourceRecord"), list.size());
+    EXPECT_EQ(count("SELECT count(DISTINCT localID) FROM TaskSourceRecord"), list.size());
+}
+
+TEST_F(CoreDataLocalStoreTest, AListWithARepeatedIdentifierIsKeptWhole)
+{
+    auto store = openStore();
+    TodoTask first = makeTask(1);
+    TodoTask again = first;
+    again.title = QStringLiteral("same id, later copy");
+    again.createdAt = first.createdAt.addSecs(1);
+    store->save({first, again});
+    EXPECT_EQ(openStore()->load()->size(), 2);
+    store->save({again});
+    EXPECT_EQ(openStore()->load(), TodoTaskList{again});
+}
+
+TEST_F(CoreDataLocalStoreTest, LegacyImportFollowsTheMarkers)
+{
+    struct Case {
+        const char* name;
+        bool storedTask;
+        std::optional<bool> migrated;
+        std::optional<bool> initialised;
+        std::optional<TodoTaskList> legacy;
+        bool legacyRead;
+        std::optional<int> loadedSize;
+        std::optional<bool> migratedAfter;
+        std::optional<bool> initialisedAfter;
+    };
+    const TodoTaskList legacyTasks{makeTask(1), makeTask(2)};
+    const std::vector<Case> cases = {
+        {"stored tasks win", true, std::nullopt, std::nullopt, legacyTasks, false, 1, true, true},
+        {"legacy list imported", false, false, std::nullopt, legacyTasks, true, 2, true, true},
+        {"empty legacy list imported", false, std::nullopt, true, TodoTaskList{}, true, 0, true, true},
+        {"nothing anywhere", false, false, false, std::nullopt, true, std::nullopt, false, false},
+        {"initialised and emptied", false, false, true, std::nullopt, true, 0, false, true},
+        {"migrated and emptied", false, true, true, legacyTasks, false, 0, true, true},
+        {"migrated, never initialised", false, true, false, legacyTasks, false, std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        defaults = std::make_shared<UserDefaults>(
+            QStringLiteral("%1/defaults-%2.json").arg(home().path()).arg(c.name));
+        if (c.storedTask) {
+            auto writer = openStore(std::make_shared<FakeLegacyList>(std::nullopt));
+            writer->save({makeTask(7)});
+            defaults->remove(CoreDataLocalStore::kStoreInitializedKey);
+            defaults->remove(CoreDataLocalStore::kLegacyMigrationCompletedKey);
+        }
+        if (c.migrated) {
+            defaults->setBool(CoreDataLocalStore::kLegacyMigrationCompletedKey, *c.migrated);
+        }
+        if (c.initialised) {
+            defaults->setBool(CoreDataLocalStore::kStoreInitializedKey, *c.initialised);
+        }
+        auto legacy = std::make_shared<FakeLegacyList>(c.legacy);
+        auto store = openStore(legacy);
+        const auto loaded = store->load();
+        EXPECT_EQ(loaded.has_value(), c.loadedSize.has_value());
+        if (loaded && c.loadedSize) {
+            EXPECT_EQ(loaded->size(), *c.loadedSize);
+        }
+        EXPECT_EQ(legacy->loads, c.legacyRead ? 1 : 0);
+        EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey).value_or(false), *c.migratedAfter);
+        EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey).value_or(false), *c.initialisedAfter);
+        if (c.legacy && c.legacyRead) {
+            EXPECT_EQ(openStore()->load(), sortedByCreation(*c.legacy)) << "the import was stored";
+        }
+    }
+}
+
+TEST_F(CoreDataLocalStoreTest, TheLegacyListIsReadFromUserDefaultsByDefault)
+{
+    const TodoTaskList legacy{makeTask(1), makeTask(2)};
+    UserDefaultsTaskStorePersistence(defaults).save(legacy);
+    CoreDataLocalStore store(path, false, defaults);
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->size(), 2);
+    EXPECT_EQ(loaded->at(1).title, legacy[1].title);
+    EXPECT_TRUE(defaults->contains(UserDefaultsTaskStorePersistence::kStorageKey)) << "the legacy data stays";
+    EXPECT_EQ(CoreDataLocalStore(path, false, defaults).load(), loaded);
+}
+
+TEST_F(CoreDataLocalStoreTest, AFailedSaveIsLoggedOnceSetsNoMarkerAndGoesOutWithTheNextSave)
+{
+    const TodoTaskList legacy{makeTask(1)};
+    openStore(); // creates the file and its tables
+    tamper("CREATE TRIGGER refuse BEFORE INSERT ON TaskRecord BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    {
+        auto store = openStore(std::make_shared<FakeLegacyList>(legacy));
+        EXPECT_EQ(store->load(), legacy) << "the application runs on the legacy list";
+        EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), std::nullopt);
+        EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), std::nullopt);
+        EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                                   "event=local_store_save_failed metadata_keys=entity,result_code")});
+        EXPECT_EQ(log.entries().front().level, LogLevel::Error);
+
+        TodoTaskList changed = legacy;
+        changed.append(makeTask(2));
+        store->save(changed);
+        EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), std::nullopt);
+        EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 0);
+
+        tamper("DROP TRIGGER refuse");
+        changed.append(makeTask(3));
+        store->save(changed);
+        EXPECT_EQ(openStore()->load(), changed);
+        EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), true);
+    }
+
+    // An import that could not be stored is tried again at the next launch.
+    QFile::remove(path);
+    defaults->remove(CoreDataLocalStore::kStoreInitializedKey);
+    defaults->remove(CoreDataLocalStore::kLegacyMigrationCompletedKey);
+    auto later = openStore(std::make_shared<FakeLegacyList>(legacy));
+    EXPECT_EQ(later->load(), legacy);
+    EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), true);
+}
+
+TEST_F(CoreDataLocalStoreTest, AFileThatIsNotADatabaseIsLeftAloneAndTheAppRunsFromMemory)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray junk = QByteArray("this is not SQLite at all\n").repeated(200);
+    file.write(junk);
+    file.close();
+
+    const TodoTaskList legacy{makeTask(1)};
+    auto store = openStore(std::make_shared<FakeLegacyList>(legacy));
+    EXPECT_FALSE(store->isAvailable());
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("event=local_store_open_failed metadata_keys=result_code")});
+    EXPECT_EQ(store->load(), legacy);
+    store->save({makeTask(2)});
+    store->saveAgentRun({});
+    const QUuid session = store->beginCaptureSession(QStringLiteral("hotkey"), kBase);
+    EXPECT_FALSE(session.isNull());
+    store->completeCaptureSession(session, kBase, 1, {0, 0, 10, 10});
+    EXPECT_TRUE(store->loadAgentRuns().isEmpty());
+    EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), std::nullopt);
+    EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), std::nullopt);
+    EXPECT_EQ(fileBytes(), junk);
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(CoreDataLocalStoreTest, AListThatCannotBeReadIsNeverSavedOver)
+{
+    auto writer = openStore();
+    writer->save({makeTask(1), makeTask(2)});
+    writer.reset();
+    // The rows are there, but reading them fails.
+    tamper("ALTER TABLE TaskRecord RENAME COLUMN title TO heading");
+
+    auto store = openStore();
+    EXPECT_EQ(store->load(), TodoTaskList{}) << "initialised before, so an empty list";
+    EXPECT_FALSE(store->isAvailable());
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("event=local_store_read_failed metadata_keys=result_code")});
+    store->save({makeTask(3)});
+    tamper("ALTER TABLE TaskRecord RENAME COLUMN heading TO title");
+    EXPECT_EQ(openStore()->load()->size(), 2);
+}
+
+TEST_F(CoreDataLocalStoreTest, RowsThatCannotBeReadAreSkippedAndKept)
+{
+    auto store = openStore();
+    const TodoTask plain = makeTask(1);
+    store->save({plain});
+    tamper(
+        QStringLiteral(
+            "INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) VALUES "
+            "('%1', 'blocked', 'HIGH', 'BLOCKED', 1, 1), "
+            "('%2', 'lower', 'high', 'TODO', 1, 1), "
+            "('not-a-uuid', 'bad id', 'LOW', 'DONE', 1, 1), "
+            "('%3', 'bad date', 'LOW', 'DONE', 'yesterday', 1)")
+            .arg(uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()))
+            .toUtf8()
+            .constData());
+
+    auto reopened = openStore();
+    EXPECT_EQ(reopened->load(), TodoTaskList{plain});
+    TodoTask changed = plain;
+    changed.status = TodoTaskStatus::Done;
+    reopened->save({changed, makeTask(2)});
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 6) << "unreadable rows stay in the file";
+    EXPECT_EQ(openStore()->load()->first(), changed);
+}
+
+TEST_F(CoreDataLocalStoreTest, SourceRowsAreReadTolerantly)
+{
+    struct Case {
+        const char* sourceType; // nullptr: no source row
+        TodoTaskSource source;
+    };
+    const Case cases[] = {
+        {"LOCAL_CALENDAR", TodoTaskSource::LocalCalendar},
+        {"CALENDAR", TodoTaskSource::LocalCalendar},
+        {"REMINDER", TodoTaskSource::LocalCalendar},
+        {"FRIEND_REMINDER", TodoTaskSource::FriendReminder},
+        {"CODE_AGENT", TodoTaskSource::CodeAgent},
+        {"MANUAL", TodoTaskSource::Manual},
+        {"code_agent", TodoTaskSource::Manual},
+        {nullptr, TodoTaskSource::Manual},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        openStore();
+        const QString id = uuidText(QUuid::createUuid());
+        QString sql =
+            QStringLiteral("INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) "
+                           "VALUES ('%1', 't', 'LOW', 'TODO', 5, 6);")
+                .arg(id);
+        if (c.sourceType) {
+            sql += QStringLiteral(
+                       "INSERT INTO TaskSourceRecord (localID, taskLocalID, sourceType, sourceHash, "
+                       "sourceQuote, createdAt) VALUES ('%1', '%2', 'MANUAL', 'old', 'old quote', 5), "
+                       "('%3', '%2', '%4', 'key-1', 'quote from the source row', 5);")
+                       .arg(uuidText(QUuid::createUuid()), id, uuidText(QUuid::createUuid()),
+                            QString::fromLatin1(c.sourceType));
+        }
+        tamper(sql.toUtf8().constData());
+        const auto loaded = openStore()->load();
+        ASSERT_TRUE(loaded && loaded->size() == 1) << (c.sourceType ? c.sourceType : "no source row");
+        const TodoTask& task = loaded->first();
+        EXPECT_EQ(task.source, c.source) << (c.sourceType ? c.sourceType : "no source row");
+        EXPECT_EQ(task.sourceKey, c.sourceType ? std::optional(QStringLiteral("key-1")) : std::nullopt);
+        EXPECT_EQ(task.sourceQuote,
+                  c.sourceType ? std::optional(QStringLiteral("quote from the source row")) : std::nullopt);
+    }
+}
+
+TEST_F(CoreDataLocalStoreTest, TheFolderIsPrivateAndTheFilesReadableByTheUserAlone)
+{
+    auto store = openStore();
+    store->save({makeTask(1)});
+    EXPECT_EQ(modeOf(AppPaths::dataDirectory()), 0700);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        EXPECT_EQ(modeOf(path + suffix), 0600) << suffix.toStdString();
+    }
+}
+
+TEST_F(CoreDataLocalStoreTest, AnInMemoryStoreWritesNothingToDiskButSetsTheMarkers)
+{
+    QFile::remove(path);
+    CoreDataLocalStore store(QString(), true, defaults, nullptr, false);
+    store.save({makeTask(1)});
+    EXPECT_EQ(store.load()->size(), 1);
+    EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), true);
+    EXPECT_EQ(QDir(AppPaths::dataDirectory()).entryList(QDir::Files), QStringList{});
+}
+
+// A saver killed at random moments, again and again, always leaves a whole list behind:
+// the one it saved last or the one before, never a mix, never an empty list.
+TodoTaskList generation(int number)
+{
+    TodoTaskList list;
+    const int size = 150 + (number % 7) * 10;
+    for (int i = 0; i < size; ++i) {
+        TodoTask task;
+        task.id = QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0')));
+        task.title = QStringLiteral("task %1 version %2").arg(i).arg((number + i) / 3);
+        task.detail = i == 0 ? std::optional(QStringLiteral("generation %1").arg(number)) : std::nullopt;
+        task.createdAt = kBase.addSecs(i);
+        task.updatedAt = kBase.addSecs(number);
+        list.append(task);
+    }
+    return list;
+}
+
+int generationOf(const TodoTaskList& list)
+{
+    return list.isEmpty() || !list.first().detail ? -1
+                                                  : list.first().detail->section(QLatin1Char(' '), 1).toInt();
+}
+
+TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: it finds the file through this variable.
+    test::ScopedEnvironment environment;
+    if (!qEnvironmentVariableIsSet("VELLOMARK_KILL_TEST_STORE")) {
+        environment.set("VELLOMARK_KILL_TEST_STORE", path);
+    }
+    const QString file = qEnvironmentVariable("VELLOMARK_KILL_TEST_STORE");
+    auto open = [&] { return std::make_unique<CoreDataLocalStore>(file, false, defaults, nullptr, false); };
+    open()->save(generation(0));
+
+    int last = 0;
+    for (const int delay : {2, 9, 23, 47, 80, 125, 190, 270}) {
+        EXPECT_EXIT(
+            {
+                auto saver = open();
+                int number = generationOf(saver->load().value_or(TodoTaskList{}));
+                std::thread([delay] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                    ::kill(::getpid(), SIGKILL);
+                }).detach();
+                for (int i = 0; i < 1'000'000; ++i) {
+                    saver->save(generation(++number));
+                }
+                std::_Exit(3);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        auto reader = open();
+        const TodoTaskList loaded = reader->load().value_or(TodoTaskList{});
+        const int number = generationOf(loaded);
+        ASSERT_GE(number, last) << "after a kill at " << delay << " ms";
+        ASSERT_EQ(loaded, generation(number)) << "after a kill at " << delay << " ms";
+        last = number;
+    }
+    EXPECT_GT(last, 0) << "the saver never got to save";
+    SqliteDatabase db(file);
+    SqliteStatement& check = db.statement("PRAGMA integrity_check");
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.text(0), QStringLiteral("ok"));
+}
+
+// ---- agent runs
+
+AgentRun makeRun(int number)
+{
+    AgentRun run;
+    run.id = QUuid::createUuid();
+    run.taskID = QUuid::createUuid();
+    run.provider = AgentProvider::Codex;
+    run.sessionIdentityHash = QStringLiteral("session-%1").arg(number);
+    run.startedAt = kBase.addSecs(number);
+    run.lastEventAt = run.startedAt.addSecs(5);
+    return run;
+}
+
+TEST_F(CoreDataLocalStoreTest, AgentRunsAreUpsertedByIdAndLoadOldestFirst)
+{
+    auto store = openStore();
+    AgentRun full = makeRun(3);
+    full.turnIdentityHash = QStringLiteral("turn");
+    full.workspaceDisplayName = QStringLiteral("vellomark");
+    full.originBundleID = QStringLiteral("com.example.Terminal");
+    full.originProcessID = -42;
+    full.state = AgentRunState::Terminal;
+    full.outcome = AgentRunOutcome::Cancelled;
+    full.endedAt = full.startedAt.addSecs(30);
+    full.userOverride = AgentRunUserOverride::Reopened;
+    full.reminderState = AgentRunReminderState::Unread;
+    const AgentRun bare = makeRun(1);
+    store->saveAgentRun(full);
+    store->saveAgentRuns({bare, makeRun(2)});
+
+    AgentRun changed = full;
+    changed.reminderState = AgentRunReminderState::Delivered;
+    changed.outcome.reset();
+    store->saveAgentRun(changed);
+
+    const QList<AgentRun> loaded = openStore()->loadAgentRuns();
+    ASSERT_EQ(loaded.size(), 3);
+    EXPECT_EQ(loaded[0], bare);
+    EXPECT_EQ(loaded[2], changed);
+    EXPECT_EQ(count("SELECT count(*) FROM AgentRunRecord"), 3);
+}
+
+TEST_F(CoreDataLocalStoreTest, StoredAgentRunsAreReadStrictlyOrLeniently)
+{
+    auto store = openStore();
+    const AgentRun kept = makeRun(1);
+    store->saveAgentRun(kept);
+    const QString insert =
+        QStringLiteral("INSERT INTO AgentRunRecord (runID, taskID, provider, sessionIdentityHash, state, "
+                       "outcome, startedAt, "
+                       "lastEventAt, userOverride, reminderState, originProcessID) VALUES ");
+    tamper((insert +
+            QStringLiteral("('%1', '%2', 'GEMINI', 's', 'RUNNING', NULL, 10, 10, 'NONE', 'NONE', NULL), "
+                           "('%3', '%2', 'CODEX', 's', 'RUNNING', NULL, 11, 11, 'NONE', 'SNOOZED', NULL), "
+                           "('%4', '%2', 'CURSOR', 's', 'TERMINAL', 'EXPLODED', 12, 12, 'NONE', 'NONE', "
+                           "4294967301)")
+                .arg(uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()),
+                     uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid())))
+               .toUtf8()
+               .constData());
+    const QList<AgentRun> loaded = openStore()->loadAgentRuns();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[0].provider, AgentProvider::Cursor) << "oldest start first";
+    EXPECT_EQ(loaded[0].outcome, std::nullopt) << "an unknown outcome reads as none";
+    EXPECT_EQ(loaded[0].originProcessID, 5) << "the number is cut to 32 bits";
+    EXPECT_EQ(loaded[1], kept);
+}
+
+TEST_F(CoreDataLocalStoreTest, AgentRunsSavedTogetherAreStoredTogetherOrRetriedTogether)
+{
+    auto store = openStore();
+    tamper("CREATE TRIGGER refuse BEFORE INSERT ON AgentRunRecord WHEN NEW.sessionIdentityHash = 'session-3' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QList<AgentRun> runs{makeRun(1), makeRun(2), makeRun(3)};
+    store->saveAgentRuns(runs);
+    EXPECT_EQ(count("SELECT count(*) FROM AgentRunRecord"), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("local_store_save_failed")));
+
+    tamper("DROP TRIGGER refuse");
+    const AgentRun later = makeRun(4);
+    store->saveAgentRun(later);
+    EXPECT_EQ(openStore()->loadAgentRuns(), runs + QList<AgentRun>{later});
+}
+
+// ---- capture sessions
+
+struct SessionRow {
+    std::optional<qint64> completedAt;
+    std::optional<QString> status;
+    std::optional<qint64> screenCount;
+    std::optional<QString> selectionHash;
+    std::optional<QString> surface;
+};
+
+TEST_F(CoreDataLocalStoreTest, CaptureSessionsAreBegunAndClosedWithoutText)
+{
+    int screens = -2;
+    auto store = openStore(nullptr, [&] { return screens; });
+    auto row = [&](const QUuid& id) {
+        SqliteDatabase db(path);
+        SqliteStatement& statement = db.statement(
+            "SELECT completedAt, status, screenCount, selectionHash, surface FROM CaptureSessionRecord "
+            "WHERE localID = ?1");
+        statement.bind(1, uuidText(id));
+        EXPECT_TRUE(statement.step());
+        return SessionRow{statement.integer(0), statement.text(1), statement.integer(2), statement.text(3),
+                          statement.text(4)};
+    };
+
+    const QUuid completed = store->beginCaptureSession(QStringLiteral("status_island"), kBase);
+    EXPECT_EQ(row(completed).status, QStringLiteral("STARTED"));
+    EXPECT_EQ(row(completed).screenCount, 0) << "a count below zero is stored as zero";
+    EXPECT_EQ(row(completed).completedAt, std::nullopt);
+    EXPECT_EQ(row(completed).surface, QStringLiteral("status_island"));
+
+    store->completeCaptureSession(completed, kBase.addSecs(3), 1, QRectF(120, -34, 800.5, 600.4));
+    EXPECT_EQ(row(completed).status, QStringLiteral("COMPLETED"));
+    EXPECT_EQ(row(completed).completedAt, kBase.addSecs(3).toMSecsSinceEpoch());
+    EXPECT_EQ(row(completed).selectionHash,
+              QStringLiteral("2ad4c7151b51e7daf173697e1dd882fecd20ed40ad1859a466dec67ede7d4cca"));
+    // A later step of the same attempt fails: the record is closed again and keeps its hash.
+    store->failCaptureSession(completed, kBase.addSecs(9));
+    EXPECT_EQ(row(completed).status, QStringLiteral("FAILED"));
+    EXPECT_TRUE(row(completed).selectionHash.has_value());
+
+    screens = 3;
+    const QUuid cancelled = store->beginCaptureSession(QStringLiteral("hotkey"), kBase);
+    store->cancelCaptureSession(cancelled, kBase.addSecs(1));
+    EXPECT_EQ(row(cancelled).status, QStringLiteral("CANCELLED"));
+    EXPECT_EQ(row(cancelled).screenCount, 3);
+    EXPECT_EQ(row(cancelled).selectionHash, std::nullopt);
+
+    const QUuid stranger = QUuid::createUuid();
+    store->completeCaptureSession(stranger, kBase, 1, {});
+    store->cancelCaptureSession(stranger, kBase);
+    store->failCaptureSession(stranger, kBase);
+    EXPECT_EQ(count("SELECT count(*) FROM CaptureSessionRecord"), 2);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST(SelectionHashTest, HashesTheRoundedRectangleOfItsDisplay)
+{
+    struct Case {
+        quint32 display;
+        QRectF bounds;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {1, {120, -34, 800, 600}, "9fd9f20dbb6d37f9fa24b3d9f29c1861f1831f8dc645b6dbcc6751a103d6167f"},
+        {1, {119.5, -33.5, 799.5, 599.5}, "9fd9f20dbb6d37f9fa24b3d9f29c1861f1831f8dc645b6dbcc6751a103d6167f"},
+        {1, {120.4, -34.4, 800.5, 600.4}, "2ad4c7151b51e7daf173697e1dd882fecd20ed40ad1859a466dec67ede7d4cca"},
+        {4294967295u,
+         {-0.5, 2.5, -10, 20},
+         "d761b389a74d0a47e41b56ccc8b06ed416c7f6504bc5de37235b4541f80c8bc8"},
+        {0, {qQNaN(), qInf(), 0.2, -0.2}, "d77147e7dc24992c252304a2dd7c3711df4613f9f6875760b0b6a29300d4a37e"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CoreDataLocalStore::selectionHash(c.display, c.bounds), QLatin1String(c.hash));
+    }
+}
+
+} // namespace

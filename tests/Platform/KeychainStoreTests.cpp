@@ -1,0 +1,141 @@
+#include "Core/DeviceIdentityStore.h"
+#include "Core/JsonCoding.h"
+#include "Platform/AppPaths.h"
+#include "Platform/KeychainStore.h"
+#include "Platform/PrivateFileStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vellomark;
+
+namespace {
+
+const QString kService = QStringLiteral("com.zevk.Vellomark.tests");
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777)
+                                                                   : -1;
+}
+
+class KeychainStoreTest : public test::IsolatedHomeTest {
+protected:
+    test::ScopedEnvironment environment;
+};
+
+TEST_F(KeychainStoreTest, WithoutASessionBusTheKeychainIsUnavailableAndTheIdentifierGoesToAPrivateFile)
+{
+    environment.set("DBUS_SESSION_BUS_ADDRESS",
+                    QStringLiteral("unix:path=%1/no-bus-here").arg(home().path()));
+    auto keychain = std::make_shared<KeychainStore>(kService);
+    EXPECT_THROW(keychain->load(QStringLiteral("anonymous_device_id.v1")), KeychainUnavailableError);
+    EXPECT_THROW(keychain->save(QStringLiteral("x"), QStringLiteral("a")), KeychainUnavailableError);
+    EXPECT_THROW(keychain->remove(QStringLiteral("a")), KeychainUnavailableError);
+
+    DeviceIdentityStore identity(keychain, std::make_shared<PrivateFileStore>());
+    const QString identifier = identity.anonymousDeviceID();
+    EXPECT_TRUE(uuidFromText(identifier).has_value());
+    EXPECT_EQ(identity.anonymousDeviceID(), identifier);
+
+    const QString file = AppPaths::dataDirectory() + QStringLiteral("/anonymous_device_id.v1");
+    EXPECT_EQ(AppPaths::dataDirectory(), home().dataHome() + QStringLiteral("/Vellomark"));
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(AppPaths::dataDirectory()), 0700);
+}
+
+TEST_F(KeychainStoreTest, PrivateFilesRefuseAccountNamesThatAreNoPlainFileName)
+{
+    PrivateFileStore store(home().path() + QStringLiteral("/values"));
+    EXPECT_EQ(store.load(QStringLiteral("missing")), std::nullopt);
+    EXPECT_NO_THROW(store.remove(QStringLiteral("missing")));
+    store.save(QStringLiteral("one"), QStringLiteral("item"));
+    store.save(QStringLiteral("two"), QStringLiteral("item"));
+    EXPECT_EQ(store.load(QStringLiteral("item")), QStringLiteral("two"));
+    store.remove(QStringLiteral("item"));
+    EXPECT_EQ(store.load(QStringLiteral("item")), std::nullopt);
+    for (const QString& account : {QString(), QStringLiteral("."), QStringLiteral(".."),
+                                   QStringLiteral("../x"), QStringLiteral("a/b")}) {
+        EXPECT_THROW(store.save(QStringLiteral("v"), account), VellomarkError) << account.toStdString();
+        EXPECT_THROW(store.load(account), VellomarkError) << account.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(home().path() + QStringLiteral("/x")));
+
+    QFile invalid(home().path() + QStringLiteral("/values/latin1"));
+    ASSERT_TRUE(invalid.open(QIODevice::WriteOnly));
+    invalid.write("caf\xe9");
+    invalid.close();
+    EXPECT_EQ(store.load(QStringLiteral("latin1")), std::nullopt);
+}
+
+// The Secret Service itself: the test runs again in a process of its own inside a private
+// D-Bus session with a throw-away keyring (gnome-keyring-daemon unlocked with a test
+// password, its files under this test's temporary HOME).
+bool insideThrowAwayKeyring()
+{
+    return qEnvironmentVariable("VELLOMARK_TEST_KEYRING_SESSION") == QLatin1String("1");
+}
+
+TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
+{
+    if (!insideThrowAwayKeyring()) {
+        const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (runSession.isEmpty() || keyring.isEmpty()) {
+            GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup.sh "
+                            "installs them)";
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELLOMARK_TEST_KEYRING_SESSION"), QStringLiteral("1"));
+        env.remove(QStringLiteral("DISPLAY")); // no prompt window may be asked for
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString filter = QStringLiteral(
+            "--gtest_filter=KeychainStoreTest.StoresReadsReplacesAndRemovesItemsOfTheSecretService");
+        child.start(runSession,
+                    {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("printf %s vellomark-test | \"$1\" --unlock --components=secrets "
+                                    ">/dev/null && exec \"$2\" \"$3\""),
+                     QStringLiteral("sh"), keyring, self, filter});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    KeychainStore keychain(kService);
+    const QString account = QStringLiteral("test_item.v1");
+    EXPECT_EQ(keychain.load(account), std::nullopt);
+    EXPECT_NO_THROW(keychain.remove(account));
+
+    keychain.save(QStringLiteral("first"), account);
+    keychain.save(QStringLiteral("second ✓"), account);
+    EXPECT_EQ(keychain.load(account), QStringLiteral("second ✓"));
+    EXPECT_EQ(KeychainStore(QStringLiteral("another.service")).load(account), std::nullopt);
+
+    keychain.remove(account);
+    EXPECT_EQ(keychain.load(account), std::nullopt);
+
+    // The device identifier lives in the keychain; no file is written.
+    auto shared = std::make_shared<KeychainStore>(kService);
+    DeviceIdentityStore identity(shared, std::make_shared<PrivateFileStore>());
+    const QString identifier = identity.anonymousDeviceID();
+    EXPECT_TRUE(uuidFromText(identifier).has_value());
+    EXPECT_EQ(shared->load(DeviceIdentityStore::kAccount), identifier);
+    EXPECT_EQ(DeviceIdentityStore(shared).anonymousDeviceID(), identifier);
+    EXPECT_FALSE(QFile::exists(AppPaths::dataDirectory() + QStringLiteral("/anonymous_device_id.v1")));
+}
+
+} // namespace
