@@ -1,0 +1,404 @@
+#include "AgentMonitoring/AgentBridgeServer.h"
+
+#include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/AgentBridgeRuntime.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellomark {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long to back off when the process is out of descriptors or memory, so that a
+// listener that stays readable does not spin.
+constexpr milliseconds kResourceBackoff{100};
+
+[[noreturn]] void throwError(int error, const char* what)
+{
+    throw std::system_error(error > 0 ? error : EIO, std::generic_category(), what);
+}
+
+// Closes its descriptor when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the socket directory, creating it (mode 0700, parents not created) when missing.
+// A symbolic link, anything but a directory, or a directory of another user is refused
+// with EPERM and neither followed nor changed; the user's own directory gets mode 0700.
+FileDescriptor preparePrivateDirectory(const QByteArray& path, uid_t uid)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) {
+        if (errno != ENOENT) {
+            throwError(errno, "examine socket directory");
+        }
+        if (::mkdir(path.constData(), AgentBridgeRuntime::kDirectoryMode) != 0 && errno != EEXIST) {
+            throwError(errno, "create socket directory");
+        }
+    }
+    // Opening without following links pins the directory that is checked and changed.
+    FileDescriptor directory(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (directory.get() < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            throwError(EPERM, "socket directory is not a directory");
+        }
+        throwError(errno, "open socket directory");
+    }
+    if (::fstat(directory.get(), &status) != 0) {
+        throwError(errno, "examine socket directory");
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != uid) {
+        throwError(EPERM, "socket directory belongs to another user");
+    }
+    if ((status.st_mode & 07777) != AgentBridgeRuntime::kDirectoryMode &&
+        ::fchmod(directory.get(), AgentBridgeRuntime::kDirectoryMode) != 0) {
+        throwError(errno, "restrict socket directory");
+    }
+    return directory;
+}
+
+// Removes what an earlier run left at the socket path. A symbolic link or an entry of
+// another user is refused with EPERM; a directory is removed only when empty.
+void removeStaleEntry(int directory, const char* name, uid_t uid)
+{
+    struct stat status {};
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throwError(errno, "examine socket path");
+    }
+    if (S_ISLNK(status.st_mode) || status.st_uid != uid) {
+        throwError(EPERM, "socket path belongs to another user");
+    }
+    if (::unlinkat(directory, name, S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        throwError(errno, "remove stale socket");
+    }
+}
+
+// Binds `fd` to the socket path inside the checked directory and listens. The directory
+// path must still name the directory that was checked.
+void bindAndListen(int fd, int directory, const QByteArray& directoryPath, const QByteArray& socketPath)
+{
+    const auto address = AgentBridgeRuntime::socketAddress(socketPath);
+    if (!address) {
+        throwError(socketPath.size() > AgentBridgeRuntime::kMaximumSocketPathBytes ? ENAMETOOLONG : EINVAL,
+                   "socket path");
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address),
+               AgentBridgeRuntime::socketAddressLength(*address)) != 0) {
+        throwError(errno, "bind");
+    }
+    struct stat checked {};
+    struct stat named {};
+    if (::fstat(directory, &checked) != 0 || ::lstat(directoryPath.constData(), &named) != 0 ||
+        !isSameFile(checked, named)) {
+        throwError(EPERM, "socket directory was replaced");
+    }
+    if (::listen(fd, AgentBridgeServer::kListenBacklog) != 0) {
+        throwError(errno, "listen");
+    }
+}
+
+// Removes the socket file, when the directory and the file are still the user's own;
+// neither a linked directory nor a linked file is followed. Errors are ignored.
+void removeSocketFile(const QByteArray& directoryPath, uid_t uid)
+{
+    const FileDescriptor directory(
+        ::open(directoryPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (directory.get() < 0 || ::fstat(directory.get(), &status) != 0 || status.st_uid != uid) {
+        return;
+    }
+    if (::fstatat(directory.get(), AgentBridgeRuntime::kSocketFileName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(status.st_mode) && status.st_uid == uid) {
+        ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
+    }
+}
+
+} // namespace
+
+// The serving thread: waits on the listening socket, accepts and serves one connection
+// at a time, and hands valid envelopes to `deliver`. An eventfd wakes it to stop.
+class AgentBridgeServer::Listener {
+public:
+    using Deliver = std::function<void(AgentHookEnvelopeV1)>;
+
+    Listener(FileDescriptor listening, uid_t uid, Deliver deliver)
+        : listening_(std::move(listening)), uid_(uid), deliver_(std::move(deliver))
+    {
+        wake_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (wake_.get() < 0) {
+            throwError(errno, "eventfd");
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~Listener()
+    {
+        stopping_.store(true);
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
+        thread_.join();
+    }
+
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+private:
+    enum class Wait { Ready, TimedOut, Stopping, Failed };
+
+    // Waits until `fd` is readable, `timeout` passes or a stop is requested. Signals
+    // interrupting the wait are absorbed, within the same time-out.
+    Wait waitReadable(int fd, milliseconds timeout) const
+    {
+        const auto deadline = SteadyClock::now() + timeout;
+        for (;;) {
+            pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
+            const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
+            const int count = fd >= 0 ? 2 : 1;
+            const int ready =
+                ::poll(watched, count,
+                       timeout.count() < 0 ? -1 : static_cast<int>(std::max<qint64>(left.count(), 0)));
+            if (ready < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return Wait::Failed;
+            }
+            if (watched[0].revents != 0 || stopping_.load()) {
+                return Wait::Stopping;
+            }
+            if (ready == 0) {
+                return Wait::TimedOut;
+            }
+            return Wait::Ready;
+        }
+    }
+
+    void run()
+    {
+        ::pthread_setname_np(::pthread_self(), "agent-bridge");
+        for (;;) {
+            switch (waitReadable(listening_.get(), milliseconds(-1))) {
+            case Wait::Stopping:
+                return;
+            case Wait::Failed:
+            case Wait::TimedOut:
+                if (waitReadable(-1, kResourceBackoff) == Wait::Stopping) {
+                    return;
+                }
+                break;
+            case Wait::Ready:
+                if (!acceptPending()) {
+                    return;
+                }
+                break;
+            }
+        }
+    }
+
+    // Accepts and serves every waiting connection, oldest first. False once stopping.
+    bool acceptPending()
+    {
+        for (;;) {
+            const int fd = ::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                switch (errno) {
+                case EINTR:
+                case ECONNABORTED:
+                    continue;
+                case EAGAIN:
+                    return !stopping_.load();
+                default: // out of descriptors or memory: back off, then try again
+                    return waitReadable(-1, kResourceBackoff) != Wait::Stopping;
+                }
+            }
+            FileDescriptor connection(fd);
+            if (!serve(connection.get())) {
+                return false;
+            }
+        }
+    }
+
+    // Serves one connection; false when a stop interrupted it.
+    bool serve(int fd)
+    {
+        ucred peer{};
+        socklen_t size = sizeof(peer);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer) ||
+            peer.uid != uid_) {
+            return true;
+        }
+        QByteArray message;
+        char chunk[kReadChunkBytes];
+        const auto deadline = SteadyClock::now() + kConnectionDeadline;
+        // Reads until end of stream, a failed read, a read time-out, the connection's
+        // deadline, or one byte more than the largest message.
+        while (message.size() <= AgentBridgeEnvelopeValidator::kMaximumMessageBytes) {
+            const auto left = deadline - SteadyClock::now();
+            if (left <= SteadyClock::duration::zero()) {
+                break;
+            }
+            const Wait wait = waitReadable(fd, std::min(kReadTimeout, std::chrono::ceil<milliseconds>(left)));
+            if (wait == Wait::Stopping) {
+                return false;
+            }
+            if (wait != Wait::Ready) {
+                break;
+            }
+            const qsizetype room = AgentBridgeEnvelopeValidator::kMaximumMessageBytes + 1 - message.size();
+            const ssize_t count = ::read(fd, chunk, static_cast<size_t>(std::min(room, kReadChunkBytes)));
+            if (count > 0) {
+                message.append(chunk, count);
+            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+                break;
+            }
+        }
+        if (message.isEmpty() || message.size() > AgentBridgeEnvelopeValidator::kMaximumMessageBytes) {
+            return true;
+        }
+        try {
+            deliver_(AgentBridgeEnvelopeValidator::decode(message));
+        } catch (...) {
+            // Rejected envelopes are dropped without an answer.
+        }
+        return true;
+    }
+
+    FileDescriptor listening_;
+    FileDescriptor wake_;
+    uid_t uid_;
+    Deliver deliver_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+AgentBridgeServer::AgentBridgeServer(QObject* parent)
+    : AgentBridgeServer(::getuid(), QString::fromLatin1(AgentBridgeRuntime::kDefaultParentDirectory), parent)
+{
+}
+
+AgentBridgeServer::AgentBridgeServer(uid_t uid, QString parentDirectory, QObject* parent)
+    : QObject(parent), uid_(uid), parentDirectory_(std::move(parentDirectory))
+{
+}
+
+AgentBridgeServer::~AgentBridgeServer()
+{
+    stop();
+}
+
+QString AgentBridgeServer::directoryPath() const
+{
+    return AgentBridgeRuntime::directoryPath(uid_, parentDirectory_);
+}
+
+QString AgentBridgeServer::socketPath() const
+{
+    return AgentBridgeRuntime::socketPath(uid_, parentDirectory_);
+}
+
+bool AgentBridgeServer::isListening() const
+{
+    return listener_ != nullptr;
+}
+
+void AgentBridgeServer::start(Handler handler)
+{
+    if (listener_) {
+        handler_ = std::move(handler);
+        return;
+    }
+    const QByteArray directoryPath = AgentBridgeRuntime::nativePath(this->directoryPath());
+    const QByteArray socketPath = AgentBridgeRuntime::nativePath(this->socketPath());
+    const FileDescriptor directory = preparePrivateDirectory(directoryPath, uid_);
+    removeStaleEntry(directory.get(), AgentBridgeRuntime::kSocketFileName, uid_);
+
+    FileDescriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (listening.get() < 0) {
+        throwError(errno, "socket");
+    }
+    const quint64 session = ++session_;
+    try {
+        bindAndListen(listening.get(), directory.get(), directoryPath, socketPath);
+        if (::fchmodat(directory.get(), AgentBridgeRuntime::kSocketFileName, AgentBridgeRuntime::kSocketMode,
+                       0) != 0) {
+            throwError(errno, "restrict socket");
+        }
+        listener_ = std::make_unique<Listener>(
+            std::move(listening), uid_, [this, session](AgentHookEnvelopeV1 envelope) {
+                QMetaObject::invokeMethod(
+                    this, [this, session, envelope = std::move(envelope)] { deliver(session, envelope); },
+                    Qt::QueuedConnection);
+            });
+    } catch (...) {
+        listening = FileDescriptor();
+        ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
+        throw;
+    }
+    handler_ = std::move(handler);
+}
+
+void AgentBridgeServer::stop()
+{
+    handler_ = nullptr;
+    ++session_;
+    listener_.reset();
+    removeSocketFile(AgentBridgeRuntime::nativePath(directoryPath()), uid_);
+}
+
+void AgentBridgeServer::deliver(quint64 session, const AgentHookEnvelopeV1& envelope)
+{
+    if (session != session_ || !handler_) {
+        return;
+    }
+    // A copy, so the handler may stop or restart the server while it runs.
+    const Handler handler = handler_;
+    handler(envelope);
+}
+
+} // namespace vellomark

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AgentMonitoring/AgentHookEnvelopeV1.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <sys/types.h>
+
+namespace vellomark {
+
+// The application's end of the agent hook socket.
+//
+// `start` makes the private socket directory, binds and listens on the socket, and serves
+// connections one after another on a thread of its own: it admits only peers running
+// under the server's user id (checked with SO_PEERCRED), reads one message of at most
+// 16384 bytes per connection, decodes and validates it, and hands each valid envelope to
+// the handler on the thread this object lives in (the GUI thread), in the order the
+// connections were accepted. Anything else is dropped without an answer and without a
+// log line.
+//
+// A connection gets 0.25 s per read and 1 s in total; when either runs out, what arrived
+// so far is the message. A read interrupted by a signal is retried within that time.
+// The server never writes to a connection.
+class AgentBridgeServer final : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(const AgentHookEnvelopeV1&)>;
+
+    static constexpr int kListenBacklog = 16;
+    static constexpr qsizetype kReadChunkBytes = 4096;
+    static constexpr std::chrono::milliseconds kReadTimeout{250};
+    static constexpr std::chrono::milliseconds kConnectionDeadline{1000};
+
+    // The application's server: the process's real user id and the endpoint under "/tmp".
+    explicit AgentBridgeServer(QObject* parent = nullptr);
+    // A server for `uid` whose socket directory is made inside `parentDirectory`.
+    AgentBridgeServer(uid_t uid, QString parentDirectory, QObject* parent = nullptr);
+    // Stops the server.
+    ~AgentBridgeServer() override;
+
+    // Begins listening and installs `handler`; while already listening it only replaces
+    // the handler. Throws std::system_error: EPERM when the socket directory, or anything
+    // at the socket path, is a symbolic link, is not a directory (for the directory) or
+    // belongs to another user (neither is followed or changed); ENAMETOOLONG when the
+    // socket path is longer than 103 bytes; otherwise the errno of the failing step.
+    // After an error the server is idle and no socket file is left behind.
+    void start(Handler handler);
+    // Drops the handler, stops listening and removes the socket file; the directory stays.
+    // Envelopes not yet handed over are dropped. Never throws; harmless when idle.
+    void stop();
+
+    bool isListening() const;
+    uid_t uid() const { return uid_; }
+    QString directoryPath() const;
+    QString socketPath() const;
+
+private:
+    class Listener;
+
+    void deliver(quint64 session, const AgentHookEnvelopeV1& envelope);
+
+    uid_t uid_;
+    QString parentDirectory_;
+    Handler handler_;
+    // Changes at every start and stop, so envelopes of an earlier listening period are
+    // never handed to a later handler.
+    quint64 session_ = 0;
+    std::unique_ptr<Listener> listener_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,544 @@
+#include "AgentMonitoring/AgentBridgeProbe.h"
+#include "AgentMonitoring/AgentBridgeRuntime.h"
+#include "AgentMonitoring/AgentBridgeServer.h"
+
+#include "AgentBridgeTestClient.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using vellomark::AgentBridgeProbe;
+using vellomark::AgentBridgeRuntime;
+using vellomark::AgentBridgeServer;
+using vellomark::AgentHookEnvelopeV1;
+using namespace vellomark::test;
+
+namespace {
+
+constexpr uid_t kOtherUid = 65534; // "nobody"
+
+mode_t permissionsOf(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return static_cast<mode_t>(-1);
+    }
+    return status.st_mode & 07777;
+}
+
+bool isSocketFile(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// Leaves a socket file at `path` that nothing listens on, as a crashed run would.
+void leaveStaleSocket(const QString& path)
+{
+    const auto address = AgentBridgeRuntime::socketAddress(QFile::encodeName(path));
+    ASSERT_TRUE(address);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&*address),
+                     AgentBridgeRuntime::socketAddressLength(*address)),
+              0);
+    ::close(fd);
+}
+
+int errorCodeOfStart(AgentBridgeServer& server)
+{
+    try {
+        server.start([](const AgentHookEnvelopeV1&) {});
+    } catch (const std::system_error& error) {
+        return error.code().value();
+    }
+    return 0;
+}
+
+// A real server in a temporary parent folder, with a handler that records every
+// envelope and the thread it arrived on.
+class AgentBridgeServerTest : public ::testing::Test {
+protected:
+    AgentBridgeServerTest() : server_(::getuid(), parent_.path()) {}
+
+    void startRecording()
+    {
+        server_.start([this](const AgentHookEnvelopeV1& envelope) {
+            received_.push_back(envelope);
+            onGuiThread_ = onGuiThread_ && QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    }
+
+    // The sequence numbers of the titles received so far.
+    std::vector<int> receivedSequences() const
+    {
+        std::vector<int> sequences;
+        for (const auto& envelope : received_) {
+            sequences.push_back(sequenceOfTitle(envelope.title.value_or(QString())));
+        }
+        return sequences;
+    }
+
+    // Sends the envelope numbered `sequence` and waits until it has been handed over;
+    // everything sent earlier has been served by then.
+    bool sendMarkerAndWait(int sequence, int timeoutMs = 5000)
+    {
+        if (!sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(sequence))) {
+            return false;
+        }
+        return waitUntil(
+            [&] {
+                return !received_.empty() &&
+                       sequenceOfTitle(received_.back().title.value_or(QString())) == sequence;
+            },
+            timeoutMs);
+    }
+
+    QTemporaryDir parent_;
+    AgentBridgeServer server_;
+    std::vector<AgentHookEnvelopeV1> received_;
+    bool onGuiThread_ = true;
+};
+
+} // namespace
+
+TEST_F(AgentBridgeServerTest, HandsAValidEnvelopeToTheGuiThread)
+{
+    startRecording();
+    EXPECT_TRUE(server_.isListening());
+    EXPECT_EQ(server_.socketPath(),
+              parent_.path() + QStringLiteral("/com.zevk.Vellomark-%1/agent-hook-v1.sock").arg(::getuid()));
+    EXPECT_EQ(permissionsOf(server_.directoryPath()), 0700u);
+    EXPECT_EQ(permissionsOf(server_.socketPath()), 0600u);
+    EXPECT_TRUE(AgentBridgeRuntime::endpointHasPrivateOwnership(::getuid(), parent_.path()));
+
+    ASSERT_TRUE(sendMarkerAndWait(1));
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].sessionHash, testHash(1));
+    EXPECT_TRUE(onGuiThread_);
+}
+
+TEST_F(AgentBridgeServerTest, DropsEverythingButValidEnvelopesAndKeepsServing)
+{
+    startRecording();
+    QJsonObject wrongVersion = validEnvelopeObject();
+    wrongVersion.insert(QStringLiteral("schemaVersion"), 2);
+    QJsonObject padded = validEnvelopeObject();
+    padded.insert(QStringLiteral("title"), QStringLiteral("#2"));
+    const QByteArray header = compactJson(padded).chopped(1) + ",\"padding\":\"";
+    const auto paddedTo = [&](qsizetype size) { // JSON text plus line feed of `size` bytes
+        return header + QByteArray(size - header.size() - 3, 'x') + "\"}\n";
+    };
+    const QByteArray messages[] = {
+        QByteArray(),                  // connects and closes (the bridge test)
+        QByteArray("not json\n"),      // does not decode
+        envelopeMessage(wrongVersion), // breaks a rule
+        paddedTo(16385),               // 16384 bytes of JSON and the line feed
+        QByteArray(100000, '{'),       // far too long; the server stops reading
+        sequencedEnvelopeMessage(1),   // valid
+        paddedTo(16384),               // the largest message that arrives
+    };
+    for (const QByteArray& message : messages) {
+        ASSERT_TRUE(message.isEmpty()
+                        ? AgentBridgeProbe::canConnect(server_.socketPath(), 250)
+                        : sendToAgentSocket(server_.socketPath(), message) || message.size() > 16385);
+    }
+    ASSERT_TRUE(sendMarkerAndWait(3));
+    EXPECT_EQ(receivedSequences(), (std::vector<int>{1, 2, 3}));
+}
+
+// Connections that stall are cut off by the read time-out or the total deadline; what
+// arrived by then is the message.
+TEST_F(AgentBridgeServerTest, BoundsSlowAndSilentConnections)
+{
+    startRecording();
+    const QString path = server_.socketPath();
+
+    // Sends nothing and never closes: ignored once the read times out.
+    AgentBridgeTestConnection silent(path);
+    // Sends half an envelope, then waits: the half does not decode.
+    AgentBridgeTestConnection half(path);
+    ASSERT_TRUE(half.write(sequencedEnvelopeMessage(1).left(40)));
+    // Sends a whole envelope and never closes: handed over after the read time-out.
+    AgentBridgeTestConnection open(path);
+    ASSERT_TRUE(open.write(sequencedEnvelopeMessage(2)));
+    ASSERT_TRUE(sendMarkerAndWait(3));
+    EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3}));
+
+    // Trickles bytes faster than the read time-out, for longer than the deadline: the
+    // server moves on after its deadline although the peer is still sending.
+    std::atomic<bool> trickling{true};
+    std::thread trickler([&] {
+        AgentBridgeTestConnection slow(path);
+        const QByteArray message = sequencedEnvelopeMessage(4);
+        for (qsizetype i = 0; trickling.load() && i < message.size(); ++i) {
+            slow.write(message.mid(i, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the trickler connects first
+    const auto started = std::chrono::steady_clock::now();
+    const bool markerArrived = sendMarkerAndWait(5);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    trickling.store(false);
+    trickler.join();
+    ASSERT_TRUE(markerArrived);
+    EXPECT_LT(waited, std::chrono::seconds(3)); // the trickler alone would take ~30 s
+    EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3, 5}));
+}
+
+// 200 clients at once, all let go together: every envelope arrives exactly once. Then
+// again with connecting serialised, so that the order of acceptance is known: the
+// envelopes arrive in that order.
+TEST_F(AgentBridgeServerTest, ServesManyConcurrentClientsInAcceptOrder)
+{
+    startRecording();
+    constexpr int kClients = 200;
+    const auto runClients = [&](int firstSequence, bool serialiseConnects) {
+        std::mutex connectOrder;
+        int nextSequence = firstSequence;
+        std::atomic<int> failures{0};
+        std::latch go(kClients);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&] {
+                go.arrive_and_wait();
+                AgentBridgeTestConnection connection;
+                std::unique_lock lock(connectOrder, std::defer_lock);
+                if (serialiseConnects) {
+                    lock.lock();
+                }
+                const bool connected = connection.connectTo(server_.socketPath());
+                if (!serialiseConnects) {
+                    lock.lock();
+                }
+                const int sequence = nextSequence++;
+                lock.unlock();
+                if (!connected || !connection.write(sequencedEnvelopeMessage(sequence))) {
+                    ++failures;
+                }
+            });
+        }
+        for (auto& client : clients) {
+            client.join();
+        }
+        return failures.load();
+    };
+    std::vector<int> expected(kClients);
+    std::iota(expected.begin(), expected.end(), 0);
+
+    ASSERT_EQ(runClients(0, false), 0);
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+    std::vector<int> unordered = receivedSequences();
+    std::sort(unordered.begin(), unordered.end());
+    EXPECT_EQ(unordered, expected);
+
+    received_.clear();
+    ASSERT_EQ(runClients(0, true), 0);
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+    EXPECT_EQ(receivedSequences(), expected);
+}
+
+// A signal that interrupts the server while it waits for the rest of a message does not
+// cost the envelope.
+TEST_F(AgentBridgeServerTest, RetriesReadsInterruptedBySignals)
+{
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: waits and reads fail with EINTR
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    startRecording();
+
+    // The server's thread, found by its name.
+    pid_t serverThread = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "agent-bridge") {
+                serverThread = task.toInt();
+            }
+        }
+        return serverThread != 0;
+    }));
+
+    AgentBridgeTestConnection connection(server_.socketPath());
+    const QByteArray message = sequencedEnvelopeMessage(1);
+    ASSERT_TRUE(connection.write(message.left(20)));
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::syscall(SYS_tgkill, ::getpid(), serverThread, SIGUSR1);
+    }
+    ASSERT_TRUE(connection.write(message.mid(20)));
+    connection.close();
+    EXPECT_TRUE(waitUntil([&] { return received_.size() == 1; }));
+    server_.stop();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// A peer running under another user id is refused even when it can reach the socket.
+TEST_F(AgentBridgeServerTest, RefusesPeersOfAnotherUser)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a client under another user id (setpriv)";
+    }
+    startRecording();
+    // Open the way to the socket, so that only the peer check stands between the other
+    // user and the server.
+    for (const QString& path : {parent_.path(), server_.directoryPath()}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0711), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(server_.socketPath()).constData(), 0666), 0);
+
+    QProcess client;
+    client.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--reuid=%1").arg(kOtherUid), QStringLiteral("--regid=%1").arg(kOtherUid),
+                  QStringLiteral("--clear-groups"), QStringLiteral(AGENT_BRIDGE_TEST_CLIENT_PATH),
+                  server_.socketPath()});
+    ASSERT_TRUE(client.waitForStarted());
+    client.write(sequencedEnvelopeMessage(1));
+    client.closeWriteChannel();
+    ASSERT_TRUE(client.waitForFinished());
+    ASSERT_EQ(client.exitCode(), 0) << "the other user's client could not write: "
+                                    << client.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(sendMarkerAndWait(2));
+    EXPECT_EQ(receivedSequences(), (std::vector<int>{2}));
+}
+
+TEST_F(AgentBridgeServerTest, StartAgainOnlyReplacesTheHandlerAndStopRemovesTheSocket)
+{
+    std::vector<int> first;
+    std::vector<int> second;
+    const auto recordInto = [](std::vector<int>& into) {
+        return [&into](const AgentHookEnvelopeV1& envelope) {
+            into.push_back(sequenceOfTitle(envelope.title.value_or(QString())));
+        };
+    };
+    server_.start(recordInto(first));
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(server_.socketPath()).constData(), &before), 0);
+    server_.start(recordInto(second));
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(server_.socketPath()).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino); // the same listener and socket
+
+    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(1)));
+    ASSERT_TRUE(waitUntil([&] { return !second.empty(); }));
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(second, (std::vector<int>{1}));
+
+    server_.stop();
+    EXPECT_FALSE(server_.isListening());
+    EXPECT_FALSE(QFile::exists(server_.socketPath()));
+    EXPECT_TRUE(QFileInfo(server_.directoryPath()).isDir());
+    EXPECT_FALSE(AgentBridgeProbe::canConnect(server_.socketPath(), 250));
+    server_.stop(); // harmless
+
+    // Started again, it listens afresh.
+    server_.start(recordInto(first));
+    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(2)));
+    EXPECT_TRUE(waitUntil([&] { return !first.empty(); }));
+}
+
+// An envelope that has been read but not yet handed over when the server stops is
+// dropped, not given to a later handler.
+TEST_F(AgentBridgeServerTest, DropsEnvelopesPendingAtStop)
+{
+    std::vector<int> early;
+    server_.start(
+        [&](const AgentHookEnvelopeV1& envelope) { early.push_back(sequenceOfTitle(*envelope.title)); });
+    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(1)));
+    // Let the server thread serve it without running the GUI event loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server_.stop();
+    std::vector<int> late;
+    server_.start(
+        [&](const AgentHookEnvelopeV1& envelope) { late.push_back(sequenceOfTitle(*envelope.title)); });
+    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(2)));
+    ASSERT_TRUE(waitUntil([&] { return !late.empty(); }));
+    EXPECT_TRUE(early.empty());
+    EXPECT_EQ(late, (std::vector<int>{2}));
+}
+
+TEST_F(AgentBridgeServerTest, PreparesTheDirectoryAndReplacesAStaleSocket)
+{
+    // The user's own directory with too open a mode is tightened and used.
+    ASSERT_TRUE(QDir().mkdir(server_.directoryPath()));
+    ASSERT_EQ(::chmod(QFile::encodeName(server_.directoryPath()).constData(), 0755), 0);
+    leaveStaleSocket(server_.socketPath());
+    ASSERT_FALSE(AgentBridgeProbe::canConnect(server_.socketPath(), 250));
+
+    startRecording();
+    EXPECT_EQ(permissionsOf(server_.directoryPath()), 0700u);
+    EXPECT_TRUE(AgentBridgeProbe::canConnect(server_.socketPath(), 250));
+    EXPECT_TRUE(sendMarkerAndWait(1));
+}
+
+// A socket directory or socket path that is a link or belongs to someone else is refused
+// with EPERM; nothing is followed, changed or left listening.
+TEST_F(AgentBridgeServerTest, RefusesForeignOrLinkedEndpoints)
+{
+    const QString directory = server_.directoryPath();
+    const QString socket = server_.socketPath();
+    const QString elsewhere = parent_.path() + QStringLiteral("/elsewhere");
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void()> arrange;
+        QString untouched; // a path whose mode must stay as arranged
+        mode_t untouchedMode;
+    };
+    const Case cases[] = {
+        {"directory is a link to a private directory", false,
+         [&] {
+             QDir().mkdir(elsewhere);
+             ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+             QFile::link(elsewhere, directory);
+         },
+         elsewhere, 0755},
+        {"directory is a dangling link", false,
+         [&] { QFile::link(elsewhere + QStringLiteral("/none"), directory); }, QString(), 0},
+        {"directory is a file", false,
+         [&] {
+             QFile file(directory);
+             file.open(QIODevice::WriteOnly);
+         },
+         QString(), 0},
+        {"directory belongs to another user", true,
+         [&] {
+             QDir().mkdir(directory);
+             ::chmod(QFile::encodeName(directory).constData(), 0755);
+             ::chown(QFile::encodeName(directory).constData(), kOtherUid, kOtherUid);
+         },
+         directory, 0755},
+        {"socket path is a link", false,
+         [&] {
+             QDir().mkdir(directory);
+             QFile target(elsewhere);
+             target.open(QIODevice::WriteOnly);
+             target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+             QFile::link(elsewhere, socket);
+         },
+         elsewhere, 0640},
+        {"socket path belongs to another user", true,
+         [&] {
+             QDir().mkdir(directory);
+             leaveStaleSocket(socket);
+             ::lchown(QFile::encodeName(socket).constData(), kOtherUid, kOtherUid);
+         },
+         QString(), 0},
+    };
+    for (const Case& test : cases) {
+        if (test.needsRoot && !root) {
+            std::printf("skipped \"%s\": needs root to give files to another user\n", test.name);
+            continue;
+        }
+        QDir(directory).removeRecursively();
+        QFile::remove(directory);
+        QDir(elsewhere).removeRecursively();
+        QFile::remove(elsewhere);
+        test.arrange();
+        EXPECT_EQ(errorCodeOfStart(server_), EPERM) << test.name;
+        EXPECT_FALSE(server_.isListening()) << test.name;
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/agent-hook-v1.sock"))) << test.name;
+        if (!test.untouched.isEmpty()) {
+            EXPECT_EQ(permissionsOf(test.untouched), test.untouchedMode) << test.name;
+        }
+    }
+}
+
+TEST_F(AgentBridgeServerTest, RefusesASocketPathLongerThan103Bytes)
+{
+    // Parent folders that bring the socket path to exactly 103 and to 104 bytes.
+    const QString fixed = QStringLiteral("/com.zevk.Vellomark-%1/agent-hook-v1.sock").arg(::getuid());
+    for (const int length : {103, 104}) {
+        const qsizetype fill = length - parent_.path().size() - fixed.size() - 1;
+        ASSERT_GT(fill, 0);
+        const QString parent = parent_.path() + QLatin1Char('/') + QString(fill, QLatin1Char('p'));
+        ASSERT_TRUE(QDir().mkpath(parent));
+        AgentBridgeServer server(::getuid(), parent);
+        ASSERT_EQ(AgentBridgeRuntime::nativePath(server.socketPath()).size(), length);
+        const int error = errorCodeOfStart(server);
+        if (length == 103) {
+            EXPECT_EQ(error, 0);
+            EXPECT_TRUE(AgentBridgeProbe::canConnect(server.socketPath(), 250));
+        } else {
+            EXPECT_EQ(error, ENAMETOOLONG);
+            EXPECT_FALSE(server.isListening());
+            EXPECT_FALSE(QFileInfo::exists(server.socketPath()));
+            EXPECT_FALSE(AgentBridgeProbe::canConnect(server.socketPath(), 250));
+        }
+    }
+}
+
+TEST_F(AgentBridgeServerTest, ChecksPrivateOwnershipOfTheEndpoint)
+{
+    const uid_t uid = ::getuid();
+    EXPECT_FALSE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent_.path())); // nothing there
+    startRecording();
+    EXPECT_TRUE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent_.path()));
+    EXPECT_FALSE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid + 1, parent_.path()));
+
+    const QByteArray directory = QFile::encodeName(server_.directoryPath());
+    const QByteArray socket = QFile::encodeName(server_.socketPath());
+    ASSERT_EQ(::chmod(socket.constData(), 0660), 0);
+    EXPECT_FALSE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent_.path()));
+    ASSERT_EQ(::chmod(socket.constData(), 0600), 0);
+    ASSERT_EQ(::chmod(directory.constData(), 0710), 0);
+    EXPECT_FALSE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent_.path()));
+    ASSERT_EQ(::chmod(directory.constData(), 0700), 0);
+    EXPECT_TRUE(AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent_.path()));
+}
+
+TEST_F(AgentBridgeServerTest, ProbeConnectsOnlyToALiveListener)
+{
+    const QString path = server_.socketPath();
+    EXPECT_FALSE(AgentBridgeProbe::canConnect(path, 250)); // no socket file
+    startRecording();
+    EXPECT_TRUE(AgentBridgeProbe::canConnect(path, 250));
+    EXPECT_TRUE(AgentBridgeProbe::canConnect(path, 0)); // still polls for 1 ms when needed
+    EXPECT_FALSE(AgentBridgeProbe::canConnect(QStringLiteral("relative/agent-hook-v1.sock"), 250));
+    EXPECT_FALSE(AgentBridgeProbe::canConnect(QLatin1Char('/') + QString(103, QLatin1Char('x')), 250));
+    // The probe's empty connections reach the handler as nothing.
+    EXPECT_TRUE(sendMarkerAndWait(1));
+    EXPECT_EQ(received_.size(), 1u);
+}
+
+TEST(AgentBridgeRuntimeTest, BuildsTheRealPathFromTheUserId)
+{
+    EXPECT_EQ(AgentBridgeRuntime::directoryPath(501), QStringLiteral("/tmp/com.zevk.Vellomark-501"));
+    EXPECT_EQ(AgentBridgeRuntime::socketPath(501),
+              QStringLiteral("/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock"));
+    AgentBridgeServer server;
+    EXPECT_EQ(server.uid(), ::getuid());
+    EXPECT_EQ(server.socketPath(), AgentBridgeRuntime::socketPath(::getuid()));
+    EXPECT_FALSE(server.isListening());
+}
