@@ -57,8 +57,15 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
 {
     database_ = std::make_shared<CoreDataLocalStore>(QString(), false, defaults_, nullptr, true, logger_);
     settingsStore_ = std::make_unique<LocalSettingsStore>(defaults_);
-    taskStore_ = std::make_unique<TaskStore>(TodoTask::previewTasks(), database_,
-                                             TaskStore::AgentUserOverrideObserver{}, clock_);
+    agentRunStore_ = std::make_unique<AgentRunStore>(database_);
+    taskStore_ = std::make_unique<TaskStore>(
+        TodoTask::previewTasks(), database_,
+        [runStore = agentRunStore_.get()](const QUuid& taskID, AgentRunUserOverride userOverride) {
+            runStore->recordUserOverride(taskID, userOverride);
+        },
+        clock_);
+    agentMonitorCoordinator_ =
+        std::make_unique<AgentMonitorCoordinatorPlaceholder>(std::make_unique<AgentBridgeServer>());
     agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
                                                         AppPaths::bundledHookHelperPath()};
 
@@ -94,10 +101,10 @@ void AppEnvironment::runStartupSequence()
         return;
     }
     configureAgentLifecycleObservation();
-    agentMonitorCoordinator_.recoverAfterUnexpectedTermination(clock_.now());
+    agentMonitorCoordinator_->recoverAfterUnexpectedTermination(clock_.now());
     refreshAgentIntegrationStatus();
     if (settingsStore_->settings().agentMonitoringEnabled) {
-        agentMonitorCoordinator_.start();
+        agentMonitorCoordinator_->start();
     }
     QMetaObject::invokeMethod(
         this,
@@ -293,7 +300,7 @@ void AppEnvironment::configureAgentLifecycleObservation()
     NotificationHub& hub = NotificationHub::defaultHub();
     applicationTerminationObserver_ =
         hub.observe(NotificationName::applicationTerminationRequested, this,
-                    [this](const QVariant&) { agentMonitorCoordinator_.stop(true, clock_.now()); });
+                    [this](const QVariant&) { agentMonitorCoordinator_->stop(true, clock_.now()); });
     agentOpenObserver_ = hub.observe(NotificationName::requestOpenAgentTasks, this, [this](const QVariant&) {
         openMainWindow(NotificationName::openAgentTasks);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentMonitoring/AgentRunStore.h"
 #include "App/DelayedWorkQueue.h"
 #include "App/GlobalHotKeyMonitor.h"
 #include "App/StartupPlaceholders.h"
@@ -62,6 +63,7 @@ public:
     // Stores, clients and services.
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     TaskStore& taskStore() { return *taskStore_; }
+    AgentRunStore& agentRunStore() { return *agentRunStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
     CaptureSessionRecording& captureSessionRecorder() { return *database_; }
     const PrivacyLogger& logger() const { return logger_; }
@@ -72,7 +74,7 @@ public:
     const TaskDataExporter& dataExporter() const { return dataExporter_; }
     LocalReminderSchedulerPlaceholder& reminderScheduler() { return reminderScheduler_; }
     AgentCompletionReminderQueuePlaceholder& agentReminderQueue() { return agentReminderQueue_; }
-    AgentMonitorCoordinatorPlaceholder& agentMonitorCoordinator() { return agentMonitorCoordinator_; }
+    AgentMonitorCoordinatorPlaceholder& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     const AgentHookInstallerPlaceholder& agentHookInstaller() const { return agentHookInstaller_; }
     FriendReminderClientPlaceholder& friendReminderClient() { return friendReminderClient_; }
     FriendReminderStorePlaceholder& friendReminderStore() { return friendReminderStore_; }
@@ -166,10 +168,11 @@ private:
 
     std::shared_ptr<CoreDataLocalStore> database_;
     std::unique_ptr<LocalSettingsStore> settingsStore_;
+    std::unique_ptr<AgentRunStore> agentRunStore_;
     std::unique_ptr<TaskStore> taskStore_;
     LocalReminderSchedulerPlaceholder reminderScheduler_;
     AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
-    AgentMonitorCoordinatorPlaceholder agentMonitorCoordinator_;
+    std::unique_ptr<AgentMonitorCoordinatorPlaceholder> agentMonitorCoordinator_;
     AgentHookInstallerPlaceholder agentHookInstaller_;
     FriendReminderClientPlaceholder friendReminderClient_;
     FriendReminderStorePlaceholder friendReminderStore_;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "AgentMonitoring/AgentBridgeServer.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 namespace vellomark {
 
@@ -14,10 +18,18 @@ class AgentCompletionReminderQueuePlaceholder {};
 
 class AgentMonitorCoordinatorPlaceholder {
 public:
+    explicit AgentMonitorCoordinatorPlaceholder(std::unique_ptr<AgentBridgeServer> bridgeServer)
+        : bridgeServer_(std::move(bridgeServer))
+    {
+    }
+    AgentBridgeServer& bridgeServer() { return *bridgeServer_; }
     void recoverAfterUnexpectedTermination(const QDateTime&) {}
     void start() {}
     void stop(bool, const QDateTime&) {}
     bool isListening() const { return false; }
+
+private:
+    std::unique_ptr<AgentBridgeServer> bridgeServer_;
 };
 
 struct AgentHookInstallerPlaceholder {

@@ -73,6 +73,35 @@ TEST_F(AppEnvironmentTest, StartUpRegistersTheSavedHotKeyAndRunsTheServices)
         << "a new installation gets the samples";
 }
 
+TEST_F(AppEnvironmentTest, StoresShareTheDatabaseAndAgentTaskOverridesReachTheRunStore)
+{
+    AppEnvironment& env = boot();
+    const AgentRun run =
+        env.agentRunStore()
+            .recordRunStart(AgentProvider::Codex, QStringLiteral("session-hash"), std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, clock.now())
+            .run;
+    env.taskStore().ensureCodeAgentTask(run, QStringLiteral("Agent turn"), std::nullopt);
+    env.taskStore().complete(run.taskID);
+    EXPECT_EQ(env.agentRunStore().run(run.taskID)->userOverride, AgentRunUserOverride::Completed);
+
+    environment.reset();
+    AppEnvironment& again = boot();
+    EXPECT_EQ(again.agentRunStore().run(run.taskID)->userOverride, AgentRunUserOverride::Completed)
+        << "runs and tasks come back from the database";
+    EXPECT_EQ(again.taskStore().tasks().size(), TodoTask::previewTasks().size() + 1);
+    EXPECT_EQ(defaults->integerValue(QStringLiteral("storage.schemaVersion")), 1) << "the schema gate ran";
+}
+
+TEST_F(AppEnvironmentTest, NewerStoredSchemaDoesNotStopStartUp)
+{
+    defaults->setInteger(QStringLiteral("storage.schemaVersion"), 2);
+    AppEnvironment& env = boot();
+    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_EQ(defaults->integerValue(QStringLiteral("storage.schemaVersion")), 2);
+    EXPECT_FALSE(log.contains(QStringLiteral("schema")));
+}
+
 TEST_F(AppEnvironmentTest, TestHostStopsStartUpRightAfterTheHotKey)
 {
     for (const QString& value : {QString(), QStringLiteral("/tmp/anything")}) {
