@@ -110,14 +110,69 @@ std::optional<QUuid> uuidFromText(const QString& text)
     return QUuid::fromString(text);
 }
 
+namespace {
+
+// Formats the UTC fields directly: exports write tens of thousands of dates, and
+// QDateTime::toString is several times slower. Years outside 0...9999 go through Qt.
+std::optional<QString> fastIso8601Text(const QDateTime& instant, bool withMilliseconds)
+{
+    if (!instant.isValid()) {
+        return QString();
+    }
+    const qint64 milliseconds = instant.toMSecsSinceEpoch();
+    const qint64 seconds = milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999) {
+        return std::nullopt;
+    }
+    char buffer[24];
+    char* out = buffer;
+    const auto put = [&out](qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = char('0' + value % 10);
+            value /= 10;
+        }
+        out += digits;
+    };
+    const auto separator = [&out](char c) { *out++ = c; };
+    put(date.year(), 4);
+    separator('-');
+    put(date.month(), 2);
+    separator('-');
+    put(date.day(), 2);
+    separator('T');
+    put(secondOfDay / 3600, 2);
+    separator(':');
+    put(secondOfDay / 60 % 60, 2);
+    separator(':');
+    put(secondOfDay % 60, 2);
+    if (withMilliseconds) {
+        separator('.');
+        put(milliseconds - seconds * 1000, 3);
+    }
+    QString text = QString::fromLatin1(buffer, out - buffer);
+    text += QLatin1Char('Z');
+    return text;
+}
+
+} // namespace
+
 QString iso8601Text(const QDateTime& instant)
 {
+    if (auto text = fastIso8601Text(instant, false)) {
+        return *text;
+    }
     const QDateTime utc = instant.toUTC();
     return utc.addMSecs(-utc.time().msec()).toString(Qt::ISODate);
 }
 
 QString iso8601TextWithMilliseconds(const QDateTime& instant)
 {
+    if (auto text = fastIso8601Text(instant, true)) {
+        return *text;
+    }
     return instant.toUTC().toString(Qt::ISODateWithMs);
 }
 

@@ -23,14 +23,25 @@ std::vector<const TodoTask*> oldestFirst(const TodoTaskList& tasks)
     return sorted;
 }
 
-QString csvField(QString field)
+// Appends one field, quoted (its quotes doubled) when it holds a comma, a line feed or a
+// double quote.
+void appendCsvField(QString& out, const QString& field)
 {
-    field.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n')) ||
-        field.contains(QLatin1Char('"'))) {
-        return QLatin1Char('"') + field + QLatin1Char('"');
+    const bool needsQuotes = std::any_of(field.begin(), field.end(), [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('"');
+    });
+    if (!needsQuotes) {
+        out += field;
+        return;
     }
-    return field;
+    out += QLatin1Char('"');
+    for (const QChar c : field) {
+        if (c == QLatin1Char('"')) {
+            out += QLatin1Char('"');
+        }
+        out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 QString optionalDate(const std::optional<QDateTime>& date)
@@ -42,11 +53,10 @@ QString optionalDate(const std::optional<QDateTime>& date)
 
 QString TaskDataExporter::exportCSV(const TodoTaskList& tasks) const
 {
-    QStringList lines;
-    lines.reserve(tasks.size() + 1);
-    lines.append(QStringLiteral("id,title,detail,status,priority,due_at,created_at,updated_at"));
+    QString out = QStringLiteral("id,title,detail,status,priority,due_at,created_at,updated_at");
+    out.reserve(out.size() + tasks.size() * 192);
     for (const TodoTask* task : oldestFirst(tasks)) {
-        const QStringList fields{
+        const QString fields[] = {
             uuidText(task->id),
             task->title,
             task->detail.value_or(QString()),
@@ -56,14 +66,15 @@ QString TaskDataExporter::exportCSV(const TodoTaskList& tasks) const
             iso8601Text(task->createdAt),
             iso8601Text(task->updatedAt),
         };
-        QStringList escaped;
-        escaped.reserve(fields.size());
-        for (const QString& field : fields) {
-            escaped.append(csvField(field));
+        out += QLatin1Char('\n');
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            if (i > 0) {
+                out += QLatin1Char(',');
+            }
+            appendCsvField(out, fields[i]);
         }
-        lines.append(escaped.join(QLatin1Char(',')));
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
 QString TaskDataExporter::exportMarkdown(const TodoTaskList& tasks, const QDateTime& exportedAt) const
