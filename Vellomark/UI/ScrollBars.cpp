@@ -1,0 +1,26 @@
+#include "UI/ScrollBars.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
+namespace vellomark::ui {
+
+void applyOverlayScrollBarStyle(QAbstractScrollArea* area)
+{
+    if (area == nullptr) {
+        return;
+    }
+    static const QString style = QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
+        "QScrollBar::handle { background: rgba(0, 0, 0, 64); border-radius: 4px; }"
+        "QScrollBar::handle:vertical { min-height: 28px; }"
+        "QScrollBar::handle:horizontal { min-width: 28px; }"
+        "QScrollBar::handle:hover { background: rgba(0, 0, 0, 102); }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+    area->verticalScrollBar()->setStyleSheet(style);
+    area->horizontalScrollBar()->setStyleSheet(style);
+}
+
+} // namespace vellomark::ui

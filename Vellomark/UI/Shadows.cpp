@@ -1,0 +1,157 @@
+#include "UI/Shadows.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vellomark::ui {
+
+namespace {
+
+// Widths of three box blurs whose sequence approximates a Gaussian of `sigma`.
+std::array<int, 3> boxesForGauss(qreal sigma)
+{
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) {
+        --lower;
+    }
+    const int upper = lower + 2;
+    const qreal mIdeal =
+        (12.0 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3.0 * lower - 3.0 * 3.0) / (-4.0 * lower - 4.0);
+    const int m = static_cast<int>(std::round(mIdeal));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < 3; ++i) {
+        sizes[i] = i < m ? lower : upper;
+    }
+    return sizes;
+}
+
+// One box pass of half-width `r` along the rows (or columns) of `src` into `dst`; samples
+// past the ends count as transparent.
+void boxPass(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal)
+{
+    const int length = horizontal ? w : h;
+    const int lines = horizontal ? h : w;
+    const std::size_t step = horizontal ? 1 : static_cast<std::size_t>(w);
+    const std::size_t lineStep = horizontal ? static_cast<std::size_t>(w) : 1;
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        const float* in = src.data() + line * lineStep;
+        float* out = dst.data() + line * lineStep;
+        float sum = 0;
+        for (int i = 0; i <= std::min(r, length - 1); ++i) {
+            sum += in[i * step];
+        }
+        for (int i = 0; i < length; ++i) {
+            out[i * step] = sum * scale;
+            const int entering = i + r + 1;
+            const int leaving = i - r;
+            if (entering < length) {
+                sum += in[entering * step];
+            }
+            if (leaving >= 0) {
+                sum -= in[leaving * step];
+            }
+        }
+    }
+}
+
+} // namespace
+
+qreal shadowSigma(qreal radius)
+{
+    // A blur radius reaches about two standard deviations out from the shape's edge.
+    return std::max<qreal>(0, radius) / 2.0;
+}
+
+void gaussianBlurAlpha(QImage& alpha, qreal sigma)
+{
+    if (alpha.isNull() || !(sigma > 0.2) || !std::isfinite(sigma)) {
+        return;
+    }
+    if (alpha.format() != QImage::Format_Alpha8) {
+        alpha = alpha.convertToFormat(QImage::Format_Alpha8);
+    }
+    const int w = alpha.width();
+    const int h = alpha.height();
+    std::vector<float> a(static_cast<std::size_t>(w) * h);
+    std::vector<float> b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = alpha.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            a[static_cast<std::size_t>(y) * w + x] = line[x];
+        }
+    }
+    for (const int box : boxesForGauss(sigma)) {
+        const int r = (box - 1) / 2;
+        boxPass(a, b, w, h, r, true);
+        boxPass(b, a, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* line = alpha.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            line[x] =
+                static_cast<uchar>(std::clamp(std::lround(a[static_cast<std::size_t>(y) * w + x]), 0L, 255L));
+        }
+    }
+}
+
+QImage withShadow(const QImage& layer, const ShadowSpec& shadow)
+{
+    if (layer.isNull() || !shadow.isVisible()) {
+        return layer;
+    }
+    const qreal dpr = layer.devicePixelRatio();
+    QImage coverage = layer.convertToFormat(QImage::Format_Alpha8);
+    coverage.setDevicePixelRatio(1.0);
+    gaussianBlurAlpha(coverage, shadowSigma(shadow.radius) * dpr);
+    QImage tinted(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter painter(&tinted);
+        painter.drawImage(QPointF(shadow.offset.x() * dpr, shadow.offset.y() * dpr), coverage);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), shadow.color);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QImage plain = layer;
+        plain.setDevicePixelRatio(1.0);
+        painter.drawImage(QPoint(0, 0), plain);
+    }
+    tinted.setDevicePixelRatio(dpr);
+    return tinted;
+}
+
+void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& shadow, const QRectF& clip)
+{
+    if (!shadow.isVisible() || shape.isEmpty() || clip.isEmpty()) {
+        return;
+    }
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRect area = clip.toAlignedRect();
+    QImage coverage(area.size() * dpr, QImage::Format_Alpha8);
+    coverage.fill(0);
+    {
+        QPainter p(&coverage);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.translate(-area.topLeft() + shadow.offset);
+        p.fillPath(shape, Qt::black);
+    }
+    gaussianBlurAlpha(coverage, shadowSigma(shadow.radius) * dpr);
+    QImage tinted(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter p(&tinted);
+        p.drawImage(0, 0, coverage);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), shadow.color);
+    }
+    tinted.setDevicePixelRatio(dpr);
+    painter.drawImage(area.topLeft(), tinted);
+}
+
+} // namespace vellomark::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+
+namespace vellomark::ui {
+
+// One drop shadow as the views give it: a colour (its alpha is the shadow's opacity), a blur
+// radius in points and an offset in points.
+struct ShadowSpec {
+    QColor color;
+    qreal radius = 0;
+    QPointF offset;
+
+    bool operator==(const ShadowSpec&) const = default;
+    bool isVisible() const { return color.alpha() > 0; }
+};
+
+// The standard deviation, in points, of the Gaussian that a shadow of this blur radius uses.
+qreal shadowSigma(qreal radius);
+
+// Blurs the alpha channel of an Alpha8 image in place with a Gaussian of `sigma` pixels
+// (three box passes; edges are treated as transparent).
+void gaussianBlurAlpha(QImage& alpha, qreal sigma);
+
+// `layer` (premultiplied ARGB, any device pixel ratio) with its shadow drawn beneath it: the
+// layer's own coverage, blurred, tinted and offset. The result has the layer's size; what
+// falls outside is cut off, as it would be by a window of that size.
+QImage withShadow(const QImage& layer, const ShadowSpec& shadow);
+
+// Paints the shadow that `shape` (in the painter's coordinates) casts, limited to `clip`.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& shadow, const QRectF& clip);
+
+} // namespace vellomark::ui

@@ -1,0 +1,170 @@
+#include "UI/SheetPresenter.h"
+
+#include "UI/Transition.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace vellomark::ui {
+
+SheetPresenter* SheetPresenter::present(QWidget* host, QWidget* card, const SheetOptions& options)
+{
+    if (host == nullptr || card == nullptr) {
+        return nullptr;
+    }
+    return new SheetPresenter(host, card, options);
+}
+
+SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options)
+    : WindowOverlay(host, QStringLiteral("vellomarkSheet")), card_(card), options_(options)
+{
+    card_->setParent(this);
+
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(options_.backdropOpacity);
+    fade_->setEasingCurve(easeOutCurve());
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        backdropOpacity_ = value.toReal();
+        update();
+    });
+    if (options_.fadeInMs > 0) {
+        fade_->setDuration(options_.fadeInMs);
+        fade_->start();
+    } else {
+        backdropOpacity_ = options_.backdropOpacity;
+    }
+
+    card_->show();
+    open();
+
+    // Focus moves into the card (its first focusable view), else onto the sheet itself so that
+    // Escape still reaches it.
+    QWidget* first = nullptr;
+    for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
+        if (card_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            first = w;
+            break;
+        }
+    }
+    if (first != nullptr) {
+        first->setFocus(Qt::PopupFocusReason);
+    } else {
+        setFocus(Qt::PopupFocusReason);
+    }
+}
+
+QList<SheetPresenter*> SheetPresenter::sheetsOn(QWidget* host)
+{
+    QList<SheetPresenter*> sheets;
+    if (host == nullptr) {
+        return sheets;
+    }
+    for (QObject* child : host->children()) {
+        auto* sheet = qobject_cast<SheetPresenter*>(child);
+        if (sheet != nullptr && sheet->isOpen()) {
+            sheets << sheet;
+        }
+    }
+    return sheets;
+}
+
+void SheetPresenter::setInteractiveDismissDisabled(bool disabled)
+{
+    dismissDisabled_ = disabled;
+}
+
+bool SheetPresenter::requestInteractiveDismiss()
+{
+    if (!isOpen()) {
+        return false;
+    }
+    if (dismissDisabled_) {
+        emit dismissRefused();
+        return false;
+    }
+    finish(true);
+    return true;
+}
+
+void SheetPresenter::dismiss()
+{
+    finish(false);
+}
+
+void SheetPresenter::finish(bool interactive)
+{
+    fade_->stop();
+    if (closeOverlay()) {
+        emit dismissed(interactive);
+    }
+}
+
+void SheetPresenter::relayout()
+{
+    if (card_ == nullptr || parentWidget() == nullptr || !isOpen()) {
+        return;
+    }
+    const QRect area = rect();
+    const int margin = options_.margin;
+    const QSize hint = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+    const int maxWidth = std::max(0, area.width() - 2 * margin);
+    const int maxHeight = std::max(0, area.height() - 2 * margin);
+    int width = std::min(hint.width(), maxWidth);
+    width = std::clamp(width, card_->minimumWidth(), std::max(card_->minimumWidth(), card_->maximumWidth()));
+    int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : hint.height();
+    height = std::min(height, maxHeight);
+    height =
+        std::clamp(height, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
+    card_->setGeometry(
+        QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
+}
+
+void SheetPresenter::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor dim(Qt::black);
+    dim.setAlphaF(static_cast<float>(std::clamp(backdropOpacity_, 0.0, 1.0)));
+    painter.fillRect(rect(), dim);
+}
+
+void SheetPresenter::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestInteractiveDismiss();
+        event->accept();
+        return;
+    }
+    // Keys never fall through to the views behind the sheet.
+    event->accept();
+}
+
+void SheetPresenter::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the backdrop is swallowed; it neither closes the sheet nor reaches the host.
+    event->accept();
+}
+
+bool SheetPresenter::focusNextPrevChild(bool next)
+{
+    // Tab moves round the card's views only.
+    QWidget* current = QApplication::focusWidget();
+    QWidget* candidate = current != nullptr ? current : this;
+    for (int guard = 0; guard < 1000; ++guard) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == nullptr || candidate == current) {
+            break;
+        }
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) != 0) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace vellomark::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vellomark::ui {
+
+// A view laid over the whole of its host (a window or any view inside one), drawn by the host's
+// window itself, so it needs no compositor. It follows the host's size, lays its content out
+// again when the host or the content's size hint changes, and gives the keyboard focus back to
+// where it was when it closes. Sheets and popovers are built on it.
+class WindowOverlay : public QWidget {
+    Q_OBJECT
+public:
+    bool isOpen() const { return open_; }
+    // Places the overlay's content again.
+    virtual void relayout() = 0;
+
+protected:
+    WindowOverlay(QWidget* host, const QString& name);
+    // Covers the host, stacks on top of its other views and shows.
+    void open();
+    // Hides, gives the focus back and deletes the overlay after the current event. Returns
+    // false when the overlay was already closed.
+    bool closeOverlay();
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> previousFocus_;
+    bool open_ = true;
+};
+
+} // namespace vellomark::ui

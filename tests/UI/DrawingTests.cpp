@@ -1,0 +1,292 @@
+#include "UI/DecorationUnderlay.h"
+#include "UI/Shadows.h"
+#include "UI/Shapes.h"
+#include "UI/Symbols.h"
+#include "UI/VellomarkUi.h"
+#include "support/RenderOutput.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vellomark::ui;
+
+namespace {
+
+// Symbols the views name.
+const char* const kViewSymbols[] = {
+    "airplane",
+    "arrow.clockwise",
+    "arrow.down.to.line.compact",
+    "arrow.left.arrow.right",
+    "arrow.right",
+    "arrow.triangle.merge",
+    "arrow.up.forward.app",
+    "arrow.uturn.backward",
+    "arrow.uturn.forward",
+    "bell",
+    "bell.slash.fill",
+    "calendar",
+    "calendar.badge.clock",
+    "checklist",
+    "checkmark",
+    "checkmark.circle",
+    "checkmark.circle.fill",
+    "checkmark.shield",
+    "checkmark.square.fill",
+    "chevron.right",
+    "chevron.up",
+    "circle.fill",
+    "clock",
+    "clock.arrow.circlepath",
+    "doc.on.clipboard",
+    "doc.on.doc",
+    "doc.text",
+    "exclamationmark",
+    "exclamationmark.bubble",
+    "exclamationmark.circle",
+    "exclamationmark.triangle",
+    "exclamationmark.triangle.fill",
+    "externaldrive",
+    "flag.fill",
+    "gearshape",
+    "hand.raised",
+    "hourglass",
+    "info.circle",
+    "keyboard",
+    "keyboard.badge.ellipsis",
+    "list.bullet",
+    "lock",
+    "lock.open",
+    "lock.shield",
+    "magnifyingglass",
+    "minus",
+    "moon.zzz",
+    "note.text.badge.plus",
+    "paperplane",
+    "paperplane.fill",
+    "pencil",
+    "person.2",
+    "person.2.badge.gearshape",
+    "person.2.wave.2",
+    "person.crop.circle.badge.plus",
+    "person.text.rectangle",
+    "plus",
+    "questionmark.circle",
+    "shield",
+    "sidebar.left",
+    "slider.horizontal.3",
+    "sparkles",
+    "square",
+    "square.and.pencil",
+    "stethoscope",
+    "sun.horizon",
+    "sun.max",
+    "terminal",
+    "text.badge.xmark",
+    "text.quote",
+    "text.viewfinder",
+    "trash",
+    "viewfinder",
+    "xmark",
+};
+
+int coverage(const QImage& image)
+{
+    int sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qAlpha(image.pixel(x, y));
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(SymbolsTest, EveryNamedSymbolIsBundledAndDraws)
+{
+    const QStringList bundled = symbolNames();
+    for (const char* name : kViewSymbols) {
+        const QString symbol = QString::fromLatin1(name);
+        EXPECT_TRUE(bundled.contains(symbol)) << name;
+        const QImage image = symbolImage(symbol, 22, Qt::black);
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.size(), QSize(22, 22)) << name;
+        EXPECT_GT(coverage(image), 255 * 10) << name;
+    }
+}
+
+TEST(SymbolsTest, TintColoursEveryDrawnPixel)
+{
+    const QColor tint(46, 107, 255);
+    const QImage image =
+        symbolImage(QStringLiteral("checkmark.circle.fill"), 30, tint, FontWeight::regular, 2.0);
+    ASSERT_EQ(image.size(), QSize(60, 60));
+    EXPECT_EQ(image.devicePixelRatio(), 2.0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) == 255) {
+                ASSERT_EQ(qRed(p), tint.red());
+                ASSERT_EQ(qGreen(p), tint.green());
+                ASSERT_EQ(qBlue(p), tint.blue());
+            }
+        }
+    }
+}
+
+TEST(SymbolsTest, HeavierWeightsDrawThickerStrokes)
+{
+    const int regular = coverage(symbolImage(QStringLiteral("xmark"), 22, Qt::black, FontWeight::regular));
+    const int bold = coverage(symbolImage(QStringLiteral("xmark"), 22, Qt::black, FontWeight::bold));
+    EXPECT_GT(bold, regular * 11 / 10);
+}
+
+TEST(SymbolsTest, UnknownEmptyOrOddNamesDrawNothing)
+{
+    for (const QString& name : {QString(), QStringLiteral("no.such.symbol"), QStringLiteral("../icons/x-lg"),
+                                QStringLiteral("icons/x-lg")}) {
+        EXPECT_FALSE(hasSymbol(name)) << name.toStdString();
+        EXPECT_TRUE(symbolImage(name, 16, Qt::black).isNull());
+        QImage canvas(20, 20, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        paintSymbol(painter, canvas.rect(), name, 16, Qt::black);
+        painter.end();
+        EXPECT_EQ(coverage(canvas), 0);
+    }
+    EXPECT_TRUE(symbolImage(QStringLiteral("xmark"), 0, Qt::black).isNull());
+    EXPECT_TRUE(symbolImage(QStringLiteral("xmark"), -3, Qt::black).isNull());
+}
+
+TEST(ShapesTest, ContinuousCornersStayInsideTheRectAndFallBackWhenTooSmall)
+{
+    const QRectF rect(10, 10, 200, 120);
+    const QPainterPath continuous = continuousRoundedRect(rect, 22);
+    const QPainterPath circular = circularRoundedRect(rect, 22);
+    EXPECT_NEAR(continuous.boundingRect().left(), rect.left(), 1e-6);
+    EXPECT_NEAR(continuous.boundingRect().bottom(), rect.bottom(), 1e-6);
+    EXPECT_TRUE(continuous.contains(rect.center()));
+    EXPECT_FALSE(continuous.contains(rect.topLeft() + QPointF(1, 1)));
+    // The continuous corner starts curving earlier (about 1.53 radii from the corner), so it
+    // covers less of the corner square than a circular one, and never more.
+    int continuousCount = 0;
+    int circularCount = 0;
+    for (int y = 0; y < 34; ++y) {
+        for (int x = 0; x < 34; ++x) {
+            const QPointF p(rect.left() + x + 0.5, rect.top() + y + 0.5);
+            continuousCount += continuous.contains(p) ? 1 : 0;
+            circularCount += circular.contains(p) ? 1 : 0;
+            if (continuous.contains(p)) {
+                EXPECT_TRUE(circular.contains(p) || x > 20 || y > 20);
+            }
+        }
+    }
+    EXPECT_LT(continuousCount, circularCount);
+    // Too small for the continuous curve: a circular corner of at most half the side.
+    const QRectF small(0, 0, 5, 36);
+    EXPECT_EQ(continuousRoundedRect(small, 3).boundingRect(), small);
+    EXPECT_TRUE(continuousRoundedRect(QRectF(), 10).isEmpty());
+    EXPECT_EQ(continuousRoundedRect(rect, 0).boundingRect(), rect);
+}
+
+TEST(ShadowsTest, BlurSpreadsButKeepsTheAmountOfShadow)
+{
+    QImage alpha(80, 80, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.fillRect(QRect(30, 30, 20, 20), Qt::black);
+    }
+    const int before = [&] {
+        int s = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                s += alpha.constScanLine(y)[x];
+            }
+        }
+        return s;
+    }();
+    gaussianBlurAlpha(alpha, 4);
+    int after = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            after += alpha.constScanLine(y)[x];
+        }
+    }
+    EXPECT_NEAR(after, before, before * 0.02);
+    EXPECT_GT(alpha.constScanLine(40)[25], 0);                           // spread out
+    EXPECT_LT(alpha.constScanLine(40)[40], 255);                         // centre eased
+    EXPECT_EQ(alpha.constScanLine(40)[25], alpha.constScanLine(40)[54]); // symmetric
+    EXPECT_EQ(shadowSigma(18), 9);
+}
+
+TEST(ShadowsTest, ShadowLiesUnderTheLayerAndFollowsTheOffset)
+{
+    QImage layer(100, 100, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.fillRect(QRect(30, 30, 40, 40), Qt::white);
+    }
+    const QImage shadowed = withShadow(layer, {QColor(0, 0, 0, 128), 8, QPointF(0, 10)});
+    EXPECT_EQ(shadowed.pixel(50, 50), layer.pixel(50, 50));                    // the layer stays on top
+    EXPECT_GT(qAlpha(shadowed.pixel(50, 75)), qAlpha(shadowed.pixel(50, 25))); // offset downwards
+    EXPECT_EQ(qAlpha(shadowed.pixel(2, 2)), 0);
+    EXPECT_EQ(withShadow(layer, {Qt::transparent, 8, {}}), layer); // an invisible shadow changes nothing
+}
+
+TEST(DecorationUnderlayTest, FollowsItsTargetOnTheNearestSurface)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* surface = new QWidget(&window);
+    surface->setGeometry(0, 0, 400, 300);
+    DecorationUnderlay::markAsDecorationSurface(surface);
+    auto* container = new QWidget(surface);
+    container->setGeometry(50, 40, 200, 100);
+    auto* target = new QWidget(container);
+    target->setGeometry(10, 20, 80, 30);
+    auto* underlay = new DecorationUnderlay(target, 12, [](QPainter&, const QRectF&) {});
+    window.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(underlay->surface(), surface);
+    EXPECT_EQ(underlay->geometry(), QRect(60 - 12, 60 - 12, 80 + 24, 30 + 24));
+    EXPECT_TRUE(underlay->isVisible());
+    // Stacked just below the branch that holds the target.
+    const QObjectList children = surface->children();
+    EXPECT_EQ(children.indexOf(underlay) + 1, children.indexOf(container));
+
+    container->move(70, 40); // an ancestor moves, the target does not
+    EXPECT_EQ(underlay->geometry().topLeft(), QPoint(80 - 12, 60 - 12));
+    target->hide();
+    EXPECT_FALSE(underlay->isVisible());
+    target->show();
+    EXPECT_TRUE(underlay->isVisible());
+
+    QPointer<DecorationUnderlay> guard(underlay);
+    delete target;
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(DecorationUnderlayTest, InsideAScrollAreaDrawsOnTheScrolledView)
+{
+    QScrollArea area;
+    auto* page = new QWidget();
+    page->resize(300, 600);
+    auto* target = new QWidget(page);
+    target->setGeometry(20, 20, 100, 40);
+    area.setWidget(page);
+    area.resize(320, 200);
+    auto* underlay = new DecorationUnderlay(target, 8, [](QPainter&, const QRectF&) {});
+    area.show();
+    QApplication::processEvents();
+    EXPECT_EQ(underlay->surface(), page);
+}
