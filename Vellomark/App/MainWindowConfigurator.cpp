@@ -2,6 +2,7 @@
 
 #include "App/AppTerminationState.h"
 #include "App/MainWindowLookup.h"
+#include "MainWindow/RootTheme.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -83,7 +84,7 @@ void MainWindowConfigurator::configureWindow(QWidget* window)
     }
     window->setObjectName(MainWindowLookup::kIdentifier);
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.97f, 0.98f, 0.98f, 1.0f));
+    palette.setColor(QPalette::Window, RootTheme::appBackground());
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 

@@ -5,6 +5,8 @@
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "Settings/SettingsView.h"
+#include "UI/LanguageSource.h"
+#include "UI/VellomarkUi.h"
 
 #include <QTimer>
 
@@ -15,6 +17,13 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     Clock* clock = dependencies.clock ? dependencies.clock : &SystemClock::shared();
     appDelegate_ = std::make_unique<AppDelegate>(*clock);
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
+
+    // The views pick their texts from the language source: keep it on the setting.
+    ui::initialiseVellomarkUi();
+    ui::LanguageSource& language = ui::LanguageSource::shared();
+    language.setLanguage(environment_->settingsStore().settings().language);
+    connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
+            [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
     statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
     QTimer::singleShot(0, this, [this] { statusIslandController_->configure(*environment_); });
 

@@ -3,7 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AppTerminationState.h"
 #include "App/NotificationHub.h"
-#include "Core/AppCopy.h"
+#include "UI/LanguageSource.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,9 +45,7 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
             select(Section::Onboarding);
         }
     });
-    connect(&environment_.settingsStore(), &LocalSettingsStore::settingsChanged, this,
-            [this] { select(section_); });
-    select(Section::Today);
+    ui::applyLanguage(this, [this](const AppCopy&) { select(section_); });
 }
 
 void RootView::showEvent(QShowEvent* event)
@@ -59,7 +57,7 @@ void RootView::showEvent(QShowEvent* event)
 void RootView::select(Section section)
 {
     section_ = section;
-    const AppCopy copy{environment_.settingsStore().settings().language};
+    const AppCopy copy = ui::LanguageSource::shared().copy();
     switch (section) {
     case Section::Today:
         page_->setText(copy.pick("Today", "今日"));
