@@ -7,10 +7,14 @@
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
-#include <QTimeZone>
+#include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace vellomark {
 
@@ -35,7 +39,6 @@ CREATE TABLE IF NOT EXISTS TaskRecord (
     listOrder INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS TaskRecordByLocalID ON TaskRecord (localID);
-CREATE INDEX IF NOT EXISTS TaskRecordByCreation ON TaskRecord (createdAt, listOrder);
 CREATE TABLE IF NOT EXISTS TaskSourceRecord (
     localID TEXT NOT NULL,
     taskLocalID TEXT NOT NULL,
@@ -95,7 +98,7 @@ PRAGMA user_version = 1;
 constexpr const char* kSelectTasks =
     "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "
     "updatedAt, "
-    "deletedAt, listOrder FROM TaskRecord ORDER BY createdAt, listOrder, rowid";
+    "deletedAt, listOrder FROM TaskRecord";
 constexpr const char* kSelectTaskSources =
     "SELECT taskLocalID, sourceType, sourceHash, sourceQuote FROM TaskSourceRecord ORDER BY rowid";
 constexpr const char* kInsertTask =
@@ -150,13 +153,41 @@ std::optional<QDateTime> dateColumn(const SqliteStatement& row, int column)
     if (!milliseconds) {
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(*milliseconds, QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
 }
 
+// The 8-4-4-4-12 form in either letter case; read by hand, as a list of 10,000 tasks
+// holds 20,000 of them.
 std::optional<QUuid> uuidColumn(const SqliteStatement& row, int column)
 {
-    const auto text = row.text(column);
-    return text ? uuidFromText(*text) : std::nullopt;
+    const auto text = row.utf8(column);
+    if (!text || text->size() != 36) {
+        return std::nullopt;
+    }
+    std::array<uchar, 16> bytes{};
+    int nibble = 0;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char c = text->at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') {
+                return std::nullopt;
+            }
+            continue;
+        }
+        int value = -1;
+        if (c >= '0' && c <= '9') {
+            value = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            value = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            value = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        bytes[nibble / 2] = uchar(bytes[nibble / 2] << 4 | value);
+        ++nibble;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
 }
 
 // A required enumeration column: its case, or nothing for a missing or unknown text.
@@ -224,7 +255,7 @@ void CoreDataLocalStore::open(const QString& path, bool inMemory)
         if (!inMemory) {
             db->execute("PRAGMA journal_mode = WAL");
         }
-        db->execute("PRAGMA synchronous = FULL");
+        db->execute("PRAGMA synchronous = NORMAL");
         db->execute(kSchema);
         db_ = std::move(db);
     } catch (const SqliteError& error) {
@@ -257,7 +288,20 @@ void CoreDataLocalStore::setMarkers(const QString& first, const QString& second)
 
 // ---- tasks
 
-CoreDataLocalStore::Fetched CoreDataLocalStore::fetchTasks()
+void CoreDataLocalStore::CommittedTasks::index()
+{
+    idCounts.clear();
+    creationCounts.clear();
+    idCounts.reserve(tasks.size());
+    creationCounts.reserve(tasks.size());
+    hasDuplicates = false;
+    for (const TodoTask& task : std::as_const(tasks)) {
+        hasDuplicates = ++idCounts[task.id] > 1 || hasDuplicates;
+        ++creationCounts[storedDate(task.createdAt)];
+    }
+}
+
+CoreDataLocalStore::CommittedTasks CoreDataLocalStore::fetchTasks()
 {
     struct Source {
         TodoTaskSource source = TodoTaskSource::Manual;
@@ -265,6 +309,7 @@ CoreDataLocalStore::Fetched CoreDataLocalStore::fetchTasks()
         std::optional<QString> sourceQuote;
     };
     QHash<QUuid, Source> sources;
+    sources.reserve(1024);
     SqliteStatement& sourceRows = db_->statement(kSelectTaskSources);
     while (sourceRows.step()) {
         const auto taskID = uuidColumn(sourceRows, 0);
@@ -276,14 +321,21 @@ CoreDataLocalStore::Fetched CoreDataLocalStore::fetchTasks()
                                  sourceRows.text(3)});
     }
 
-    Fetched fetched;
+    // Rows come in creation order; rows of one instant in list order (their stored rank).
+    struct Row {
+        qint64 createdAt;
+        qint64 listOrder;
+        qint64 rowId;
+        TodoTask task;
+    };
+    std::vector<Row> found;
     SqliteStatement& rows = db_->statement(kSelectTasks);
     while (rows.step()) {
         const auto id = uuidColumn(rows, 1);
         const auto title = rows.text(3);
         const auto priority = enumColumn(rows, 5, todoTaskPriorityFromRaw);
         const auto status = enumColumn(rows, 6, todoTaskStatusFromRaw);
-        const auto createdAt = dateColumn(rows, 9);
+        const auto createdAt = rows.integer(9);
         const auto updatedAt = dateColumn(rows, 10);
         if (!id || !title || !priority || !status || !createdAt || !updatedAt) {
             continue; // unreadable here; the row stays in the file untouched
@@ -297,7 +349,7 @@ CoreDataLocalStore::Fetched CoreDataLocalStore::fetchTasks()
         task.status = *status;
         task.dueAt = dateColumn(rows, 7);
         task.sourceQuote = rows.text(8);
-        task.createdAt = *createdAt;
+        task.createdAt = QDateTime::fromMSecsSinceEpoch(*createdAt, Qt::UTC);
         task.updatedAt = *updatedAt;
         task.deletedAt = dateColumn(rows, 11);
         const auto source = sources.constFind(task.id);
@@ -308,9 +360,22 @@ CoreDataLocalStore::Fetched CoreDataLocalStore::fetchTasks()
                 task.sourceQuote = source->sourceQuote;
             }
         }
-        fetched.stored[task.id].append({*rows.integer(0), task, rows.integer(12).value_or(0)});
-        fetched.tasks.append(std::move(task));
+        found.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), std::move(task)});
     }
+    std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.createdAt, a.listOrder, a.rowId) < std::tie(b.createdAt, b.listOrder, b.rowId);
+    });
+
+    CommittedTasks fetched;
+    fetched.tasks.reserve(qsizetype(found.size()));
+    fetched.rowIds.reserve(qsizetype(found.size()));
+    fetched.listOrders.reserve(qsizetype(found.size()));
+    for (Row& row : found) {
+        fetched.tasks.append(std::move(row.task));
+        fetched.rowIds.append(row.rowId);
+        fetched.listOrders.append(row.listOrder);
+    }
+    fetched.index();
     return fetched;
 }
 
@@ -319,9 +384,8 @@ std::optional<TodoTaskList> CoreDataLocalStore::load()
     TodoTaskList tasks;
     if (db_) {
         try {
-            Fetched fetched = fetchTasks();
-            tasks = std::move(fetched.tasks);
-            committed_ = std::move(fetched.stored);
+            committed_ = fetchTasks();
+            tasks = committed_->tasks;
         } catch (const SqliteError& error) {
             // Saving over a list that could not be read would lose it: keep the file as it is.
             becomeUnavailable(QStringLiteral("local_store_read_failed"), error.code());
@@ -358,39 +422,18 @@ bool CoreDataLocalStore::replaceTasks(const TodoTaskList& tasks)
         return false;
     }
     try {
+        std::optional<CommittedTasks> next;
         db_->transaction([&] {
             if (!committed_) {
-                committed_ = fetchTasks().stored;
+                committed_ = fetchTasks();
             }
-            // Tasks created at the same instant load in list order: each row keeps its
-            // rank among the tasks of its creation time.
-            QHash<qint64, qint64> ranks;
-            QHash<QUuid, QVector<int>> indicesByID;
-            QVector<qint64> listOrders(tasks.size());
-            ranks.reserve(tasks.size());
-            indicesByID.reserve(tasks.size());
-            for (int i = 0; i < tasks.size(); ++i) {
-                listOrders[i] = ranks[storedDate(tasks[i].createdAt)]++;
-                indicesByID[tasks[i].id].append(i);
-            }
-            for (auto it = committed_->begin(); it != committed_->end();) {
-                if (!indicesByID.contains(it.key())) {
-                    for (const StoredTask& row : it.value()) {
-                        db_->statement(kDeleteTaskRow).bind(1, row.rowId).run();
-                    }
-                    db_->statement(kDeleteTaskSources).bind(1, uuidText(it.key())).run();
-                    it = committed_->erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            for (int i = 0; i < tasks.size(); ++i) {
-                const QVector<int>& indices = indicesByID[tasks[i].id];
-                if (indices.first() == i) {
-                    writeTaskGroup(tasks[i].id, tasks, indices, listOrders);
-                }
+            if (const auto plan = planSmallChange(*committed_, tasks)) {
+                next = applySmallChange(*committed_, tasks, *plan);
+            } else {
+                next = rewriteChangedGroups(*committed_, tasks);
             }
         });
+        committed_ = std::move(next);
         return true;
     } catch (const SqliteError& error) {
         committed_.reset(); // read again inside the next save
@@ -399,51 +442,218 @@ bool CoreDataLocalStore::replaceTasks(const TodoTaskList& tasks)
     }
 }
 
-// Writes the rows of every task with id `id` (usually one), unless they are stored as
-// they are already.
-void CoreDataLocalStore::writeTaskGroup(const QUuid& id, const TodoTaskList& tasks,
-                                        const QVector<int>& indices, const QVector<qint64>& listOrders)
+// The usual change of the list - tasks edited in place, a few tasks added or removed in
+// one place - found by walking the old and the new list side by side, without indexing
+// the whole list. Nothing when the change is larger, or touches tasks created at the
+// same instant as another task or tasks that share an identifier: rewriteChangedGroups()
+// handles those.
+std::optional<CoreDataLocalStore::ChangePlan> CoreDataLocalStore::planSmallChange(const CommittedTasks& old,
+                                                                                  const TodoTaskList& tasks)
 {
-    QVector<StoredTask>& stored = (*committed_)[id];
-    bool unchanged = stored.size() == indices.size();
-    for (int j = 0; unchanged && j < indices.size(); ++j) {
-        unchanged = stored[j].task == tasks[indices[j]] && stored[j].listOrder == listOrders[indices[j]];
+    constexpr int kMaxMovedTasks = 64;
+    if (old.hasDuplicates) {
+        return std::nullopt;
     }
-    if (unchanged) {
-        return;
+    const qsizetype oldSize = old.tasks.size();
+    const qsizetype newSize = tasks.size();
+    qsizetype prefix = 0;
+    while (prefix < oldSize && prefix < newSize && old.tasks[prefix].id == tasks[prefix].id) {
+        ++prefix;
     }
-    for (const StoredTask& row : stored) {
-        db_->statement(kDeleteTaskRow).bind(1, row.rowId).run();
+    qsizetype suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           old.tasks[oldSize - 1 - suffix].id == tasks[newSize - 1 - suffix].id) {
+        ++suffix;
     }
-    const QString idText = uuidText(id);
-    db_->statement(kDeleteTaskSources).bind(1, idText).run();
-    stored.clear();
-    for (const int index : indices) {
-        const TodoTask& task = tasks[index];
-        db_->statement(kInsertTask)
-            .bind(1, idText)
-            .bind(2, task.cloudID)
-            .bind(3, task.title)
-            .bind(4, task.detail)
-            .bind(5, toRaw(task.priority))
-            .bind(6, toRaw(task.status))
-            .bind(7, storedDate(task.dueAt))
-            .bind(8, task.sourceQuote)
-            .bind(9, storedDate(task.createdAt))
-            .bind(10, storedDate(task.updatedAt))
-            .bind(11, storedDate(task.deletedAt))
-            .bind(12, listOrders[index])
-            .run();
-        stored.append({db_->lastInsertRowId(), task, listOrders[index]});
-        db_->statement(kInsertTaskSource)
-            .bind(1, uuidText(QUuid::createUuid()))
-            .bind(2, idText)
-            .bind(3, toRaw(task.source))
-            .bind(4, task.sourceKey)
-            .bind(5, task.sourceQuote)
-            .bind(6, storedDate(task.createdAt))
-            .run();
+    if ((oldSize - prefix - suffix) + (newSize - prefix - suffix) > kMaxMovedTasks) {
+        return std::nullopt;
     }
+
+    ChangePlan plan;
+    plan.prefix = prefix;
+    plan.suffix = suffix;
+    auto compareInPlace = [&](qsizetype oldPosition, qsizetype newPosition) {
+        const TodoTask& before = old.tasks[oldPosition];
+        const TodoTask& after = tasks[newPosition];
+        if (before == after) {
+            return true;
+        }
+        plan.rewritten.append({int(oldPosition), int(newPosition)});
+        return before.createdAt == after.createdAt; // the rank among its twins stays
+    };
+    for (qsizetype i = 0; i < prefix; ++i) {
+        if (!compareInPlace(i, i)) {
+            return std::nullopt;
+        }
+    }
+    for (qsizetype i = 1; i <= suffix; ++i) {
+        if (!compareInPlace(oldSize - i, newSize - i)) {
+            return std::nullopt;
+        }
+    }
+
+    // Tasks leaving or entering the middle must have no twin created at the same instant,
+    // so no other task's rank changes, and entering tasks must bring no second copy of an
+    // identifier.
+    QSet<QUuid> leavingIDs;
+    QSet<qint64> leavingInstants;
+    for (qsizetype i = prefix; i < oldSize - suffix; ++i) {
+        const qint64 instant = storedDate(old.tasks[i].createdAt);
+        if (old.creationCounts.value(instant) != 1) {
+            return std::nullopt;
+        }
+        leavingIDs.insert(old.tasks[i].id);
+        leavingInstants.insert(instant);
+        plan.removed.append(int(i));
+    }
+    QSet<QUuid> enteringIDs;
+    QSet<qint64> enteringInstants;
+    for (qsizetype i = prefix; i < newSize - suffix; ++i) {
+        const TodoTask& task = tasks[i];
+        const qint64 instant = storedDate(task.createdAt);
+        const bool idElsewhere = old.idCounts.contains(task.id) && !leavingIDs.contains(task.id);
+        const bool instantElsewhere =
+            old.creationCounts.contains(instant) && !leavingInstants.contains(instant);
+        if (idElsewhere || instantElsewhere || enteringIDs.contains(task.id) ||
+            enteringInstants.contains(instant)) {
+            return std::nullopt;
+        }
+        enteringIDs.insert(task.id);
+        enteringInstants.insert(instant);
+        plan.inserted.append(int(i));
+    }
+    return plan;
+}
+
+CoreDataLocalStore::CommittedTasks CoreDataLocalStore::applySmallChange(const CommittedTasks& old,
+                                                                        const TodoTaskList& tasks,
+                                                                        const ChangePlan& plan)
+{
+    const qsizetype prefix = plan.prefix;
+    const qsizetype suffix = plan.suffix;
+    CommittedTasks next;
+    next.tasks = tasks;
+    next.rowIds.resize(tasks.size());
+    next.listOrders.resize(tasks.size());
+    std::copy_n(old.rowIds.cbegin(), prefix, next.rowIds.begin());
+    std::copy_n(old.listOrders.cbegin(), prefix, next.listOrders.begin());
+    std::copy_n(old.rowIds.cend() - suffix, suffix, next.rowIds.end() - suffix);
+    std::copy_n(old.listOrders.cend() - suffix, suffix, next.listOrders.end() - suffix);
+    next.idCounts = old.idCounts;
+    next.creationCounts = old.creationCounts;
+
+    for (const auto& [oldPosition, newPosition] : plan.rewritten) {
+        deleteTask(old.rowIds[oldPosition], old.tasks[oldPosition].id);
+        next.rowIds[newPosition] = insertTask(tasks[newPosition], old.listOrders[oldPosition]);
+    }
+    for (const int position : plan.removed) {
+        const TodoTask& task = old.tasks[position];
+        deleteTask(old.rowIds[position], task.id);
+        next.idCounts.remove(task.id);
+        next.creationCounts.remove(storedDate(task.createdAt));
+    }
+    for (const int position : plan.inserted) {
+        const TodoTask& task = tasks[position];
+        next.rowIds[position] = insertTask(task, 0);
+        next.listOrders[position] = 0;
+        next.idCounts.insert(task.id, 1);
+        next.creationCounts.insert(storedDate(task.createdAt), 1);
+    }
+    return next;
+}
+
+// Any change: every identifier whose tasks differ from the stored rows (in content or in
+// rank among tasks created at the same instant) has its rows replaced; identifiers no
+// longer in the list lose theirs.
+CoreDataLocalStore::CommittedTasks CoreDataLocalStore::rewriteChangedGroups(const CommittedTasks& old,
+                                                                            const TodoTaskList& tasks)
+{
+    QHash<QUuid, QVector<int>> oldPositions;
+    oldPositions.reserve(old.tasks.size());
+    for (int i = 0; i < old.tasks.size(); ++i) {
+        oldPositions[old.tasks[i].id].append(i);
+    }
+
+    CommittedTasks next;
+    next.tasks = tasks;
+    next.rowIds.resize(tasks.size());
+    next.listOrders.resize(tasks.size());
+    QHash<qint64, qint64> ranks;
+    QHash<QUuid, QVector<int>> newPositions;
+    ranks.reserve(tasks.size());
+    newPositions.reserve(tasks.size());
+    for (int i = 0; i < tasks.size(); ++i) {
+        next.listOrders[i] = ranks[storedDate(tasks[i].createdAt)]++;
+        newPositions[tasks[i].id].append(i);
+    }
+
+    for (auto it = oldPositions.cbegin(); it != oldPositions.cend(); ++it) {
+        if (!newPositions.contains(it.key())) {
+            for (const int position : it.value()) {
+                deleteTask(old.rowIds[position], it.key());
+            }
+        }
+    }
+    for (auto it = newPositions.cbegin(); it != newPositions.cend(); ++it) {
+        const QVector<int>& now = it.value();
+        const QVector<int> before = oldPositions.value(it.key());
+        bool unchanged = before.size() == now.size();
+        for (int j = 0; unchanged && j < now.size(); ++j) {
+            unchanged =
+                old.tasks[before[j]] == tasks[now[j]] && old.listOrders[before[j]] == next.listOrders[now[j]];
+        }
+        if (unchanged) {
+            for (int j = 0; j < now.size(); ++j) {
+                next.rowIds[now[j]] = old.rowIds[before[j]];
+            }
+            continue;
+        }
+        for (const int position : before) {
+            deleteTask(old.rowIds[position], it.key());
+        }
+        for (const int position : now) {
+            next.rowIds[position] = insertTask(tasks[position], next.listOrders[position]);
+        }
+    }
+    next.index();
+    return next;
+}
+
+// Deletes one TaskRecord row and every source row of its task.
+void CoreDataLocalStore::deleteTask(qint64 rowId, const QUuid& id)
+{
+    db_->statement(kDeleteTaskRow).bind(1, rowId).run();
+    db_->statement(kDeleteTaskSources).bind(1, uuidText(id)).run();
+}
+
+// Inserts the TaskRecord row and the source row of a task; gives the TaskRecord row.
+qint64 CoreDataLocalStore::insertTask(const TodoTask& task, qint64 listOrder)
+{
+    const QString idText = uuidText(task.id);
+    db_->statement(kInsertTask)
+        .bind(1, idText)
+        .bind(2, task.cloudID)
+        .bind(3, task.title)
+        .bind(4, task.detail)
+        .bind(5, toRaw(task.priority))
+        .bind(6, toRaw(task.status))
+        .bind(7, storedDate(task.dueAt))
+        .bind(8, task.sourceQuote)
+        .bind(9, storedDate(task.createdAt))
+        .bind(10, storedDate(task.updatedAt))
+        .bind(11, storedDate(task.deletedAt))
+        .bind(12, listOrder)
+        .run();
+    const qint64 rowId = db_->lastInsertRowId();
+    db_->statement(kInsertTaskSource)
+        .bind(1, uuidText(QUuid::createUuid()))
+        .bind(2, idText)
+        .bind(3, toRaw(task.source))
+        .bind(4, task.sourceKey)
+        .bind(5, task.sourceQuote)
+        .bind(6, storedDate(task.createdAt))
+        .run();
+    return rowId;
 }
 
 // ---- agent runs

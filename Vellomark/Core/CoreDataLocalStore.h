@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QHash>
+#include <QPair>
 #include <QVector>
 
 #include <functional>
@@ -24,7 +25,9 @@ class SqliteDatabase;
 // readable by the user alone (0600).
 //
 // Every save is one transaction, so a process killed at any moment leaves either the old
-// or the new state. A task save writes only the tasks that changed since the last
+// or the new state. Commits are synchronised with the disk at each checkpoint of the
+// write-ahead log (SQLite's "NORMAL" level): a power cut may take back the last saves,
+// never leave a mix. A task save writes only the tasks that changed since the last
 // commit; what load() returns is the same as if the whole list had been rewritten.
 //
 // Failures are never reported to callers: a failed save is logged (one error line) and
@@ -88,16 +91,25 @@ public:
     static QString selectionHash(quint32 displayID, const QRectF& bounds);
 
 private:
-    // One TaskRecord row as it was last committed.
-    struct StoredTask {
-        qint64 rowId = 0;
-        TodoTask task;
-        qint64 listOrder = 0;
-    };
-    using StoredTasks = QHash<QUuid, QVector<StoredTask>>;
-    struct Fetched {
+    // The task rows as they are in the file, in the order of the list last saved (or
+    // loaded), with what is needed to find the rows that a save must change.
+    struct CommittedTasks {
         TodoTaskList tasks;
-        StoredTasks stored;
+        QVector<qint64> rowIds;     // the TaskRecord row of each task
+        QVector<qint64> listOrders; // each task's rank among the tasks created at its instant
+        QHash<QUuid, int> idCounts;
+        QHash<qint64, int> creationCounts; // tasks per creation instant (milliseconds)
+        bool hasDuplicates = false;
+
+        void index();
+    };
+    // The rows a small change of the list touches; see planSmallChange().
+    struct ChangePlan {
+        qsizetype prefix = 0;               // tasks at the start that kept their place
+        qsizetype suffix = 0;               // tasks at the end that kept their place
+        QVector<QPair<int, int>> rewritten; // (old position, new position), same id
+        QVector<int> removed;               // old positions
+        QVector<int> inserted;              // new positions
     };
     struct CaptureSession {
         QUuid id;
@@ -112,11 +124,14 @@ private:
     void open(const QString& path, bool inMemory);
     void becomeUnavailable(const QString& event, int code);
     void logSaveFailure(const QString& entity, int code) const;
-    Fetched fetchTasks();
+    CommittedTasks fetchTasks();
     bool replaceTasks(const TodoTaskList& tasks);
-    void writeTaskGroup(const QUuid& id, const TodoTaskList& tasks, const QVector<int>& indices,
-                        const QVector<qint64>& listOrders);
-    void deleteTaskGroup(const QUuid& id);
+    static std::optional<ChangePlan> planSmallChange(const CommittedTasks& old, const TodoTaskList& tasks);
+    CommittedTasks applySmallChange(const CommittedTasks& old, const TodoTaskList& tasks,
+                                    const ChangePlan& plan);
+    CommittedTasks rewriteChangedGroups(const CommittedTasks& old, const TodoTaskList& tasks);
+    qint64 insertTask(const TodoTask& task, qint64 listOrder);
+    void deleteTask(qint64 rowId, const QUuid& id);
     void writeAgentRuns(const QList<AgentRun>& runs);
     void closeCaptureSession(const QUuid& id, const QDateTime& completedAt, const QString& status,
                              const std::optional<QString>& selectionHash);
@@ -130,7 +145,7 @@ private:
     std::function<int()> screenCount_;
     // The task rows as last committed; absent when unknown (before the first load or
     // after a failed save), and then read again inside the next save.
-    std::optional<StoredTasks> committed_;
+    std::optional<CommittedTasks> committed_;
     // Writes that failed, retried with the next write of their kind.
     QList<AgentRun> pendingRuns_;
     QHash<QUuid, CaptureSession> pendingSessions_;

@@ -93,6 +93,15 @@ std::optional<QString> SqliteStatement::text(int column) const
     return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
 }
 
+std::optional<QByteArrayView> SqliteStatement::utf8(int column) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(statement_, column));
+}
+
 std::optional<qint64> SqliteStatement::integer(int column) const
 {
     if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) {
@@ -106,7 +115,8 @@ SqliteDatabase::SqliteDatabase(const QString& path)
     const QByteArray name =
         path == QLatin1String(":memory:") ? QByteArray(":memory:") : QFile::encodeName(path);
     const int result =
-        sqlite3_open_v2(name.constData(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(name.constData(), &handle_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
         sqlite3_close_v2(handle_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <map>
@@ -50,6 +51,9 @@ public:
     bool isNull(int column) const;
     // The text of a TEXT column; nothing for NULL or another type.
     std::optional<QString> text(int column) const;
+    // The UTF-8 bytes of a TEXT column, valid until the next step or reset; nothing for
+    // NULL or another type.
+    std::optional<QByteArrayView> utf8(int column) const;
     // The value of an INTEGER column; nothing for NULL or another type.
     std::optional<qint64> integer(int column) const;
 
@@ -66,7 +70,8 @@ private:
 class SqliteDatabase {
 public:
     // Opens (creating when missing) the database file at `path`, or a private in-memory
-    // database for ":memory:". Throws SqliteError.
+    // database for ":memory:". The connection must be used from one thread at a time.
+    // Throws SqliteError.
     explicit SqliteDatabase(const QString& path);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +43,32 @@ TodoTaskList sortedByCreation(TodoTaskList tasks)
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const TodoTask& a, const TodoTask& b) { return a.createdAt < b.createdAt; });
     return tasks;
+}
+
+// What a load gives for a saved list: creation order, tasks of one instant in list order.
+// Tasks that share an identifier share one source row, the one of the last of them.
+TodoTaskList expectedLoad(TodoTaskList tasks)
+{
+    QHash<QUuid, TodoTask> last;
+    for (const TodoTask& task : tasks) {
+        last.insert(task.id, task);
+    }
+    for (TodoTask& task : tasks) {
+        const TodoTask& owner = last[task.id];
+        task.source = owner.source;
+        task.sourceKey = owner.sourceKey;
+        if (!task.sourceQuote) {
+            task.sourceQuote = owner.sourceQuote;
+        }
+    }
+    return sortedByCreation(tasks);
+}
+
+void PrintTo(const TodoTask& task, std::ostream* out)
+{
+    *out << "{" << task.id.toString(QUuid::WithoutBraces).left(8).toStdString() << " \""
+         << task.title.toStdString() << "\" created " << task.createdAt.toMSecsSinceEpoch() << " key "
+         << task.sourceKey.value_or(QStringLiteral("-")).toStdString() << "}";
 }
 
 int modeOf(const QString& path)
@@ -175,6 +202,48 @@ TEST_F(CoreDataLocalStoreTest, SavesWriteOnlyWhatChangedAndLoadAsAWholeRewriteWo
     EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), list.size());
     EXPECT_EQ(count("SELECT count(*) FROM TaskSourceRecord"), list.size());
     EXPECT_EQ(count("SELECT count(DISTINCT localID) FROM TaskSourceRecord"), list.size());
+}
+
+TEST_F(CoreDataLocalStoreTest, AnySequenceOfChangesLoadsBackAsTheListSaved)
+{
+    // Random edits, additions, removals, moves, twins created at one instant and repeated
+    // identifiers, each saved and read back through a second connection.
+    auto store = openStore();
+    std::mt19937 random(20260301);
+    auto pick = [&](qsizetype size) { return qsizetype(random() % quint32(std::max<qsizetype>(size, 1))); };
+    TodoTaskList list;
+    int made = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int operation = int(random() % 8);
+        if (list.isEmpty() || operation == 0) {
+            list.append(makeTask(++made));
+        } else if (operation == 1) {
+            list.prepend(makeTask(++made));
+        } else if (operation == 2) {
+            list.removeAt(pick(list.size()));
+        } else if (operation == 3) {
+            TodoTask& task = list[pick(list.size())];
+            task.title = QStringLiteral("edited at step %1").arg(step);
+            task.status = TodoTaskStatus(step % 5);
+            task.sourceKey = step % 2 ? std::optional(QStringLiteral("key %1").arg(step)) : std::nullopt;
+        } else if (operation == 4) {
+            list.move(pick(list.size()), pick(list.size()));
+        } else if (operation == 5) {
+            TodoTask twin = makeTask(++made);
+            twin.createdAt = list[pick(list.size())].createdAt;
+            list.insert(pick(list.size() + 1), twin);
+        } else if (operation == 6 && step % 5 == 0) {
+            TodoTask copy = list[pick(list.size())];
+            copy.title = QStringLiteral("second copy");
+            list.insert(pick(list.size() + 1), copy);
+        } else {
+            list[pick(list.size())].createdAt = kBase.addSecs(-step);
+        }
+        store->save(list);
+        ASSERT_EQ(openStore()->load(), expectedLoad(list))
+            << "after step " << step << ", operation " << operation;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), list.size());
 }
 
 TEST_F(CoreDataLocalStoreTest, AListWithARepeatedIdentifierIsKeptWhole)
@@ -454,14 +523,18 @@ int generationOf(const TodoTaskList& list)
 TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test again from the start: it finds the file through this variable.
+    // Each child runs this test again from the start, up to its own EXPECT_EXIT: it finds
+    // the file through this variable and leaves the setting up and the checks to the parent.
     test::ScopedEnvironment environment;
-    if (!qEnvironmentVariableIsSet("VELLOMARK_KILL_TEST_STORE")) {
+    const bool parent = !qEnvironmentVariableIsSet("VELLOMARK_KILL_TEST_STORE");
+    if (parent) {
         environment.set("VELLOMARK_KILL_TEST_STORE", path);
     }
     const QString file = qEnvironmentVariable("VELLOMARK_KILL_TEST_STORE");
     auto open = [&] { return std::make_unique<CoreDataLocalStore>(file, false, defaults, nullptr, false); };
-    open()->save(generation(0));
+    if (parent) {
+        open()->save(generation(0));
+    }
 
     int last = 0;
     for (const int delay : {2, 9, 23, 47, 80, 125, 190, 270}) {
@@ -479,6 +552,9 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
                 std::_Exit(3);
             },
             ::testing::KilledBySignal(SIGKILL), "");
+        if (!parent) {
+            continue;
+        }
         auto reader = open();
         const TodoTaskList loaded = reader->load().value_or(TodoTaskList{});
         const int number = generationOf(loaded);
