@@ -159,6 +159,15 @@ std::optional<QString> fastIso8601Text(const QDateTime& instant, bool withMillis
 
 } // namespace
 
+bool isIso8601Representable(const QDateTime& instant)
+{
+    if (!instant.isValid()) {
+        return false;
+    }
+    const int year = instant.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
 QString iso8601Text(const QDateTime& instant)
 {
     if (auto text = fastIso8601Text(instant, false)) {
@@ -206,6 +215,9 @@ std::optional<QDateTime> dateFromIso8601(const QString& text, FractionalSeconds 
         }
         const int offset = (hours * 3600 + minutes * 60) * (match.captured(9) == QLatin1String("-") ? -1 : 1);
         result = result.addSecs(-offset);
+    }
+    if (!isIso8601Representable(result)) {
+        return std::nullopt;
     }
     return result;
 }

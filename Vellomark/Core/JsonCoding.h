@@ -32,10 +32,15 @@ QString iso8601Text(const QDateTime& instant);
 // The same with milliseconds ("2026-03-01T08:30:00.250Z"), for values that must keep them.
 QString iso8601TextWithMilliseconds(const QDateTime& instant);
 
+// Whether `instant` is valid and falls in the years 1...9999 in UTC, the range the text
+// forms above can be read back from.
+bool isIso8601Representable(const QDateTime& instant);
+
 enum class FractionalSeconds { Rejected, Accepted };
 // Reads a full internet date-time: date, "T", time with seconds, and a zone that is "Z"
 // or a "+hh:mm" / "-hh:mm" offset. A bare date, a missing zone or (unless accepted) a
-// fraction of a second gives nothing. The result is in UTC.
+// fraction of a second gives nothing, and so does an instant outside the years 1...9999
+// in UTC (which could not be written back in the same form). The result is in UTC.
 std::optional<QDateTime> dateFromIso8601(const QString& text,
                                          FractionalSeconds fractions = FractionalSeconds::Rejected);
 

@@ -15,8 +15,10 @@ namespace {
 
 bool isEncodable(const TodoTask& task)
 {
-    const auto valid = [](const std::optional<QDateTime>& date) { return !date || date->isValid(); };
-    return task.createdAt.isValid() && task.updatedAt.isValid() && valid(task.dueAt) && valid(task.deletedAt);
+    const auto valid = [](const std::optional<QDateTime>& date) {
+        return !date || isIso8601Representable(*date);
+    };
+    return valid(task.createdAt) && valid(task.updatedAt) && valid(task.dueAt) && valid(task.deletedAt);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ public:
     explicit UserDefaultsTaskStorePersistence(std::shared_ptr<UserDefaults> defaults);
 
     std::optional<TodoTaskList> load() override;
-    // Writes nothing when the list cannot be encoded (a task without a valid creation or
-    // change time); the previous value stays.
+    // Writes nothing when the list cannot be encoded (a task with a date that is invalid
+    // or outside the years 1...9999); the previous value stays.
     void save(const TodoTaskList& tasks) override;
 
     // The JSON array of `tasks`, or nothing when one of them cannot be encoded.

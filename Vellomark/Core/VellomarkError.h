@@ -45,6 +45,8 @@ public:
     Kind kind() const { return kind_; }
     // The finished, user-facing message (the error's description).
     const QString& message() const { return message_; }
+    // What catchers show: exactly the message.
+    const QString& errorDescription() const { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
     bool operator==(const VellomarkError& other) const

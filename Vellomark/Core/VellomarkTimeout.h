@@ -52,7 +52,8 @@ QCoro::Task<T> withVellomarkTimeout(double seconds, QString message,
     // when the helper ends are dropped with this object.
     QObject stopContext;
     const auto requestStop = [&stop, &stopContext] {
-        QMetaObject::invokeMethod(&stopContext, [&stop] { stop.request_stop(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &stopContext, [&stop] { stop.request_stop(); }, Qt::QueuedConnection);
     };
     auto timer = clock.schedule(detail::timeoutDelay(seconds), [&timedOut, &requestStop] {
         timedOut = true;

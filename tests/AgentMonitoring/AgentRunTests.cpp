@@ -1,6 +1,6 @@
 #include "AgentMonitoring/AgentRun.h"
 #include "Core/JsonCoding.h"
-#include "support/QtPrinters.h"
+#include "support/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +24,15 @@ AgentRun freshRun()
 
 TEST(AgentRunTests, EnumerationsReadOnlyTheirExactRawValues)
 {
-    const QStringList providers{"CLAUDE_CODE", "CODEX", "CURSOR"};
-    for (std::size_t i = 0; i < kAllAgentProviders.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllAgentProviders[i]), providers[qsizetype(i)]);
-        EXPECT_EQ(agentProviderFromRaw(providers[qsizetype(i)]), kAllAgentProviders[i]);
-    }
-    const QStringList outcomes{"COMPLETED", "FAILED", "CANCELLED", "LOST"};
-    for (std::size_t i = 0; i < kAllAgentRunOutcomes.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllAgentRunOutcomes[i]), outcomes[qsizetype(i)]);
-        EXPECT_EQ(agentRunOutcomeFromRaw(outcomes[qsizetype(i)]), kAllAgentRunOutcomes[i]);
-    }
-    const QStringList reminders{"NONE", "PENDING", "UNREAD", "DELIVERED", "EXPIRED"};
-    for (std::size_t i = 0; i < kAllAgentRunReminderStates.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllAgentRunReminderStates[i]), reminders[qsizetype(i)]);
-        EXPECT_EQ(agentRunReminderStateFromRaw(reminders[qsizetype(i)]), kAllAgentRunReminderStates[i]);
-    }
-    const QStringList overrides{"NONE", "COMPLETED", "REOPENED", "DELETED"};
-    for (std::size_t i = 0; i < kAllAgentRunUserOverrides.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllAgentRunUserOverrides[i]), overrides[qsizetype(i)]);
-        EXPECT_EQ(agentRunUserOverrideFromRaw(overrides[qsizetype(i)]), kAllAgentRunUserOverrides[i]);
-    }
-    EXPECT_EQ(agentRunStateFromRaw("RUNNING"), AgentRunState::Running);
-    EXPECT_EQ(agentRunStateFromRaw("TERMINAL"), AgentRunState::Terminal);
-    EXPECT_EQ(toRaw(AgentRunState::Terminal), QStringLiteral("TERMINAL"));
+    test::expectRawValues(kAllAgentProviders, {"CLAUDE_CODE", "CODEX", "CURSOR"}, agentProviderFromRaw);
+    test::expectRawValues(kAllAgentRunOutcomes, {"COMPLETED", "FAILED", "CANCELLED", "LOST"},
+                          agentRunOutcomeFromRaw);
+    test::expectRawValues(kAllAgentRunReminderStates, {"NONE", "PENDING", "UNREAD", "DELIVERED", "EXPIRED"},
+                          agentRunReminderStateFromRaw);
+    test::expectRawValues(kAllAgentRunUserOverrides, {"NONE", "COMPLETED", "REOPENED", "DELETED"},
+                          agentRunUserOverrideFromRaw);
+    test::expectRawValues(std::array{AgentRunState::Running, AgentRunState::Terminal},
+                          {"RUNNING", "TERMINAL"}, agentRunStateFromRaw);
     for (const char* unknown : {"running", " RUNNING", "RUNNING ", "", "claudeCode", "Codex", "UNKNOWN"}) {
         const QString text = QString::fromLatin1(unknown);
         EXPECT_FALSE(agentRunStateFromRaw(text)) << unknown;
@@ -109,13 +95,9 @@ TEST(AgentRunTests, AMissingRequiredKeyOrUnknownEnumerationFailsTheWholeRun)
         {"lastEventAt", QJsonValue::Undefined},
     };
     for (const auto& c : cases) {
-        QJsonObject object = freshRun().toJson();
-        if (c.value.isUndefined()) {
-            object.remove(c.key);
-        } else {
-            object.insert(c.key, c.value);
-        }
-        EXPECT_THROW(AgentRun::fromJson(object), JsonDecodingError) << c.key;
+        EXPECT_THROW(AgentRun::fromJson(test::withKey(freshRun().toJson(), c.key, c.value)),
+                     JsonDecodingError)
+            << c.key;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "Capture/TaskCandidate.h"
 #include "Core/JsonCoding.h"
-#include "support/QtPrinters.h"
+#include "support/JsonTestSupport.h"
 
 #include <QJsonDocument>
 
@@ -56,13 +56,9 @@ TEST(TaskCandidateTests, AMissingOrMistypedRequiredKeyFailsTheCandidate)
         {"dueAt", "tomorrow"},
     };
     for (const auto& c : cases) {
-        QJsonObject object = parse(kCandidate);
-        if (c.value.isUndefined()) {
-            object.remove(c.key);
-        } else {
-            object.insert(c.key, c.value);
-        }
-        EXPECT_THROW(TaskCandidate::fromJson(object), JsonDecodingError) << c.key;
+        EXPECT_THROW(TaskCandidate::fromJson(test::withKey(parse(kCandidate), c.key, c.value)),
+                     JsonDecodingError)
+            << c.key;
     }
 }
 

@@ -37,6 +37,11 @@ TEST(JsonCodingTests, Iso8601ReadingNeedsAFullDateTimeWithZone)
         {" 2026-03-01T08:30:05Z", FractionalSeconds::Accepted, std::nullopt},
         {"2026-03-01t08:30:05z", FractionalSeconds::Accepted, std::nullopt},
         {"", FractionalSeconds::Accepted, std::nullopt},
+        {"0000-01-01T00:00:00Z", FractionalSeconds::Accepted, std::nullopt},
+        {"0001-01-01T00:30:00+01:00", FractionalSeconds::Accepted, std::nullopt},
+        {"9999-12-31T23:00:00-05:00", FractionalSeconds::Accepted, std::nullopt},
+        {"9999-12-31T23:59:59Z", FractionalSeconds::Accepted,
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dateFromIso8601(QString::fromLatin1(c.text), c.fractions), c.expected) << c.text;

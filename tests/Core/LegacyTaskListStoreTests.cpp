@@ -147,4 +147,10 @@ TEST_F(LegacyTaskListStoreTest, AListThatCannotBeEncodedWritesNothing)
     const QByteArray before = storedRaw();
     persistence.save({makeTask("broken", [](TodoTask& t) { t.createdAt = QDateTime(); })});
     EXPECT_EQ(storedRaw(), before);
+    // A date that could be written but not read back would lose the whole list at the
+    // next start.
+    persistence.save({makeTask(
+        "far future", [](TodoTask& t) { t.dueAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC); })});
+    EXPECT_EQ(storedRaw(), before);
+    EXPECT_EQ(titlesOf(*persistence.load()), QStringList{"kept"});
 }

@@ -1,6 +1,7 @@
 #include "Core/JsonCoding.h"
 #include "Core/TodoTask.h"
 #include "TaskFixtures.h"
+#include "support/JsonTestSupport.h"
 
 #include <QJsonDocument>
 
@@ -29,21 +30,13 @@ QJsonObject validTaskObject()
 
 TEST(TodoTaskTests, EnumerationsReadOnlyTheirExactRawValues)
 {
-    const QStringList statuses{"TODO", "DOING", "DONE", "SNOOZED", "ARCHIVED"};
-    for (std::size_t i = 0; i < kAllTodoTaskStatuses.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllTodoTaskStatuses[i]), statuses[qsizetype(i)]);
-        EXPECT_EQ(todoTaskStatusFromRaw(statuses[qsizetype(i)]), kAllTodoTaskStatuses[i]);
-    }
-    const QStringList priorities{"HIGH", "MEDIUM", "LOW"};
-    for (std::size_t i = 0; i < kAllTodoTaskPriorities.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllTodoTaskPriorities[i]), priorities[qsizetype(i)]);
-        EXPECT_EQ(todoTaskPriorityFromRaw(priorities[qsizetype(i)]), kAllTodoTaskPriorities[i]);
-        EXPECT_EQ(priorityRank(kAllTodoTaskPriorities[i]), int(i));
-    }
-    const QStringList sources{"MANUAL", "LOCAL_CALENDAR", "FRIEND_REMINDER", "CODE_AGENT"};
-    for (std::size_t i = 0; i < kAllTodoTaskSources.size(); ++i) {
-        EXPECT_EQ(toRaw(kAllTodoTaskSources[i]), sources[qsizetype(i)]);
-        EXPECT_EQ(todoTaskSourceFromRaw(sources[qsizetype(i)]), kAllTodoTaskSources[i]);
+    test::expectRawValues(kAllTodoTaskStatuses, {"TODO", "DOING", "DONE", "SNOOZED", "ARCHIVED"},
+                          todoTaskStatusFromRaw);
+    test::expectRawValues(kAllTodoTaskPriorities, {"HIGH", "MEDIUM", "LOW"}, todoTaskPriorityFromRaw);
+    test::expectRawValues(kAllTodoTaskSources, {"MANUAL", "LOCAL_CALENDAR", "FRIEND_REMINDER", "CODE_AGENT"},
+                          todoTaskSourceFromRaw);
+    for (std::size_t rank = 0; rank < kAllTodoTaskPriorities.size(); ++rank) {
+        EXPECT_EQ(priorityRank(kAllTodoTaskPriorities[rank]), static_cast<int>(rank));
     }
     for (const char* unknown : {"todo", " TODO", "TODO ", "", "High", "CALENDAR"}) {
         EXPECT_FALSE(todoTaskStatusFromRaw(QString::fromUtf8(unknown))) << unknown;
@@ -203,13 +196,8 @@ TEST(TodoTaskTests, DecodingRejectsTheWholeTaskOnAnyBadField)
         {"deletedAt of the wrong type", "deletedAt", QJsonArray{}},
     };
     for (const auto& c : cases) {
-        QJsonObject object = validTaskObject();
-        if (c.value.isUndefined()) {
-            object.remove(c.key);
-        } else {
-            object.insert(c.key, c.value);
-        }
-        EXPECT_THROW(TodoTask::fromJson(object), JsonDecodingError) << c.name;
+        EXPECT_THROW(TodoTask::fromJson(test::withKey(validTaskObject(), c.key, c.value)), JsonDecodingError)
+            << c.name;
     }
 }
 

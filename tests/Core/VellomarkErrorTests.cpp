@@ -11,6 +11,7 @@ TEST(VellomarkErrorTests, TheDescriptionIsExactlyTheMessage)
         VellomarkError::storageFailure(QStringLiteral("Local schema is newer than this app build."));
     EXPECT_EQ(schema.kind(), VellomarkError::Kind::StorageFailure);
     EXPECT_EQ(schema.message(), QStringLiteral("Local schema is newer than this app build."));
+    EXPECT_EQ(schema.errorDescription(), QStringLiteral("Local schema is newer than this app build."));
     EXPECT_STREQ(schema.what(), "Local schema is newer than this app build.");
 
     const VellomarkError chinese = VellomarkError::operationTimedOut(QStringLiteral(u"识别超时。"));

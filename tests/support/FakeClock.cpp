@@ -33,7 +33,9 @@ private:
 
 } // namespace
 
-FakeClock::FakeClock(QDateTime start) : now_(start.toUTC()) {}
+FakeClock::FakeClock(QDateTime start) : now_(start.toUTC())
+{
+}
 
 QDateTime FakeClock::now() const
 {

@@ -2,7 +2,9 @@
 
 namespace vellomark::test {
 
-MemoryLogSink::MemoryLogSink() : previous_(LogSink::install(this)) {}
+MemoryLogSink::MemoryLogSink() : previous_(LogSink::install(this))
+{
+}
 
 MemoryLogSink::~MemoryLogSink()
 {

@@ -10,7 +10,9 @@
 
 namespace vellomark::test {
 
-XvfbSession::XvfbSession() : XvfbSession(Options{}) {}
+XvfbSession::XvfbSession() : XvfbSession(Options{})
+{
+}
 
 XvfbSession::XvfbSession(Options options)
 {
