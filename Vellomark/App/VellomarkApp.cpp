@@ -12,6 +12,15 @@
 
 namespace vellomark {
 
+void AppLaunchStatusIslandBootstrap::configure(
+    StatusIslandWindowControllerPlaceholder& statusIslandController, AppEnvironment& environment,
+    QObject* context)
+{
+    QTimer::singleShot(0, context, [&statusIslandController, &environment] {
+        statusIslandController.configure(environment);
+    });
+}
+
 VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* parent) : QObject(parent)
 {
     Clock* clock = dependencies.clock ? dependencies.clock : &SystemClock::shared();
@@ -25,7 +34,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
     statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
-    QTimer::singleShot(0, this, [this] { statusIslandController_->configure(*environment_); });
+    AppLaunchStatusIslandBootstrap::configure(*statusIslandController_, *environment_, this);
 
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
         *environment_, [this] { openSettings(); },

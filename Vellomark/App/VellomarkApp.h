@@ -14,6 +14,13 @@ class SettingsView;
 class VellomarkMainWindow;
 class VellomarkMenuBarCommands;
 
+// Hands the environment to the status island controller on the next turn of the event
+// loop, after the application's start-up has finished, unless `context` is gone by then.
+struct AppLaunchStatusIslandBootstrap {
+    static void configure(StatusIslandWindowControllerPlaceholder& statusIslandController,
+                          AppEnvironment& environment, QObject* context);
+};
+
 // The application: it installs the delegate, builds the environment and the status
 // island controller, and owns the three scenes (the main window, the tray item and the
 // settings window) for the life of the process.

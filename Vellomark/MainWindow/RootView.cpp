@@ -27,12 +27,15 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
     layout->addStretch(1);
 
     NotificationHub& hub = NotificationHub::defaultHub();
-    hub.observe(NotificationName::openTodayList, this, [this](const QVariant&) { select(Section::Today); });
-    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) { select(Section::Today); });
-    hub.observe(NotificationName::openDiagnostics, this,
-                [this](const QVariant&) { select(Section::Diagnostics); });
-    hub.observe(NotificationName::openFriendReminders, this,
-                [this](const QVariant&) { select(Section::FriendReminders); });
+    const std::pair<QString, Section> pages[] = {
+        {NotificationName::openTodayList, Section::Today},
+        {NotificationName::openAgentTasks, Section::Today},
+        {NotificationName::openDiagnostics, Section::Diagnostics},
+        {NotificationName::openFriendReminders, Section::FriendReminders},
+    };
+    for (const auto& [name, section] : pages) {
+        hub.observe(name, this, [this, section = section](const QVariant&) { select(section); });
+    }
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
         ++captureTriggerCounter_;
         select(Section::Capture);
