@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AppTerminationState.h"
 #include "App/NotificationHub.h"
+#include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 
 #include <QLabel>
@@ -16,10 +17,7 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(32, 32, 32, 32);
     title_ = new QLabel(QStringLiteral("Vellomark"), this);
     title_->setTextFormat(Qt::PlainText);
-    QFont font = title_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.8);
-    font.setBold(true);
-    title_->setFont(font);
+    title_->setFont(ui::systemFont(26, ui::FontWeight::bold));
     page_ = new QLabel(this);
     page_->setTextFormat(Qt::PlainText);
     layout->addWidget(title_);
