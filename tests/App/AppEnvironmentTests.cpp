@@ -176,6 +176,21 @@ TEST_F(AppEnvironmentTest, RefusedSavedHotKeyIsReportedAndTriedAgainUntilItWorks
     EXPECT_EQ(hotKeys->registerCount, registrations) << "nothing happens once registered";
 }
 
+TEST_F(AppEnvironmentTest, WithoutX11TheHotKeyIsUnavailableAndTheApplicationRunsOn)
+{
+    // The test process runs on the offscreen platform, as under Wayland: no key grabs.
+    AppEnvironment::Dependencies dependencies;
+    dependencies.defaults = defaults;
+    dependencies.processEnvironment = &processEnvironment;
+    dependencies.clock = &clock;
+    dependencies.makeHotKeyBackend = [] { return GlobalHotKeyBackend::createForApplication(); };
+    environment = AppEnvironment::bootstrap(std::move(dependencies));
+    EXPECT_FALSE(environment->didRegisterHotKey());
+    EXPECT_EQ(environment->hotKeyRegistrationError(),
+              QStringLiteral("Unable to enable global shortcuts. Restart Vellomark and try again."));
+    EXPECT_NE(environment->dueTaskReminderScheduler(), nullptr);
+}
+
 TEST_F(AppEnvironmentTest, FailureMessagesFollowTheLanguage)
 {
     const struct {
