@@ -1,11 +1,11 @@
 // The real hook helper program delivering envelopes to the real bridge server. The
 // helper builds the socket path from its own user id, so these tests listen on the real
-// per-user path; CTest runs them under a resource lock, and they step aside when a live
+// per-user path. They hold the helper tests' claim on that path (an exclusive file lock
+// shared by every test and benchmark that uses it), and they step aside when a live
 // listener (a running application) is already there.
-#include "AgentMonitoring/AgentBridgeProbe.h"
-#include "AgentMonitoring/AgentBridgeRuntime.h"
 #include "AgentMonitoring/AgentBridgeServer.h"
 
+#include "HookTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -19,8 +19,6 @@
 
 #include <unistd.h>
 
-using vellomark::AgentBridgeProbe;
-using vellomark::AgentBridgeRuntime;
 using vellomark::AgentBridgeServer;
 using vellomark::AgentHookEnvelopeV1;
 using vellomark::AgentHookEvent;
@@ -61,11 +59,10 @@ class AgentHookEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString socket = AgentBridgeRuntime::socketPath(::getuid());
-        if (AgentBridgeProbe::canConnect(socket, 250)) {
-            GTEST_SKIP() << "a live listener already serves " << socket.toStdString()
-                         << " (a running Vellomark?); not replacing it";
+        if (!claim_.refusal().empty()) {
+            GTEST_SKIP() << "the real agent socket path is not free: " << claim_.refusal();
         }
+        ASSERT_EQ(server_.socketPath().toStdString(), claim_.path());
         try {
             server_.start([this](const AgentHookEnvelopeV1& envelope) { received_.push_back(envelope); });
         } catch (const std::system_error& error) {
@@ -73,6 +70,8 @@ protected:
         }
     }
 
+    // Declared first, so it is released after the server has stopped.
+    vellomark::agenthook::test::RealSocketPathClaim claim_;
     AgentBridgeServer server_; // the real path under /tmp
     std::vector<AgentHookEnvelopeV1> received_;
 };

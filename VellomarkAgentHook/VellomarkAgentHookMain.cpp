@@ -1,0 +1,111 @@
+#include "VellomarkAgentHookMain.h"
+
+#include "AgentHookAdapter.h"
+#include "AgentHookEnvelopeV1.h"
+#include "UnixDomainSocketClient.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vellomark::agenthook {
+
+int VellomarkAgentHookMain::main(int argc, const char* const* argv)
+{
+    const auto provider = providerArgument(std::span(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0));
+    if (!provider) {
+        return 0;
+    }
+    // An agent that stops reading our standard output must not end the run with a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        if (const auto payload = readBoundedStandardInput()) {
+            const auto envelope = AgentHookAdapter().envelope(*payload, *provider);
+            const auto text = encodeAgentHookEnvelope(envelope);
+            if (text.size() <= maximumEnvelopeBytes) {
+                UnixDomainSocketClient(sendTimeoutMilliseconds).send(text, socketPath(::getuid()));
+            }
+        }
+    } catch (const std::exception&) {
+        // A refused payload or an envelope that cannot be written is dropped silently.
+    }
+
+    if (*provider == AgentHookProvider::codex) {
+        writeCodexReply();
+    }
+    return 0;
+}
+
+std::optional<AgentHookProvider>
+VellomarkAgentHookMain::providerArgument(std::span<const char* const> arguments)
+{
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        if (arguments[index] == nullptr || arguments[index] != providerOption) {
+            continue;
+        }
+        if (index + 1 >= arguments.size() || arguments[index + 1] == nullptr) {
+            return std::nullopt;
+        }
+        return agentHookProviderFromRaw(arguments[index + 1]);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> VellomarkAgentHookMain::readBoundedStandardInput(int descriptor)
+{
+    std::array<char, readChunkBytes> buffer;
+    std::string result;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+        if (count == 0) {
+            return result;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Standard input inherited in non-blocking mode: wait for more, as a
+                // blocking read would.
+                pollfd watched{descriptor, POLLIN, 0};
+                if (::poll(&watched, 1, -1) < 0 && errno != EINTR) {
+                    return std::nullopt;
+                }
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (result.size() + static_cast<std::size_t>(count) > maximumPayloadBytes) {
+            return std::nullopt;
+        }
+        result.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+std::string VellomarkAgentHookMain::socketPath(uid_t uid)
+{
+    return "/tmp/com.zevk.Vellomark-" + std::to_string(uid) + "/agent-hook-v1.sock";
+}
+
+void VellomarkAgentHookMain::writeCodexReply()
+{
+    std::size_t offset = 0;
+    while (offset < codexReply.size()) {
+        const ssize_t written =
+            ::write(STDOUT_FILENO, codexReply.data() + offset, codexReply.size() - offset);
+        if (written > 0) {
+            offset += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Closed or broken standard output: nothing more to do.
+            return;
+        }
+    }
+}
+
+} // namespace vellomark::agenthook

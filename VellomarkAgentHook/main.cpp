@@ -1,0 +1,6 @@
+#include "VellomarkAgentHookMain.h"
+
+int main(int argc, char** argv)
+{
+    return vellomark::agenthook::VellomarkAgentHookMain::main(argc, argv);
+}
