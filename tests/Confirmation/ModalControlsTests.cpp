@@ -21,10 +21,10 @@
 #include <gtest/gtest.h>
 
 using namespace vellomark;
+using test::sameColor;
 using ui::blackAt;
 using ui::whiteAt;
 using ui::withOpacity;
-using test::sameColor;
 
 namespace {
 
