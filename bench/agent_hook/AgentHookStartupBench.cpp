@@ -5,8 +5,9 @@
 //
 // Usage: AgentHookStartupBench [--runs=N]   (default 300)
 //
-// It listens on this user's real socket path and refuses to run while something else
-// (a running Vellomark) is listening there.
+// The helper and /bin/true start alike (fork and exec). As root both run under the tests'
+// own user id, whose socket path no running Vellomark uses; otherwise the benchmark uses
+// this user's real socket path and refuses to run while something listens there.
 
 #include "HookTestSupport.h"
 
@@ -16,15 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,24 +34,6 @@ const char* const typicalPayload =
     R"("transcript_path":"/home/dev/.claude/projects/-home-dev-vellomark/6f1c2d9e-8a4b-4c1e-9f3a-2b7d5e8c1a04.jsonl",)"
     R"("cwd":"/home/dev/vellomark","permission_mode":"default","hook_event_name":"UserPromptSubmit",)"
     R"("prompt":"Add a retry with backoff to the uploader and cover the failure paths with tests"})";
-
-pid_t spawn(const char* program, const std::vector<const char*>& arguments, int input, int output)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const char* argument : arguments) {
-        argv.push_back(const_cast<char*>(argument));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
-}
 
 double microseconds(Clock::duration duration)
 {
@@ -82,12 +63,15 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[index] + 7));
         }
     }
-    vellomark::agenthook::test::RealSocketPathClaim claim;
+    using namespace vellomark::agenthook::test;
+    const uid_t user = hookTestUserId();
+    const std::optional<uid_t> runAs = canActAsOtherUsers() ? std::optional(user) : std::nullopt;
+    RealSocketPathClaim claim(user);
     if (!claim.refusal().empty()) {
         std::printf("AgentHookStartupBench skipped: %s\n", claim.refusal().c_str());
         return 0;
     }
-    const int listening = vellomark::agenthook::test::listenUnixSocket(claim.path());
+    const int listening = listenUnixSocket(claim.path(), runAs);
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (listening < 0 || devNull < 0) {
         std::fprintf(stderr, "cannot listen on %s\n", claim.path().c_str());
@@ -105,8 +89,8 @@ int main(int argc, char** argv)
         }
         ::close(input[1]);
         const auto started = Clock::now();
-        const pid_t helper =
-            spawn(VELLOMARK_HOOK_PATH, {VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, input[0], devNull);
+        const pid_t helper = startProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, input[0],
+                                          devNull, devNull, runAs);
         ::close(input[0]);
         pollfd watched{listening, POLLIN, 0};
         if (helper < 0 || ::poll(&watched, 1, 5000) != 1) {
@@ -114,7 +98,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        const std::string envelope = vellomark::agenthook::test::readToEnd(connection);
+        const std::string envelope = readToEnd(connection);
         const auto held = Clock::now();
         ::close(connection);
         int status = 0;
@@ -128,7 +112,7 @@ int main(int argc, char** argv)
         helperReaped.push_back(microseconds(helperDone - started));
 
         const auto trueStarted = Clock::now();
-        const pid_t trueProcess = spawn("/bin/true", {"/bin/true"}, devNull, devNull);
+        const pid_t trueProcess = startProcess({"/bin/true"}, devNull, devNull, devNull, runAs);
         ::waitpid(trueProcess, &status, 0);
         trueReaped.push_back(microseconds(Clock::now() - trueStarted));
     }
@@ -138,7 +122,8 @@ int main(int argc, char** argv)
     const auto envelopeSummary = summarise(toEnvelope);
     const auto helperSummary = summarise(helperReaped);
     const auto trueSummary = summarise(trueReaped);
-    std::printf("runs: %d (payload %zu bytes)\n", runs, payload.size());
+    std::printf("runs: %d (payload %zu bytes, user id %u)\n", runs, payload.size(),
+                static_cast<unsigned>(user));
     std::printf("%-40s median %8.1f us   p10 %8.1f   p90 %8.1f\n", "helper start -> envelope held",
                 envelopeSummary.median, envelopeSummary.p10, envelopeSummary.p90);
     std::printf("%-40s median %8.1f us   p10 %8.1f   p90 %8.1f\n", "helper start -> reaped",

@@ -101,7 +101,7 @@ class HelperProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        claim.emplace();
+        claim.emplace(hookTestUserId());
         if (!claim->refusal().empty()) {
             GTEST_SKIP() << claim->refusal();
         }
@@ -117,9 +117,15 @@ protected:
     {
         listener.reset();
         ::unlink(claim->path().c_str());
-        const int listening = listenUnixSocket(claim->path());
+        const int listening = listenUnixSocket(claim->path(), helperUser());
         EXPECT_GE(listening, 0) << claim->path();
         return listener.emplace(listening, mode);
+    }
+
+    // The user the helper runs under, when it is not this process's own.
+    static std::optional<uid_t> helperUser()
+    {
+        return canActAsOtherUsers() ? std::optional(hookTestUserId()) : std::nullopt;
     }
 
     static ProcessResult runHelper(const std::vector<std::string>& arguments, const std::string& input,
@@ -128,6 +134,7 @@ protected:
         std::vector<std::string> command{VELLOMARK_HOOK_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
         options.standardInput = input;
+        options.uid = helperUser();
         return runProcess(command, options);
     }
 
@@ -366,17 +373,16 @@ TEST_F(HelperProcessTest, BrokenPipesNeverChangeTheExitStatus)
 
 TEST_F(HelperProcessTest, ListenerUnderAnotherUserReceivesNothing)
 {
-    const int bound = bindUnixSocket(claim->path());
-    ASSERT_GE(bound, 0);
-    ForeignUserListener foreign(AGENT_HOOK_FOREIGN_LISTENER, bound, foreignUserId);
-    ::close(bound);
-    if (!foreign.skipReason().empty()) {
-        GTEST_SKIP() << foreign.skipReason();
+    if (!canActAsOtherUsers()) {
+        GTEST_SKIP() << "a listener under another user id needs root";
     }
+    ::unlink(claim->path().c_str());
+    listener.emplace(listenUnixSocket(claim->path(), foreignUserId));
     const auto result = runHelper("CODEX", codexPayload("Stop").dump());
     expectInvisibleRun(result, true);
     // The helper connected, saw a peer under another user id and wrote nothing.
-    EXPECT_EQ(foreign.stop(), std::vector<std::size_t>{0});
+    ASSERT_TRUE(listener->waitForMessages(1));
+    EXPECT_EQ(listener->messages(), std::vector<std::string>{""});
 }
 
 } // namespace

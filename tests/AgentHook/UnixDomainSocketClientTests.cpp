@@ -201,17 +201,16 @@ TEST_F(UnixDomainSocketClientTest, ListenersThatDoNotReadOrCloseEarlyNeverStopTh
 
 TEST_F(UnixDomainSocketClientTest, ListenerUnderAnotherUserReceivesNothing)
 {
-    const std::string path = directory.path() + "/s.sock";
-    const int bound = bindUnixSocket(path);
-    ASSERT_GE(bound, 0);
-    ForeignUserListener foreign(AGENT_HOOK_FOREIGN_LISTENER, bound, foreignUserId);
-    ::close(bound);
-    if (!foreign.skipReason().empty()) {
-        GTEST_SKIP() << foreign.skipReason();
+    if (!canActAsOtherUsers()) {
+        GTEST_SKIP() << "a listener under another user id needs root";
     }
+    const std::string path = directory.path() + "/s.sock";
+    const int listening = listenUnixSocket(path, foreignUserId);
+    ASSERT_GE(listening, 0);
     UnixDomainSocketClient(250).send("{\"secret\":1}", path);
     // The client connected, found the peer under another user id and left without writing.
-    EXPECT_EQ(foreign.stop(), std::vector<std::size_t>{0});
+    EXPECT_EQ(pendingMessage(listening), "");
+    ::close(listening);
 }
 
 TEST(UnixDomainSocketClientWaitTest, WaitsOnlyUntilTheDeadline)

@@ -5,11 +5,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +61,29 @@ bool isLiveListener(const std::string& path)
     return live;
 }
 
+// Runs in a forked child of a possibly multi-threaded process: system calls only.
+[[noreturn]] void becomeUserAndExec(uid_t uid, bool changeUser, const char* program, char* const* argv)
+{
+    if (changeUser &&
+        (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+         ::syscall(SYS_setresuid, uid, uid, uid) != 0)) {
+        ::_exit(126);
+    }
+    ::execve(program, argv, environ);
+    ::_exit(127);
+}
+
 } // namespace
+
+bool canActAsOtherUsers()
+{
+    return ::geteuid() == 0;
+}
+
+uid_t hookTestUserId()
+{
+    return canActAsOtherUsers() ? 54322 : ::getuid();
+}
 
 int bindUnixSocket(const std::string& path)
 {
@@ -77,10 +100,36 @@ int bindUnixSocket(const std::string& path)
     return descriptor;
 }
 
-int listenUnixSocket(const std::string& path)
+int listenUnixSocket(const std::string& path, std::optional<uid_t> owner)
 {
     const int descriptor = bindUnixSocket(path);
-    if (descriptor >= 0 && ::listen(descriptor, 64) != 0) {
+    if (descriptor < 0) {
+        return -1;
+    }
+    if (!owner || *owner == ::geteuid()) {
+        if (::listen(descriptor, 64) != 0) {
+            ::close(descriptor);
+            return -1;
+        }
+        return descriptor;
+    }
+    // The peer credentials a connecting client sees are those of the process that called
+    // listen(): let a child under `owner` make that one call on the shared socket.
+    if (::chown(path.c_str(), *owner, *owner) != 0 || ::chmod(path.c_str(), 0666) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::syscall(SYS_setresgid, *owner, *owner, *owner) != 0 ||
+            ::syscall(SYS_setresuid, *owner, *owner, *owner) != 0) {
+            ::_exit(1);
+        }
+        ::_exit(::listen(descriptor, 64) == 0 ? 0 : 2);
+    }
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         ::close(descriptor);
         return -1;
     }
@@ -210,9 +259,8 @@ std::size_t HookListener::acceptedConnections() const
 
 // ---- RealSocketPathClaim
 
-RealSocketPathClaim::RealSocketPathClaim()
+RealSocketPathClaim::RealSocketPathClaim(uid_t uid)
 {
-    const uid_t uid = ::getuid();
     directory_ = "/tmp/com.zevk.Vellomark-" + std::to_string(uid);
     path_ = directory_ + "/agent-hook-v1.sock";
     const std::string lockPath = directory_ + ".agent-hook-tests.lock";
@@ -235,6 +283,10 @@ RealSocketPathClaim::RealSocketPathClaim()
         }
     } else if (::mkdir(directory_.c_str(), 0700) == 0) {
         createdDirectory_ = true;
+        if (uid != ::geteuid() && ::chown(directory_.c_str(), uid, uid) != 0) {
+            refusal_ = "cannot hand " + directory_ + " to user " + std::to_string(uid);
+            return;
+        }
     } else {
         refusal_ = "cannot create " + directory_ + ": " + std::strerror(errno);
         return;
@@ -281,42 +333,15 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
         closeIfOpen(output[0]);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-    for (int descriptor : options.inheritedDescriptors) {
-        // Duplicating a descriptor onto itself clears its close-on-exec flag.
-        posix_spawn_file_actions_adddup2(&actions, descriptor, descriptor);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t pid = startProcess(arguments, input[0], output[1], error[1], options.uid);
     ::close(input[0]);
     ::close(output[1]);
     ::close(error[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         closeIfOpen(input[1]);
         closeIfOpen(output[0]);
         closeIfOpen(error[0]);
-        result.standardError = std::string("spawn failed: ") + std::strerror(spawned);
+        result.standardError = "cannot start " + arguments.front();
         return result;
     }
 
@@ -398,84 +423,34 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
     return result;
 }
 
-// ---- ForeignUserListener
+// ---- startProcess
 
-ForeignUserListener::ForeignUserListener(const std::string& listenerProgram, int boundSocket, uid_t uid)
+pid_t startProcess(const std::vector<std::string>& arguments, int input, int output, int error,
+                   std::optional<uid_t> uid)
 {
-    ignoreBrokenPipes();
-    if (::geteuid() != 0) {
-        skipReason_ = "running a listener under another user id needs root (setpriv)";
-        return;
-    }
-    const char* setpriv = "/usr/bin/setpriv";
-    if (::access(setpriv, X_OK) != 0) {
-        skipReason_ = "setpriv is not installed";
-        return;
-    }
-    int control[2], report[2];
-    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
-        skipReason_ = "pipe failed";
-        return;
-    }
-    const std::string id = std::to_string(uid);
-    const std::string descriptor = std::to_string(boundSocket);
-    std::vector<std::string> arguments{setpriv,          "--reuid=" + id, "--regid=" + id,
-                                       "--clear-groups", listenerProgram, descriptor};
     std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, control[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, boundSocket, boundSocket);
-    const int spawned = ::posix_spawn(&pid_, setpriv, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(control[0]);
-    ::close(report[1]);
-    control_ = control[1];
-    report_ = report[0];
-    if (spawned != 0) {
-        pid_ = -1;
-        skipReason_ = std::string("cannot start setpriv: ") + std::strerror(spawned);
-        return;
+    const bool changeUser = uid && *uid != ::getuid();
+    const uid_t target = uid.value_or(0);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
     }
-    // The listener reports "ready" once it listens.
-    std::string line;
-    char c;
-    while (line != "ready\n" && ::read(report_, &c, 1) == 1) {
-        line += c;
-    }
-    if (line != "ready\n") {
-        skipReason_ = "the foreign-user listener did not start";
-    }
-}
-
-std::vector<std::size_t> ForeignUserListener::stop()
-{
-    closeIfOpen(control_);
-    std::vector<std::size_t> counts;
-    if (report_ >= 0) {
-        const std::string text = readToEnd(report_);
-        std::size_t start = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-            counts.push_back(std::stoul(text.substr(start, end - start)));
-            start = end + 1;
-        }
-        closeIfOpen(report_);
-    }
-    if (pid_ > 0) {
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    return counts;
-}
-
-ForeignUserListener::~ForeignUserListener()
-{
-    stop();
+    // The child: standard descriptors in place (their originals close on exec), SIGPIPE
+    // back to its default action, nothing blocked.
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(error, STDERR_FILENO);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaultAction, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    becomeUserAndExec(target, changeUser, argv[0], argv.data());
 }
 
 } // namespace vellomark::agenthook::test

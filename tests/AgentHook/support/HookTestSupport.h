@@ -3,6 +3,12 @@
 // Test support for the hook helper: listeners on Unix sockets, the real per-user socket
 // path taken for the length of a test, and a process runner. Free of Qt, so the benchmark
 // can use it as well.
+//
+// The helper builds its socket path from its real user id, and a running Vellomark (or a
+// test of the application) listens on the path of its own user. As root, tests therefore
+// run the helper under a user id of their own (`hookTestUserId()`), whose path nothing else
+// uses; otherwise they use the real path of the current user and refuse to touch it while
+// something listens there.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,11 +22,22 @@
 
 namespace vellomark::agenthook::test {
 
+// Whether the tests may run processes and listeners under other user ids.
+bool canActAsOtherUsers();
+
+// The user id the helper runs under in tests: a dedicated id as root, else the real one.
+uid_t hookTestUserId();
+
+// A second user id that no account on this machine uses.
+constexpr uid_t foreignUserId = 54321;
+
 // Creates an AF_UNIX stream socket bound to `path`, not yet listening; -1 on failure.
 int bindUnixSocket(const std::string& path);
 
-// Creates a listening AF_UNIX stream socket at `path`; -1 on failure.
-int listenUnixSocket(const std::string& path);
+// Creates a listening AF_UNIX stream socket at `path`; -1 on failure. With `owner` (root
+// only), the socket file belongs to that user and the listening end carries that user's
+// credentials, as if that user's process had called listen().
+int listenUnixSocket(const std::string& path, std::optional<uid_t> owner = std::nullopt);
 
 // Reads `descriptor` until end of stream (or until `limit` bytes) and returns the bytes.
 std::string readToEnd(int descriptor, std::size_t limit = 1 << 20);
@@ -33,7 +50,7 @@ public:
         closeAtOnce, // accept and close before reading anything
     };
 
-    // Listens on an already listening socket, which the listener then owns.
+    // Serves an already listening socket, which the listener then owns.
     explicit HookListener(int listeningSocket, Mode mode = Mode::readToEnd);
     ~HookListener();
     HookListener(const HookListener&) = delete;
@@ -57,14 +74,13 @@ private:
     std::thread thread_;
 };
 
-// Takes the real socket path of this user for the lifetime of the object, so tests and
-// the benchmark never collide with each other (an exclusive lock shared by every process
-// that uses this class) and never disturb a running application (a live listener on the
-// path makes the claim fail). Creates the per-user directory when it is missing and
-// removes what it created afterwards.
+// Takes the real socket path of `uid` for the lifetime of the object: an exclusive lock
+// shared by every process that uses this class keeps tests and the benchmark apart, and a
+// live listener on the path (a running Vellomark) makes the claim fail. Creates the
+// directory, owned by `uid`, when it is missing and removes what it created afterwards.
 class RealSocketPathClaim {
 public:
-    RealSocketPathClaim();
+    explicit RealSocketPathClaim(uid_t uid);
     ~RealSocketPathClaim();
     RealSocketPathClaim(const RealSocketPathClaim&) = delete;
     RealSocketPathClaim& operator=(const RealSocketPathClaim&) = delete;
@@ -72,7 +88,6 @@ public:
     // Empty when the path is ours; otherwise why it could not be taken.
     const std::string& refusal() const { return refusal_; }
     const std::string& path() const { return path_; }
-    const std::string& directory() const { return directory_; }
 
 private:
     std::string path_;
@@ -81,6 +96,12 @@ private:
     int lock_ = -1;
     bool createdDirectory_ = false;
 };
+
+// Starts `arguments` (the program path first) with the given standard descriptors, the
+// default action for SIGPIPE and no blocked signals; under `uid` when given (root only).
+// Returns the process id, or -1.
+pid_t startProcess(const std::vector<std::string>& arguments, int input, int output, int error,
+                   std::optional<uid_t> uid = std::nullopt);
 
 struct ProcessResult {
     std::optional<int> exitStatus; // set when the process exited normally
@@ -98,36 +119,11 @@ struct ProcessOptions {
     // Leave the process's standard input open until it exits instead of closing it after
     // `standardInput` was written.
     bool holdStandardInputOpen = false;
-    // Descriptors the process inherits under the same number.
-    std::vector<int> inheritedDescriptors;
+    std::optional<uid_t> uid;
     std::chrono::milliseconds timeout = std::chrono::seconds(20);
 };
 
 // Runs `arguments` (the program path first) to its end and collects its output.
 ProcessResult runProcess(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
-
-// A listener run as its own process under another user id (through setpriv): it listens on
-// `boundSocket`, accepts every connection, reads it to the end and reports the byte counts.
-// Needs root; otherwise `skipReason()` says why it did not start.
-class ForeignUserListener {
-public:
-    ForeignUserListener(const std::string& listenerProgram, int boundSocket, uid_t uid);
-    ~ForeignUserListener();
-    ForeignUserListener(const ForeignUserListener&) = delete;
-    ForeignUserListener& operator=(const ForeignUserListener&) = delete;
-
-    const std::string& skipReason() const { return skipReason_; }
-    // Stops the listener and returns the number of bytes each connection carried.
-    std::vector<std::size_t> stop();
-
-private:
-    pid_t pid_ = -1;
-    int control_ = -1; // the listener's standard input; closing it stops the listener
-    int report_ = -1;  // the listener's standard output
-    std::string skipReason_;
-};
-
-// A user id that no account on this machine uses, for listeners under another user.
-constexpr uid_t foreignUserId = 54321;
 
 } // namespace vellomark::agenthook::test
