@@ -71,7 +71,7 @@ protected:
     }
 
     // Declared first, so it is released after the server has stopped.
-    vellomark::agenthook::test::RealSocketPathClaim claim_;
+    vellomark::agenthook::test::RealSocketPathClaim claim_{::getuid()};
     AgentBridgeServer server_; // the real path under /tmp
     std::vector<AgentHookEnvelopeV1> received_;
 };
