@@ -1,0 +1,124 @@
+#include "Capture/OCRImagePreparation.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vellomark {
+
+namespace {
+
+// Lines this tall (ascender to descender, in pixels) are read best; measured with the
+// recognition benchmark on rendered screen text.
+constexpr double kTargetLineHeight = 24;
+constexpr double kMaximumUpscale = 4;
+// Upscaling stops before the image grows past this many pixels or this side length.
+constexpr double kMaximumPixels = 24.0 * 1024 * 1024;
+constexpr int kMaximumSide = 16384;
+// How far from the background a grey level must be to count as ink.
+constexpr int kInkContrast = 64;
+// Bands lower than this are rules and borders, not text.
+constexpr int kMinimumBandHeight = 4;
+
+QImage toGrey(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8) {
+        return image;
+    }
+    if (image.hasAlphaChannel()) {
+        // Transparent parts read as white paper, not as black.
+        QImage flattened(image.size(), QImage::Format_RGB32);
+        flattened.fill(Qt::white);
+        QPainter painter(&flattened);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return flattened.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+int dominantGreyLevel(const QImage& grey)
+{
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            ++histogram[row[x]];
+        }
+    }
+    return static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+}
+
+int estimateTextLineHeight(const QImage& grey, int backgroundLevel)
+{
+    std::vector<int> bands;
+    int run = 0;
+    const auto closeRun = [&] {
+        if (run >= kMinimumBandHeight) {
+            bands.push_back(run);
+        }
+        run = 0;
+    };
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        bool ink = false;
+        for (int x = 0; x < grey.width() && !ink; ++x) {
+            ink = std::abs(row[x] - backgroundLevel) >= kInkContrast;
+        }
+        if (ink) {
+            ++run;
+        } else {
+            closeRun();
+        }
+    }
+    closeRun();
+    if (bands.empty()) {
+        return 0;
+    }
+    std::nth_element(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2),
+                     bands.end());
+    return bands[bands.size() / 2];
+}
+
+double recognitionUpscaleFactor(int lineHeight)
+{
+    double factor = lineHeight > 0 ? std::clamp(kTargetLineHeight / lineHeight, 1.0, kMaximumUpscale) : 1.0;
+    // Whole and half steps keep glyph edges regular.
+    factor = std::max(1.0, std::round(factor * 2) / 2);
+    return factor;
+}
+
+PreparedRecognitionImage prepareImageForRecognition(const QImage& image, double extraScale)
+{
+    PreparedRecognitionImage prepared;
+    if (image.isNull()) {
+        return prepared;
+    }
+    QImage grey = toGrey(image);
+    int background = dominantGreyLevel(grey);
+    if (background < 128) {
+        grey.invertPixels();
+        background = 255 - background;
+        prepared.inverted = true;
+    }
+    prepared.estimatedLineHeight = estimateTextLineHeight(grey, background);
+    double scale = recognitionUpscaleFactor(prepared.estimatedLineHeight) * std::max(extraScale, 1.0);
+    const double area = static_cast<double>(grey.width()) * grey.height();
+    const double longest = std::max(grey.width(), grey.height());
+    scale = std::min({scale, std::sqrt(kMaximumPixels / area), kMaximumSide / longest});
+    if (scale > 1.0) {
+        const QSize size(static_cast<int>(std::lround(grey.width() * scale)),
+                         static_cast<int>(std::lround(grey.height() * scale)));
+        grey = grey.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        prepared.scale = static_cast<double>(size.width()) / image.width();
+    }
+    prepared.image = grey;
+    return prepared;
+}
+
+} // namespace vellomark

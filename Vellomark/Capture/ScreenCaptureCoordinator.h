@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Capture/ScreenCaptureService.h"
+
+#include <memory>
+
+namespace vellomark {
+
+class ScreenRecordingPermission;
+class ScreenSnapshotSource;
+
+// The entry point of a screen capture: checks the Screen Recording permission, then runs
+// one selection session. Keeps no state between captures. GUI thread only.
+class ScreenCaptureCoordinator final : public ScreenCaptureService {
+public:
+    // The window system's screens and permission.
+    ScreenCaptureCoordinator();
+    ScreenCaptureCoordinator(std::shared_ptr<ScreenSnapshotSource> screens,
+                             std::shared_ptr<ScreenRecordingPermission> permission);
+    ~ScreenCaptureCoordinator() override;
+
+    static QString permissionMessage()
+    {
+        return QStringLiteral(
+            "Screen Recording permission is required before Vellomark can capture the selected region.");
+    }
+
+    // Errors (VellomarkError::permissionRequired): the permission is missing (it is requested
+    // first), no screen can be captured, or the user cancelled ("Capture was cancelled.").
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy copy) override;
+
+private:
+    std::shared_ptr<ScreenSnapshotSource> screens_;
+    std::shared_ptr<ScreenRecordingPermission> permission_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,210 @@
+#include "Capture/ScreenCaptureSelectionSession.h"
+
+#include "Capture/CaptureOverlayView.h"
+#include "Platform/ScreenSnapshotSource.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+
+namespace vellomark {
+
+namespace {
+
+std::atomic<int> liveSessions{0};
+
+} // namespace
+
+ScreenCaptureSelectionSession::ScreenCaptureSelectionSession(ScreenSnapshotSource& screens, AppCopy copy)
+    : screens_(screens), copy_(copy)
+{
+}
+
+ScreenCaptureSelectionSession::~ScreenCaptureSelectionSession()
+{
+    if (active_) {
+        --liveSessions;
+    }
+    for (const auto& window : windows_) {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+    }
+}
+
+int ScreenCaptureSelectionSession::activeSessionCount()
+{
+    return liveSessions.load();
+}
+
+std::vector<CaptureOverlayView*> ScreenCaptureSelectionSession::windows() const
+{
+    std::vector<CaptureOverlayView*> result;
+    for (const auto& window : windows_) {
+        if (window) {
+            result.push_back(window.data());
+        }
+    }
+    return result;
+}
+
+void ScreenCaptureSelectionSession::start()
+{
+    if (active_ || isFinished()) {
+        return;
+    }
+    active_ = true;
+    ++liveSessions;
+
+    const auto screens = screens_.screens();
+    std::optional<quint32> mainDisplayID;
+    for (const auto& screen : screens) {
+        if (screen.isPrimary) {
+            mainDisplayID = screen.displayID;
+        }
+    }
+    const auto displays = CaptureOverlayDisplay::activeDisplays(screens, mainDisplayID);
+    if (displays.empty()) {
+        finish(VellomarkError::permissionRequired(noScreenMessage()));
+        return;
+    }
+
+    const QRect primary = primaryScreenGeometry(screens);
+    const QPointF mouse = desktopPointFromQt(QPointF(screens_.cursorPosition()), primary);
+    std::vector<QRectF> frames;
+    std::optional<int> mainScreenIndex;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        frames.push_back(displays[i].frame);
+        if (displays[i].isMain && !mainScreenIndex) {
+            mainScreenIndex = static_cast<int>(i);
+        }
+    }
+    const auto preferred = CaptureOverlayFocusPolicy::preferredScreenIndex(frames, mouse, mainScreenIndex);
+    const auto order =
+        CaptureOverlayStartupOrderPolicy::orderedIndices(static_cast<int>(displays.size()), preferred);
+    if (order.empty()) {
+        finish(VellomarkError::permissionRequired(noScreenMessage()));
+        return;
+    }
+
+    // Every screen is read before the first overlay goes up.
+    for (const auto& screen : screens) {
+        if (screen.displayID) {
+            screenGeometry_[*screen.displayID] = screen.geometry;
+        }
+    }
+    for (const auto& display : displays) {
+        snapshots_[display.id] = screens_.snapshot(display.id);
+    }
+
+    makeAndShowOverlayWindow(displays[order.front()], true);
+    std::vector<CaptureOverlayDisplay> remaining;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        remaining.push_back(displays[order[i]]);
+    }
+    if (remaining.empty()) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this, remaining] { showRemainingOverlayWindows(remaining); });
+}
+
+CaptureOverlayView*
+ScreenCaptureSelectionSession::makeAndShowOverlayWindow(const CaptureOverlayDisplay& display, bool makeKey)
+{
+    if (isFinished()) {
+        return nullptr;
+    }
+    const auto snapshot = snapshots_.find(display.id);
+    auto* view = new CaptureOverlayView(display, this, copy_,
+                                        snapshot == snapshots_.end() ? QImage() : snapshot->second);
+    const auto geometry = screenGeometry_.find(display.id);
+    if (geometry != screenGeometry_.end()) {
+        view->setGeometry(geometry->second);
+    }
+    if (!makeKey) {
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    windows_.emplace_back(view);
+    view->show();
+    view->raise();
+    if (makeKey) {
+        view->activateWindow();
+        view->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return view;
+}
+
+void ScreenCaptureSelectionSession::showRemainingOverlayWindows(
+    const std::vector<CaptureOverlayDisplay>& displays)
+{
+    for (const auto& display : displays) {
+        if (isFinished()) {
+            return;
+        }
+        makeAndShowOverlayWindow(display, false);
+    }
+}
+
+void ScreenCaptureSelectionSession::complete(const CaptureOverlayDisplay& display,
+                                             const QRectF& localSelection)
+{
+    if (isFinished()) {
+        return;
+    }
+    if (!isSelectionLargeEnough(localSelection)) {
+        finish(VellomarkError::permissionRequired(cancellationMessage()));
+        return;
+    }
+    const QRectF bounds = globalSelectionBounds(display.frame, localSelection);
+    hideOverlayBeforeCapture();
+    finish(CapturedRegion{bounds, display.id, captureImage(display, localSelection)});
+}
+
+void ScreenCaptureSelectionSession::hideOverlayBeforeCapture()
+{
+    // The image comes from the snapshot taken before the overlays went up, so hiding them
+    // here is only for the user's sake: nothing waits for the screen to repaint.
+    for (const auto& window : windows_) {
+        if (window) {
+            window->hide();
+        }
+    }
+}
+
+std::optional<QImage> ScreenCaptureSelectionSession::captureImage(const CaptureOverlayDisplay& display,
+                                                                  const QRectF& localSelection) const
+{
+    const auto snapshot = snapshots_.find(display.id);
+    if (snapshot == snapshots_.end() || snapshot->second.isNull()) {
+        return std::nullopt;
+    }
+    const CaptureOverlayScreenPlacement placement{display.frame};
+    return cropScreenImage(snapshot->second,
+                           placement.pixelCropRect(localSelection, snapshot->second.size()));
+}
+
+void ScreenCaptureSelectionSession::finish(const CaptureSelectionOutcome& outcome)
+{
+    if (isFinished()) {
+        return;
+    }
+    outcome_ = outcome;
+    for (const auto& window : windows_) {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+    }
+    windows_.clear();
+    snapshots_.clear();
+    if (active_) {
+        active_ = false;
+        --liveSessions;
+    }
+    // Whoever waits resumes on a later turn, never inside the event handler that finished us.
+    QMetaObject::invokeMethod(this, &ScreenCaptureSelectionSession::finished, Qt::QueuedConnection);
+}
+
+} // namespace vellomark

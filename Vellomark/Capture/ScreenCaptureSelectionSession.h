@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Capture/CaptureOverlayDisplay.h"
+#include "Capture/CapturedRegion.h"
+#include "Core/AppCopy.h"
+#include "Core/VellomarkError.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace vellomark {
+
+class CaptureOverlayView;
+class ScreenSnapshotSource;
+
+// What a selection ends with: the captured region, or the error to throw.
+using CaptureSelectionOutcome = std::variant<CapturedRegion, VellomarkError>;
+
+// One screen-region selection, from the overlays going up to the region (or error) coming
+// back. Every screen is snapshotted before any overlay is shown, and the region is cut from
+// that snapshot, so no overlay can ever be in the image. GUI thread only.
+class ScreenCaptureSelectionSession final : public QObject {
+    Q_OBJECT
+public:
+    ScreenCaptureSelectionSession(ScreenSnapshotSource& screens, AppCopy copy);
+    ~ScreenCaptureSelectionSession() override;
+
+    static QString cancellationMessage() { return QStringLiteral("Capture was cancelled."); }
+    static QString noScreenMessage() { return QStringLiteral("No active screen was found for capture."); }
+
+    // Snapshots the screens and shows the overlays: the one under the pointer at once and
+    // focused, the others on the next event-loop turn.
+    void start();
+    // The view reports a finished drag (view space of `display`).
+    void complete(const CaptureOverlayDisplay& display, const QRectF& localSelection);
+    // Ends the session once; later calls change nothing. `finished` follows on a later
+    // event-loop turn.
+    void finish(const CaptureSelectionOutcome& outcome);
+
+    bool isFinished() const { return outcome_.has_value(); }
+    const std::optional<CaptureSelectionOutcome>& outcome() const { return outcome_; }
+    // The overlays currently up, in the order they were shown.
+    std::vector<CaptureOverlayView*> windows() const;
+    // Sessions started and not yet finished, in this process.
+    static int activeSessionCount();
+
+signals:
+    void finished();
+
+private:
+    CaptureOverlayView* makeAndShowOverlayWindow(const CaptureOverlayDisplay& display, bool makeKey);
+    void showRemainingOverlayWindows(const std::vector<CaptureOverlayDisplay>& displays);
+    void hideOverlayBeforeCapture();
+    std::optional<QImage> captureImage(const CaptureOverlayDisplay& display,
+                                       const QRectF& localSelection) const;
+
+    ScreenSnapshotSource& screens_;
+    AppCopy copy_;
+    std::vector<QPointer<CaptureOverlayView>> windows_;
+    std::map<quint32, QImage> snapshots_;
+    std::map<quint32, QRect> screenGeometry_;
+    std::optional<CaptureSelectionOutcome> outcome_;
+    bool active_ = false;
+};
+
+} // namespace vellomark

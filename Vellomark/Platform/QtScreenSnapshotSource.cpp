@@ -1,0 +1,108 @@
+#include "Platform/QtScreenSnapshotSource.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace vellomark {
+
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// RandR output names ("HDMI-1") and their output identifiers, for the first X screen.
+std::map<QString, quint32> randrOutputs()
+{
+    std::map<QString, quint32> outputs;
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) {
+        return outputs;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+    if (!roots.rem) {
+        return outputs;
+    }
+    const auto resourcesCookie = xcb_randr_get_screen_resources_current(connection, roots.data->root);
+    auto* resources = xcb_randr_get_screen_resources_current_reply(connection, resourcesCookie, nullptr);
+    if (!resources) {
+        return outputs;
+    }
+    const xcb_randr_output_t* ids = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    for (int i = 0; i < count; ++i) {
+        const auto infoCookie = xcb_randr_get_output_info(connection, ids[i], resources->config_timestamp);
+        auto* info = xcb_randr_get_output_info_reply(connection, infoCookie, nullptr);
+        if (!info) {
+            continue;
+        }
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info));
+        const int length = xcb_randr_get_output_info_name_length(info);
+        outputs.emplace(QString::fromUtf8(name, length), ids[i]);
+        std::free(info);
+    }
+    std::free(resources);
+    return outputs;
+}
+
+} // namespace
+
+std::vector<QtScreenSnapshotSource::IdentifiedScreen> QtScreenSnapshotSource::identifiedScreens() const
+{
+    std::vector<IdentifiedScreen> result;
+    const auto outputs = randrOutputs();
+    const auto screens = QGuiApplication::screens();
+    for (qsizetype index = 0; index < screens.size(); ++index) {
+        QScreen* screen = screens[index];
+        IdentifiedScreen identified{screen, std::nullopt};
+        if (outputs.empty()) {
+            identified.displayID = static_cast<quint32>(index + 1);
+        } else if (const auto found = outputs.find(screen->name()); found != outputs.end()) {
+            identified.displayID = found->second;
+        }
+        result.push_back(identified);
+    }
+    return result;
+}
+
+std::vector<ScreenDescription> QtScreenSnapshotSource::screens() const
+{
+    std::vector<ScreenDescription> result;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const auto& identified : identifiedScreens()) {
+        result.push_back({identified.displayID, identified.screen->geometry(),
+                          identified.screen->devicePixelRatio(), identified.screen == primary});
+    }
+    return result;
+}
+
+QPoint QtScreenSnapshotSource::cursorPosition() const
+{
+    return QCursor::pos();
+}
+
+QImage QtScreenSnapshotSource::snapshot(quint32 displayID)
+{
+    for (const auto& identified : identifiedScreens()) {
+        if (identified.displayID == displayID) {
+            return identified.screen->grabWindow(0).toImage();
+        }
+    }
+    return {};
+}
+
+} // namespace vellomark

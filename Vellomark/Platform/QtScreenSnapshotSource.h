@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/ScreenSnapshotSource.h"
+
+class QScreen;
+
+namespace vellomark {
+
+// Screens as Qt sees them. On X11 a screen's display identifier is its RandR output;
+// where the window system names no output (other platforms, a server without RandR) it
+// is the screen's 1-based position in Qt's list.
+class QtScreenSnapshotSource final : public ScreenSnapshotSource {
+public:
+    std::vector<ScreenDescription> screens() const override;
+    QPoint cursorPosition() const override;
+    QImage snapshot(quint32 displayID) override;
+
+private:
+    struct IdentifiedScreen {
+        QScreen* screen = nullptr;
+        std::optional<quint32> displayID;
+    };
+    std::vector<IdentifiedScreen> identifiedScreens() const;
+};
+
+} // namespace vellomark

@@ -1,0 +1,198 @@
+#include "Platform/TesseractEngine.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <memory>
+
+namespace vellomark {
+
+namespace {
+
+// Handed to Tesseract's progress monitor; it asks after every word whether to stop.
+struct CancelContext {
+    const std::function<bool()>* shouldCancel = nullptr;
+    bool cancelled = false;
+};
+
+bool cancelTrampoline(void* context, int /*words*/)
+{
+    auto* cancel = static_cast<CancelContext*>(context);
+    if (!cancel->cancelled && cancel->shouldCancel && *cancel->shouldCancel) {
+        cancel->cancelled = (*cancel->shouldCancel)();
+    }
+    return cancel->cancelled;
+}
+
+tesseract::PageSegMode pageSegMode(TextLayoutMode mode)
+{
+    switch (mode) {
+    case TextLayoutMode::SingleBlock:
+        return tesseract::PSM_SINGLE_BLOCK;
+    case TextLayoutMode::SparseText:
+        return tesseract::PSM_SPARSE_TEXT;
+    case TextLayoutMode::Automatic:
+        break;
+    }
+    return tesseract::PSM_AUTO;
+}
+
+QString takeText(char* text)
+{
+    std::unique_ptr<char[]> owned(text);
+    return owned ? QString::fromUtf8(owned.get()) : QString();
+}
+
+QRect boxAt(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level)
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (!iterator.BoundingBox(level, &left, &top, &right, &bottom)) {
+        return {};
+    }
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+double unitConfidence(float percent)
+{
+    return std::clamp(static_cast<double>(percent) / 100.0, 0.0, 1.0);
+}
+
+} // namespace
+
+TesseractEngine::TesseractEngine() : TesseractEngine(Options{})
+{
+}
+
+TesseractEngine::TesseractEngine(Options options) : options_(std::move(options))
+{
+}
+
+TesseractEngine::~TesseractEngine()
+{
+    std::lock_guard lock(mutex_);
+    if (api_) {
+        api_->End();
+    }
+}
+
+std::shared_ptr<TesseractEngine> TesseractEngine::shared()
+{
+    static const std::shared_ptr<TesseractEngine> engine = std::make_shared<TesseractEngine>();
+    return engine;
+}
+
+bool TesseractEngine::warmUp()
+{
+    std::lock_guard lock(mutex_);
+    return ensureInitialisedLocked();
+}
+
+bool TesseractEngine::ensureInitialisedLocked()
+{
+    if (initialised_) {
+        return true;
+    }
+    if (initialisationFailed_) {
+        return false;
+    }
+    api_ = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray dataPath = options_.dataPath.toLocal8Bit();
+    const QByteArray languages = options_.languages.toUtf8();
+    // Tesseract's diagnostics ("Estimating resolution as ...") go nowhere.
+    const std::vector<std::string> names{"debug_file"};
+    const std::vector<std::string> values{"/dev/null"};
+    const int status = api_->Init(dataPath.isEmpty() ? nullptr : dataPath.constData(), languages.constData(),
+                                  tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false);
+    if (status != 0) {
+        api_->End();
+        api_.reset();
+        initialisationFailed_ = true;
+        return false;
+    }
+    initialised_ = true;
+    return true;
+}
+
+std::optional<std::vector<RecognizedLine>>
+TesseractEngine::recognize(const QImage& image, TextLayoutMode mode,
+                           const std::function<bool()>& shouldCancel)
+{
+    std::lock_guard lock(mutex_);
+    if (!ensureInitialisedLocked()) {
+        throw TextRecognitionFailure(TextRecognitionFailure::Kind::Unavailable,
+                                     "the language data could not be loaded");
+    }
+    if (shouldCancel && shouldCancel()) {
+        return std::nullopt;
+    }
+    const QImage grey = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull() || grey.width() < 1 || grey.height() < 1) {
+        return std::vector<RecognizedLine>{};
+    }
+
+    // Whatever happens below, the engine forgets this image before the next call.
+    struct ClearOnExit {
+        tesseract::TessBaseAPI& api;
+        ~ClearOnExit() { api.Clear(); }
+    } clearOnExit{*api_};
+
+    api_->SetPageSegMode(pageSegMode(mode));
+    api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+
+    CancelContext cancel{&shouldCancel, false};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelTrampoline;
+    monitor.cancel_this = &cancel;
+    const int status = api_->Recognize(&monitor);
+    // The progress monitor only runs once layout analysis is done: look once more.
+    if (cancel.cancelled || (shouldCancel && shouldCancel())) {
+        return std::nullopt;
+    }
+    if (status != 0) {
+        throw TextRecognitionFailure(TextRecognitionFailure::Kind::Failed, "recognition failed");
+    }
+
+    std::vector<RecognizedLine> lines;
+    std::unique_ptr<tesseract::ResultIterator> iterator(api_->GetIterator());
+    if (!iterator) {
+        return lines;
+    }
+    // Words are visited in reading order; a line starts where Tesseract says one begins.
+    // Empty words are skipped, and a line with no words left is left out.
+    bool startsLine = true;
+    do {
+        if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            startsLine = true;
+        }
+        if (iterator->Empty(tesseract::RIL_WORD)) {
+            continue;
+        }
+        RecognizedWord word;
+        word.text = takeText(iterator->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
+        if (word.text.isEmpty()) {
+            continue;
+        }
+        word.confidence = unitConfidence(iterator->Confidence(tesseract::RIL_WORD));
+        word.box = boxAt(*iterator, tesseract::RIL_WORD);
+        if (startsLine) {
+            RecognizedLine line;
+            line.confidence = unitConfidence(iterator->Confidence(tesseract::RIL_TEXTLINE));
+            line.box = boxAt(*iterator, tesseract::RIL_TEXTLINE);
+            lines.push_back(std::move(line));
+            startsLine = false;
+        }
+        lines.back().words.push_back(std::move(word));
+    } while (iterator->Next(tesseract::RIL_WORD));
+    return lines;
+}
+
+} // namespace vellomark
