@@ -3,6 +3,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
 #include "BundleInfo.h"
+#include "Capture/ScreenCaptureCoordinator.h"
 #include "Core/AppCopy.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
@@ -77,6 +78,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     telemetry_.track(
         TelemetryEvent::AppFirstOpen,
         {{QStringLiteral("mode"), TelemetryProperty::publicText(QStringLiteral("local_skeleton"))}});
+
+    captureService_ = std::make_unique<ScreenCaptureCoordinator>();
 
     auto keychain = dependencies.keychain
                         ? std::move(dependencies.keychain)

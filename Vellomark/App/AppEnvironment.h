@@ -4,6 +4,7 @@
 #include "App/DelayedWorkQueue.h"
 #include "App/GlobalHotKeyMonitor.h"
 #include "App/StartupPlaceholders.h"
+#include "Capture/ScreenCaptureService.h"
 #include "Core/Clock.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/DeviceIdentityStore.h"
@@ -69,6 +70,7 @@ public:
     const PrivacyLogger& logger() const { return logger_; }
     const TelemetryClient& telemetry() const { return telemetry_; }
     DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }
+    ScreenCaptureService& captureService() { return *captureService_; }
     const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
     GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
     const TaskDataExporter& dataExporter() const { return dataExporter_; }
@@ -180,6 +182,7 @@ private:
     TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
     LocalTelemetryClient telemetry_;
+    std::unique_ptr<ScreenCaptureService> captureService_;
     std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
     std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
