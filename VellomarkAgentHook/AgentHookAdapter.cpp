@@ -30,30 +30,41 @@ constexpr std::string_view claudeTurnKeys[] = {"prompt_id", "turn_id"};
 constexpr std::string_view codexTurnKeys[] = {"turn_id", "prompt_id"};
 constexpr std::string_view cursorTurnKeys[] = {"generation_id", "turn_id"};
 
-Keys sessionKeys(AgentHookProvider provider)
-{
-    switch (provider) {
-    case AgentHookProvider::codex:
-        return codexSessionKeys;
-    case AgentHookProvider::cursor:
-        return cursorSessionKeys;
-    case AgentHookProvider::claudeCode:
-        break;
-    }
-    return claudeSessionKeys;
-}
+// Lower-cased hook names that stand for one event whatever the payload holds; Cursor's
+// "stop" and "sessionend" depend on the status they carry.
+struct FixedEvent {
+    AgentHookProvider provider;
+    std::string_view name;
+    AgentHookEvent event;
+};
 
-Keys turnKeys(AgentHookProvider provider)
+constexpr FixedEvent fixedEvents[] = {
+    {AgentHookProvider::claudeCode, "userpromptsubmit", AgentHookEvent::started},
+    {AgentHookProvider::claudeCode, "stop", AgentHookEvent::completed},
+    {AgentHookProvider::claudeCode, "stopfailure", AgentHookEvent::failed},
+    {AgentHookProvider::claudeCode, "sessionend", AgentHookEvent::sessionEnded},
+    {AgentHookProvider::codex, "userpromptsubmit", AgentHookEvent::started},
+    {AgentHookProvider::codex, "stop", AgentHookEvent::completed},
+    {AgentHookProvider::cursor, "beforesubmitprompt", AgentHookEvent::started},
+};
+
+// Where each agent keeps its session and turn identifiers, in order of preference.
+struct IdentityKeys {
+    Keys session;
+    Keys turn;
+};
+
+IdentityKeys identityKeys(AgentHookProvider provider)
 {
     switch (provider) {
     case AgentHookProvider::codex:
-        return codexTurnKeys;
+        return {codexSessionKeys, codexTurnKeys};
     case AgentHookProvider::cursor:
-        return cursorTurnKeys;
+        return {cursorSessionKeys, cursorTurnKeys};
     case AgentHookProvider::claudeCode:
         break;
     }
-    return claudeTurnKeys;
+    return {claudeSessionKeys, claudeTurnKeys};
 }
 
 // A key's text value: a JSON string of at least one character, used unchanged.
@@ -133,7 +144,7 @@ AgentHookEnvelopeV1 AgentHookAdapter::envelope(std::string_view bytes, AgentHook
     if (!event || isExplicitNestedAgent(payload)) {
         throw AgentHookAdapterError(AgentHookAdapterError::Code::unsupportedEvent);
     }
-    const auto session = firstTextValue(payload, sessionKeys(provider));
+    const auto session = firstTextValue(payload, identityKeys(provider).session);
     if (!session) {
         throw AgentHookAdapterError(AgentHookAdapterError::Code::missingSessionIdentifier);
     }
@@ -175,41 +186,17 @@ std::optional<AgentHookEvent> AgentHookAdapter::normalizedEvent(AgentHookProvide
         return std::nullopt;
     }
     const std::string lower = unicode::lowercased(*name);
-    switch (provider) {
-    case AgentHookProvider::claudeCode:
-        if (lower == "userpromptsubmit") {
-            return AgentHookEvent::started;
+    for (const auto& fixed : fixedEvents) {
+        if (fixed.provider == provider && fixed.name == lower) {
+            return fixed.event;
         }
-        if (lower == "stop") {
-            return AgentHookEvent::completed;
-        }
-        if (lower == "stopfailure") {
-            return AgentHookEvent::failed;
-        }
-        if (lower == "sessionend") {
-            return AgentHookEvent::sessionEnded;
-        }
-        return std::nullopt;
-    case AgentHookProvider::codex:
-        if (lower == "userpromptsubmit") {
-            return AgentHookEvent::started;
-        }
-        if (lower == "stop") {
-            return AgentHookEvent::completed;
-        }
-        return std::nullopt;
-    case AgentHookProvider::cursor:
-        if (lower == "beforesubmitprompt") {
-            return AgentHookEvent::started;
-        }
-        if (lower == "stop") {
-            return cursorTerminalEvent(firstTextValue(payload, cursorStopStatusKeys), AgentHookEvent::failed);
-        }
-        if (lower == "sessionend") {
-            return cursorTerminalEvent(firstTextValue(payload, cursorSessionEndStatusKeys),
-                                       AgentHookEvent::cancelled);
-        }
-        return std::nullopt;
+    }
+    if (provider == AgentHookProvider::cursor && lower == "stop") {
+        return cursorTerminalEvent(firstTextValue(payload, cursorStopStatusKeys), AgentHookEvent::failed);
+    }
+    if (provider == AgentHookProvider::cursor && lower == "sessionend") {
+        return cursorTerminalEvent(firstTextValue(payload, cursorSessionEndStatusKeys),
+                                   AgentHookEvent::cancelled);
     }
     return std::nullopt;
 }
@@ -255,7 +242,7 @@ bool AgentHookAdapter::isExplicitNestedAgent(const Payload& payload)
 std::optional<std::string> AgentHookAdapter::turnIdentifier(AgentHookProvider provider,
                                                             const Payload& payload)
 {
-    if (const auto turn = firstTextValue(payload, turnKeys(provider))) {
+    if (const auto turn = firstTextValue(payload, identityKeys(provider).turn)) {
         return std::string(*turn);
     }
     return std::nullopt;
@@ -318,7 +305,10 @@ std::string AgentHookAdapter::sha256(std::string_view text)
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     // No configuration file is read: the helper reads no files.
-    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS | OPENSSL_INIT_NO_ADD_ALL_DIGESTS, nullptr) == 1;
+    static const bool initialised =
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                                OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                            nullptr) == 1;
     (void)initialised;
     if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
         throw AgentHookEncodingError("SHA-256 unavailable");

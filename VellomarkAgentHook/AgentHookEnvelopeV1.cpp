@@ -26,29 +26,22 @@ std::string encodeAgentHookEnvelope(const AgentHookEnvelopeV1& envelope)
 {
     // ordered_json keeps the keys in the order they are inserted: the field order.
     nlohmann::ordered_json json;
+    const auto putIfPresent = [&json](const char* key, const auto& value) {
+        if (value) {
+            json[key] = *value;
+        }
+    };
     json["schemaVersion"] = envelope.schemaVersion;
     json["provider"] = toRaw(envelope.provider);
     json["event"] = toRaw(envelope.event);
     json["sessionHash"] = envelope.sessionHash;
-    if (envelope.turnHash) {
-        json["turnHash"] = *envelope.turnHash;
-    }
-    if (envelope.title) {
-        json["title"] = *envelope.title;
-    }
-    if (envelope.workspaceName) {
-        json["workspaceName"] = *envelope.workspaceName;
-    }
+    putIfPresent("turnHash", envelope.turnHash);
+    putIfPresent("title", envelope.title);
+    putIfPresent("workspaceName", envelope.workspaceName);
     json["occurredAt"] = formatOccurredAt(envelope.occurredAt);
-    if (envelope.originBundleID) {
-        json["originBundleID"] = *envelope.originBundleID;
-    }
-    if (envelope.originProcessID) {
-        json["originProcessID"] = *envelope.originProcessID;
-    }
-    if (envelope.errorKind) {
-        json["errorKind"] = *envelope.errorKind;
-    }
+    putIfPresent("originBundleID", envelope.originBundleID);
+    putIfPresent("originProcessID", envelope.originProcessID);
+    putIfPresent("errorKind", envelope.errorKind);
     try {
         return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
     } catch (const nlohmann::ordered_json::exception& error) {

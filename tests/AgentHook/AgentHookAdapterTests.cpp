@@ -62,6 +62,23 @@ std::string describe(const json& members)
     return ascii.empty() ? "{}" : ascii;
 }
 
+std::string describe(Provider provider, const json& members)
+{
+    return std::string(toRaw(provider)) + " " + describe(members);
+}
+
+// Names instantiated cases after their `name` field, in the characters test names allow.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 // ---- events
@@ -71,10 +88,7 @@ struct EventCase {
     json members;
     std::optional<Event> expected; // nothing: unsupportedEvent
 
-    friend void PrintTo(const EventCase& c, std::ostream* out)
-    {
-        *out << toRaw(c.provider) << " " << describe(c.members);
-    }
+    friend void PrintTo(const EventCase& c, std::ostream* out) { *out << describe(c.provider, c.members); }
 };
 
 class AdapterEventTest : public ::testing::TestWithParam<EventCase> {};
@@ -212,15 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         RefusalCase{"event checked before session", Provider::codex, R"({"hook_event_name":"Start"})",
                     Code::unsupportedEvent}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    caseName<RefusalCase>);
 
 struct NestedCase {
     json markers;
@@ -277,10 +283,7 @@ struct IdentityCase {
     std::string session;
     std::optional<std::string> turn;
 
-    friend void PrintTo(const IdentityCase& c, std::ostream* out)
-    {
-        *out << toRaw(c.provider) << " " << describe(c.members);
-    }
+    friend void PrintTo(const IdentityCase& c, std::ostream* out) { *out << describe(c.provider, c.members); }
 };
 
 class AdapterIdentityKeysTest : public ::testing::TestWithParam<IdentityCase> {};
@@ -419,15 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"Claude Code never unwraps", Provider::claudeCode, codexAttachmentPrompt,
                   "# Files mentioned by the user:"},
         TitleCase{"Cursor plain", Provider::cursor, "\n  Explain this file", "Explain this file"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    caseName<TitleCase>);
 
 TEST(AdapterTitleRuleTest, OnlyStartedEventsCarryATitle)
 {
@@ -453,7 +448,7 @@ struct WorkspaceCase {
 
     friend void PrintTo(const WorkspaceCase& c, std::ostream* out)
     {
-        *out << toRaw(c.provider) << " " << describe(c.members);
+        *out << describe(c.provider, c.members);
     }
 };
 

@@ -325,8 +325,11 @@ TEST_F(AgentBridgeServerTest, RefusesPeersOfAnotherUser)
     client.write(sequencedEnvelopeMessage(1));
     client.closeWriteChannel();
     ASSERT_TRUE(client.waitForFinished());
-    ASSERT_EQ(client.exitCode(), 0) << "the other user's client could not write: "
-                                    << client.readAllStandardError().toStdString();
+    // It connects; whether its write completes depends on how soon the server closes on it.
+    ASSERT_EQ(client.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(client.exitCode() == 0 || client.exitCode() == 10)
+        << "the other user's client did not connect (exit " << client.exitCode()
+        << "): " << client.readAllStandardError().toStdString();
 
     ASSERT_TRUE(sendMarkerAndWait(2));
     EXPECT_EQ(receivedSequences(), (std::vector<int>{2}));
