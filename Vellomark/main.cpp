@@ -1,4 +1,3 @@
-#include "App/AppIcons.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "BundleInfo.h"
@@ -48,7 +47,6 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QApplication::setWindowIcon(vellomark::AppIcons::applicationIcon());
     vellomark::VellomarkApp vellomarkApp;
     QObject::connect(&instanceGuard, &vellomark::SingleInstanceGuard::reopenRequested, &vellomarkApp,
                      &vellomark::VellomarkApp::reopen);

@@ -1,6 +1,7 @@
 #include "App/VellomarkApp.h"
 
 #include "App/AppDelegate.h"
+#include "App/AppIcons.h"
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
@@ -8,6 +9,7 @@
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace vellomark {
@@ -29,6 +31,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
 
     // The views pick their texts from the language source: keep it on the setting.
     ui::initialiseVellomarkUi();
+    QApplication::setWindowIcon(AppIcons::applicationIcon());
     ui::LanguageSource& language = ui::LanguageSource::shared();
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
@@ -75,7 +78,6 @@ void VellomarkApp::openSettings()
 {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsView(*environment_, SettingsPane::General);
-        settingsWindow_->setWindowIcon(mainWindow_->windowIcon());
     }
     MainWindowLookup::bringForward(settingsWindow_);
 }

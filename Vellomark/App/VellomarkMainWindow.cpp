@@ -1,7 +1,6 @@
 #include "App/VellomarkMainWindow.h"
 
 #include "App/AppEnvironment.h"
-#include "App/AppIcons.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkCommands.h"
@@ -18,7 +17,6 @@ VellomarkMainWindow::VellomarkMainWindow(AppEnvironment& environment, std::funct
     : QMainWindow(parent), onFirstShown_(std::move(onFirstShown))
 {
     setWindowTitle(MainWindowLookup::kTitle);
-    setWindowIcon(AppIcons::applicationIcon());
     rootView_ = new RootView(environment, this);
     setCentralWidget(rootView_);
     rootView_->installEventFilter(this);
