@@ -270,11 +270,10 @@ void CoreDataLocalStore::becomeUnavailable(const QString& event, int code)
     logger_.error(event, {{QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
 }
 
-void CoreDataLocalStore::logSaveFailure(const QString& entity, int code) const
+void CoreDataLocalStore::logFailure(const QString& event, const QString& entity, int code) const
 {
-    logger_.error(QStringLiteral("local_store_save_failed"),
-                  {{QStringLiteral("entity"), PrivacyLogValue::publicText(entity)},
-                   {QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
+    logger_.error(event, {{QStringLiteral("entity"), PrivacyLogValue::publicText(entity)},
+                          {QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
 }
 
 void CoreDataLocalStore::setMarkers(const QString& first, const QString& second)
@@ -437,7 +436,7 @@ bool CoreDataLocalStore::replaceTasks(const TodoTaskList& tasks)
         return true;
     } catch (const SqliteError& error) {
         committed_.reset(); // read again inside the next save
-        logSaveFailure(QStringLiteral("TaskRecord"), error.code());
+        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("TaskRecord"), error.code());
         return false;
     }
 }
@@ -701,10 +700,7 @@ QList<AgentRun> CoreDataLocalStore::loadAgentRuns()
             runs.append(std::move(run));
         }
     } catch (const SqliteError& error) {
-        logger_.error(
-            QStringLiteral("local_store_read_failed"),
-            {{QStringLiteral("entity"), PrivacyLogValue::publicText(QStringLiteral("AgentRunRecord"))},
-             {QStringLiteral("result_code"), PrivacyLogValue::numeric(error.code())}});
+        logFailure(QStringLiteral("local_store_read_failed"), QStringLiteral("AgentRunRecord"), error.code());
         runs.clear();
     }
     return runs;
@@ -725,8 +721,12 @@ void CoreDataLocalStore::writeAgentRuns(const QList<AgentRun>& runs)
     if (!db_) {
         return;
     }
-    // Runs whose earlier save failed go first, so the newer version of a run wins.
-    QList<AgentRun> all = pendingRuns_ + runs;
+    // Runs whose earlier save failed go along, each in its newest version only.
+    QList<AgentRun> all = pendingRuns_;
+    for (const AgentRun& run : runs) {
+        all.removeIf([&](const AgentRun& pending) { return pending.id == run.id; });
+        all.append(run);
+    }
     try {
         db_->transaction([&] {
             for (const AgentRun& run : all) {
@@ -752,7 +752,7 @@ void CoreDataLocalStore::writeAgentRuns(const QList<AgentRun>& runs)
         pendingRuns_.clear();
     } catch (const SqliteError& error) {
         pendingRuns_ = std::move(all);
-        logSaveFailure(QStringLiteral("AgentRunRecord"), error.code());
+        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("AgentRunRecord"), error.code());
     }
 }
 
@@ -808,10 +808,8 @@ void CoreDataLocalStore::closeCaptureSession(const QUuid& id, const QDateTime& c
             }
             row.reset(); // ends the read
         } catch (const SqliteError& error) {
-            logger_.error(QStringLiteral("local_store_read_failed"),
-                          {{QStringLiteral("entity"),
-                            PrivacyLogValue::publicText(QStringLiteral("CaptureSessionRecord"))},
-                           {QStringLiteral("result_code"), PrivacyLogValue::numeric(error.code())}});
+            logFailure(QStringLiteral("local_store_read_failed"), QStringLiteral("CaptureSessionRecord"),
+                       error.code());
             return;
         }
     }
@@ -845,7 +843,8 @@ void CoreDataLocalStore::writeCaptureSession(const CaptureSession& session)
         });
         pendingSessions_.clear();
     } catch (const SqliteError& error) {
-        logSaveFailure(QStringLiteral("CaptureSessionRecord"), error.code());
+        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("CaptureSessionRecord"),
+                   error.code());
     }
 }
 

@@ -123,7 +123,7 @@ private:
 
     void open(const QString& path, bool inMemory);
     void becomeUnavailable(const QString& event, int code);
-    void logSaveFailure(const QString& entity, int code) const;
+    void logFailure(const QString& event, const QString& entity, int code) const;
     CommittedTasks fetchTasks();
     bool replaceTasks(const TodoTaskList& tasks);
     static std::optional<ChangePlan> planSmallChange(const CommittedTasks& old, const TodoTaskList& tasks);

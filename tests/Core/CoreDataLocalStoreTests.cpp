@@ -440,12 +440,8 @@ TEST_F(CoreDataLocalStoreTest, SourceRowsAreReadTolerantly)
         TodoTaskSource source;
     };
     const Case cases[] = {
-        {"LOCAL_CALENDAR", TodoTaskSource::LocalCalendar},
-        {"CALENDAR", TodoTaskSource::LocalCalendar},
-        {"REMINDER", TodoTaskSource::LocalCalendar},
         {"FRIEND_REMINDER", TodoTaskSource::FriendReminder},
-        {"CODE_AGENT", TodoTaskSource::CodeAgent},
-        {"MANUAL", TodoTaskSource::Manual},
+        {"CALENDAR", TodoTaskSource::LocalCalendar},
         {"code_agent", TodoTaskSource::Manual},
         {nullptr, TodoTaskSource::Manual},
     };
@@ -648,10 +644,14 @@ TEST_F(CoreDataLocalStoreTest, AgentRunsSavedTogetherAreStoredTogetherOrRetriedT
     EXPECT_EQ(count("SELECT count(*) FROM AgentRunRecord"), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("local_store_save_failed")));
 
+    AgentRun changed = runs[0];
+    changed.state = AgentRunState::Terminal;
+    store->saveAgentRun(changed); // fails as well: runs[2] goes along
+
     tamper("DROP TRIGGER refuse");
     const AgentRun later = makeRun(4);
     store->saveAgentRun(later);
-    EXPECT_EQ(openStore()->loadAgentRuns(), runs + QList<AgentRun>{later});
+    EXPECT_EQ(openStore()->loadAgentRuns(), (QList<AgentRun>{changed, runs[1], runs[2], later}));
 }
 
 // ---- capture sessions

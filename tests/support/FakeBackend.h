@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpSocket;
+
+namespace vellomark::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 with a port of its own (chosen by the system),
+// standing in for the backend. Every request is recorded and answered by the handler;
+// the answer can be delayed, withheld, or be bytes that are no HTTP at all. One request
+// per connection; the server closes the connection after answering.
+//
+// Lives on the thread that made it; clients on that thread get their answers while the
+// event loop runs (QCoro::waitFor, waitUntil).
+class FakeBackend : public QObject {
+    Q_OBJECT
+
+public:
+    struct Request {
+        QByteArray method;
+        // The request target as sent: percent-encoded path and query.
+        QByteArray target;
+        // Header names in lower case.
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+        bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
+        // The body as a JSON object (empty when it is none).
+        QJsonObject json() const;
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = QByteArrayLiteral("application/json");
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // Wait this long before answering.
+        int delayMs = 0;
+        // Never answer (the connection stays open until the server goes).
+        bool withheld = false;
+        // Send these bytes instead of an HTTP answer.
+        QByteArray raw;
+
+        static Response json(int status, const QJsonObject& body);
+        static Response text(int status, const QByteArray& body);
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    explicit FakeBackend(QObject* parent = nullptr);
+    ~FakeBackend() override;
+
+    bool isListening() const { return server_.isListening(); }
+    quint16 port() const { return server_.serverPort(); }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString& path = {}) const;
+
+    // Answers every request through `handler` (until then: 404 with an empty body).
+    void setHandler(Handler handler);
+    // Answers every request with `response`.
+    void respondWith(const Response& response);
+
+    QList<Request> requests() const { return requests_; }
+    // Runs the event loop until `count` requests arrived or `timeoutMs` passed.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+signals:
+    void requestReceived();
+
+private:
+    void accept();
+    void read(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Response& response);
+
+    QTcpServer server_;
+    Handler handler_;
+    QList<Request> requests_;
+    QMap<QTcpSocket*, QByteArray> buffers_;
+};
+
+} // namespace vellomark::test
