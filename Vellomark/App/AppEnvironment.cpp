@@ -3,8 +3,12 @@
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
 #include "BundleInfo.h"
+#include "Capture/HTTPAIClient.h"
+#include "Capture/MockAIClient.h"
 #include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/VisionOCRService.h"
 #include "Core/AppCopy.h"
+#include "Core/VellomarkAPIConfig.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
@@ -17,6 +21,12 @@ using namespace std::chrono_literals;
 namespace vellomark {
 
 namespace {
+
+// Nobody signs in to the backend yet: requests go without an Authorization header.
+class SignedOutSession final : public AuthSessionProviding {
+public:
+    std::optional<AuthSession> currentSession() const override { return std::nullopt; }
+};
 
 PrivacyLogValue hotKeyKind(const CaptureHotKey& hotKey)
 {
@@ -87,7 +97,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     deviceIdentityStore_ =
         std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
 
-    usesMockAIClient_ = processEnvironment_.value(kMockAIVariable) == QStringLiteral("1");
+    const auto sessionProvider = std::make_shared<SignedOutSession>();
+    aiClient_ = configuredAIClient(deviceIdentityStore_, sessionProvider);
+    ocrService_ = std::make_unique<VisionOCRService>();
 
     auto makeBackend = dependencies.makeHotKeyBackend;
     hotKeyMonitor_ = std::make_unique<GlobalHotKeyMonitor>(
@@ -95,6 +107,21 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
 }
 
 AppEnvironment::~AppEnvironment() = default;
+
+std::unique_ptr<AIClient>
+AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
+                                   std::shared_ptr<AuthSessionProviding> authSessionProvider)
+{
+    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1")) {
+        return std::make_unique<MockAIClient>();
+    }
+    const QUrl baseURL = VellomarkAPIConfig::baseURL(
+        processEnvironment_.value(VellomarkAPIConfig::kBaseURLEnvironmentVariable),
+        QString::fromUtf8(bundle::kApiBaseURL));
+    return std::make_unique<HTTPAIClient>(
+        VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), baseURL), &networkSession_,
+        std::move(deviceIdentityStore), std::move(authSessionProvider));
+}
 
 void AppEnvironment::runStartupSequence()
 {

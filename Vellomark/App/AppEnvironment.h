@@ -4,7 +4,10 @@
 #include "App/DelayedWorkQueue.h"
 #include "App/GlobalHotKeyMonitor.h"
 #include "App/StartupPlaceholders.h"
+#include "Capture/AIClient.h"
+#include "Capture/OCRService.h"
 #include "Capture/ScreenCaptureService.h"
+#include "Core/AuthSessionProviding.h"
 #include "Core/Clock.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/DeviceIdentityStore.h"
@@ -20,6 +23,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUuid>
 
@@ -71,6 +75,8 @@ public:
     const TelemetryClient& telemetry() const { return telemetry_; }
     DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }
     ScreenCaptureService& captureService() { return *captureService_; }
+    OCRService& ocrService() { return *ocrService_; }
+    AIClient& aiClient() { return *aiClient_; }
     const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
     GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
     const TaskDataExporter& dataExporter() const { return dataExporter_; }
@@ -99,8 +105,6 @@ public:
     }
     Clock& clock() { return clock_; }
 
-    // Whether the offline AI client was chosen at start-up.
-    bool usesMockAIClient() const { return usesMockAIClient_; }
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }
 
@@ -154,6 +158,10 @@ private:
     explicit AppEnvironment(Dependencies dependencies);
 
     void runStartupSequence();
+    // The offline client when "VELLOMARK_USE_MOCK_AI" is exactly "1", else the backend client
+    // on the configured base URL.
+    std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
+                                                 std::shared_ptr<AuthSessionProviding> authSessionProvider);
     // Registers `hotKey` (normalised) with the hot-key monitor; throws its error.
     void applyCaptureHotKey(const CaptureHotKey& hotKey, bool persist);
     QString localizedHotKeyRegistrationMessage(const std::exception_ptr& error,
@@ -184,13 +192,15 @@ private:
     LocalTelemetryClient telemetry_;
     std::unique_ptr<ScreenCaptureService> captureService_;
     std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
+    QNetworkAccessManager networkSession_;
+    std::unique_ptr<AIClient> aiClient_;
+    std::unique_ptr<OCRService> ocrService_;
     std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
     QHash<QUuid, QDateTime> recentProductFlightReminderRequests_;
 
-    bool usesMockAIClient_ = false;
     bool stoppedForTestHost_ = false;
     bool didRegisterHotKey_ = false;
     std::optional<QString> hotKeyRegistrationError_;

@@ -212,7 +212,7 @@ void CaptureOverlayView::drawCancelControl(QPainter& painter, const QRectF& rect
 
 void CaptureOverlayView::drawCancelHelpBubble(QPainter& painter, const QRectF& rect) const
 {
-    if (!CaptureOverlayLayout{QRectF(this->rect())}.showsCancelHelp()) {
+    if (!overlayLayout().showsCancelHelp()) {
         return;
     }
     painter.setPen(Qt::NoPen);

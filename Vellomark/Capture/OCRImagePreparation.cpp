@@ -11,10 +11,16 @@ namespace vellomark {
 
 namespace {
 
-// Lines this tall (ascender to descender, in pixels) are read best; measured with the
-// recognition benchmark on rendered screen text.
-constexpr double kTargetLineHeight = 24;
-constexpr double kMaximumUpscale = 4;
+// Small screen text is read better enlarged. Measured with the recognition benchmark
+// (bench/ocr_bench --sweep) on rendered English, Chinese and mixed lines: at 10 to 12 px
+// the character error rate fell from 0.08, 0.13 and 0.02 at the original size to about
+// 0.01 at twice the size, while from 14 px up enlarging gained nothing and at four times
+// the size large text got worse. Lines lower than this are therefore doubled (tripled when
+// tinier still); the others are read as they are.
+constexpr int kSmallLineHeight = 14;
+// Pixels per inch of screen content at a device pixel ratio of 1.
+constexpr double kScreenPixelsPerInch = 96;
+constexpr int kTinyLineHeight = 8;
 // Upscaling stops before the image grows past this many pixels or this side length.
 constexpr double kMaximumPixels = 24.0 * 1024 * 1024;
 constexpr int kMaximumSide = 16384;
@@ -87,10 +93,10 @@ int estimateTextLineHeight(const QImage& grey, int backgroundLevel)
 
 double recognitionUpscaleFactor(int lineHeight)
 {
-    double factor = lineHeight > 0 ? std::clamp(kTargetLineHeight / lineHeight, 1.0, kMaximumUpscale) : 1.0;
-    // Whole and half steps keep glyph edges regular.
-    factor = std::max(1.0, std::round(factor * 2) / 2);
-    return factor;
+    if (lineHeight <= 0 || lineHeight >= kSmallLineHeight) {
+        return 1;
+    }
+    return lineHeight <= kTinyLineHeight ? 3 : 2;
 }
 
 PreparedRecognitionImage prepareImageForRecognition(const QImage& image, double extraScale)
@@ -118,6 +124,7 @@ PreparedRecognitionImage prepareImageForRecognition(const QImage& image, double 
         prepared.scale = static_cast<double>(size.width()) / image.width();
     }
     prepared.image = grey;
+    prepared.pixelsPerInch = static_cast<int>(std::lround(kScreenPixelsPerInch * prepared.scale));
     return prepared;
 }
 

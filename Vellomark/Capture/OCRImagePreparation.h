@@ -11,6 +11,8 @@ struct PreparedRecognitionImage {
     QImage image;
     // How much larger `image` is than the original.
     double scale = 1;
+    // Screen resolution (96 pixels per inch) times `scale`.
+    int pixelsPerInch = 96;
     // The original was light text on a dark background and was inverted.
     bool inverted = false;
     // The typical height of a text line in the original, in pixels; 0 when none was found.
@@ -24,8 +26,8 @@ int dominantGreyLevel(const QImage& grey);
 // clearly different from `backgroundLevel`); 0 when the image has no such band.
 int estimateTextLineHeight(const QImage& grey, int backgroundLevel);
 
-// The factor that brings lines of `lineHeight` pixels to the height the recogniser reads
-// best: never below 1, in half steps.
+// How much to enlarge an image whose lines are `lineHeight` pixels high: 1 for ordinary
+// and unknown heights, more for small text.
 double recognitionUpscaleFactor(int lineHeight);
 
 // Grey, inverted when the background is dark, enlarged by recognitionUpscaleFactor times

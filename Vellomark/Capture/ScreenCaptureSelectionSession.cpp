@@ -139,11 +139,18 @@ ScreenCaptureSelectionSession::makeAndShowOverlayWindow(const CaptureOverlayDisp
 void ScreenCaptureSelectionSession::showRemainingOverlayWindows(
     const std::vector<CaptureOverlayDisplay>& displays)
 {
+    const QPointer<CaptureOverlayView> keyWindow = windows_.empty() ? nullptr : windows_.front();
     for (const auto& display : displays) {
         if (isFinished()) {
             return;
         }
         makeAndShowOverlayWindow(display, false);
+    }
+    // Some window systems activate every window they show; the overlay under the pointer
+    // keeps the keyboard.
+    if (keyWindow && !keyWindow->isActiveWindow()) {
+        keyWindow->activateWindow();
+        keyWindow->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

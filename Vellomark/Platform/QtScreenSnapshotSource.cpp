@@ -69,10 +69,15 @@ std::vector<QtScreenSnapshotSource::IdentifiedScreen> QtScreenSnapshotSource::id
     for (qsizetype index = 0; index < screens.size(); ++index) {
         QScreen* screen = screens[index];
         IdentifiedScreen identified{screen, std::nullopt};
-        if (outputs.empty()) {
-            identified.displayID = static_cast<quint32>(index + 1);
-        } else if (const auto found = outputs.find(screen->name()); found != outputs.end()) {
+        const auto found = outputs.find(screen->name());
+        if (found != outputs.end()) {
             identified.displayID = found->second;
+        } else if (outputs.empty()) {
+            identified.displayID = static_cast<quint32>(index + 1);
+        } else {
+            // A screen that is no RandR output (a monitor set up by hand): X resource
+            // identifiers use 29 bits, so the top bit keeps this one apart from them.
+            identified.displayID = 0x80000000u | static_cast<quint32>(index + 1);
         }
         result.push_back(identified);
     }

@@ -7,8 +7,9 @@ class QScreen;
 namespace vellomark {
 
 // Screens as Qt sees them. On X11 a screen's display identifier is its RandR output;
-// where the window system names no output (other platforms, a server without RandR) it
-// is the screen's 1-based position in Qt's list.
+// where the window system names no outputs at all (other platforms, a server without
+// RandR) it is the screen's 1-based position in Qt's list, and a screen that matches no
+// output gets that position with the top bit set.
 class QtScreenSnapshotSource final : public ScreenSnapshotSource {
 public:
     std::vector<ScreenDescription> screens() const override;

@@ -5,6 +5,9 @@
 #include <tesseract/resultiterator.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,6 +29,22 @@ bool cancelTrampoline(void* context, int /*words*/)
         cancel->cancelled = (*cancel->shouldCancel)();
     }
     return cancel->cancelled;
+}
+
+// Tesseract built with OpenMP splits every step of its LSTM across a team of threads that
+// meet at a barrier after each step. On a busy desktop one descheduled team member stalls
+// the others: measured here, a recognition that takes 0.3 s on one thread took anywhere
+// from 0.3 s to 3.5 s with the teams. Recognition therefore runs on the calling thread
+// alone, by allowing no active parallel region. Looked up at run time, because whether
+// Tesseract brings an OpenMP runtime along depends on how it was built.
+void keepOpenMPRegionsOnOneThread()
+{
+    using SetMaxActiveLevels = void (*)(int);
+    static const auto setMaxActiveLevels =
+        reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setMaxActiveLevels) {
+        setMaxActiveLevels(0);
+    }
 }
 
 tesseract::PageSegMode pageSegMode(TextLayoutMode mode)
@@ -76,15 +95,36 @@ TesseractEngine::TesseractEngine(Options options) : options_(std::move(options))
 
 TesseractEngine::~TesseractEngine()
 {
+    release();
+}
+
+void TesseractEngine::release()
+{
     std::lock_guard lock(mutex_);
     if (api_) {
         api_->End();
+        api_.reset();
     }
+    initialised_ = false;
 }
+
+namespace {
+
+void releaseSharedEngine()
+{
+    TesseractEngine::shared()->release();
+}
+
+} // namespace
 
 std::shared_ptr<TesseractEngine> TesseractEngine::shared()
 {
-    static const std::shared_ptr<TesseractEngine> engine = std::make_shared<TesseractEngine>();
+    static const std::shared_ptr<TesseractEngine> engine = [] {
+        // Tesseract keeps the loaded word lists in a cache of its own that is torn down with
+        // the other statics; the engine lets go of them while that cache still exists.
+        qAddPostRoutine(&releaseSharedEngine);
+        return std::make_shared<TesseractEngine>();
+    }();
     return engine;
 }
 
@@ -105,9 +145,11 @@ bool TesseractEngine::ensureInitialisedLocked()
     api_ = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray dataPath = options_.dataPath.toLocal8Bit();
     const QByteArray languages = options_.languages.toUtf8();
-    // Tesseract's diagnostics ("Estimating resolution as ...") go nowhere.
-    const std::vector<std::string> names{"debug_file"};
-    const std::vector<std::string> values{"/dev/null"};
+    // Tesseract's diagnostics ("Estimating resolution as ...") go nowhere. Callers hand in
+    // dark text on a light background, so the engine need not read every doubtful line a
+    // second time inverted (that retry cost a fifth of the time on mixed-language text).
+    const std::vector<std::string> names{"debug_file", "tessedit_do_invert"};
+    const std::vector<std::string> values{"/dev/null", "0"};
     const int status = api_->Init(dataPath.isEmpty() ? nullptr : dataPath.constData(), languages.constData(),
                                   tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false);
     if (status != 0) {
@@ -121,8 +163,7 @@ bool TesseractEngine::ensureInitialisedLocked()
 }
 
 std::optional<std::vector<RecognizedLine>>
-TesseractEngine::recognize(const QImage& image, TextLayoutMode mode,
-                           const std::function<bool()>& shouldCancel)
+TesseractEngine::recognize(const TextRecognitionRequest& request, const std::function<bool()>& shouldCancel)
 {
     std::lock_guard lock(mutex_);
     if (!ensureInitialisedLocked()) {
@@ -132,6 +173,7 @@ TesseractEngine::recognize(const QImage& image, TextLayoutMode mode,
     if (shouldCancel && shouldCancel()) {
         return std::nullopt;
     }
+    const QImage& image = request.image;
     const QImage grey = image.format() == QImage::Format_Grayscale8
                             ? image
                             : image.convertToFormat(QImage::Format_Grayscale8);
@@ -145,8 +187,13 @@ TesseractEngine::recognize(const QImage& image, TextLayoutMode mode,
         ~ClearOnExit() { api.Clear(); }
     } clearOnExit{*api_};
 
-    api_->SetPageSegMode(pageSegMode(mode));
+    // The setting belongs to the calling thread, and callers come from a thread pool.
+    keepOpenMPRegionsOnOneThread();
+    api_->SetPageSegMode(pageSegMode(request.layout));
     api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+    // Without a resolution Tesseract guesses one from the text, and on screen text its
+    // guess let noise through as extra "lines" and misread characters.
+    api_->SetSourceResolution(std::max(request.pixelsPerInch, 70));
 
     CancelContext cancel{&shouldCancel, false};
     tesseract::ETEXT_DESC monitor;

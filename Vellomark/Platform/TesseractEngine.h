@@ -31,14 +31,17 @@ public:
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
-    // The application's engine, created on first use and kept for the whole run.
+    // The application's engine, created on first use and kept while the application object
+    // lives; its models are freed when that object goes away.
     static std::shared_ptr<TesseractEngine> shared();
 
     // Sets the engine up now (blocking) so the first recognition does not pay for it.
     // Returns false when the language data cannot be loaded.
     bool warmUp();
+    // Frees the models (waiting for a running recognition); the next call sets them up again.
+    void release();
 
-    std::optional<std::vector<RecognizedLine>> recognize(const QImage& image, TextLayoutMode mode,
+    std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
                                                          const std::function<bool()>& shouldCancel) override;
 
 private:

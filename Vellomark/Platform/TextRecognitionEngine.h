@@ -57,18 +57,27 @@ private:
     Kind kind_;
 };
 
+// What to read and how.
+struct TextRecognitionRequest {
+    // 8-bit grey reads best, dark text on a light background.
+    QImage image;
+    TextLayoutMode layout = TextLayoutMode::Automatic;
+    // The image's resolution. Screen pixels are 96 per inch at a device pixel ratio of 1;
+    // an image enlarged for the recogniser has proportionally more.
+    int pixelsPerInch = 96;
+};
+
 // An on-device text recogniser. Implementations are safe to call from any thread; calls
 // may be serialised internally. Calls block: run them on a worker thread.
 class TextRecognitionEngine {
 public:
     virtual ~TextRecognitionEngine() = default;
 
-    // Reads the lines of `image` (8-bit grey, dark text on a light background reads best).
-    // `shouldCancel` is polled while the engine works; once it returns true the engine stops
-    // as soon as it can and the call returns nothing: a stopped run has no usable result.
-    // Throws TextRecognitionFailure.
+    // Reads the lines of the request's image. `shouldCancel` is polled while the engine
+    // works; once it returns true the engine stops as soon as it can and the call returns
+    // nothing: a stopped run has no usable result. Throws TextRecognitionFailure.
     virtual std::optional<std::vector<RecognizedLine>>
-    recognize(const QImage& image, TextLayoutMode mode, const std::function<bool()>& shouldCancel) = 0;
+    recognize(const TextRecognitionRequest& request, const std::function<bool()>& shouldCancel) = 0;
 };
 
 } // namespace vellomark

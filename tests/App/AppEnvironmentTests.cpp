@@ -1,6 +1,8 @@
 #include "App/AppEnvironment.h"
 #include "App/FakeGlobalHotKeyBackend.h"
 #include "App/NotificationHub.h"
+#include "Capture/HTTPAIClient.h"
+#include "Capture/MockAIClient.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
@@ -145,7 +147,31 @@ TEST_F(AppEnvironmentTest, OnlyTheExactValueOneSelectsTheOfflineAIClient)
         if (entry.value) {
             processEnvironment.set(AppEnvironment::kMockAIVariable, *entry.value);
         }
-        EXPECT_EQ(boot().usesMockAIClient(), entry.mock)
+        EXPECT_EQ(dynamic_cast<MockAIClient*>(&boot().aiClient()) != nullptr, entry.mock)
+            << entry.value.value_or(QStringLiteral("<unset>")).toStdString();
+    }
+}
+
+TEST_F(AppEnvironmentTest, BackendClientUsesTheConfiguredBaseURL)
+{
+    const struct {
+        std::optional<QString> value;
+        QString endpoint;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("http://127.0.0.1:8001/vellomark/api/v1/ai/extract-tasks")},
+        {QStringLiteral("  https://api.example.test/base/  "),
+         QStringLiteral("https://api.example.test/base/v1/ai/extract-tasks")},
+        {QStringLiteral("$(VELLOMARK_API_BASE_URL)"),
+         QStringLiteral("http://127.0.0.1:8001/vellomark/api/v1/ai/extract-tasks")},
+    };
+    for (const auto& entry : cases) {
+        processEnvironment = FixedProcessEnvironment();
+        if (entry.value) {
+            processEnvironment.set(QStringLiteral("VELLOMARK_API_BASE_URL"), *entry.value);
+        }
+        auto* client = dynamic_cast<HTTPAIClient*>(&boot().aiClient());
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->endpoint().toString(), entry.endpoint)
             << entry.value.value_or(QStringLiteral("<unset>")).toStdString();
     }
 }

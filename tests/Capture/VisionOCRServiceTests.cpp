@@ -1,0 +1,350 @@
+#include "Capture/VisionOCRService.h"
+#include "Core/VellomarkError.h"
+#include "FakeTextRecognitionEngine.h"
+#include "Platform/TesseractEngine.h"
+#include "support/AwaitTask.h"
+#include "support/FakeClock.h"
+#include "support/MemoryLogSink.h"
+#include "support/RenderedText.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+using test::FakeTextRecognitionEngine;
+using test::line;
+
+namespace {
+
+const QString kEnglishTimeout =
+    QStringLiteral("OCR did not finish in time. Use Paste Text to continue without waiting.");
+const QString kChineseTimeout = QStringLiteral("OCR 未及时完成。可以使用粘贴文本继续。");
+
+QImage paper(int width = 200, int height = 100)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+TextRecognitionFailure failure(TextRecognitionFailure::Kind kind)
+{
+    return {kind, "scripted"};
+}
+
+std::optional<VellomarkError> errorOf(QCoro::Task<OCRResult>& task)
+{
+    try {
+        test::awaitTask(task);
+    } catch (const VellomarkError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(VisionOCRServiceChainTest, AttemptsRunCheapestFirstUntilOneFindsText)
+{
+    EXPECT_EQ(VisionOCRService::recognitionConfigurations(),
+              (std::vector<OCRRecognitionConfiguration>{{TextLayoutMode::Automatic, 1},
+                                                        {TextLayoutMode::SparseText, 1},
+                                                        {TextLayoutMode::SingleBlock, 2}}));
+    using Kind = TextRecognitionFailure::Kind;
+    using Answers = std::vector<FakeTextRecognitionEngine::Answer>;
+    struct Case {
+        const char* name;
+        Answers answers;
+        // The expected text, or the expected error message.
+        std::optional<QString> text;
+        std::optional<QString> error;
+        std::size_t attempts;
+    };
+    const std::vector<Case> cases{
+        {"first finds text", Answers{std::vector{line({"Hello"})}}, QStringLiteral("Hello"), {}, 1},
+        {"error then text",
+         Answers{failure(Kind::Failed), std::vector{line({"Second"})}},
+         QStringLiteral("Second"),
+         {},
+         2},
+        {"empty everywhere", Answers{}, QString(), {}, 3},
+        {"empty, error, empty",
+         Answers{std::vector<RecognizedLine>{}, failure(Kind::Failed)},
+         QString(),
+         {},
+         3},
+        {"every attempt fails: the last error counts",
+         Answers{failure(Kind::Failed), failure(Kind::Failed), failure(Kind::Unavailable)},
+         {},
+         VisionOCRService::noRecognitionMessage(),
+         3},
+        {"engine unavailable then broken",
+         Answers{failure(Kind::Unavailable), failure(Kind::Unavailable), failure(Kind::Failed)},
+         {},
+         VisionOCRService::engineFailureMessage(),
+         3},
+    };
+    for (const auto& c : cases) {
+        FakeTextRecognitionEngine engine;
+        for (const auto& answer : c.answers) {
+            engine.push(answer);
+        }
+        try {
+            const auto result = VisionOCRService::recognizeTextSynchronously(engine, paper(), {});
+            ASSERT_TRUE(result.has_value()) << c.name;
+            ASSERT_TRUE(c.text.has_value()) << c.name;
+            EXPECT_EQ(result->text, *c.text) << c.name;
+        } catch (const VellomarkError& error) {
+            ASSERT_TRUE(c.error.has_value()) << c.name << ": " << error.what();
+            EXPECT_EQ(error.kind(), VellomarkError::Kind::PermissionRequired) << c.name;
+            EXPECT_EQ(error.message(), *c.error) << c.name;
+        }
+        const auto requests = engine.requests();
+        ASSERT_EQ(requests.size(), c.attempts) << c.name;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const auto expected = VisionOCRService::recognitionConfigurations()[i];
+            EXPECT_EQ(requests[i].layout, expected.layout) << c.name;
+            EXPECT_EQ(requests[i].image.width(), qRound(200 * expected.extraScale)) << c.name;
+            EXPECT_EQ(requests[i].pixelsPerInch, qRound(96 * expected.extraScale)) << c.name;
+        }
+    }
+}
+
+TEST(VisionOCRServiceChainTest, NoImageMeansNothingCouldBeAttempted)
+{
+    FakeTextRecognitionEngine engine;
+    try {
+        VisionOCRService::recognizeTextSynchronously(engine, QImage(), {});
+        FAIL() << "no error";
+    } catch (const VellomarkError& error) {
+        EXPECT_EQ(error, VellomarkError::permissionRequired(
+                             QStringLiteral("Vellomark could not recognize text in the selected region.")));
+    }
+    EXPECT_TRUE(engine.requests().empty());
+}
+
+TEST(VisionOCRServiceChainTest, OwnMessagesNeverReadAsAUserCancellation)
+{
+    for (const auto& message :
+         {VisionOCRService::timeoutMessage(AppLanguage::English),
+          VisionOCRService::timeoutMessage(AppLanguage::Chinese), VisionOCRService::noRecognitionMessage(),
+          VisionOCRService::engineFailureMessage()}) {
+        EXPECT_FALSE(message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
+            << message.toStdString();
+    }
+    EXPECT_EQ(VisionOCRService::timeoutMessage(AppLanguage::English), kEnglishTimeout);
+    EXPECT_EQ(VisionOCRService::timeoutMessage(AppLanguage::Chinese), kChineseTimeout);
+}
+
+TEST(VisionOCRServiceTimeLimitTest, ResultWithinTheLimitPassesThrough)
+{
+    test::FakeClock clock;
+    auto engine = std::make_shared<FakeTextRecognitionEngine>();
+    engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(0, 0, 100, 50))});
+    VisionOCRService service(engine, clock);
+    auto task = service.recognizeText(paper(), AppLanguage::English);
+    const OCRResult result = test::awaitTask(task);
+    EXPECT_EQ(result.text, QStringLiteral("Pay rent"));
+    ASSERT_EQ(result.blocks.size(), 1u);
+    EXPECT_EQ(result.blocks[0].boundingBox, QRectF(0, 0.5, 0.5, 0.5));
+    EXPECT_EQ(clock.pendingCount(), 0); // the limit's timer is gone
+}
+
+TEST(VisionOCRServiceTimeLimitTest, SlowEngineIsStoppedAtTheLimitWithTheLanguagesMessage)
+{
+    for (const auto language : {AppLanguage::English, AppLanguage::Chinese}) {
+        test::FakeClock clock;
+        auto engine = std::make_shared<FakeTextRecognitionEngine>();
+        engine->push(FakeTextRecognitionEngine::Block{});
+        VisionOCRService service(engine, clock);
+        auto task = service.recognizeText(paper(), language);
+        ASSERT_TRUE(test::waitUntil([&] { return engine->running.load(); }));
+        clock.advance(std::chrono::milliseconds(7999));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(task.isReady());
+        clock.advance(std::chrono::milliseconds(1));
+        const auto error = errorOf(task);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, VellomarkError::operationTimedOut(
+                              language == AppLanguage::Chinese ? kChineseTimeout : kEnglishTimeout));
+        // The engine was told to stop and did.
+        EXPECT_TRUE(test::waitUntil([&] { return engine->stoppedRuns == 1; }));
+        EXPECT_EQ(engine->requests().size(), 1u);
+    }
+}
+
+TEST(VisionOCRServiceTimeLimitTest, TimeOutArrivesOnTimeEvenWhileTheEngineCannotStopAndItsResultIsDropped)
+{
+    test::FakeClock clock;
+    auto engine = std::make_shared<FakeTextRecognitionEngine>();
+    engine->push(FakeTextRecognitionEngine::Block{true, {line({"late"})}});
+    engine->push(std::vector{line({"fresh"})});
+    VisionOCRService service(engine, clock);
+    auto task = service.recognizeText(paper(), AppLanguage::English);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->running.load(); }));
+    clock.advance(std::chrono::seconds(8));
+    const auto error = errorOf(task);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), VellomarkError::Kind::OperationTimedOut);
+    EXPECT_TRUE(engine->running); // the caller did not wait for the engine
+
+    engine->release();
+    ASSERT_TRUE(test::waitUntil([&] { return engine->finishedBlockedRuns == 1; }));
+    auto next = service.recognizeText(paper(), AppLanguage::English);
+    EXPECT_EQ(test::awaitTask(next).text, QStringLiteral("fresh"));
+}
+
+TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutMessage)
+{
+    test::FakeClock clock;
+    auto engine = std::make_shared<FakeTextRecognitionEngine>();
+    engine->push(FakeTextRecognitionEngine::Block{});
+    VisionOCRService service(engine, clock);
+    std::stop_source callerLimit;
+    auto task = service.recognizeText(paper(), AppLanguage::English, callerLimit.get_token());
+    ASSERT_TRUE(test::waitUntil([&] { return engine->running.load(); }));
+    callerLimit.request_stop();
+    const auto error = errorOf(task);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
+    EXPECT_TRUE(test::waitUntil([&] { return engine->stoppedRuns == 1; }));
+}
+
+TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerUnchanged)
+{
+    test::MemoryLogSink log;
+    auto engine = std::make_shared<FakeTextRecognitionEngine>();
+    for (int i = 0; i < 3; ++i) {
+        engine->push(failure(TextRecognitionFailure::Kind::Failed));
+    }
+    VisionOCRService service(engine);
+    auto task = service.recognizeText(paper(), AppLanguage::Chinese);
+    const auto error = errorOf(task);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage()));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=ocr_attempt_failed metadata_keys=layout")));
+}
+
+namespace {
+
+// The real engine, reporting whether its last run was stopped.
+class ObservedTesseract final : public TextRecognitionEngine {
+public:
+    std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
+                                                         const std::function<bool()>& shouldCancel) override
+    {
+        auto lines = TesseractEngine::shared()->recognize(request, shouldCancel);
+        stopped = !lines.has_value();
+        finished = true;
+        return lines;
+    }
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> finished = false;
+};
+
+struct RecognitionCase {
+    const char* script;
+    QStringList lines;
+    int pixelSize;
+    bool dark;
+    // Largest character error rate accepted (white space not counted).
+    double maximumErrorRate;
+};
+
+const QStringList kEnglish{QStringLiteral("Review the pull request before Friday at 5 PM"),
+                           QStringLiteral("Call Alex about invoice #4821 and the refund")};
+const QStringList kChinese{QStringLiteral("明天下午三点和设计团队开会"),
+                           QStringLiteral("记得给妈妈打电话问候生日快乐")};
+const QStringList kMixed{QStringLiteral("Submit the Q3 report 提交季度报告 by Friday"),
+                         QStringLiteral("Review PR #128 并回复所有评论")};
+
+void PrintTo(const RecognitionCase& c, std::ostream* os)
+{
+    *os << c.script << ' ' << c.pixelSize << " px " << (c.dark ? "dark" : "light");
+}
+
+class TesseractRecognitionTest : public ::testing::TestWithParam<RecognitionCase> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(TesseractEngine::shared()->warmUp()); }
+};
+
+} // namespace
+
+TEST_P(TesseractRecognitionTest, ReadsRenderedScreenText)
+{
+    const RecognitionCase& c = GetParam();
+    const auto rendered = test::renderTextImage({c.lines, c.pixelSize, c.dark});
+    VisionOCRService service;
+    auto task = service.recognizeText(rendered.image, AppLanguage::English);
+    const OCRResult result = test::awaitTask(task);
+
+    EXPECT_LE(test::characterErrorRate(result.text, rendered.text), c.maximumErrorRate)
+        << result.text.toStdString() << " | expected " << rendered.text.toStdString();
+    // Words are separated as written: no spaces inside Chinese, one between English words.
+    EXPECT_FALSE(result.text.contains(QStringLiteral("  ")));
+    ASSERT_EQ(result.blocks.size(), rendered.lineBoxes.size()) << result.text.toStdString();
+    const QSizeF size = rendered.image.size();
+    for (std::size_t i = 0; i < result.blocks.size(); ++i) {
+        const OCRTextBlock& block = result.blocks[i];
+        EXPECT_GT(block.confidence, 0.5) << block.text.toStdString();
+        EXPECT_LE(block.confidence, 1.0);
+        // Back to pixels from the top-left: the block lies on its rendered line.
+        const QRectF box = block.boundingBox;
+        const QRectF pixels(box.x() * size.width(), (1 - box.y() - box.height()) * size.height(),
+                            box.width() * size.width(), box.height() * size.height());
+        const QRectF expected = rendered.lineBoxes[i];
+        EXPECT_TRUE(expected.adjusted(-4, -4, 4, 4).contains(pixels.center())) << i;
+        EXPECT_GT(pixels.width(), expected.width() * 0.8) << i;
+        EXPECT_LT(pixels.height(), expected.height() * 1.5) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderedText, TesseractRecognitionTest,
+                         ::testing::Values(RecognitionCase{"english", kEnglish, 10, false, 0.03},
+                                           RecognitionCase{"english", kEnglish, 12, true, 0.0},
+                                           RecognitionCase{"english", kEnglish, 16, false, 0.0},
+                                           RecognitionCase{"english", kEnglish, 32, true, 0.0},
+                                           RecognitionCase{"chinese", kChinese, 10, true, 0.08},
+                                           RecognitionCase{"chinese", kChinese, 14, false, 0.04},
+                                           RecognitionCase{"chinese", kChinese, 24, true, 0.04},
+                                           RecognitionCase{"mixed", kMixed, 11, false, 0.05},
+                                           RecognitionCase{"mixed", kMixed, 20, true, 0.05},
+                                           RecognitionCase{"mixed", kMixed, 32, false, 0.05}),
+                         [](const auto& info) {
+                             return std::string(info.param.script) + "_" +
+                                    std::to_string(info.param.pixelSize) +
+                                    (info.param.dark ? "px_dark" : "px_light");
+                         });
+
+TEST(TesseractRecognitionEdgeTest, BlankRegionGivesEmptyTextNotAnError)
+{
+    VisionOCRService service;
+    auto task = service.recognizeText(paper(400, 200), AppLanguage::English);
+    const OCRResult result = test::awaitTask(task);
+    EXPECT_TRUE(result.text.isEmpty());
+    EXPECT_TRUE(result.blocks.empty());
+}
+
+TEST(TesseractRecognitionEdgeTest, TinyLimitOnALargeImageStopsTheEngine)
+{
+    QStringList lines;
+    for (int i = 0; i < 80; ++i) {
+        lines << QStringLiteral("Line %1 of a long document 长文档的第 %1 行").arg(i);
+    }
+    const auto rendered = test::renderTextImage({lines, 18, false});
+    auto engine = std::make_shared<ObservedTesseract>();
+    VisionOCRService service(engine, SystemClock::shared(), 0.05);
+    auto task = service.recognizeText(rendered.image, AppLanguage::English);
+    const auto error = errorOf(task);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
+    // The engine's run ends without a result: it was stopped, not left to finish.
+    ASSERT_TRUE(test::waitUntil([&] { return engine->finished.load(); }, 30000));
+    EXPECT_TRUE(engine->stopped);
+
+    // The shared engine reads the next image normally.
+    VisionOCRService fresh;
+    auto next = fresh.recognizeText(test::renderTextImage({{QStringLiteral("Still working")}, 20}).image,
+                                    AppLanguage::English);
+    EXPECT_EQ(test::awaitTask(next).text, QStringLiteral("Still working"));
+}

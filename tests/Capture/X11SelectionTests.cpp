@@ -1,0 +1,98 @@
+#include "probe/SelectionPattern.h"
+#include "support/XvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using vellomark::test::XvfbSession;
+
+namespace {
+
+// The selection probe on a private X server, driven by xdotool.
+class X11SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        ASSERT_TRUE(output.isValid());
+        probe.setProcessEnvironment(server.environment());
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(VELLOMARK_CAPTURE_PROBE_PATH), {imagePath()});
+        ASSERT_TRUE(probe.waitForStarted(10000));
+        ASSERT_EQ(readLine(), QStringLiteral("READY"));
+    }
+
+    void TearDown() override
+    {
+        if (probe.state() != QProcess::NotRunning) {
+            probe.kill();
+            probe.waitForFinished(5000);
+        }
+    }
+
+    QString imagePath() const { return output.filePath(QStringLiteral("region.png")); }
+
+    QString readLine(int timeoutMs = 30000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!probe.canReadLine() && !deadline.hasExpired()) {
+            if (!probe.waitForReadyRead(100) && probe.state() == QProcess::NotRunning) {
+                break;
+            }
+        }
+        return QString::fromUtf8(probe.readLine()).trimmed();
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        ASSERT_EQ(server.run(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+    }
+
+    XvfbSession server{XvfbSession::Options{1280, 800, false}};
+    QTemporaryDir output;
+    QProcess probe;
+};
+
+TEST_F(X11SelectionTest, DraggedRegionHoldsExactlyThePixelsShownThere)
+{
+    xdotool({"mousemove", "200", "150",       "sleep", "0.1", "mousedown", "1",
+             "sleep",     "0.1", "mousemove", "300",   "250", "sleep",     "0.1",
+             "mousemove", "520", "390",       "sleep", "0.1", "mouseup",   "1"});
+    const QStringList region = readLine().split(' ');
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    ASSERT_EQ(region.size(), 6) << region.join(' ').toStdString();
+    EXPECT_EQ(region[0], QStringLiteral("REGION"));
+    // Desktop space counts y upwards from the bottom of the 800-pixel screen.
+    EXPECT_EQ(region.mid(1, 4), (QStringList{"200", "410", "320", "240"}));
+    EXPECT_GT(region[5].toUInt(), 0u);
+
+    const QImage image(imagePath());
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) !=
+                (vellomark::test::selectionPatternPixel(200 + x, 150 + y) & 0xFFFFFF)) {
+                ++wrong;
+            }
+        }
+    }
+    // Not one pixel of the overlay (dimming, frame, badge, loupe) is in the image.
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(X11SelectionTest, EscapeCancelsTheSelection)
+{
+    xdotool({"mousemove", "600", "400", "sleep", "0.1", "key", "Escape"});
+    EXPECT_EQ(readLine(), QStringLiteral("ERROR Capture was cancelled."));
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    EXPECT_EQ(probe.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(imagePath()));
+}
+
+} // namespace
