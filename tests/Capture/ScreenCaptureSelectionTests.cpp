@@ -79,7 +79,7 @@ struct Outcome {
 Outcome finish(QCoro::Task<CapturedRegion>& task)
 {
     try {
-        return {test::awaitTask(task), std::nullopt};
+        return {test::awaitTask(std::move(task), 30000), std::nullopt};
     } catch (const VellomarkError& error) {
         return {std::nullopt, error};
     }
@@ -169,6 +169,36 @@ TEST_F(ScreenCaptureSelectionTest, OverlayUnderThePointerComesFirstAndFocusedThe
     EXPECT_EQ(outcome.error->message(), kCancelled);
     EXPECT_TRUE(overlayWindows().empty());
     EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 0);
+}
+
+// Forwards to the fake and notes how many overlays were up at each snapshot.
+class WatchedScreens final : public ScreenSnapshotSource {
+public:
+    explicit WatchedScreens(std::shared_ptr<FakeScreenSnapshotSource> screens) : screens_(std::move(screens))
+    {
+    }
+    std::vector<ScreenDescription> screens() const override { return screens_->screens(); }
+    QPoint cursorPosition() const override { return screens_->cursorPosition(); }
+    QImage snapshot(quint32 displayID) override
+    {
+        overlaysAtSnapshot.push_back(overlayWindows().size());
+        return screens_->snapshot(displayID);
+    }
+    std::vector<std::size_t> overlaysAtSnapshot;
+
+private:
+    std::shared_ptr<FakeScreenSnapshotSource> screens_;
+};
+
+TEST_F(ScreenCaptureSelectionTest, ScreensAreReadBeforeAnyOverlayIsShownAndNeverAgain)
+{
+    auto watched = std::make_shared<WatchedScreens>(screens);
+    ScreenCaptureCoordinator watchedCoordinator(watched, permission);
+    auto task = watchedCoordinator.startSelectionCapture(AppCopy{});
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }, 2000));
+    drag(overlayFor(1), QPointF(10, 10), QPointF(60, 60));
+    EXPECT_TRUE(finish(task).region.has_value());
+    EXPECT_EQ(watched->overlaysAtSnapshot, (std::vector<std::size_t>{0, 0}));
 }
 
 TEST_F(ScreenCaptureSelectionTest, EscapeBeforeTheOtherOverlaysAppearLeavesNoStrayOverlay)

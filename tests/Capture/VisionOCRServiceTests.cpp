@@ -35,7 +35,7 @@ TextRecognitionFailure failure(TextRecognitionFailure::Kind kind)
 std::optional<VellomarkError> errorOf(QCoro::Task<OCRResult>& task)
 {
     try {
-        test::awaitTask(task);
+        test::awaitTask(std::move(task), 30000);
     } catch (const VellomarkError& error) {
         return error;
     }
@@ -143,7 +143,7 @@ TEST(VisionOCRServiceTimeLimitTest, ResultWithinTheLimitPassesThrough)
     engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(0, 0, 100, 50))});
     VisionOCRService service(engine, clock);
     auto task = service.recognizeText(paper(), AppLanguage::English);
-    const OCRResult result = test::awaitTask(task);
+    const OCRResult result = test::awaitTask(std::move(task), 30000);
     EXPECT_EQ(result.text, QStringLiteral("Pay rent"));
     ASSERT_EQ(result.blocks.size(), 1u);
     EXPECT_EQ(result.blocks[0].boundingBox, QRectF(0, 0.5, 0.5, 0.5));
@@ -191,7 +191,7 @@ TEST(VisionOCRServiceTimeLimitTest, TimeOutArrivesOnTimeEvenWhileTheEngineCannot
     engine->release();
     ASSERT_TRUE(test::waitUntil([&] { return engine->finishedBlockedRuns == 1; }));
     auto next = service.recognizeText(paper(), AppLanguage::English);
-    EXPECT_EQ(test::awaitTask(next).text, QStringLiteral("fresh"));
+    EXPECT_EQ(test::awaitTask(std::move(next), 30000).text, QStringLiteral("fresh"));
 }
 
 TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutMessage)
@@ -276,7 +276,7 @@ TEST_P(TesseractRecognitionTest, ReadsRenderedScreenText)
     const auto rendered = test::renderTextImage({c.lines, c.pixelSize, c.dark});
     VisionOCRService service;
     auto task = service.recognizeText(rendered.image, AppLanguage::English);
-    const OCRResult result = test::awaitTask(task);
+    const OCRResult result = test::awaitTask(std::move(task), 30000);
 
     EXPECT_LE(test::characterErrorRate(result.text, rendered.text), c.maximumErrorRate)
         << result.text.toStdString() << " | expected " << rendered.text.toStdString();
@@ -320,7 +320,7 @@ TEST(TesseractRecognitionEdgeTest, BlankRegionGivesEmptyTextNotAnError)
 {
     VisionOCRService service;
     auto task = service.recognizeText(paper(400, 200), AppLanguage::English);
-    const OCRResult result = test::awaitTask(task);
+    const OCRResult result = test::awaitTask(std::move(task), 30000);
     EXPECT_TRUE(result.text.isEmpty());
     EXPECT_TRUE(result.blocks.empty());
 }
@@ -346,5 +346,5 @@ TEST(TesseractRecognitionEdgeTest, TinyLimitOnALargeImageStopsTheEngine)
     VisionOCRService fresh;
     auto next = fresh.recognizeText(test::renderTextImage({{QStringLiteral("Still working")}, 20}).image,
                                     AppLanguage::English);
-    EXPECT_EQ(test::awaitTask(next).text, QStringLiteral("Still working"));
+    EXPECT_EQ(test::awaitTask(std::move(next), 30000).text, QStringLiteral("Still working"));
 }

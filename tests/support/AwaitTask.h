@@ -49,11 +49,4 @@ template <typename T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 5000)
     }
 }
 
-// The same for a task the caller keeps (and may look at afterwards); a longer default
-// time limit for slow work such as text recognition.
-template <typename T> T awaitTask(QCoro::Task<T>& task, int timeoutMs = 30000)
-{
-    return awaitTask(std::move(task), timeoutMs);
-}
-
 } // namespace vellomark::test
