@@ -1,3 +1,4 @@
+#include "App/DatabasePreload.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "BundleInfo.h"
@@ -9,18 +10,25 @@
 
 #include <cstdio>
 
+namespace {
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments << QString::fromLocal8Bit(argv[index]);
+    }
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellomark"));
-    QApplication::setApplicationVersion(QString::fromLatin1(vellomark::bundle::kVersion));
-    QApplication::setDesktopFileName(QString::fromLatin1(vellomark::bundle::kIdentifier));
-    QApplication::setQuitOnLastWindowClosed(false);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Turns text on the screen into tasks."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption logToStandardError(
         QStringLiteral("log-to-stderr"),
         QStringLiteral("Write log lines to standard error instead of the journal."));
@@ -29,14 +37,30 @@ int main(int argc, char* argv[])
         QStringLiteral("Print \"first-paint\" on standard output once the main window has been drawn."));
     parser.addOption(logToStandardError);
     parser.addOption(reportFirstPaint);
-    parser.process(application);
+    const bool understood = parser.parse(argumentList(argc, argv));
+    const bool starts = understood && !parser.isSet(help) && !parser.isSet(QStringLiteral("help-all")) &&
+                        !parser.isSet(version);
 
     vellomark::StandardErrorLogSink standardErrorSink;
     if (parser.isSet(logToStandardError)) {
         vellomark::LogSink::install(&standardErrorSink);
     }
 
+    // The instance that will run reads its database while the GUI starts up.
     vellomark::SingleInstanceGuard instanceGuard;
+    vellomark::AppEnvironment::Dependencies dependencies = vellomark::AppEnvironment::Dependencies::system();
+    if (starts && instanceGuard.lock()) {
+        dependencies.preloadedDatabase =
+            vellomark::PreloadedDatabase::loadInBackground(dependencies.defaults, dependencies.logger);
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellomark"));
+    QApplication::setApplicationVersion(QString::fromLatin1(vellomark::bundle::kVersion));
+    QApplication::setDesktopFileName(QString::fromLatin1(vellomark::bundle::kIdentifier));
+    QApplication::setQuitOnLastWindowClosed(false);
+    parser.process(application); // answers --help, --version and unknown options, then exits
+
     switch (instanceGuard.claim()) {
     case vellomark::SingleInstanceGuard::Outcome::Primary:
         break;
@@ -47,7 +71,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    vellomark::VellomarkApp vellomarkApp;
+    vellomark::VellomarkApp vellomarkApp(std::move(dependencies));
     QObject::connect(&instanceGuard, &vellomark::SingleInstanceGuard::reopenRequested, &vellomarkApp,
                      &vellomark::VellomarkApp::reopen);
     if (parser.isSet(reportFirstPaint)) {

@@ -66,11 +66,14 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
       telemetry_(logger_), delayedWork_(clock_)
 {
-    database_ = std::make_shared<CoreDataLocalStore>(QString(), false, defaults_, nullptr, true, logger_);
+    PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
+                                      ? dependencies.preloadedDatabase.get()
+                                      : PreloadedDatabase::load(defaults_, logger_);
+    database_ = preloaded.database;
     settingsStore_ = std::make_unique<LocalSettingsStore>(defaults_);
     agentRunStore_ = std::make_unique<AgentRunStore>(database_);
     taskStore_ = std::make_unique<TaskStore>(
-        TodoTask::previewTasks(), database_,
+        TodoTask::previewTasks(), preloaded.taskPersistence(),
         [runStore = agentRunStore_.get()](const QUuid& taskID, AgentRunUserOverride userOverride) {
             runStore->recordUserOverride(taskID, userOverride);
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AgentMonitoring/AgentRunStore.h"
+#include "App/DatabasePreload.h"
 #include "App/DelayedWorkQueue.h"
 #include "App/GlobalHotKeyMonitor.h"
 #include "App/StartupPlaceholders.h"
@@ -28,6 +29,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,8 @@ public:
         std::function<std::unique_ptr<GlobalHotKeyBackend>()> makeHotKeyBackend;
         // The keychain holding the device identity (by default the Secret Service).
         std::shared_ptr<KeychainStoring> keychain;
+        // The database read ahead on another thread; without it start-up reads it itself.
+        std::future<PreloadedDatabase> preloadedDatabase;
         PrivacyLogger logger;
 
         static Dependencies system();

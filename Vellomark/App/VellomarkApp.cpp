@@ -27,11 +27,12 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
 {
     Clock* clock = dependencies.clock ? dependencies.clock : &SystemClock::shared();
     appDelegate_ = std::make_unique<AppDelegate>(*clock);
+    // Needs nothing of the environment (and overlaps a database read ahead).
+    ui::initialiseVellomarkUi();
+    QApplication::setWindowIcon(AppIcons::applicationIcon());
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
 
     // The views pick their texts from the language source: keep it on the setting.
-    ui::initialiseVellomarkUi();
-    QApplication::setWindowIcon(AppIcons::applicationIcon());
     ui::LanguageSource& language = ui::LanguageSource::shared();
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,

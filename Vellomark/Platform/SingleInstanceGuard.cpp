@@ -37,11 +37,21 @@ QString SingleInstanceGuard::defaultBasePath()
            QStringLiteral(".instance");
 }
 
+bool SingleInstanceGuard::lock()
+{
+    if (!locked_) {
+        QDir().mkpath(basePath_.section(QLatin1Char('/'), 0, -2));
+        locked_ = lock_.tryLock(0);
+    }
+    return *locked_;
+}
+
 SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)
 {
-    QDir().mkpath(basePath_.section(QLatin1Char('/'), 0, -2));
-    if (lock_.tryLock(0)) {
-        listen();
+    if (lock()) {
+        if (!server_) {
+            listen();
+        }
         return Outcome::Primary;
     }
     return forward(answerTimeoutMs) ? Outcome::Forwarded : Outcome::Unreachable;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -31,6 +32,11 @@ public:
     explicit SingleInstanceGuard(QString basePath = defaultBasePath(), QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
+    // Takes the lock when no live process holds it; true when this process is (now) the
+    // instance. Needs no application object, so start-up can decide early.
+    bool lock();
+    // Finishes what lock() began (taking the lock first when lock() was not called): the
+    // instance listens for later launches; any other process asks it to come forward.
     Outcome claim(int answerTimeoutMs = 3000);
 
     static QString defaultBasePath();
@@ -45,6 +51,7 @@ private:
 
     QString basePath_;
     QLockFile lock_;
+    std::optional<bool> locked_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -95,6 +95,30 @@ TEST_F(AppEnvironmentTest, StoresShareTheDatabaseAndAgentTaskOverridesReachTheRu
     EXPECT_EQ(defaults->integerValue(QStringLiteral("storage.schemaVersion")), 1) << "the schema gate ran";
 }
 
+TEST_F(AppEnvironmentTest, DatabaseReadAheadOnAnotherThreadIsTakenOverWhole)
+{
+    TodoTaskList stored = TodoTask::makePreviewTasks(QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC));
+    stored.first().title = QStringLiteral("Stored before the launch");
+    PreloadedDatabase::load(defaults, PrivacyLogger()).database->save(stored);
+
+    AppEnvironment::Dependencies dependencies;
+    dependencies.defaults = defaults;
+    dependencies.processEnvironment = &processEnvironment;
+    dependencies.clock = &clock;
+    dependencies.makeHotKeyBackend = [system = hotKeys] {
+        return std::make_unique<FakeGlobalHotKeyBackend>(system);
+    };
+    dependencies.preloadedDatabase = PreloadedDatabase::loadInBackground(defaults, PrivacyLogger());
+    environment = AppEnvironment::bootstrap(std::move(dependencies));
+    EXPECT_EQ(environment->taskStore().tasks(), stored);
+
+    environment->taskStore().complete(stored.first().id);
+    const TodoTaskList changed = environment->taskStore().tasks();
+    environment.reset();
+    EXPECT_EQ(PreloadedDatabase::load(defaults, PrivacyLogger()).tasks, changed)
+        << "changes reach the database";
+}
+
 TEST_F(AppEnvironmentTest, NewerStoredSchemaDoesNotStopStartUp)
 {
     defaults->setInteger(QStringLiteral("storage.schemaVersion"), 2);
