@@ -37,6 +37,20 @@ TEST_F(SingleInstanceGuardTest, LaterLaunchAsksTheRunningInstanceToComeForward)
               QFile::Permissions());
 }
 
+TEST_F(SingleInstanceGuardTest, LockDecidesEarlyAndClaimFinishesLater)
+{
+    SingleInstanceGuard first(basePath());
+    SingleInstanceGuard second(basePath());
+    EXPECT_TRUE(first.lock());
+    EXPECT_TRUE(first.lock()) << "asking again keeps the answer";
+    EXPECT_FALSE(second.lock());
+    EXPECT_FALSE(QFileInfo::exists(basePath())) << "nobody listens before claim()";
+    EXPECT_EQ(first.claim(), SingleInstanceGuard::Outcome::Primary);
+    QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
+    EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }, 3000));
+}
+
 TEST_F(SingleInstanceGuardTest, LockLeftByADeadProcessIsTakenOver)
 {
     const pid_t child = ::fork();
