@@ -1,5 +1,5 @@
 #include "App/AppEnvironment.h"
-#include "App/FakeGlobalHotKeyBackend.h"
+#include "App/FakeAppDependencies.h"
 #include "App/NotificationHub.h"
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
@@ -27,14 +27,7 @@ class AppEnvironmentTest : public test::IsolatedHomeTest {
 protected:
     AppEnvironment& boot()
     {
-        AppEnvironment::Dependencies dependencies;
-        dependencies.defaults = defaults;
-        dependencies.processEnvironment = &processEnvironment;
-        dependencies.clock = &clock;
-        dependencies.makeHotKeyBackend = [system = hotKeys] {
-            return std::make_unique<FakeGlobalHotKeyBackend>(system);
-        };
-        environment = AppEnvironment::bootstrap(std::move(dependencies));
+        environment = AppEnvironment::bootstrap(fakes.make());
         return *environment;
     }
 
@@ -47,11 +40,12 @@ protected:
         return count;
     }
 
-    std::shared_ptr<FakeHotKeySystem> hotKeys = std::make_shared<FakeHotKeySystem>();
-    FixedProcessEnvironment processEnvironment;
-    test::FakeClock clock;
+    test::FakeAppDependencies fakes;
+    std::shared_ptr<FakeHotKeySystem>& hotKeys = fakes.hotKeys;
+    FixedProcessEnvironment& processEnvironment = fakes.processEnvironment;
+    test::FakeClock& clock = fakes.clock;
+    std::shared_ptr<UserDefaults>& defaults = fakes.defaults;
     test::MemoryLogSink log;
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
     std::unique_ptr<AppEnvironment> environment;
 };
 
@@ -101,13 +95,7 @@ TEST_F(AppEnvironmentTest, DatabaseReadAheadOnAnotherThreadIsTakenOverWhole)
     stored.first().title = QStringLiteral("Stored before the launch");
     PreloadedDatabase::load(defaults, PrivacyLogger()).database->save(stored);
 
-    AppEnvironment::Dependencies dependencies;
-    dependencies.defaults = defaults;
-    dependencies.processEnvironment = &processEnvironment;
-    dependencies.clock = &clock;
-    dependencies.makeHotKeyBackend = [system = hotKeys] {
-        return std::make_unique<FakeGlobalHotKeyBackend>(system);
-    };
+    AppEnvironment::Dependencies dependencies = fakes.make();
     dependencies.preloadedDatabase = PreloadedDatabase::loadInBackground(defaults, PrivacyLogger());
     environment = AppEnvironment::bootstrap(std::move(dependencies));
     EXPECT_EQ(environment->taskStore().tasks(), stored);
@@ -229,10 +217,7 @@ TEST_F(AppEnvironmentTest, RefusedSavedHotKeyIsReportedAndTriedAgainUntilItWorks
 TEST_F(AppEnvironmentTest, WithoutX11TheHotKeyIsUnavailableAndTheApplicationRunsOn)
 {
     // The test process runs on the offscreen platform, as under Wayland: no key grabs.
-    AppEnvironment::Dependencies dependencies;
-    dependencies.defaults = defaults;
-    dependencies.processEnvironment = &processEnvironment;
-    dependencies.clock = &clock;
+    AppEnvironment::Dependencies dependencies = fakes.make();
     dependencies.makeHotKeyBackend = [] { return GlobalHotKeyBackend::createForApplication(); };
     environment = AppEnvironment::bootstrap(std::move(dependencies));
     EXPECT_FALSE(environment->didRegisterHotKey());

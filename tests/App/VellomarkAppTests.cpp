@@ -1,6 +1,6 @@
 #include "App/AppDelegate.h"
 #include "App/AppTerminationState.h"
-#include "App/FakeGlobalHotKeyBackend.h"
+#include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/NotificationHub.h"
 #include "App/VellomarkApp.h"
@@ -29,14 +29,7 @@ protected:
     void SetUp() override
     {
         AppTerminationState::resetForTesting();
-        AppEnvironment::Dependencies dependencies;
-        dependencies.defaults = defaults;
-        dependencies.processEnvironment = &processEnvironment;
-        dependencies.clock = &clock;
-        dependencies.makeHotKeyBackend = [system = hotKeys] {
-            return std::make_unique<test::FakeGlobalHotKeyBackend>(system);
-        };
-        app = std::make_unique<VellomarkApp>(std::move(dependencies));
+        app = std::make_unique<VellomarkApp>(fakes.make());
     }
     void TearDown() override
     {
@@ -45,10 +38,8 @@ protected:
         AppTerminationState::resetForTesting();
     }
 
-    std::shared_ptr<test::FakeHotKeySystem> hotKeys = std::make_shared<test::FakeHotKeySystem>();
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
-    FixedProcessEnvironment processEnvironment;
-    test::FakeClock clock;
+    test::FakeAppDependencies fakes;
+    test::FakeClock& clock = fakes.clock;
     test::MemoryLogSink log;
     std::unique_ptr<VellomarkApp> app;
 };

@@ -1,6 +1,6 @@
 #include "App/AppEnvironment.h"
 #include "App/AppTerminationState.h"
-#include "App/FakeGlobalHotKeyBackend.h"
+#include "App/FakeAppDependencies.h"
 #include "App/NotificationHub.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMenuBarCommands.h"
@@ -136,18 +136,12 @@ class MenuBarCommandsTest : public CommandsTest {
 protected:
     std::unique_ptr<AppEnvironment> boot()
     {
-        AppEnvironment::Dependencies dependencies;
-        dependencies.defaults = defaults;
-        dependencies.processEnvironment = &processEnvironment;
-        dependencies.clock = &clock;
-        dependencies.makeHotKeyBackend = [system = std::make_shared<test::FakeHotKeySystem>()] {
-            return std::make_unique<test::FakeGlobalHotKeyBackend>(system);
-        };
-        return AppEnvironment::bootstrap(std::move(dependencies));
+        fakes.defaults = defaults;
+        return AppEnvironment::bootstrap(fakes.make());
     }
 
-    FixedProcessEnvironment processEnvironment;
-    test::FakeClock clock;
+    test::FakeAppDependencies fakes;
+    test::FakeClock& clock = fakes.clock;
     test::MemoryLogSink log;
 };
 
