@@ -1,14 +1,87 @@
-#include <QApplication>
-#include <QLabel>
+#include "App/DatabasePreload.h"
+#include "App/VellomarkApp.h"
+#include "App/VellomarkMainWindow.h"
+#include "BundleInfo.h"
+#include "Platform/LogSink.h"
+#include "Platform/SingleInstanceGuard.h"
 
-// Until the application shell exists the program shows a plain window.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments << QString::fromLocal8Bit(argv[index]);
+    }
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Turns text on the screen into tasks."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption logToStandardError(
+        QStringLiteral("log-to-stderr"),
+        QStringLiteral("Write log lines to standard error instead of the journal."));
+    const QCommandLineOption reportFirstPaint(
+        QStringLiteral("report-first-paint"),
+        QStringLiteral("Print \"first-paint\" on standard output once the main window has been drawn."));
+    parser.addOption(logToStandardError);
+    parser.addOption(reportFirstPaint);
+    const bool understood = parser.parse(argumentList(argc, argv));
+    const bool starts = understood && !parser.isSet(help) && !parser.isSet(QStringLiteral("help-all")) &&
+                        !parser.isSet(version);
+
+    vellomark::StandardErrorLogSink standardErrorSink;
+    if (parser.isSet(logToStandardError)) {
+        vellomark::LogSink::install(&standardErrorSink);
+    }
+
+    // The instance that will run reads its database while the GUI starts up.
+    vellomark::SingleInstanceGuard instanceGuard;
+    vellomark::AppEnvironment::Dependencies dependencies = vellomark::AppEnvironment::Dependencies::system();
+    if (starts && instanceGuard.lock()) {
+        dependencies.preloadedDatabase =
+            vellomark::PreloadedDatabase::loadInBackground(dependencies.defaults, dependencies.logger);
+    }
+
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomark"));
-    QLabel window(QStringLiteral("Vellomark"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(480, 320);
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationVersion(QString::fromLatin1(vellomark::bundle::kVersion));
+    QApplication::setDesktopFileName(QString::fromLatin1(vellomark::bundle::kIdentifier));
+    QApplication::setQuitOnLastWindowClosed(false);
+    parser.process(application); // answers --help, --version and unknown options, then exits
+
+    switch (instanceGuard.claim()) {
+    case vellomark::SingleInstanceGuard::Outcome::Primary:
+        break;
+    case vellomark::SingleInstanceGuard::Outcome::Forwarded:
+        return 0;
+    case vellomark::SingleInstanceGuard::Outcome::Unreachable:
+        std::fputs("Vellomark is already running but does not answer.\n", stderr);
+        return 1;
+    }
+
+    vellomark::VellomarkApp vellomarkApp(std::move(dependencies));
+    QObject::connect(&instanceGuard, &vellomark::SingleInstanceGuard::reopenRequested, &vellomarkApp,
+                     &vellomark::VellomarkApp::reopen);
+    if (parser.isSet(reportFirstPaint)) {
+        QObject::connect(&vellomarkApp.mainWindow(), &vellomark::VellomarkMainWindow::firstPainted, [] {
+            std::fputs("first-paint\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    vellomarkApp.start();
+    const int status = QApplication::exec();
+    vellomark::LogSink::install(nullptr);
+    return status;
 }

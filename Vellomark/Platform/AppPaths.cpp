@@ -1,7 +1,9 @@
 #include "Platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,7 +36,46 @@ bool writeAll(int fd, const QByteArray& contents)
     return true;
 }
 
+const QString kHookHelperName = QStringLiteral("VellomarkAgentHook");
+
 } // namespace
+
+QString homeDirectory()
+{
+    return QDir::homePath();
+}
+
+QString executableDirectory()
+{
+    if (QCoreApplication::instance()) {
+        return QCoreApplication::applicationDirPath();
+    }
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+QString bundledHookHelperPath()
+{
+    return bundledHookHelperPath(executableDirectory());
+}
+
+QString bundledHookHelperPath(const QString& directory)
+{
+    const QString beside = directory + QLatin1Char('/') + kHookHelperName;
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString installed =
+        QDir::cleanPath(directory + QStringLiteral("/../libexec/vellomark/") + kHookHelperName);
+    if (QFileInfo::exists(installed)) {
+        return installed;
+    }
+    return beside;
+}
+
+QString runtimeDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
 
 QString dataDirectory()
 {

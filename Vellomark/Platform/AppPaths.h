@@ -6,11 +6,32 @@
 namespace vellomark {
 
 // Where the application keeps its files, and how it creates them private to the user.
+// Every path is worked out anew at each call from the current environment, so a test
+// that points HOME or the XDG folders elsewhere sees its own folders.
 namespace AppPaths {
 
+// The user's home folder.
+QString homeDirectory();
+
 // The application's data folder, "$XDG_DATA_HOME/Vellomark" (~/.local/share/Vellomark when
-// XDG_DATA_HOME is unset or not absolute). Resolved at each call; not created.
+// XDG_DATA_HOME is unset or not absolute). Resolved at each call; not created. Holds the
+// local database and the installed hook helper.
 QString dataDirectory();
+
+// The folder of the running executable.
+QString executableDirectory();
+
+// The hook helper shipped with the application: "VellomarkAgentHook" next to the
+// executable (the build tree), else in "../libexec/vellomark/" beside the executable's
+// folder (an installed tree). The first of the two that exists; the path next to the
+// executable when neither does.
+QString bundledHookHelperPath();
+// The same, for an executable in `executableDirectory`.
+QString bundledHookHelperPath(const QString& executableDirectory);
+
+// The per-user folder for sockets and other run-time files: $XDG_RUNTIME_DIR, or the
+// platform's fallback when it is unset.
+QString runtimeDirectory();
 
 // Creates `path` and its missing parents with mode 0700 and sets `path` itself to 0700.
 // Returns false when the folder is not there afterwards.

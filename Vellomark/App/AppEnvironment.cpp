@@ -1,0 +1,347 @@
+#include "App/AppEnvironment.h"
+
+#include "App/MainWindowLookup.h"
+#include "App/NotificationHub.h"
+#include "BundleInfo.h"
+#include "Capture/HTTPAIClient.h"
+#include "Capture/MockAIClient.h"
+#include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/VisionOCRService.h"
+#include "Core/AppCopy.h"
+#include "Core/VellomarkAPIConfig.h"
+#include "Platform/AppPaths.h"
+#include "Platform/KeychainStore.h"
+#include "Platform/PrivateFileStore.h"
+#include "Settings/ShortcutKeyToken.h"
+
+#include <QPointer>
+
+using namespace std::chrono_literals;
+
+namespace vellomark {
+
+namespace {
+
+// Nobody signs in to the backend yet: requests go without an Authorization header.
+class SignedOutSession final : public AuthSessionProviding {
+public:
+    std::optional<AuthSession> currentSession() const override { return std::nullopt; }
+};
+
+PrivacyLogValue hotKeyKind(const CaptureHotKey& hotKey)
+{
+    return PrivacyLogValue::publicText(hotKey.preset ? QStringLiteral("preset") : QStringLiteral("custom"));
+}
+
+} // namespace
+
+AppEnvironment::Dependencies AppEnvironment::Dependencies::system()
+{
+    Dependencies dependencies;
+    dependencies.defaults = UserDefaults::standard();
+    dependencies.processEnvironment = &ProcessEnvironment::system();
+    dependencies.clock = &SystemClock::shared();
+    dependencies.makeHotKeyBackend = [] { return GlobalHotKeyBackend::createForApplication(); };
+    return dependencies;
+}
+
+std::unique_ptr<AppEnvironment> AppEnvironment::bootstrap()
+{
+    return bootstrap(Dependencies::system());
+}
+
+std::unique_ptr<AppEnvironment> AppEnvironment::bootstrap(Dependencies dependencies)
+{
+    std::unique_ptr<AppEnvironment> environment(new AppEnvironment(std::move(dependencies)));
+    environment->runStartupSequence();
+    return environment;
+}
+
+AppEnvironment::AppEnvironment(Dependencies dependencies)
+    : defaults_(dependencies.defaults ? std::move(dependencies.defaults) : UserDefaults::standard()),
+      processEnvironment_(dependencies.processEnvironment ? *dependencies.processEnvironment
+                                                          : ProcessEnvironment::system()),
+      clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
+      logger_(std::move(dependencies.logger)),
+      migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
+      telemetry_(logger_), delayedWork_(clock_)
+{
+    PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
+                                      ? dependencies.preloadedDatabase.get()
+                                      : PreloadedDatabase::load(defaults_, logger_);
+    database_ = preloaded.database;
+    settingsStore_ = std::make_unique<LocalSettingsStore>(defaults_);
+    agentRunStore_ = std::make_unique<AgentRunStore>(database_);
+    taskStore_ = std::make_unique<TaskStore>(
+        TodoTask::previewTasks(), preloaded.taskPersistence(),
+        [runStore = agentRunStore_.get()](const QUuid& taskID, AgentRunUserOverride userOverride) {
+            runStore->recordUserOverride(taskID, userOverride);
+        },
+        clock_);
+    agentMonitorCoordinator_ =
+        std::make_unique<AgentMonitorCoordinatorPlaceholder>(std::make_unique<AgentBridgeServer>());
+    agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
+                                                        AppPaths::bundledHookHelperPath()};
+
+    try {
+        migrationCoordinator_.ensureMigrated();
+    } catch (...) {
+        // A newer stored schema does not stop start-up and is not reported.
+    }
+    telemetry_.track(
+        TelemetryEvent::AppFirstOpen,
+        {{QStringLiteral("mode"), TelemetryProperty::publicText(QStringLiteral("local_skeleton"))}});
+
+    captureService_ = std::make_unique<ScreenCaptureCoordinator>();
+
+    auto keychain = dependencies.keychain
+                        ? std::move(dependencies.keychain)
+                        : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier));
+    deviceIdentityStore_ =
+        std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
+
+    const auto sessionProvider = std::make_shared<SignedOutSession>();
+    aiClient_ = configuredAIClient(deviceIdentityStore_, sessionProvider);
+    ocrService_ = std::make_unique<VisionOCRService>();
+
+    auto makeBackend = dependencies.makeHotKeyBackend;
+    hotKeyMonitor_ = std::make_unique<GlobalHotKeyMonitor>(
+        makeBackend ? makeBackend() : std::make_unique<UnavailableGlobalHotKeyBackend>());
+}
+
+AppEnvironment::~AppEnvironment() = default;
+
+std::unique_ptr<AIClient>
+AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
+                                   std::shared_ptr<AuthSessionProviding> authSessionProvider)
+{
+    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1")) {
+        return std::make_unique<MockAIClient>();
+    }
+    const QUrl baseURL = VellomarkAPIConfig::baseURL(
+        processEnvironment_.value(VellomarkAPIConfig::kBaseURLEnvironmentVariable),
+        QString::fromUtf8(bundle::kApiBaseURL));
+    return std::make_unique<HTTPAIClient>(
+        VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), baseURL), &networkSession_,
+        std::move(deviceIdentityStore), std::move(authSessionProvider));
+}
+
+void AppEnvironment::runStartupSequence()
+{
+    registerConfiguredHotKeyIfNeeded();
+    if (processEnvironment_.contains(kTestHostVariable)) {
+        stoppedForTestHost_ = true;
+        return;
+    }
+    configureAgentLifecycleObservation();
+    agentMonitorCoordinator_->recoverAfterUnexpectedTermination(clock_.now());
+    refreshAgentIntegrationStatus();
+    if (settingsStore_->settings().agentMonitoringEnabled) {
+        agentMonitorCoordinator_->start();
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            friendReminderStore_.refreshAll();
+            startFriendReminderPollingSchedulerIfNeeded();
+        },
+        Qt::QueuedConnection);
+    startDueTaskReminderSchedulerIfNeeded();
+    startFriendReminderPollingSchedulerIfNeeded();
+}
+
+void AppEnvironment::registerConfiguredHotKeyIfNeeded()
+{
+    if (didRegisterHotKey_) {
+        return;
+    }
+    const CaptureHotKey hotKey = settingsStore_->settings().captureHotKey.normalizedToPreset();
+    try {
+        applyCaptureHotKey(hotKey, false);
+    } catch (const std::exception&) {
+        reportHotKeyFailure(std::current_exception(), hotKey, {});
+    }
+}
+
+void AppEnvironment::applyCaptureHotKey(const CaptureHotKey& hotKey, bool persist)
+{
+    const CaptureHotKey normalized = hotKey.normalizedToPreset();
+    QPointer<AppEnvironment> weak(this);
+    hotKeyMonitor_->startCaptureHotKey(normalized, [weak] {
+        if (weak) {
+            weak->requestStartCapturePipeline(QStringLiteral("hotkey"));
+        }
+    });
+    if (persist) {
+        settingsStore_->updateCaptureHotKey(normalized);
+    }
+    setHotKeyRegistrationError(std::nullopt);
+    didRegisterHotKey_ = true;
+    logger_.info(QStringLiteral("capture_hotkey_registered"),
+                 {{QStringLiteral("kind"), hotKeyKind(normalized)}});
+}
+
+QString AppEnvironment::localizedHotKeyRegistrationMessage(const std::exception_ptr& error,
+                                                           const CaptureHotKey& hotKey) const
+{
+    const AppCopy copy{settingsStore_->settings().language};
+    try {
+        std::rethrow_exception(error);
+    } catch (const GlobalHotKeyRegistrationError& registrationError) {
+        if (registrationError.kind() == GlobalHotKeyRegistrationError::Kind::HandlerUnavailable) {
+            return copy.pick("Unable to enable global shortcuts. Restart Vellomark and try again.",
+                             "无法启用全局快捷键。请重启 Vellomark 后再试。");
+        }
+        if (registrationError.hotKey()) {
+            return copy.shortcutAlreadyInUse(
+                readableShortcutTitle(registrationError.hotKey()->normalizedToPreset()));
+        }
+    } catch (...) {
+    }
+    return copy.shortcutAlreadyInUse(readableShortcutTitle(hotKey));
+}
+
+void AppEnvironment::reportHotKeyFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,
+                                         const PrivacyLogMetadata& metadata)
+{
+    setHotKeyRegistrationError(localizedHotKeyRegistrationMessage(error, hotKey));
+    logger_.error(QStringLiteral("capture_hotkey_registration_failed"), metadata);
+}
+
+void AppEnvironment::setHotKeyRegistrationError(std::optional<QString> message)
+{
+    if (hotKeyRegistrationError_ == message) {
+        return;
+    }
+    hotKeyRegistrationError_ = std::move(message);
+    emit hotKeyRegistrationErrorChanged();
+}
+
+void AppEnvironment::suspendCaptureHotKeyForEditing()
+{
+    hotKeyMonitor_->unregisterCaptureHotKey();
+    didRegisterHotKey_ = false;
+    setHotKeyRegistrationError(std::nullopt);
+}
+
+void AppEnvironment::restoreCaptureHotKeyAfterEditing()
+{
+    const CaptureHotKey hotKey = settingsStore_->settings().captureHotKey.normalizedToPreset();
+    try {
+        applyCaptureHotKey(hotKey, false);
+    } catch (const std::exception&) {
+        reportHotKeyFailure(std::current_exception(), hotKey, {{QStringLiteral("kind"), hotKeyKind(hotKey)}});
+    }
+}
+
+bool AppEnvironment::updateCaptureHotKey(const CaptureHotKey& hotKey)
+{
+    const CaptureHotKey normalized = hotKey.normalizedToPreset();
+    emit willChange();
+    try {
+        applyCaptureHotKey(normalized, true);
+        return true;
+    } catch (const std::exception&) {
+        reportHotKeyFailure(std::current_exception(), normalized,
+                            {{QStringLiteral("kind"), hotKeyKind(normalized)}});
+        return false;
+    }
+}
+
+void AppEnvironment::updateStatusIslandMode(StatusIslandMode mode)
+{
+    emit willChange();
+    settingsStore_->updateStatusIslandMode(mode);
+    logger_.info(QStringLiteral("status_island_mode_updated"),
+                 {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
+}
+
+void AppEnvironment::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
+{
+    emit willChange();
+    settingsStore_->updateDefaultTodaySortMode(mode);
+    logger_.info(QStringLiteral("today_default_sort_updated"),
+                 {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
+}
+
+void AppEnvironment::updateLanguage(AppLanguage language)
+{
+    emit willChange();
+    settingsStore_->updateLanguage(language);
+    logger_.info(QStringLiteral("language_updated"),
+                 {{QStringLiteral("language"), PrivacyLogValue::publicText(toRaw(language))}});
+}
+
+void AppEnvironment::openMainWindow(const QString& notificationName)
+{
+    MainWindowLookup::activateApplication();
+    if (MainWindowLookup::mainWindows().isEmpty() && mainWindowOpener_) {
+        mainWindowOpener_();
+    }
+    QPointer<AppEnvironment> weak(this);
+    delayedWork_.runAfter(80ms, [weak, notificationName] {
+        if (weak) {
+            weak->bringMainWindowForward();
+        }
+        NotificationHub::defaultHub().post(notificationName);
+    });
+}
+
+void AppEnvironment::bringMainWindowForward()
+{
+    for (QWidget* window : MainWindowLookup::mainWindows()) {
+        MainWindowLookup::bringForward(window);
+    }
+}
+
+void AppEnvironment::requestStartCapturePipeline(const QString& source)
+{
+    if (!settingsStore_->settings().captureEnabled) {
+        logger_.info(QStringLiteral("capture_pipeline_request_skipped"),
+                     {{QStringLiteral("reason"), PrivacyLogValue::publicText(QStringLiteral("disabled"))},
+                      {QStringLiteral("source"), PrivacyLogValue::publicText(source)}});
+        return;
+    }
+    logger_.info(QStringLiteral("capture_pipeline_requested"),
+                 {{QStringLiteral("source"), PrivacyLogValue::publicText(source)}});
+    floatingCapturePipelineController_.start(*this, source);
+}
+
+void AppEnvironment::startDueTaskReminderSchedulerIfNeeded()
+{
+    if (dueTaskReminderScheduler_) {
+        return;
+    }
+    dueTaskReminderScheduler_ = std::make_unique<DueTaskReminderSchedulerPlaceholder>();
+    dueTaskReminderScheduler_->start();
+    logger_.info(QStringLiteral("due_task_reminder_scheduler_started"));
+}
+
+void AppEnvironment::startFriendReminderPollingSchedulerIfNeeded()
+{
+    if (!friendReminderPollingScheduler_) {
+        friendReminderPollingScheduler_ = std::make_unique<FriendReminderPollingSchedulerPlaceholder>();
+    }
+    friendReminderPollingScheduler_->start();
+}
+
+void AppEnvironment::configureAgentLifecycleObservation()
+{
+    if (applicationTerminationObserver_) {
+        return;
+    }
+    NotificationHub& hub = NotificationHub::defaultHub();
+    applicationTerminationObserver_ =
+        hub.observe(NotificationName::applicationTerminationRequested, this,
+                    [this](const QVariant&) { agentMonitorCoordinator_->stop(true, clock_.now()); });
+    agentOpenObserver_ = hub.observe(NotificationName::requestOpenAgentTasks, this, [this](const QVariant&) {
+        openMainWindow(NotificationName::openAgentTasks);
+    });
+}
+
+void AppEnvironment::refreshAgentIntegrationStatus()
+{
+    ++agentDetectionGeneration_;
+}
+
+} // namespace vellomark

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "AgentMonitoring/AgentRunStore.h"
+#include "App/DatabasePreload.h"
+#include "App/DelayedWorkQueue.h"
+#include "App/GlobalHotKeyMonitor.h"
+#include "App/StartupPlaceholders.h"
+#include "Capture/AIClient.h"
+#include "Capture/OCRService.h"
+#include "Capture/ScreenCaptureService.h"
+#include "Core/AuthSessionProviding.h"
+#include "Core/Clock.h"
+#include "Core/CoreDataLocalStore.h"
+#include "Core/DeviceIdentityStore.h"
+#include "Core/LocalMigrationCoordinator.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/PrivacyLogger.h"
+#include "Core/TaskDataExporter.h"
+#include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+#include "Platform/GlobalHotKeyBackend.h"
+#include "Platform/ProcessEnvironment.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace vellomark {
+
+// The composition root of the application. Exactly one exists per process, built by
+// bootstrap() on the GUI thread before any window; it builds every long-lived store,
+// client, scheduler and monitor once, runs the start-up sequence, owns everything for
+// the life of the process and is handed to every window. Views and services reach each
+// other through it. GUI thread only.
+class AppEnvironment final : public QObject {
+    Q_OBJECT
+
+public:
+    // What start-up builds from. `system()` is the real machine; tests replace parts.
+    struct Dependencies {
+        std::shared_ptr<UserDefaults> defaults;
+        const ProcessEnvironment* processEnvironment = nullptr;
+        Clock* clock = nullptr;
+        std::function<std::unique_ptr<GlobalHotKeyBackend>()> makeHotKeyBackend;
+        // The keychain holding the device identity (by default the Secret Service).
+        std::shared_ptr<KeychainStoring> keychain;
+        // The database read ahead on another thread; without it start-up reads it itself.
+        std::future<PreloadedDatabase> preloadedDatabase;
+        PrivacyLogger logger;
+
+        static Dependencies system();
+    };
+
+    // The variable whose presence (with any value) stops start-up right after the hot
+    // key is registered, for test hosts.
+    static inline const QString kTestHostVariable = QStringLiteral("XCTestConfigurationFilePath");
+    // "1" selects the offline AI client.
+    static inline const QString kMockAIVariable = QStringLiteral("VELLOMARK_USE_MOCK_AI");
+
+    static std::unique_ptr<AppEnvironment> bootstrap();
+    static std::unique_ptr<AppEnvironment> bootstrap(Dependencies dependencies);
+    ~AppEnvironment() override;
+
+    // Stores, clients and services.
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+    TaskStore& taskStore() { return *taskStore_; }
+    AgentRunStore& agentRunStore() { return *agentRunStore_; }
+    LocalSettingsStore& settingsStore() { return *settingsStore_; }
+    CaptureSessionRecording& captureSessionRecorder() { return *database_; }
+    const PrivacyLogger& logger() const { return logger_; }
+    const TelemetryClient& telemetry() const { return telemetry_; }
+    DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }
+    ScreenCaptureService& captureService() { return *captureService_; }
+    OCRService& ocrService() { return *ocrService_; }
+    AIClient& aiClient() { return *aiClient_; }
+    const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
+    GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
+    const TaskDataExporter& dataExporter() const { return dataExporter_; }
+    LocalReminderSchedulerPlaceholder& reminderScheduler() { return reminderScheduler_; }
+    AgentCompletionReminderQueuePlaceholder& agentReminderQueue() { return agentReminderQueue_; }
+    AgentMonitorCoordinatorPlaceholder& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
+    const AgentHookInstallerPlaceholder& agentHookInstaller() const { return agentHookInstaller_; }
+    FriendReminderClientPlaceholder& friendReminderClient() { return friendReminderClient_; }
+    FriendReminderStorePlaceholder& friendReminderStore() { return friendReminderStore_; }
+    FloatingCapturePipelineControllerPlaceholder& floatingCapturePipelineController()
+    {
+        return floatingCapturePipelineController_;
+    }
+    const DiagnosticsReporterPlaceholder& diagnosticsReporter() const { return diagnosticsReporter_; }
+    DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler()
+    {
+        return dueTaskReminderScheduler_.get();
+    }
+    FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler()
+    {
+        return friendReminderPollingScheduler_.get();
+    }
+    QHash<QUuid, QDateTime>& recentProductFlightReminderRequests()
+    {
+        return recentProductFlightReminderRequests_;
+    }
+    Clock& clock() { return clock_; }
+
+    // Whether start-up stopped after the hot key because a test host was detected.
+    bool stoppedForTestHost() const { return stoppedForTestHost_; }
+
+    // Hot key state.
+    bool didRegisterHotKey() const { return didRegisterHotKey_; }
+    // The last registration failure in the user's language; shown by the shortcut pane.
+    const std::optional<QString>& hotKeyRegistrationError() const { return hotKeyRegistrationError_; }
+
+    // Opens the main window when none exists; set by the main window.
+    void setMainWindowOpener(std::function<void()> opener) { mainWindowOpener_ = std::move(opener); }
+    bool hasMainWindowOpener() const { return static_cast<bool>(mainWindowOpener_); }
+
+    bool hasAgentLifecycleObservers() const { return static_cast<bool>(applicationTerminationObserver_); }
+    int agentDetectionGeneration() const { return agentDetectionGeneration_; }
+
+    // Registers the saved capture hot key once; later calls do nothing after a success.
+    void registerConfiguredHotKeyIfNeeded();
+
+    // The shortcut settings pane: suspend while recording, restore without a new key,
+    // or register and save a recorded key (false when it could not be registered).
+    void suspendCaptureHotKeyForEditing();
+    void restoreCaptureHotKeyAfterEditing();
+    bool updateCaptureHotKey(const CaptureHotKey& hotKey);
+
+    // Settings setters: change signal, store setter, one info log line.
+    void updateStatusIslandMode(StatusIslandMode mode);
+    void updateDefaultTodaySortMode(DefaultTodaySortMode mode);
+    void updateLanguage(AppLanguage language);
+
+    // Activates the application, opens the main window when none exists and, 0.08 s
+    // later, raises it and posts `notificationName`.
+    void openMainWindow(const QString& notificationName);
+
+    // The one entry of every capture request ("hotkey", "status_island", "today_toolbar").
+    void requestStartCapturePipeline(const QString& source);
+
+    // Flight reminders.
+    void startDueTaskReminderSchedulerIfNeeded();
+    // Friend reminders.
+    void startFriendReminderPollingSchedulerIfNeeded();
+    // Agent monitoring.
+    void configureAgentLifecycleObservation();
+    void refreshAgentIntegrationStatus();
+
+signals:
+    // Sent before a settings setter or a hot-key change alters what views show.
+    void willChange();
+    void hotKeyRegistrationErrorChanged();
+
+private:
+    explicit AppEnvironment(Dependencies dependencies);
+
+    void runStartupSequence();
+    // The offline client when "VELLOMARK_USE_MOCK_AI" is exactly "1", else the backend client
+    // on the configured base URL.
+    std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
+                                                 std::shared_ptr<AuthSessionProviding> authSessionProvider);
+    // Registers `hotKey` (normalised) with the hot-key monitor; throws its error.
+    void applyCaptureHotKey(const CaptureHotKey& hotKey, bool persist);
+    QString localizedHotKeyRegistrationMessage(const std::exception_ptr& error,
+                                               const CaptureHotKey& hotKey) const;
+    void reportHotKeyFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,
+                             const PrivacyLogMetadata& metadata);
+    void setHotKeyRegistrationError(std::optional<QString> message);
+    void bringMainWindowForward();
+
+    std::shared_ptr<UserDefaults> defaults_;
+    const ProcessEnvironment& processEnvironment_;
+    Clock& clock_;
+    PrivacyLogger logger_;
+
+    std::shared_ptr<CoreDataLocalStore> database_;
+    std::unique_ptr<LocalSettingsStore> settingsStore_;
+    std::unique_ptr<AgentRunStore> agentRunStore_;
+    std::unique_ptr<TaskStore> taskStore_;
+    LocalReminderSchedulerPlaceholder reminderScheduler_;
+    AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
+    std::unique_ptr<AgentMonitorCoordinatorPlaceholder> agentMonitorCoordinator_;
+    AgentHookInstallerPlaceholder agentHookInstaller_;
+    FriendReminderClientPlaceholder friendReminderClient_;
+    FriendReminderStorePlaceholder friendReminderStore_;
+    DiagnosticsReporterPlaceholder diagnosticsReporter_;
+    TaskDataExporter dataExporter_;
+    LocalMigrationCoordinator migrationCoordinator_;
+    LocalTelemetryClient telemetry_;
+    std::unique_ptr<ScreenCaptureService> captureService_;
+    std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
+    QNetworkAccessManager networkSession_;
+    std::unique_ptr<AIClient> aiClient_;
+    std::unique_ptr<OCRService> ocrService_;
+    std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
+    FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
+    std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;
+    std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
+    QHash<QUuid, QDateTime> recentProductFlightReminderRequests_;
+
+    bool stoppedForTestHost_ = false;
+    bool didRegisterHotKey_ = false;
+    std::optional<QString> hotKeyRegistrationError_;
+    std::function<void()> mainWindowOpener_;
+    QMetaObject::Connection applicationTerminationObserver_;
+    QMetaObject::Connection agentOpenObserver_;
+    int agentDetectionGeneration_ = 0;
+    DelayedWorkQueue delayedWork_;
+};
+
+} // namespace vellomark

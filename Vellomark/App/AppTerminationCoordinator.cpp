@@ -1,0 +1,85 @@
+#include "App/AppTerminationCoordinator.h"
+
+#include "App/AppTerminationState.h"
+#include "App/NotificationHub.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+namespace vellomark {
+
+namespace {
+
+// A visible dialog shown over `window` (its parent widget lives in `window`) and not yet
+// handled.
+QDialog* nextAttachedSheet(QWidget* window)
+{
+    const auto dialogs = window->findChildren<QDialog*>();
+    for (QDialog* dialog : dialogs) {
+        if (dialog->isVisible() && dialog->isWindow() && dialog->parentWidget() &&
+            dialog->parentWidget()->window() == window) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+void endSheet(QDialog* sheet)
+{
+    QPointer<QDialog> guard(sheet);
+    sheet->done(QDialog::Rejected);
+    if (guard) {
+        guard->hide();
+    }
+}
+
+} // namespace
+
+void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
+{
+    if (!AppTerminationState::isTerminating()) {
+        AppTerminationState::markTerminating();
+        NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+        }
+        dismissAttachedSheets(QApplication::topLevelWidgets());
+    }
+    if (requestTermination) {
+        QCoreApplication::quit();
+    }
+}
+
+void AppTerminationCoordinator::dismissAttachedSheets(const QList<QWidget*>& windows)
+{
+    QSet<const QObject*> handled;
+    for (QWidget* window : windows) {
+        if (!window) {
+            continue;
+        }
+        while (QDialog* sheet = nextAttachedSheet(window)) {
+            if (handled.contains(sheet)) {
+                break;
+            }
+            handled.insert(sheet);
+            endSheet(sheet);
+        }
+    }
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->parentWidget() || !dialog->isVisible() || handled.contains(dialog)) {
+            continue;
+        }
+        handled.insert(dialog);
+        endSheet(dialog);
+    }
+}
+
+} // namespace vellomark

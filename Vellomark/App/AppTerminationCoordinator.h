@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace vellomark {
+
+// The one quit sequence that every way of quitting runs (the Quit command and its
+// shortcut, the tray's Quit item, SIGTERM and SIGINT, and the platform ending the event
+// loop on its own).
+class AppTerminationCoordinator {
+public:
+    // The whole sequence, on the GUI thread:
+    // 1. set the terminating flag;
+    // 2. post "Vellomark.applicationTerminationRequested";
+    // 3. abort the running modal dialog, if any;
+    // 4. end every attached sheet (dismissAttachedSheets over all top-level windows);
+    // 5. when `requestTermination`, ask the application's event loop to quit.
+    // Steps 1 to 4 run once per process: a second call finds the flag set and only
+    // repeats step 5.
+    static void runQuitSequence(bool requestTermination = true);
+
+    // Ends every sheet of the given windows exactly once with the result 0 (rejected)
+    // and hides it: first the dialogs shown over each window, in window order, then the
+    // given windows that are themselves dialogs over another window.
+    static void dismissAttachedSheets(const QList<QWidget*>& windows);
+};
+
+} // namespace vellomark

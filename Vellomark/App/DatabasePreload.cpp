@@ -1,0 +1,56 @@
+#include "App/DatabasePreload.h"
+
+namespace vellomark {
+
+namespace {
+
+class PreloadedTaskPersistence final : public TaskStorePersistence {
+public:
+    PreloadedTaskPersistence(std::shared_ptr<CoreDataLocalStore> database, std::optional<TodoTaskList> tasks)
+        : database_(std::move(database)), tasks_(std::move(tasks))
+    {
+    }
+
+    std::optional<TodoTaskList> load() override
+    {
+        if (!handedOut_) {
+            handedOut_ = true;
+            return std::exchange(tasks_, std::nullopt);
+        }
+        return database_->load();
+    }
+
+    void save(const TodoTaskList& tasks) override { database_->save(tasks); }
+
+private:
+    std::shared_ptr<CoreDataLocalStore> database_;
+    std::optional<TodoTaskList> tasks_;
+    bool handedOut_ = false;
+};
+
+} // namespace
+
+PreloadedDatabase PreloadedDatabase::load(std::shared_ptr<UserDefaults> defaults, PrivacyLogger logger)
+{
+    PreloadedDatabase result;
+    result.database = std::make_shared<CoreDataLocalStore>(QString(), false, std::move(defaults), nullptr,
+                                                           true, std::move(logger));
+    result.tasks = result.database->load();
+    return result;
+}
+
+std::future<PreloadedDatabase> PreloadedDatabase::loadInBackground(std::shared_ptr<UserDefaults> defaults,
+                                                                   PrivacyLogger logger)
+{
+    return std::async(std::launch::async,
+                      [defaults = std::move(defaults), logger = std::move(logger)]() mutable {
+                          return load(std::move(defaults), std::move(logger));
+                      });
+}
+
+std::shared_ptr<TaskStorePersistence> PreloadedDatabase::taskPersistence()
+{
+    return std::make_shared<PreloadedTaskPersistence>(database, std::exchange(tasks, std::nullopt));
+}
+
+} // namespace vellomark

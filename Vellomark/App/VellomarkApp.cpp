@@ -1,0 +1,86 @@
+#include "App/VellomarkApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/AppIcons.h"
+#include "App/MainWindowLookup.h"
+#include "App/VellomarkMainWindow.h"
+#include "App/VellomarkMenuBarCommands.h"
+#include "Settings/SettingsView.h"
+#include "UI/LanguageSource.h"
+#include "UI/VellomarkUi.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace vellomark {
+
+void AppLaunchStatusIslandBootstrap::configure(
+    StatusIslandWindowControllerPlaceholder& statusIslandController, AppEnvironment& environment,
+    QObject* context)
+{
+    QTimer::singleShot(0, context, [&statusIslandController, &environment] {
+        statusIslandController.configure(environment);
+    });
+}
+
+VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* parent) : QObject(parent)
+{
+    Clock* clock = dependencies.clock ? dependencies.clock : &SystemClock::shared();
+    appDelegate_ = std::make_unique<AppDelegate>(*clock);
+    // Needs nothing of the environment (and overlaps a database read ahead).
+    ui::initialiseVellomarkUi();
+    QApplication::setWindowIcon(AppIcons::applicationIcon());
+    environment_ = AppEnvironment::bootstrap(std::move(dependencies));
+
+    // The views pick their texts from the language source: keep it on the setting.
+    ui::LanguageSource& language = ui::LanguageSource::shared();
+    language.setLanguage(environment_->settingsStore().settings().language);
+    connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
+            [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
+    statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
+    AppLaunchStatusIslandBootstrap::configure(*statusIslandController_, *environment_, this);
+
+    mainWindow_ = std::make_unique<VellomarkMainWindow>(
+        *environment_, [this] { openSettings(); },
+        [this] { statusIslandController_->configure(*environment_); });
+    environment_->setMainWindowOpener([this] { openMainWindowScene(); });
+    menuBarCommands_ =
+        std::make_unique<VellomarkMenuBarCommands>(*environment_, [this] { openMainWindowScene(); });
+}
+
+VellomarkApp::~VellomarkApp()
+{
+    delete settingsWindow_;
+}
+
+void VellomarkApp::start()
+{
+    mainWindow_->show();
+    menuBarCommands_->showWhenAvailable();
+    QTimer::singleShot(0, appDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
+}
+
+void VellomarkApp::reopen()
+{
+    appDelegate_->applicationShouldHandleReopen();
+}
+
+void VellomarkApp::openMainWindowScene()
+{
+    MainWindowLookup::bringForward(mainWindow_.get());
+}
+
+SettingsView* VellomarkApp::settingsWindow() const
+{
+    return settingsWindow_;
+}
+
+void VellomarkApp::openSettings()
+{
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsView(*environment_, SettingsPane::General);
+    }
+    MainWindowLookup::bringForward(settingsWindow_);
+}
+
+} // namespace vellomark

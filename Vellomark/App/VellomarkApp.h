@@ -1,0 +1,64 @@
+#pragma once
+
+#include "App/AppEnvironment.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vellomark {
+
+class AppDelegate;
+class SettingsView;
+class VellomarkMainWindow;
+class VellomarkMenuBarCommands;
+
+// Hands the environment to the status island controller on the next turn of the event
+// loop, after the application's start-up has finished, unless `context` is gone by then.
+struct AppLaunchStatusIslandBootstrap {
+    static void configure(StatusIslandWindowControllerPlaceholder& statusIslandController,
+                          AppEnvironment& environment, QObject* context);
+};
+
+// The application: it installs the delegate, builds the environment and the status
+// island controller, and owns the three scenes (the main window, the tray item and the
+// settings window) for the life of the process.
+class VellomarkApp final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit VellomarkApp(AppEnvironment::Dependencies dependencies = AppEnvironment::Dependencies::system(),
+                          QObject* parent = nullptr);
+    ~VellomarkApp() override;
+
+    // Shows the main window and the tray item; the delegate's launch work follows from
+    // the event loop.
+    void start();
+    // A later launch of the application asked this one to come forward.
+    void reopen();
+    // Opens (or raises) the settings window on its general pane.
+    void openSettings();
+
+    AppDelegate& appDelegate() const { return *appDelegate_; }
+    AppEnvironment& environment() const { return *environment_; }
+    StatusIslandWindowControllerPlaceholder& statusIslandController() const
+    {
+        return *statusIslandController_;
+    }
+    VellomarkMainWindow& mainWindow() const { return *mainWindow_; }
+    VellomarkMenuBarCommands& menuBarCommands() const { return *menuBarCommands_; }
+    SettingsView* settingsWindow() const;
+
+private:
+    void openMainWindowScene();
+
+    std::unique_ptr<AppDelegate> appDelegate_;
+    std::unique_ptr<AppEnvironment> environment_;
+    std::unique_ptr<StatusIslandWindowControllerPlaceholder> statusIslandController_;
+    std::unique_ptr<VellomarkMainWindow> mainWindow_;
+    std::unique_ptr<VellomarkMenuBarCommands> menuBarCommands_;
+    QPointer<SettingsView> settingsWindow_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,66 @@
+#include "App/VellomarkCommands.h"
+
+#include "App/AppTerminationCoordinator.h"
+#include "App/MainWindowLookup.h"
+#include "App/NotificationHub.h"
+#include "Core/AppCopy.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vellomark {
+
+VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::shared_ptr<UserDefaults> defaults,
+                                     std::function<void()> openSettings, QObject* parent)
+    : QObject(parent), defaults_(std::move(defaults))
+{
+    vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
+    openTodayList_ = vellomarkMenu_->addAction(QString());
+    openTodayList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(openTodayList_, &QAction::triggered, this, [] {
+        MainWindowLookup::activateApplication();
+        NotificationHub::defaultHub().post(NotificationName::openTodayList);
+    });
+    muteFlightReminders_ = vellomarkMenu_->addAction(QString());
+    muteFlightReminders_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    connect(muteFlightReminders_, &QAction::triggered, this,
+            [] { NotificationHub::defaultHub().post(NotificationName::muteFlightReminders); });
+    vellomarkMenu_->addSeparator();
+    settings_ = vellomarkMenu_->addAction(QString());
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setMenuRole(QAction::PreferencesRole);
+    connect(settings_, &QAction::triggered, this, [openSettings = std::move(openSettings)] {
+        if (openSettings) {
+            openSettings();
+        }
+    });
+    vellomarkMenu_->addSeparator();
+    quit_ = vellomarkMenu_->addAction(QString());
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setMenuRole(QAction::QuitRole);
+    connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
+
+    debugMenu_ = menuBar->addMenu(QString());
+    openDiagnostics_ = debugMenu_->addAction(QString());
+    openDiagnostics_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(openDiagnostics_, &QAction::triggered, this, [] {
+        MainWindowLookup::activateApplication();
+        NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
+    });
+    refreshTitles();
+}
+
+void VellomarkCommands::refreshTitles()
+{
+    const bool chinese = defaults_->stringValue(QStringLiteral("app.language")) == QStringLiteral("zh-Hans");
+    const AppCopy copy{chinese ? AppLanguage::Chinese : AppLanguage::English};
+    openTodayList_->setText(copy.pick("Open Today List", "打开今日列表"));
+    muteFlightReminders_->setText(copy.pick("Mute Flight Reminders", "静音飞行提醒"));
+    settings_->setText(copy.pick("Settings…", "设置…"));
+    quit_->setText(copy.pick("Quit Vellomark", "退出 Vellomark"));
+    debugMenu_->setTitle(copy.pick("Debug", "调试"));
+    openDiagnostics_->setText(copy.pick("Open Diagnostics", "打开诊断"));
+}
+
+} // namespace vellomark

@@ -1,0 +1,57 @@
+#include "App/VellomarkMainWindow.h"
+
+#include "App/AppEnvironment.h"
+#include "App/MainWindowConfigurator.h"
+#include "App/MainWindowLookup.h"
+#include "App/VellomarkCommands.h"
+#include "MainWindow/RootView.h"
+
+#include <QEvent>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace vellomark {
+
+VellomarkMainWindow::VellomarkMainWindow(AppEnvironment& environment, std::function<void()> openSettings,
+                                         std::function<void()> onFirstShown, QWidget* parent)
+    : QMainWindow(parent), onFirstShown_(std::move(onFirstShown))
+{
+    setWindowTitle(MainWindowLookup::kTitle);
+    rootView_ = new RootView(environment, this);
+    setCentralWidget(rootView_);
+    rootView_->installEventFilter(this);
+    commands_ = new VellomarkCommands(menuBar(), environment.defaults(), std::move(openSettings), this);
+    // The store writes the language after it has published it: read it on the next turn.
+    connect(&environment.settingsStore(), &LocalSettingsStore::settingsChanged, commands_,
+            [commands = commands_] {
+                QMetaObject::invokeMethod(commands, &VellomarkCommands::refreshTitles, Qt::QueuedConnection);
+            });
+    resize(1180, 904);
+    configurator_ = new MainWindowConfigurator(this);
+    configurator_->configureWindow(this);
+}
+
+VellomarkMainWindow::~VellomarkMainWindow() = default;
+
+void VellomarkMainWindow::showEvent(QShowEvent* event)
+{
+    configurator_->configureWindow(this);
+    QMainWindow::showEvent(event);
+    if (onFirstShown_) {
+        auto once = std::move(onFirstShown_);
+        onFirstShown_ = nullptr;
+        once();
+    }
+}
+
+bool VellomarkMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!painted_ && watched == rootView_ && event->type() == QEvent::Paint) {
+        painted_ = true;
+        // Report after the paint event has been handled.
+        QTimer::singleShot(0, this, &VellomarkMainWindow::firstPainted);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace vellomark

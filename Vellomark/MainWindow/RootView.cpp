@@ -1,0 +1,81 @@
+#include "MainWindow/RootView.h"
+
+#include "App/AppEnvironment.h"
+#include "App/AppTerminationState.h"
+#include "App/NotificationHub.h"
+#include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(parent), environment_(environment)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    title_ = new QLabel(QStringLiteral("Vellomark"), this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(ui::systemFont(26, ui::FontWeight::bold));
+    page_ = new QLabel(this);
+    page_->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_);
+    layout->addWidget(page_);
+    layout->addStretch(1);
+
+    NotificationHub& hub = NotificationHub::defaultHub();
+    const std::pair<QString, Section> pages[] = {
+        {NotificationName::openTodayList, Section::Today},
+        {NotificationName::openAgentTasks, Section::Today},
+        {NotificationName::openDiagnostics, Section::Diagnostics},
+        {NotificationName::openFriendReminders, Section::FriendReminders},
+    };
+    for (const auto& [name, section] : pages) {
+        hub.observe(name, this, [this, section = section](const QVariant&) { select(section); });
+    }
+    hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
+        ++captureTriggerCounter_;
+        select(Section::Capture);
+    });
+    hub.observe(NotificationName::muteFlightReminders, this, [this](const QVariant&) {
+        environment_.settingsStore().updateFlightRemindersEnabled(false);
+    });
+    hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
+        if (!AppTerminationState::isTerminating()) {
+            select(Section::Onboarding);
+        }
+    });
+    ui::applyLanguage(this, [this](const AppCopy&) { select(section_); });
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    environment_.registerConfiguredHotKeyIfNeeded();
+}
+
+void RootView::select(Section section)
+{
+    section_ = section;
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    switch (section) {
+    case Section::Today:
+        page_->setText(copy.pick("Today", "今日"));
+        break;
+    case Section::Capture:
+        page_->setText(copy.pick("Capture", "捕获"));
+        break;
+    case Section::Diagnostics:
+        page_->setText(copy.pick("Diagnostics", "诊断"));
+        break;
+    case Section::FriendReminders:
+        page_->setText(copy.pick("Friend Reminders", "好友提醒"));
+        break;
+    case Section::Onboarding:
+        page_->setText(copy.pick("Getting Started", "新手引导"));
+        break;
+    }
+}
+
+} // namespace vellomark

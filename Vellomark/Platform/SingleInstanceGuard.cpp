@@ -1,0 +1,104 @@
+#include "Platform/SingleInstanceGuard.h"
+
+#include "BundleInfo.h"
+#include "Platform/AppPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace vellomark {
+
+namespace {
+
+const QByteArray kReopenMessage = QByteArrayLiteral("reopen\n");
+
+} // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(QString basePath, QObject* parent)
+    : QObject(parent), basePath_(std::move(basePath)), lock_(basePath_ + QStringLiteral(".lock"))
+{
+    // A live holder is never stale, however old its lock; a dead one always is.
+    lock_.setStaleLockTime(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    if (server_) {
+        server_->close();
+    }
+}
+
+QString SingleInstanceGuard::defaultBasePath()
+{
+    return AppPaths::runtimeDirectory() + QLatin1Char('/') + QString::fromLatin1(bundle::kIdentifier) +
+           QStringLiteral(".instance");
+}
+
+bool SingleInstanceGuard::lock()
+{
+    if (!locked_) {
+        QDir().mkpath(basePath_.section(QLatin1Char('/'), 0, -2));
+        locked_ = lock_.tryLock(0);
+    }
+    return *locked_;
+}
+
+SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)
+{
+    if (lock()) {
+        if (!server_) {
+            listen();
+        }
+        return Outcome::Primary;
+    }
+    return forward(answerTimeoutMs) ? Outcome::Forwarded : Outcome::Unreachable;
+}
+
+bool SingleInstanceGuard::forward(int timeoutMs)
+{
+    // The running instance may still be starting up: retry until it listens.
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        QLocalSocket socket;
+        socket.connectToServer(basePath_);
+        if (socket.waitForConnected(200)) {
+            socket.write(kReopenMessage);
+            const bool written = socket.waitForBytesWritten(qMax<qint64>(100, deadline.remainingTime()));
+            socket.disconnectFromServer();
+            return written;
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void SingleInstanceGuard::listen()
+{
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock, so a socket file left behind belongs to a dead process.
+    QLocalServer::removeServer(basePath_);
+    if (!server_->listen(basePath_)) {
+        return;
+    }
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                // One short line per connection; anything else is ignored.
+                if (socket->bytesAvailable() > 64) {
+                    socket->abort();
+                    return;
+                }
+                if (socket->canReadLine() && socket->readLine() == kReopenMessage) {
+                    emit reopenRequested();
+                }
+            });
+        }
+    });
+}
+
+} // namespace vellomark

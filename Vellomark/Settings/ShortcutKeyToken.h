@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Core/AppSettings.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vellomark {
+
+// One keycap of a key chord: its symbol (modifiers only), its label and the label read
+// by assistive technology.
+struct ShortcutKeyToken {
+    std::optional<QString> symbol;
+    QString label;
+    QString accessibilityLabel;
+
+    bool operator==(const ShortcutKeyToken&) const = default;
+};
+
+// The hot key as keycaps: one per set modifier, always in the order command, control,
+// option, shift, then the key itself (its label, or "key" when the label is empty).
+QList<ShortcutKeyToken> shortcutTokens(const CaptureHotKey& hotKey);
+
+// The text form of a hot key: each token as its symbol and capitalised label joined by
+// a space, the tokens joined by " + " ("⌥ Option + Space").
+QString readableShortcutTitle(const CaptureHotKey& hotKey);
+
+} // namespace vellomark

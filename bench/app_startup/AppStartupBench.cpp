@@ -1,0 +1,193 @@
+// Cold start of Vellomark under a private X server: the time from starting the process
+// to the main window's first paint, next to a minimal Qt window program measured the same
+// way in the same run, with a task list of --tasks tasks in the application's storage;
+// and the application's resident memory after --idle-ms of idling.
+//
+//     app_startup_bench [--runs N] [--tasks N] [--idle-ms N]
+#include "Core/CoreDataLocalStore.h"
+#include "Core/TodoTask.h"
+#include "Platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace vellomark;
+
+struct Options {
+    int runs = 10;
+    int tasks = 10000;
+    int idleMs = 2000;
+};
+
+struct Sample {
+    double firstPaintMs = 0;
+    std::optional<double> residentMb;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (int index = 1; index + 1 < arguments.size(); index += 2) {
+        const QString& name = arguments[index];
+        const int value = arguments[index + 1].toInt();
+        if (name == QLatin1String("--runs")) {
+            options.runs = std::max(1, value);
+        } else if (name == QLatin1String("--tasks")) {
+            options.tasks = std::max(0, value);
+        } else if (name == QLatin1String("--idle-ms")) {
+            options.idleMs = std::max(0, value);
+        }
+    }
+    return options;
+}
+
+TodoTaskList makeTasks(int count)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    TodoTaskList tasks;
+    tasks.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        TodoTask task;
+        task.id = QUuid::createUuid();
+        task.title = QStringLiteral("Task %1 from the benchmark").arg(index);
+        task.priority = kAllTodoTaskPriorities[static_cast<size_t>(index) % kAllTodoTaskPriorities.size()];
+        task.status = index % 4 == 0 ? TodoTaskStatus::Done : TodoTaskStatus::Todo;
+        if (index % 3 == 0) {
+            task.dueAt = now.addSecs(3600LL * (index % 200) - 7200);
+        }
+        task.createdAt = now.addSecs(-index);
+        task.updatedAt = task.createdAt;
+        tasks.append(task);
+    }
+    return tasks;
+}
+
+void seedStorage(int count)
+{
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    database.save(makeTasks(count));
+}
+
+std::optional<double> residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return std::nullopt;
+}
+
+// Starts `program`, waits for "first-paint" on its standard output, optionally idles and
+// reads its resident memory, then ends it with SIGTERM.
+std::optional<Sample> measure(const QProcessEnvironment& environment, const QString& program,
+                              const QStringList& arguments, std::optional<int> idleMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    QByteArray output;
+    while (!output.contains("first-paint\n")) {
+        if (!process.waitForReadyRead(30000)) {
+            std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
+            process.kill();
+            process.waitForFinished(5000);
+            return std::nullopt;
+        }
+        output += process.readAllStandardOutput();
+    }
+    Sample sample;
+    sample.firstPaintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (idleMs) {
+        QThread::msleep(static_cast<unsigned long>(*idleMs));
+        sample.residentMb = residentMegabytes(process.processId());
+    }
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const Options options = parse(QCoreApplication::arguments());
+
+    test::XvfbSession xvfb;
+    if (!xvfb.isRunning()) {
+        std::fprintf(stderr, "app_startup: no X server: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    test::ScopedHome home;
+    seedStorage(options.tasks);
+    const QProcessEnvironment environment = xvfb.environment(QProcessEnvironment::systemEnvironment());
+    const QString app = QStringLiteral(VELLOMARK_APP_PATH);
+    const QString minimal = QStringLiteral(MINIMAL_WINDOW_PATH);
+    const QStringList appArguments{QStringLiteral("--report-first-paint")};
+
+    // One unmeasured start of each fills the font cache of the temporary HOME.
+    if (!measure(environment, minimal, {}, std::nullopt) ||
+        !measure(environment, app, appArguments, std::nullopt)) {
+        return 1;
+    }
+    std::vector<double> minimalTimes;
+    std::vector<double> appTimes;
+    std::vector<double> resident;
+    for (int run = 0; run < options.runs; ++run) {
+        const auto minimalSample = measure(environment, minimal, {}, std::nullopt);
+        const auto appSample = measure(environment, app, appArguments, options.idleMs);
+        if (!minimalSample || !appSample) {
+            return 1;
+        }
+        minimalTimes.push_back(minimalSample->firstPaintMs);
+        appTimes.push_back(appSample->firstPaintMs);
+        if (appSample->residentMb) {
+            resident.push_back(*appSample->residentMb);
+        }
+        std::printf("{\"run\": %d, \"minimal_first_paint_ms\": %.1f, \"vellomark_first_paint_ms\": %.1f, "
+                    "\"vellomark_idle_rss_mb\": %.1f}\n",
+                    run, minimalSample->firstPaintMs, appSample->firstPaintMs,
+                    appSample->residentMb.value_or(-1));
+    }
+    const double minimalMedian = median(minimalTimes);
+    const double appMedian = median(appTimes);
+    const double maxResident = resident.empty() ? -1 : *std::max_element(resident.begin(), resident.end());
+    std::printf("app_startup: runs=%d tasks=%d idle_ms=%d\n", options.runs, options.tasks, options.idleMs);
+    std::printf("  minimal window first paint: median %.1f ms\n", minimalMedian);
+    std::printf("  Vellomark first paint:      median %.1f ms (%.2fx the minimal window; target <= 3x)\n",
+                appMedian, appMedian / minimalMedian);
+    std::printf("  Vellomark idle RSS:         max %.1f MB (target < 80 MB)\n", maxResident);
+    return 0;
+}

@@ -1,0 +1,219 @@
+#include "Core/CoreDataLocalStore.h"
+#include "Core/TodoTask.h"
+#include "Platform/SqliteDatabase.h"
+#include "Platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+// End-to-end: the real Vellomark binary under a private X server with a temporary HOME.
+
+namespace vellomark {
+namespace {
+
+const QString kAppPath = QStringLiteral(VELLOMARK_APP_PATH);
+
+// Asks the window to close the way a window manager's close button does: a
+// WM_DELETE_WINDOW client message.
+bool requestClose(const QString& display, quint32 window)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return true;
+}
+
+class ApplicationProcessTest : public test::IsolatedHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!xvfb.isRunning()) {
+            GTEST_SKIP() << "no X server: " << xvfb.error().toStdString();
+        }
+        environment = xvfb.environment(QProcessEnvironment::systemEnvironment());
+        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        environment.remove(QStringLiteral("VELLOMARK_USE_MOCK_AI"));
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    void launch()
+    {
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
+        app.start(kAppPath, {QStringLiteral("--log-to-stderr")});
+        ASSERT_TRUE(app.waitForStarted(10000));
+    }
+
+    // The visible windows titled "Vellomark" (exact), as xdotool reports them.
+    QList<quint32> visibleMainWindows() const
+    {
+        QByteArray output;
+        xvfb.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QStringLiteral("^Vellomark$")},
+                 &output);
+        QList<quint32> windows;
+        for (const QByteArray& line : output.split('\n')) {
+            if (!line.trimmed().isEmpty()) {
+                windows << line.trimmed().toUInt();
+            }
+        }
+        return windows;
+    }
+
+    bool logContains(const char* text) const { return log.contains(text); }
+
+    bool waitForLog(const char* text, int timeoutMs = 20000)
+    {
+        return test::waitUntil([&] { return logContains(text) || app.state() == QProcess::NotRunning; },
+                               timeoutMs) &&
+               logContains(text);
+    }
+
+    bool waitForWindow(bool visible, int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (visibleMainWindows().isEmpty() != visible) {
+                return true;
+            }
+            test::waitUntil([] { return false; }, 100);
+        }
+        return false;
+    }
+
+    void expectCleanExit()
+    {
+        ASSERT_TRUE(app.waitForFinished(20000)) << log.toStdString();
+        log += app.readAllStandardError();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+    }
+
+    // The application's database, opened from this process.
+    std::unique_ptr<CoreDataLocalStore> openDatabase() const
+    {
+        return std::make_unique<CoreDataLocalStore>(
+            QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    }
+
+    static QString integrityCheck()
+    {
+        SqliteDatabase database(CoreDataLocalStore::defaultStorePath());
+        SqliteStatement& check = database.statement("PRAGMA integrity_check");
+        return check.step() ? check.text(0).value_or(QString()) : QString();
+    }
+
+    test::XvfbSession xvfb;
+    QProcessEnvironment environment;
+    QProcess app;
+    QByteArray log;
+};
+
+TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplication)
+{
+    TodoTaskList saved = TodoTask::makePreviewTasks(
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC));
+    saved.removeLast();
+    saved.first().title = QStringLiteral("Kept across the quit");
+    openDatabase()->save(saved);
+
+    launch();
+    ASSERT_TRUE(waitForWindow(true)) << "the main window appears\n" << log.toStdString();
+    ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
+
+    ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+    EXPECT_TRUE(waitForLog("event=capture_pipeline_requested metadata_keys=source")) << log.toStdString();
+
+    const QList<quint32> windows = visibleMainWindows();
+    ASSERT_FALSE(windows.isEmpty());
+    ASSERT_TRUE(requestClose(xvfb.display(), windows.first()));
+    ASSERT_TRUE(waitForWindow(false)) << "closing hides the window";
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(app.state(), QProcess::Running) << "the process keeps running without a window";
+
+    // Launching it again brings the running application's window back.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(kAppPath, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForWindow(true)) << "a second launch reopens the first";
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    expectCleanExit();
+    EXPECT_EQ(integrityCheck(), QStringLiteral("ok"));
+    EXPECT_EQ(openDatabase()->load(), saved) << "the stored tasks survive start and quit";
+}
+
+TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)
+{
+    const struct {
+        const char* name;
+        std::function<void()> quit;
+    } paths[] = {
+        {"SIGINT", [this] { ::kill(static_cast<pid_t>(app.processId()), SIGINT); }},
+        {"Ctrl+Q",
+         [this] {
+             const QString window = QString::number(visibleMainWindows().value(0));
+             xvfb.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+             xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        log.clear();
+        launch();
+        ASSERT_TRUE(waitForWindow(true)) << log.toStdString();
+        ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
+        path.quit();
+        expectCleanExit();
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace
+} // namespace vellomark

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "App/AppEnvironment.h"
+#include "App/FakeGlobalHotKeyBackend.h"
+#include "support/FakeClock.h"
+
+#include <memory>
+
+namespace vellomark::test {
+
+// What the environment is built from in tests: user defaults in the temporary HOME, a
+// fixed process environment, a fake clock and an in-memory hot-key system. Create it
+// inside a test that has its own HOME.
+struct FakeAppDependencies {
+    std::shared_ptr<FakeHotKeySystem> hotKeys = std::make_shared<FakeHotKeySystem>();
+    FixedProcessEnvironment processEnvironment;
+    FakeClock clock;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+
+    AppEnvironment::Dependencies make()
+    {
+        AppEnvironment::Dependencies dependencies;
+        dependencies.defaults = defaults;
+        dependencies.processEnvironment = &processEnvironment;
+        dependencies.clock = &clock;
+        dependencies.makeHotKeyBackend = [system = hotKeys] {
+            return std::make_unique<FakeGlobalHotKeyBackend>(system);
+        };
+        return dependencies;
+    }
+};
+
+} // namespace vellomark::test

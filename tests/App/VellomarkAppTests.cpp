@@ -1,0 +1,129 @@
+#include "App/AppDelegate.h"
+#include "App/AppTerminationState.h"
+#include "App/FakeAppDependencies.h"
+#include "App/MainWindowConfigurator.h"
+#include "App/NotificationHub.h"
+#include "App/VellomarkApp.h"
+#include "App/VellomarkCommands.h"
+#include "App/VellomarkMainWindow.h"
+#include "MainWindow/RootView.h"
+#include "Settings/SettingsView.h"
+#include "UI/LanguageSource.h"
+#include "support/FakeClock.h"
+#include "support/MemoryLogSink.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace vellomark {
+namespace {
+
+class VellomarkAppTest : public test::IsolatedHomeTest {
+protected:
+    void SetUp() override
+    {
+        AppTerminationState::resetForTesting();
+        app = std::make_unique<VellomarkApp>(fakes.make());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
+        AppTerminationState::resetForTesting();
+    }
+
+    test::FakeAppDependencies fakes;
+    test::FakeClock& clock = fakes.clock;
+    test::MemoryLogSink log;
+    std::unique_ptr<VellomarkApp> app;
+};
+
+TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheEnvironmentToTheIsland)
+{
+    VellomarkMainWindow& window = app->mainWindow();
+    EXPECT_EQ(window.objectName(), QStringLiteral("VellomarkMainWindow"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomark"));
+    EXPECT_TRUE(app->environment().hasMainWindowOpener());
+    EXPECT_EQ(app->statusIslandController().environment(), nullptr) << "configured on the next turn";
+
+    app->start();
+    EXPECT_TRUE(window.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->statusIslandController().environment(), &app->environment());
+    EXPECT_TRUE(app->environment().didRegisterHotKey());
+}
+
+TEST_F(VellomarkAppTest, ClosingTheMainWindowHidesItAndAReopenBringsItBack)
+{
+    app->start();
+    QCoreApplication::processEvents();
+    clock.advance(1000ms);
+    VellomarkMainWindow& window = app->mainWindow();
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    clock.advance(1000ms);
+    EXPECT_FALSE(window.isVisible()) << "the launch checks are over";
+
+    app->reopen();
+    clock.advance(0ms);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(VellomarkAppTest, LanguageSettingReachesTheViewsAndTheMenus)
+{
+    app->environment().updateLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(ui::LanguageSource::shared().language(), AppLanguage::Chinese);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("退出 Vellomark"));
+    app->environment().updateLanguage(AppLanguage::English);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("Quit Vellomark"));
+}
+
+TEST_F(VellomarkAppTest, SettingsWindowOpensOnceOnTheGeneralPane)
+{
+    app->mainWindow().commands().settingsAction()->trigger();
+    SettingsView* settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->section(), SettingsPane::General);
+    EXPECT_EQ(settings->size(), QSize(980, 660));
+    settings->close();
+    app->openSettings();
+    EXPECT_EQ(app->settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
+}
+
+TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
+{
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    NotificationHub& hub = NotificationHub::defaultHub();
+    const struct {
+        QString name;
+        RootView::Section section;
+    } cases[] = {
+        {NotificationName::openDiagnostics, RootView::Section::Diagnostics},
+        {NotificationName::openTodayList, RootView::Section::Today},
+        {NotificationName::openFriendReminders, RootView::Section::FriendReminders},
+        {NotificationName::startCapturePipeline, RootView::Section::Capture},
+        {NotificationName::openAgentTasks, RootView::Section::Today},
+        {NotificationName::showOnboardingGuide, RootView::Section::Onboarding},
+    };
+    for (const auto& entry : cases) {
+        hub.post(entry.name);
+        EXPECT_EQ(root.section(), entry.section) << entry.name.toStdString();
+    }
+    EXPECT_EQ(root.captureTriggerCounter(), 1);
+    hub.post(NotificationName::muteFlightReminders);
+    EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
+}
+
+} // namespace
+} // namespace vellomark

@@ -1,0 +1,97 @@
+#include "Platform/SingleInstanceGuard.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vellomark {
+namespace {
+
+class SingleInstanceGuardTest : public test::IsolatedHomeTest {
+protected:
+    QString basePath() const { return home().runtimeDir() + QStringLiteral("/instance"); }
+};
+
+TEST_F(SingleInstanceGuardTest, LaterLaunchAsksTheRunningInstanceToComeForward)
+{
+    SingleInstanceGuard first(basePath());
+    ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::Primary);
+    QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
+
+    SingleInstanceGuard second(basePath());
+    EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }, 3000));
+
+    const QFileInfo socket(basePath());
+    EXPECT_TRUE(socket.exists());
+    EXPECT_EQ(socket.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST_F(SingleInstanceGuardTest, LockDecidesEarlyAndClaimFinishesLater)
+{
+    SingleInstanceGuard first(basePath());
+    SingleInstanceGuard second(basePath());
+    EXPECT_TRUE(first.lock());
+    EXPECT_TRUE(first.lock()) << "asking again keeps the answer";
+    EXPECT_FALSE(second.lock());
+    EXPECT_FALSE(QFileInfo::exists(basePath())) << "nobody listens before claim()";
+    EXPECT_EQ(first.claim(), SingleInstanceGuard::Outcome::Primary);
+    QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
+    EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }, 3000));
+}
+
+TEST_F(SingleInstanceGuardTest, LockLeftByADeadProcessIsTakenOver)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The "crashed" instance: takes the lock and dies without releasing it.
+        auto* lock = new QLockFile(basePath() + QStringLiteral(".lock"));
+        ::_exit(lock->tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(basePath() + QStringLiteral(".lock")));
+
+    SingleInstanceGuard guard(basePath());
+    EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::Primary);
+}
+
+TEST_F(SingleInstanceGuardTest, LiveHolderThatDoesNotAnswerIsReportedUnreachable)
+{
+    QLockFile held(basePath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstanceGuard guard(basePath());
+    EXPECT_EQ(guard.claim(300), SingleInstanceGuard::Outcome::Unreachable);
+}
+
+TEST_F(SingleInstanceGuardTest, OtherMessagesDoNotReopen)
+{
+    SingleInstanceGuard first(basePath());
+    ASSERT_EQ(first.claim(), SingleInstanceGuard::Outcome::Primary);
+    QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
+    for (const QByteArray& message : {QByteArrayLiteral("quit\n"), QByteArray(200, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(basePath());
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(message);
+        socket.waitForBytesWritten(1000);
+        test::waitUntil([] { return false; }, 100);
+    }
+    EXPECT_TRUE(reopened.isEmpty());
+}
+
+} // namespace
+} // namespace vellomark

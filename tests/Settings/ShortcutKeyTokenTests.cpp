@@ -1,0 +1,45 @@
+#include "Settings/ShortcutKeyToken.h"
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+TEST(ShortcutKeyToken, ReadableTitles)
+{
+    const struct {
+        CaptureHotKey hotKey;
+        QString title;
+    } cases[] = {
+        {CaptureHotKey{}, QStringLiteral("⌥ Option + Space")},
+        {CaptureHotKey{40, 0x100 | 0x200, QStringLiteral("K"), std::nullopt},
+         QStringLiteral("⌘ Command + ⇧ Shift + K")},
+        {CaptureHotKey{116, 0x1000 | 0x800, QStringLiteral("page up"), std::nullopt},
+         QStringLiteral("⌃ Control + ⌥ Option + Page Up")},
+        {CaptureHotKey{0, 0x200 | 0x800 | 0x1000 | 0x100, QStringLiteral("a"), std::nullopt},
+         QStringLiteral("⌘ Command + ⌃ Control + ⌥ Option + ⇧ Shift + A")},
+        {CaptureHotKey{122, 0, QString(), std::nullopt}, QStringLiteral("Key")},
+        {CaptureHotKey{122, 0, QStringLiteral("F1"), std::nullopt}, QStringLiteral("F1")},
+        {CaptureHotKey{47, 0x100, QStringLiteral("PAGE   down"), std::nullopt},
+         QStringLiteral("⌘ Command + Page   Down")},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(readableShortcutTitle(entry.hotKey), entry.title) << entry.title.toStdString();
+    }
+}
+
+TEST(ShortcutKeyToken, TokensListModifiersInFixedOrderThenTheKey)
+{
+    const QList<ShortcutKeyToken> tokens = shortcutTokens(
+        CaptureHotKey{49, 0x1000 | 0x800 | 0x200 | 0x100, QStringLiteral("space"), std::nullopt});
+    ASSERT_EQ(tokens.size(), 5);
+    EXPECT_EQ(tokens[0],
+              (ShortcutKeyToken{QStringLiteral("⌘"), QStringLiteral("command"), QStringLiteral("command")}));
+    EXPECT_EQ(tokens[1].label, QStringLiteral("control"));
+    EXPECT_EQ(tokens[2].label, QStringLiteral("option"));
+    EXPECT_EQ(tokens[3].label, QStringLiteral("shift"));
+    EXPECT_EQ(tokens[4], (ShortcutKeyToken{std::nullopt, QStringLiteral("space"), QStringLiteral("space")}));
+}
+
+} // namespace
+} // namespace vellomark
