@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -534,10 +535,19 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
 
     int last = 0;
     for (const int delay : {2, 9, 23, 47, 80, 125, 190, 270}) {
+        if (parent) {
+            environment.set("VELLOMARK_KILL_TEST_LAST", QString::number(last));
+        }
         EXPECT_EXIT(
             {
+                // The saver goes on from the list the parent read last: a child that found
+                // another one (or none) would save an older generation, so it stops here.
                 auto saver = open();
                 int number = generationOf(saver->load().value_or(TodoTaskList{}));
+                if (number != qEnvironmentVariableIntValue("VELLOMARK_KILL_TEST_LAST")) {
+                    std::fprintf(stderr, "the saver found generation %d\n", number);
+                    std::_Exit(4);
+                }
                 std::thread([delay] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                     ::kill(::getpid(), SIGKILL);
