@@ -526,6 +526,9 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
     const bool parent = !qEnvironmentVariableIsSet("VELLOMARK_KILL_TEST_STORE");
     if (parent) {
         environment.set("VELLOMARK_KILL_TEST_STORE", path);
+        // The killed children cannot remove their temporary folders: keep them inside this
+        // test's own home, which goes away with the test.
+        environment.set("TMPDIR", home().path());
     }
     const QString file = qEnvironmentVariable("VELLOMARK_KILL_TEST_STORE");
     auto open = [&] { return std::make_unique<CoreDataLocalStore>(file, false, defaults, nullptr, false); };
