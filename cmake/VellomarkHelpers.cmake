@@ -21,11 +21,29 @@ set(VELLOMARK_TEST_ENVIRONMENT
 
 # vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [PROPERTIES ...])
 # One GoogleTest executable with the shared test main() and test support code; every
-# test case is registered with CTest separately.
+# test case is registered with CTest separately. It links the test support over the core
+# and whatever else it names (VellomarkViewTestSupport for the views).
 function(vellomark_add_test_suite)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE VellomarkTestSupport ${ARG_LIBRARIES})
+  # Qt Test defines the suite's build folder for every source, so a suite shares the test
+  # support's precompiled headers only when it is built in the same folder.
+  set(shares_pch OFF)
+  if(CMAKE_CURRENT_BINARY_DIR STREQUAL VELLOMARK_TEST_BINARY_DIR)
+    set(shares_pch ON)
+  endif()
+  if("VellomarkViewTestSupport" IN_LIST ARG_LIBRARIES)
+    if(shares_pch)
+      target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkViewTestSupport)
+    else()
+      vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO QT_WIDGETS GTEST)
+    endif()
+  elseif(shares_pch)
+    target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkTestSupport)
+  else()
+    vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO GTEST)
+  endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -67,4 +85,88 @@ function(vellomark_add_fuzz_target)
   add_test(NAME ${ARG_NAME}
     COMMAND ${ARG_NAME} -runs=${ARG_RUNS} -seed=1 -max_total_time=120 -rss_limit_mb=4096 ${corpus_args})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()
+
+# The application's layer libraries by short name.
+set(VELLOMARK_LAYER_PLATFORM VellomarkPlatform)
+set(VELLOMARK_LAYER_CORE VellomarkCore)
+set(VELLOMARK_LAYER_VIEWS VellomarkViews)
+
+# vellomark_add_sources(<PLATFORM|CORE|VIEWS> <files...>)
+# Adds files of the current folder to a layer library.
+function(vellomark_add_sources layer)
+  if(NOT DEFINED VELLOMARK_LAYER_${layer})
+    message(FATAL_ERROR "unknown layer ${layer}: use PLATFORM, CORE or VIEWS")
+  endif()
+  set(files)
+  foreach(file IN LISTS ARGN)
+    list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  endforeach()
+  target_sources(${VELLOMARK_LAYER_${layer}} PRIVATE ${files})
+endfunction()
+
+# vellomark_add_folder(<PLATFORM|CORE|VIEWS> [EXCEPT <files...>])
+# Adds every source, header and resource file of the current folder to a layer, except
+# the files named (which another call places).
+function(vellomark_add_folder layer)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  if(ARG_EXCEPT)
+    list(REMOVE_ITEM files ${ARG_EXCEPT})
+  endif()
+  if(files)
+    vellomark_add_sources(${layer} ${files})
+  endif()
+endfunction()
+
+# vellomark_check_layers(<platform> <core> <views>)
+# Before anything of the three libraries compiles, every source's quoted includes are
+# read: the platform may include only itself, the core only itself and the platform.
+function(vellomark_check_layers platform core views)
+  set(lists_dir "${CMAKE_BINARY_DIR}/layer-check")
+  foreach(target IN ITEMS ${platform} ${core} ${views})
+    file(GENERATE OUTPUT "${lists_dir}/${target}.txt"
+         CONTENT "$<JOIN:$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.(h|cpp)$>,\n>\n")
+  endforeach()
+  get_target_property(platform_sources ${platform} SOURCES)
+  get_target_property(core_sources ${core} SOURCES)
+  get_target_property(views_sources ${views} SOURCES)
+  list(FILTER views_sources INCLUDE REGEX "\\.(h|cpp)$")
+  set(stamp "${lists_dir}/checked.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DLISTS=${lists_dir}
+            -DPLATFORM=${platform} -DCORE=${core} -DVIEWS=${views} -DSTAMP=${stamp}
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
+    DEPENDS ${platform_sources} ${core_sources} ${views_sources}
+            "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
+            "${lists_dir}/${platform}.txt" "${lists_dir}/${core}.txt" "${lists_dir}/${views}.txt"
+    COMMENT "Checking that includes follow the layers"
+    VERBATIM)
+  add_custom_target(VellomarkLayerCheck DEPENDS "${stamp}")
+  foreach(target IN ITEMS ${platform} ${core} ${views})
+    add_dependencies(${target} VellomarkLayerCheck)
+  endforeach()
+endfunction()
+
+# vellomark_precompile_headers(<target> [QT_CORE] [QCORO] [QT_WIDGETS] [GTEST])
+# Precompiles the heavy third-party headers a target's sources include most.
+function(vellomark_precompile_headers target)
+  cmake_parse_arguments(ARG "QT_CORE;QCORO;QT_WIDGETS;GTEST" "" "" ${ARGN})
+  set(headers)
+  if(ARG_QT_CORE)
+    list(APPEND headers <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+         <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QUuid>
+         <functional> <memory> <optional> <string> <vector>)
+  endif()
+  if(ARG_QCORO)
+    list(APPEND headers <QCoroTask>)
+  endif()
+  if(ARG_QT_WIDGETS)
+    list(APPEND headers <QColor> <QFont> <QImage> <QPainter> <QWidget>)
+  endif()
+  if(ARG_GTEST)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

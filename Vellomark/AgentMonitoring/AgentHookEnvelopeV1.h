@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentMonitoring/AgentRun.h"
+#include "Core/AgentRun.h"
 
 #include <QDateTime>
 #include <QString>

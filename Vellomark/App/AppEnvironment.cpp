@@ -8,11 +8,11 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/AppCopy.h"
+#include "Core/ShortcutKeyToken.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
-#include "Settings/ShortcutKeyToken.h"
 
 #include <QPointer>
 
@@ -118,9 +118,7 @@ AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> devi
     if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1")) {
         return std::make_unique<MockAIClient>();
     }
-    const QUrl baseURL = VellomarkAPIConfig::baseURL(
-        processEnvironment_.value(VellomarkAPIConfig::kBaseURLEnvironmentVariable),
-        QString::fromUtf8(bundle::kApiBaseURL));
+    const QUrl baseURL = VellomarkAPIConfig::defaultBaseURL(processEnvironment_);
     return std::make_unique<HTTPAIClient>(
         VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), baseURL), &networkSession_,
         std::move(deviceIdentityStore), std::move(authSessionProvider));

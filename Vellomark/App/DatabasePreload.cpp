@@ -1,5 +1,7 @@
 #include "App/DatabasePreload.h"
 
+#include <QGuiApplication>
+
 namespace vellomark {
 
 namespace {
@@ -33,8 +35,14 @@ private:
 PreloadedDatabase PreloadedDatabase::load(std::shared_ptr<UserDefaults> defaults, PrivacyLogger logger)
 {
     PreloadedDatabase result;
+    // The screens are counted when a capture is recorded, on the GUI thread.
+    auto screenCount = [] {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                   ? QGuiApplication::screens().size()
+                   : 0;
+    };
     result.database = std::make_shared<CoreDataLocalStore>(QString(), false, std::move(defaults), nullptr,
-                                                           true, std::move(logger));
+                                                           true, std::move(logger), screenCount);
     result.tasks = result.database->load();
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/TaskCandidate.h"
+#include "Core/TaskCandidate.h"
 #include "Core/JsonCoding.h"
 
 #include <QByteArray>

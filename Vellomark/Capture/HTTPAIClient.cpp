@@ -1,7 +1,7 @@
 #include "Capture/HTTPAIClient.h"
 
 #include "Capture/AIWebResult.h"
-#include "Capture/TaskCandidateSchema.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/VellomarkAPIConfig.h"

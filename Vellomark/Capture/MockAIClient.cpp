@@ -1,6 +1,6 @@
 #include "Capture/MockAIClient.h"
 
-#include "Capture/TaskCandidateSchema.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/TextMetrics.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AppLanguage.h"
-#include "FlightReminders/ReminderSkipReason.h"
+#include "Core/ReminderSkipReason.h"
 
 #include <QDateTime>
 #include <QString>

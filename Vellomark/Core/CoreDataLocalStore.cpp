@@ -6,7 +6,6 @@
 #include "Platform/SqliteDatabase.h"
 
 #include <QCryptographicHash>
-#include <QGuiApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -212,10 +211,9 @@ qint64 roundedPart(double value)
     return static_cast<qint64>(rounded);
 }
 
-int defaultScreenCount()
+int noScreens()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::screens().size()
-                                                                        : 0;
+    return 0;
 }
 
 } // namespace
@@ -226,7 +224,7 @@ CoreDataLocalStore::CoreDataLocalStore(const QString& storePath, bool inMemory,
                                        bool migratesLegacyUserDefaults, PrivacyLogger logger,
                                        std::function<int()> screenCount)
     : defaults_(std::move(defaults)), legacyPersistence_(std::move(legacyPersistence)),
-      logger_(std::move(logger)), screenCount_(screenCount ? std::move(screenCount) : defaultScreenCount)
+      logger_(std::move(logger)), screenCount_(screenCount ? std::move(screenCount) : noScreens)
 {
     if (!legacyPersistence_ && migratesLegacyUserDefaults) {
         legacyPersistence_ = std::make_shared<UserDefaultsTaskStorePersistence>(defaults_);

@@ -54,8 +54,8 @@ public:
     // `storePath` empty: defaultStorePath(). `inMemory`: a private database that writes
     // nothing to disk (the markers in `defaults` still change). Without a
     // `legacyPersistence`, and with `migratesLegacyUserDefaults`, the legacy list is read
-    // from `defaults`. `screenCount` tells how many screens are attached (default: the
-    // screens of the running GUI application, none without one).
+    // from `defaults`. `screenCount` tells how many screens are attached (default:
+    // none; the application passes its screens).
     CoreDataLocalStore(const QString& storePath, bool inMemory, std::shared_ptr<UserDefaults> defaults,
                        std::shared_ptr<TaskStorePersistence> legacyPersistence = nullptr,
                        bool migratesLegacyUserDefaults = true, PrivacyLogger logger = PrivacyLogger(),

@@ -1,6 +1,7 @@
 #include "Core/DeviceIdentityStore.h"
 
 #include "Core/JsonCoding.h"
+#include "Core/VellomarkError.h"
 
 #include <QUuid>
 
@@ -24,13 +25,17 @@ DeviceIdentityStore::DeviceIdentityStore(std::shared_ptr<KeychainStoring> keycha
 QString DeviceIdentityStore::anonymousDeviceID()
 {
     try {
-        return identifierIn(*keychainStore_, fallback_.get());
-    } catch (const KeychainUnavailableError&) {
-        if (!fallback_) {
-            throw;
+        try {
+            return identifierIn(*keychainStore_, fallback_.get());
+        } catch (const KeychainUnavailableError&) {
+            if (!fallback_) {
+                throw;
+            }
         }
+        return identifierIn(*fallback_, nullptr);
+    } catch (const KeychainError& error) {
+        throw VellomarkError::storageFailure(error.message());
     }
-    return identifierIn(*fallback_, nullptr);
 }
 
 QString DeviceIdentityStore::identifierIn(KeychainStoring& store, KeychainStoring* adoptFrom)
@@ -43,7 +48,7 @@ QString DeviceIdentityStore::identifierIn(KeychainStoring& store, KeychainStorin
     if (adoptFrom) {
         try {
             identifier = adoptFrom->load(kAccount);
-        } catch (const VellomarkError&) {
+        } catch (const KeychainError&) {
             identifier.reset(); // nothing to take over
         }
     }

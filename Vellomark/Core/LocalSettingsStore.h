@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentMonitoring/AgentRun.h"
+#include "Core/AgentRun.h"
 #include "Core/AppSettings.h"
 #include "Platform/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AgentMonitoring/AgentRun.h"
-#include "Capture/TaskCandidate.h"
+#include "Core/AgentRun.h"
+#include "Core/TaskCandidate.h"
 #include "Core/Clock.h"
 #include "Core/TaskStorePersistence.h"
 #include "Core/TodoTask.h"

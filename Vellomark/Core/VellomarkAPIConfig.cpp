@@ -90,14 +90,14 @@ QUrl baseURL(const std::optional<QString>& environmentValue, const std::optional
     return developmentBaseURL();
 }
 
+QUrl defaultBaseURL(const ProcessEnvironment& environment)
+{
+    return baseURL(environment.value(kBaseURLEnvironmentVariable), QString::fromUtf8(bundle::kApiBaseURL));
+}
+
 QUrl defaultBaseURL()
 {
-    const QByteArray variable = kBaseURLEnvironmentVariable.toLatin1();
-    const std::optional<QString> environmentValue =
-        qEnvironmentVariableIsSet(variable.constData())
-            ? std::optional(qEnvironmentVariable(variable.constData()))
-            : std::nullopt;
-    return baseURL(environmentValue, QString::fromUtf8(bundle::kApiBaseURL));
+    return defaultBaseURL(ProcessEnvironment::system());
 }
 
 std::optional<QUrl> configuredBaseURL(const std::optional<QString>& value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ProcessEnvironment.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -21,6 +23,7 @@ QUrl developmentBaseURL();
 // VELLOMARK_API_BASE_URL, then the address compiled into the build, then the
 // development endpoint. An unusable value is skipped.
 QUrl defaultBaseURL();
+QUrl defaultBaseURL(const ProcessEnvironment& environment);
 // The same choice from given values (nothing: not set).
 QUrl baseURL(const std::optional<QString>& environmentValue, const std::optional<QString>& bundleValue);
 

@@ -50,7 +50,7 @@ bool isUnavailable(const GError* error)
     if (error && isUnavailable(error)) {
         throw KeychainUnavailableError(message);
     }
-    throw VellomarkError::storageFailure(message);
+    throw KeychainError(message);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/KeychainStoring.h"
+#include "Platform/KeychainStoring.h"
 
 namespace vellomark {
 
@@ -9,7 +9,7 @@ namespace vellomark {
 // collection. A value is replaced in one step, so an account never loses its old value
 // when storing a new one fails.
 //
-// Failures throw VellomarkError::storageFailure with the message of the operation; when no
+// Failures throw KeychainError with the message of the operation; when no
 // Secret Service answers (no session bus, no keyring daemon, no usable collection) the
 // error is a KeychainUnavailableError. Calls block until the service answers: keep them
 // off the GUI thread where a prompt or a slow bus could stall it.

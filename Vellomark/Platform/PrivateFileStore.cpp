@@ -15,7 +15,7 @@ QString PrivateFileStore::filePath(const QString& account, const QString& failur
 {
     if (account.isEmpty() || account == QLatin1String(".") || account == QLatin1String("..") ||
         account.contains(QLatin1Char('/')) || account.contains(QChar(u'\0'))) {
-        throw VellomarkError::storageFailure(failureMessage);
+        throw KeychainError(failureMessage);
     }
     const QString directory = directory_.isEmpty() ? AppPaths::dataDirectory() : directory_;
     return directory + QLatin1Char('/') + account;
@@ -26,7 +26,7 @@ void PrivateFileStore::save(const QString& value, const QString& account)
     const QString path = filePath(account, kSaveFailure);
     const QString directory = path.left(path.lastIndexOf(QLatin1Char('/')));
     if (!AppPaths::ensurePrivateDirectory(directory) || !AppPaths::writePrivateFile(path, value.toUtf8())) {
-        throw VellomarkError::storageFailure(kSaveFailure);
+        throw KeychainError(kSaveFailure);
     }
 }
 
@@ -37,7 +37,7 @@ std::optional<QString> PrivateFileStore::load(const QString& account)
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw VellomarkError::storageFailure(kLoadFailure);
+        throw KeychainError(kLoadFailure);
     }
     const QByteArray bytes = file.read(64 * 1024);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -52,7 +52,7 @@ void PrivateFileStore::remove(const QString& account)
 {
     const QString path = filePath(account, kDeleteFailure);
     if (QFile::exists(path) && !QFile::remove(path)) {
-        throw VellomarkError::storageFailure(kDeleteFailure);
+        throw KeychainError(kDeleteFailure);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/KeychainStoring.h"
+#include "Platform/KeychainStoring.h"
 
 namespace vellomark {
 

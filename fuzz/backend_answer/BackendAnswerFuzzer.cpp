@@ -2,7 +2,7 @@
 // candidate through normalisation.
 
 #include "Capture/AIWebResult.h"
-#include "Capture/TaskCandidateSchema.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/VellomarkError.h"
 
 #include <cstddef>

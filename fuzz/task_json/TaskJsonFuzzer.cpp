@@ -1,5 +1,5 @@
-#include "AgentMonitoring/AgentRun.h"
-#include "Capture/TaskCandidateSchema.h"
+#include "Core/AgentRun.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/JsonCoding.h"
 #include "Core/LegacyTaskListStore.h"
 #include "Core/VellomarkError.h"

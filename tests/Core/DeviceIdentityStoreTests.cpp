@@ -1,4 +1,5 @@
 #include "Core/DeviceIdentityStore.h"
+#include "Core/VellomarkError.h"
 #include "Core/JsonCoding.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ private:
             throw KeychainUnavailableError(message);
         }
         if (mode == Mode::Failing) {
-            throw VellomarkError::storageFailure(message);
+            throw KeychainError(message);
         }
     }
 };
@@ -102,7 +103,7 @@ TEST(DeviceIdentityStoreTest, KeychainFailuresReachTheCaller)
     EXPECT_TRUE(fallback->items.empty());
 
     keychain->mode = FakeKeychain::Mode::Unavailable;
-    EXPECT_THROW(DeviceIdentityStore(keychain).anonymousDeviceID(), KeychainUnavailableError);
+    EXPECT_THROW(DeviceIdentityStore(keychain).anonymousDeviceID(), VellomarkError);
 }
 
 TEST(DeviceIdentityStoreTest, AnUnansweredKeychainFallsBackAndTheIdentifierMovesBackLater)

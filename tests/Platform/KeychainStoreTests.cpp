@@ -64,8 +64,8 @@ TEST_F(KeychainStoreTest, PrivateFilesRefuseAccountNamesThatAreNoPlainFileName)
     EXPECT_EQ(store.load(QStringLiteral("item")), std::nullopt);
     for (const QString& account : {QString(), QStringLiteral("."), QStringLiteral(".."),
                                    QStringLiteral("../x"), QStringLiteral("a/b")}) {
-        EXPECT_THROW(store.save(QStringLiteral("v"), account), VellomarkError) << account.toStdString();
-        EXPECT_THROW(store.load(account), VellomarkError) << account.toStdString();
+        EXPECT_THROW(store.save(QStringLiteral("v"), account), KeychainError) << account.toStdString();
+        EXPECT_THROW(store.load(account), KeychainError) << account.toStdString();
     }
     EXPECT_FALSE(QFile::exists(home().path() + QStringLiteral("/x")));
 

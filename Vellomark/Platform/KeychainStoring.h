@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Core/VellomarkError.h"
-
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace vellomark {
 
 // Small sensitive text values kept per account name under one service name. Every
-// failure is a VellomarkError::storageFailure with one of the messages below.
+// failure is a KeychainError with one of the messages below.
 class KeychainStoring {
 public:
     static inline const QString kSaveFailure = QStringLiteral("Failed to save sensitive value to Keychain.");
@@ -29,15 +28,26 @@ public:
     virtual void remove(const QString& account) = 0;
 };
 
-// The storage failure of a keychain that did not answer at all (no session bus, no
-// Secret Service on it), as opposed to one that answered with an error. Callers that can
-// do without the keychain catch this type; everyone else sees a plain storage failure.
-class KeychainUnavailableError : public VellomarkError {
+// A failed keychain operation; `message()` is the operation's message above, which the
+// application shows as a storage failure.
+class KeychainError : public std::runtime_error {
 public:
-    explicit KeychainUnavailableError(QString message)
-        : VellomarkError(Kind::StorageFailure, std::move(message))
+    explicit KeychainError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message)
     {
     }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The failure of a keychain that did not answer at all (no session bus, no Secret
+// Service on it), as opposed to one that answered with an error. Callers that can do
+// without the keychain catch this type; everyone else sees a plain KeychainError.
+class KeychainUnavailableError : public KeychainError {
+public:
+    using KeychainError::KeychainError;
 };
 
 } // namespace vellomark

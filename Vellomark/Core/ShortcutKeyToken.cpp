@@ -1,4 +1,4 @@
-#include "Settings/ShortcutKeyToken.h"
+#include "Core/ShortcutKeyToken.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentRun.h"
+#include "Core/AgentRun.h"
 
 #include "Core/JsonCoding.h"
 #include "Core/RawEnum.h"

@@ -1,4 +1,4 @@
-#include "Capture/TaskCandidateSchema.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
 #include "support/QtPrinters.h"

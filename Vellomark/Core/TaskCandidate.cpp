@@ -1,4 +1,4 @@
-#include "Capture/TaskCandidate.h"
+#include "Core/TaskCandidate.h"
 
 #include "Core/JsonCoding.h"
 
