@@ -124,7 +124,8 @@ std::vector<BenchImage> renderSet(const QString& folder, bool smoke)
         images.push_back(image);
     };
     if (smoke) {
-        add(QStringLiteral("smoke"), {sampleLines().at(QStringLiteral("mixed")).mid(0, 1), 16},
+        add(QStringLiteral("smoke"),
+            {sampleLines().at(QStringLiteral("mixed")).mid(0, 1), 16, false, QSize()},
             QStringLiteral("mixed"));
         return images;
     }
@@ -139,7 +140,7 @@ std::vector<BenchImage> renderSet(const QString& folder, bool smoke)
         for (const bool dark : {false, true}) {
             for (const auto& [script, lines] : sampleLines()) {
                 add(QStringLiteral("%1-%2px-%3").arg(script).arg(size).arg(dark ? "dark" : "light"),
-                    {lines, size, dark}, script);
+                    {lines, size, dark, QSize()}, script);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "Platform/SqliteDatabase.h"
 #include "support/MemoryLogSink.h"
 #include "support/QtPrinters.h"
+#include "support/TaskPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -63,13 +64,6 @@ TodoTaskList expectedLoad(TodoTaskList tasks)
         }
     }
     return sortedByCreation(tasks);
-}
-
-void PrintTo(const TodoTask& task, std::ostream* out)
-{
-    *out << "{" << task.id.toString(QUuid::WithoutBraces).left(8).toStdString() << " \""
-         << task.title.toStdString() << "\" created " << task.createdAt.toMSecsSinceEpoch() << " key "
-         << task.sourceKey.value_or(QStringLiteral("-")).toStdString() << "}";
 }
 
 int modeOf(const QString& path)

@@ -43,7 +43,7 @@ TEST_F(LocalMigrationCoordinatorTest, StoredVersionsBelowOneAreStamped)
 
 TEST_F(LocalMigrationCoordinatorTest, ANewerSchemaIsRefusedAndLeftInPlace)
 {
-    for (const QJsonValue stored : {QJsonValue(2), QJsonValue(1.5), QJsonValue(1e20)}) {
+    for (const QJsonValue& stored : {QJsonValue(2), QJsonValue(1.5), QJsonValue(1e20)}) {
         defaults->setValue(key, stored);
         try {
             gate.ensureMigrated();
