@@ -16,7 +16,7 @@ struct TextImageSpec {
     // Light text on a dark background instead of dark on light.
     bool dark = false;
     // The canvas size; empty fits the canvas to the text with a margin of one line height.
-    QSize canvas;
+    QSize canvas{};
     QString family = QStringLiteral("Noto Sans CJK SC");
 };
 
