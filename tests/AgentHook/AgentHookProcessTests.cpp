@@ -304,9 +304,6 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
     const std::string atCap = head + repeated("x", 262144 - head.size() - tail.size()) + tail;
     ASSERT_EQ(atCap.size(), 262144u);
     const std::string overCap = head + repeated("x", 262145 - head.size() - tail.size()) + tail;
-    // Eighty characters that each carry many combining marks: a title of at most 80
-    // characters whose envelope is larger than 16384 bytes.
-    const std::string heavyTitle = repeated("a" + repeated("\xcc\x81", 120), 80);
 
     struct Case {
         const char* name;
@@ -324,9 +321,6 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
         {"invalid UTF-8", "CLAUDE_CODE", "{\"hook_event_name\":\"Stop\",\"session_id\":\"\xff\"}", false},
         {"nested agent", "CODEX", R"({"hook_event_name":"Stop","session_id":"s","is_subagent":true})", false},
         {"no session", "CURSOR", R"({"hook_event_name":"stop"})", false},
-        {"envelope over 16384 bytes", "CLAUDE_CODE",
-         json{{"hook_event_name", "UserPromptSubmit"}, {"session_id", "s"}, {"prompt", heavyTitle}}.dump(),
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +334,26 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
         }
         listener.reset();
     }
+}
+
+TEST_F(HelperProcessTest, AnOversizedTitleIsShortenedUntilTheEnvelopeFits)
+{
+    // Eighty characters that each carry many combining marks: a title of 80 characters
+    // whose envelope would be larger than 16384 bytes.
+    const std::string heavyTitle = repeated("a" + repeated("\xcc\x81", 120), 80);
+    listen();
+    const auto result = runHelper(
+        "CLAUDE_CODE",
+        json{{"hook_event_name", "UserPromptSubmit"}, {"session_id", "s"}, {"prompt", heavyTitle}}.dump());
+    expectInvisibleRun(result, false);
+    const json envelope = receivedEnvelope();
+    ASSERT_TRUE(envelope.is_object());
+    EXPECT_EQ(envelope["event"], "started");
+    const std::string title = envelope.value("title", "");
+    ASSERT_FALSE(title.empty());
+    EXPECT_LT(title.size(), heavyTitle.size());
+    EXPECT_EQ(heavyTitle.compare(0, title.size(), title), 0) << "the title is the start of the prompt";
+    EXPECT_LE(envelope.dump().size(), 16384u);
 }
 
 TEST_F(HelperProcessTest, EndsNormallyWhenNobodyListens)
