@@ -193,22 +193,28 @@ TEST_F(AgentBridgeServerTest, BoundsSlowAndSilentConnections)
     // Trickles bytes faster than the read time-out, for longer than the deadline: the
     // server moves on after its deadline although the peer is still sending.
     std::atomic<bool> trickling{true};
+    std::atomic<bool> tricklerConnected{false};
     std::thread trickler([&] {
         AgentBridgeTestConnection slow(path);
+        tricklerConnected.store(true);
         const QByteArray message = sequencedEnvelopeMessage(4);
         for (qsizetype i = 0; trickling.load() && i < message.size(); ++i) {
             slow.write(message.mid(i, 1));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the trickler connects first
+    // The trickler's connection is queued first, so the server takes it first.
+    const bool tricklerFirst = waitUntil([&] { return tricklerConnected.load(); }, 10000);
     const auto started = std::chrono::steady_clock::now();
-    const bool markerArrived = sendMarkerAndWait(5);
+    const bool markerArrived = tricklerFirst && sendMarkerAndWait(5, 10000);
     const auto waited = std::chrono::steady_clock::now() - started;
     trickling.store(false);
     trickler.join();
+    ASSERT_TRUE(tricklerFirst);
     ASSERT_TRUE(markerArrived);
-    EXPECT_LT(waited, std::chrono::seconds(3)); // the trickler alone would take ~30 s
+    // The trickler alone takes some 16 s (a byte every 0.1 s); the server gave up on it
+    // after its 1 s deadline.
+    EXPECT_LT(waited, std::chrono::seconds(8));
     EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3, 5}));
 }
 
@@ -378,9 +384,11 @@ TEST_F(AgentBridgeServerTest, DropsEnvelopesPendingAtStop)
     std::vector<int> early;
     server_.start(
         [&](const AgentHookEnvelopeV1& envelope) { early.push_back(sequenceOfTitle(*envelope.title)); });
-    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(1)));
-    // Let the server thread serve it without running the GUI event loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The server thread serves it (and closes the connection) while the GUI event loop,
+    // which would hand it over, does not run.
+    AgentBridgeTestConnection connection(server_.socketPath());
+    ASSERT_TRUE(connection.write(sequencedEnvelopeMessage(1)));
+    ASSERT_TRUE(connection.finishAndAwaitServerClose());
     server_.stop();
     std::vector<int> late;
     server_.start(
