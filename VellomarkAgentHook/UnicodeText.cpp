@@ -203,6 +203,22 @@ std::string prefixCharacters(std::string_view text, std::size_t maximumCharacter
     return std::string(text.substr(0, cut));
 }
 
+std::string prefixWithinBytes(std::string_view text, std::size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes) {
+        return std::string(text);
+    }
+    std::size_t cut = 0;
+    forEachCharacterEnd(text, [&](std::size_t end) {
+        if (end > maximumBytes) {
+            return false;
+        }
+        cut = end;
+        return true;
+    });
+    return std::string(text.substr(0, cut));
+}
+
 std::size_t characterCount(std::string_view text)
 {
     if (isPrintableAscii(text)) {

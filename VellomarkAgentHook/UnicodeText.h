@@ -28,6 +28,10 @@ std::string_view trimmingWhiteSpace(std::string_view text);
 // The first `maximumCharacters` extended grapheme clusters of `text`.
 std::string prefixCharacters(std::string_view text, std::size_t maximumCharacters);
 
+// The longest run of whole extended grapheme clusters at the start of `text` that takes
+// at most `maximumBytes` bytes.
+std::string prefixWithinBytes(std::string_view text, std::size_t maximumBytes);
+
 // The number of extended grapheme clusters in `text`.
 std::size_t characterCount(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ void UnixDomainSocketClient::send(std::string_view data, std::string_view path) 
     if (path.empty() || path.find('\0') != std::string_view::npos) {
         return;
     }
+    if (!endpointIsPrivate(path, ::getuid())) {
+        return;
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     static_assert(sizeof address.sun_path > maximumPathBytes);
@@ -142,6 +146,22 @@ void UnixDomainSocketClient::send(std::string_view data, std::string_view path) 
             break;
         }
     }
+}
+
+bool UnixDomainSocketClient::endpointIsPrivate(std::string_view path, uid_t uid)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const std::string folder(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    const std::string entry(path);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != uid ||
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return false;
+    }
+    return ::lstat(entry.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == uid;
 }
 
 bool UnixDomainSocketClient::waitUntilWritable(int descriptor, std::int64_t deadline)

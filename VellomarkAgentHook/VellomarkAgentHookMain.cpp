@@ -2,6 +2,7 @@
 
 #include "AgentHookAdapter.h"
 #include "AgentHookEnvelopeV1.h"
+#include "UnicodeText.h"
 #include "UnixDomainSocketClient.h"
 
 #include <array>
@@ -24,10 +25,9 @@ int VellomarkAgentHookMain::main(int argc, const char* const* argv)
 
     try {
         if (const auto payload = readBoundedStandardInput()) {
-            const auto envelope = AgentHookAdapter().envelope(*payload, *provider);
-            const auto text = encodeAgentHookEnvelope(envelope);
-            if (text.size() <= maximumEnvelopeBytes) {
-                UnixDomainSocketClient(sendTimeoutMilliseconds).send(text, socketPath(::getuid()));
+            const auto text = encodedEnvelope(AgentHookAdapter().envelope(*payload, *provider));
+            if (text) {
+                UnixDomainSocketClient(sendTimeoutMilliseconds).send(*text, socketPath(::getuid()));
             }
         }
     } catch (const std::exception&) {
@@ -84,6 +84,29 @@ std::optional<std::string> VellomarkAgentHookMain::readBoundedStandardInput(int 
         }
         result.append(buffer.data(), static_cast<std::size_t>(count));
     }
+}
+
+std::optional<std::string> VellomarkAgentHookMain::encodedEnvelope(AgentHookEnvelopeV1 envelope)
+{
+    std::string text = encodeAgentHookEnvelope(envelope);
+    // Eighty characters can carry any number of combining marks, so a title within its
+    // character limit can still make the envelope too large; the event is worth more than
+    // the end of its title.
+    for (const auto field : {&AgentHookEnvelopeV1::title, &AgentHookEnvelopeV1::workspaceName}) {
+        while (text.size() > maximumEnvelopeBytes && envelope.*field) {
+            std::string& value = *(envelope.*field);
+            const std::size_t excess = text.size() - maximumEnvelopeBytes;
+            value = excess < value.size() ? unicode::prefixWithinBytes(value, value.size() - excess) : "";
+            if (value.empty()) {
+                envelope.*field = std::nullopt;
+            }
+            text = encodeAgentHookEnvelope(envelope);
+        }
+    }
+    if (text.size() > maximumEnvelopeBytes) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::string VellomarkAgentHookMain::socketPath(uid_t uid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentHookEnvelopeV1.h"
 #include "AgentHookProvider.h"
 
 #include <cstddef>
@@ -35,6 +36,12 @@ public:
     // Everything on `descriptor` up to end of input, or nothing after a read error or
     // once more than 262144 bytes arrive (the rest is left unread).
     static std::optional<std::string> readBoundedStandardInput(int descriptor = 0);
+
+    // The envelope as JSON text of at most 16384 bytes. A longer text is brought under the
+    // limit by cutting whole characters off the end of the title (a title with no character
+    // left is left out), then likewise off the workspace name; nothing when it still does
+    // not fit. Throws AgentHookEncodingError.
+    static std::optional<std::string> encodedEnvelope(AgentHookEnvelopeV1 envelope);
 
     // "/tmp/com.zevk.Vellomark-<uid>/agent-hook-v1.sock".
     static std::string socketPath(uid_t uid);

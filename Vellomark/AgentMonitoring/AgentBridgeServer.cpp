@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -16,6 +18,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +34,22 @@ using std::chrono::milliseconds;
 // listener that stays readable does not spin.
 constexpr milliseconds kResourceBackoff{100};
 
-[[noreturn]] void throwError(int error, const char* what)
+// A failed start step, with the owner of the file that was refused when one was examined.
+class StartError : public std::system_error {
+public:
+    StartError(int error, const char* what, std::optional<uid_t> owner)
+        : std::system_error(error > 0 ? error : EIO, std::generic_category(), what), owner_(owner)
+    {
+    }
+    std::optional<uid_t> owner() const { return owner_; }
+
+private:
+    std::optional<uid_t> owner_;
+};
+
+[[noreturn]] void throwError(int error, const char* what, std::optional<uid_t> owner = std::nullopt)
 {
-    throw std::system_error(error > 0 ? error : EIO, std::generic_category(), what);
+    throw StartError(error, what, owner);
 }
 
 // Closes its descriptor when it goes.
@@ -60,9 +76,19 @@ private:
     int fd_ = -1;
 };
 
-bool isSameFile(const struct stat& a, const struct stat& b)
+bool isSameFile(const struct stat& status, dev_t device, ino_t inode)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+// The owner of `path`, examined without following a link; nothing when it cannot be examined.
+std::optional<uid_t> ownerOf(const char* path)
+{
+    struct stat status {};
+    if (::lstat(path, &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_uid;
 }
 
 // Opens the socket directory, creating it (mode 0700, parents not created) when missing.
@@ -83,7 +109,7 @@ FileDescriptor preparePrivateDirectory(const QByteArray& path, uid_t uid)
     FileDescriptor directory(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (directory.get() < 0) {
         if (errno == ELOOP || errno == ENOTDIR) {
-            throwError(EPERM, "socket directory is not a directory");
+            throwError(EPERM, "socket directory is not a directory", ownerOf(path.constData()));
         }
         throwError(errno, "open socket directory");
     }
@@ -91,19 +117,65 @@ FileDescriptor preparePrivateDirectory(const QByteArray& path, uid_t uid)
         throwError(errno, "examine socket directory");
     }
     if (!S_ISDIR(status.st_mode) || status.st_uid != uid) {
-        throwError(EPERM, "socket directory belongs to another user");
+        throwError(EPERM, "socket directory belongs to another user", status.st_uid);
     }
     if ((status.st_mode & 07777) != AgentBridgeRuntime::kDirectoryMode &&
         ::fchmod(directory.get(), AgentBridgeRuntime::kDirectoryMode) != 0) {
-        throwError(errno, "restrict socket directory");
+        throwError(errno, "restrict socket directory", status.st_uid);
     }
     return directory;
 }
 
-// Removes what an earlier run left at the socket path. A symbolic link or an entry of
-// another user is refused with EPERM; a directory is removed only when empty.
-void removeStaleEntry(int directory, const char* name, uid_t uid)
+// Holds an exclusive lock on the socket directory, so that two instances never examine,
+// remove or bind the socket file at the same time.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(int directory) : directory_(directory)
+    {
+        while (::flock(directory_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                throwError(errno, "lock socket directory");
+            }
+        }
+    }
+    ~DirectoryLock() { ::flock(directory_, LOCK_UN); }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int directory_;
+};
+
+// Whether a listener answers on `path`: a connection completes or waits in its backlog.
+// Nothing listening (a stale socket file) gives false; the probe sends nothing, which a
+// server ignores.
+bool listenerAnswers(const QByteArray& path, uid_t owner)
 {
+    const auto address = AgentBridgeRuntime::socketAddress(path);
+    const FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!address || probe.get() < 0) {
+        throwError(address ? errno : ENAMETOOLONG, "probe socket", owner);
+    }
+    int result;
+    do {
+        result = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address),
+                           AgentBridgeRuntime::socketAddressLength(*address));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EAGAIN || errno == EINPROGRESS) {
+        return true;
+    }
+    if (errno == ECONNREFUSED || errno == ENOENT) {
+        return false;
+    }
+    throwError(errno, "probe socket", owner);
+}
+
+// Makes room at the socket path: what an earlier run left there is removed, a directory
+// only when empty. A symbolic link or an entry of another user is refused with EPERM; a
+// socket on which a listener answers is refused with EADDRINUSE and left alone.
+void removeStaleEntry(int directory, const QByteArray& socketPath, uid_t uid)
+{
+    const char* name = AgentBridgeRuntime::kSocketFileName;
     struct stat status {};
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
@@ -112,16 +184,21 @@ void removeStaleEntry(int directory, const char* name, uid_t uid)
         throwError(errno, "examine socket path");
     }
     if (S_ISLNK(status.st_mode) || status.st_uid != uid) {
-        throwError(EPERM, "socket path belongs to another user");
+        throwError(EPERM, "socket path belongs to another user", status.st_uid);
+    }
+    if (S_ISSOCK(status.st_mode) && listenerAnswers(socketPath, status.st_uid)) {
+        throwError(EADDRINUSE, "another instance serves the socket", status.st_uid);
     }
     if (::unlinkat(directory, name, S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-        throwError(errno, "remove stale socket");
+        throwError(errno, "remove stale socket", status.st_uid);
     }
 }
 
-// Binds `fd` to the socket path inside the checked directory and listens. The directory
-// path must still name the directory that was checked.
-void bindAndListen(int fd, int directory, const QByteArray& directoryPath, const QByteArray& socketPath)
+// Binds `fd` to the socket path inside the checked directory and listens; `bound` runs
+// right after a successful bind. The directory path must still name the directory that
+// was checked.
+void bindAndListen(int fd, int directory, const QByteArray& directoryPath, const QByteArray& socketPath,
+                   const std::function<void()>& bound)
 {
     const auto address = AgentBridgeRuntime::socketAddress(socketPath);
     if (!address) {
@@ -132,10 +209,11 @@ void bindAndListen(int fd, int directory, const QByteArray& directoryPath, const
                AgentBridgeRuntime::socketAddressLength(*address)) != 0) {
         throwError(errno, "bind");
     }
+    bound();
     struct stat checked {};
     struct stat named {};
     if (::fstat(directory, &checked) != 0 || ::lstat(directoryPath.constData(), &named) != 0 ||
-        !isSameFile(checked, named)) {
+        !isSameFile(named, checked.st_dev, checked.st_ino)) {
         throwError(EPERM, "socket directory was replaced");
     }
     if (::listen(fd, AgentBridgeServer::kListenBacklog) != 0) {
@@ -143,20 +221,15 @@ void bindAndListen(int fd, int directory, const QByteArray& directoryPath, const
     }
 }
 
-// Removes the socket file, when the directory and the file are still the user's own;
-// neither a linked directory nor a linked file is followed. Errors are ignored.
-void removeSocketFile(const QByteArray& directoryPath, uid_t uid)
+// The socket file in `directory`, examined without following a link, when it is a socket.
+std::optional<struct stat> socketFileStatus(int directory)
 {
-    const FileDescriptor directory(
-        ::open(directoryPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (directory.get() < 0 || ::fstat(directory.get(), &status) != 0 || status.st_uid != uid) {
-        return;
+    if (::fstatat(directory, AgentBridgeRuntime::kSocketFileName, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(status.st_mode)) {
+        return std::nullopt;
     }
-    if (::fstatat(directory.get(), AgentBridgeRuntime::kSocketFileName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISSOCK(status.st_mode) && status.st_uid == uid) {
-        ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
-    }
+    return status;
 }
 
 } // namespace
@@ -353,18 +426,45 @@ void AgentBridgeServer::start(Handler handler)
         handler_ = std::move(handler);
         return;
     }
+    try {
+        listen(std::move(handler));
+    } catch (const StartError& error) {
+        lastStartFailure_ =
+            StartFailure{error.code().value(), error.owner(), QString::fromUtf8(error.what())};
+        PrivacyLogMetadata metadata{
+            {QStringLiteral("errno"), PrivacyLogValue::numeric(error.code().value())}};
+        if (error.owner()) {
+            metadata.emplace(QStringLiteral("owner_uid"), PrivacyLogValue::numeric(*error.owner()));
+        }
+        logger_.error(QStringLiteral("agent_bridge_socket_refused"), metadata);
+        throw;
+    }
+    lastStartFailure_.reset();
+}
+
+void AgentBridgeServer::listen(Handler handler)
+{
     const QByteArray directoryPath = AgentBridgeRuntime::nativePath(this->directoryPath());
     const QByteArray socketPath = AgentBridgeRuntime::nativePath(this->socketPath());
     const FileDescriptor directory = preparePrivateDirectory(directoryPath, uid_);
-    removeStaleEntry(directory.get(), AgentBridgeRuntime::kSocketFileName, uid_);
+    const DirectoryLock lock(directory.get());
+    removeStaleEntry(directory.get(), socketPath, uid_);
 
     FileDescriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (listening.get() < 0) {
         throwError(errno, "socket");
     }
     const quint64 session = ++session_;
+    std::optional<FileIdentity> bound;
     try {
-        bindAndListen(listening.get(), directory.get(), directoryPath, socketPath);
+        bindAndListen(listening.get(), directory.get(), directoryPath, socketPath, [&] {
+            if (const auto status = socketFileStatus(directory.get())) {
+                bound = FileIdentity{status->st_dev, status->st_ino};
+            }
+        });
+        if (!bound) {
+            throwError(EPERM, "socket file was replaced");
+        }
         if (::fchmodat(directory.get(), AgentBridgeRuntime::kSocketFileName, AgentBridgeRuntime::kSocketMode,
                        0) != 0) {
             throwError(errno, "restrict socket");
@@ -377,9 +477,14 @@ void AgentBridgeServer::start(Handler handler)
             });
     } catch (...) {
         listening = FileDescriptor();
-        ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
+        // Only the file this server bound; a failed bind leaves whatever is there alone.
+        const auto status = bound ? socketFileStatus(directory.get()) : std::nullopt;
+        if (status && isSameFile(*status, bound->device, bound->inode)) {
+            ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
+        }
         throw;
     }
+    boundSocket_ = bound;
     handler_ = std::move(handler);
 }
 
@@ -388,7 +493,27 @@ void AgentBridgeServer::stop()
     handler_ = nullptr;
     ++session_;
     listener_.reset();
-    removeSocketFile(AgentBridgeRuntime::nativePath(directoryPath()), uid_);
+    const auto bound = std::exchange(boundSocket_, std::nullopt);
+    if (!bound) {
+        return;
+    }
+    // Remove the socket file only while it is still the one this server bound, inside the
+    // user's own directory; errors are ignored.
+    const FileDescriptor directory(::open(AgentBridgeRuntime::nativePath(directoryPath()).constData(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (directory.get() < 0 || ::fstat(directory.get(), &status) != 0 || status.st_uid != uid_) {
+        return;
+    }
+    try {
+        const DirectoryLock lock(directory.get());
+        const auto socket = socketFileStatus(directory.get());
+        if (socket && isSameFile(*socket, bound->device, bound->inode)) {
+            ::unlinkat(directory.get(), AgentBridgeRuntime::kSocketFileName, 0);
+        }
+    } catch (const std::system_error&) {
+        // The lock could not be taken: leave the file.
+    }
 }
 
 void AgentBridgeServer::deliver(quint64 session, const AgentHookEnvelopeV1& envelope)

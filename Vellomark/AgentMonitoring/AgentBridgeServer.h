@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AgentMonitoring/AgentHookEnvelopeV1.h"
+#include "Core/PrivacyLogger.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -26,6 +28,12 @@ namespace vellomark {
 // A connection gets 0.25 s per read and 1 s in total; when either runs out, what arrived
 // so far is the message. A read interrupted by a signal is retried within that time.
 // The server never writes to a connection.
+//
+// Only one server listens on a socket path: a second application instance finds the first
+// one answering and leaves its socket alone, and a server removes only the socket file it
+// bound itself. A start that fails is logged ("agent_bridge_socket_refused", with the
+// metadata keys "errno" and, when a file's owner was examined, "owner_uid") and kept as
+// the last start failure, for the integration health.
 class AgentBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -37,6 +45,19 @@ public:
     static constexpr std::chrono::milliseconds kReadTimeout{250};
     static constexpr std::chrono::milliseconds kConnectionDeadline{1000};
 
+    // Why the last start failed.
+    struct StartFailure {
+        // The errno value of the failure (EPERM, EADDRINUSE, ENAMETOOLONG, ...).
+        int errorCode = 0;
+        // The owner of the socket directory or socket file that was refused, when one was
+        // examined.
+        std::optional<uid_t> ownerUid;
+        // The step that failed, for diagnostics ("socket directory belongs to another user").
+        QString step;
+
+        bool operator==(const StartFailure&) const = default;
+    };
+
     // The application's server: the process's real user id and the endpoint under "/tmp".
     explicit AgentBridgeServer(QObject* parent = nullptr);
     // A server for `uid` whose socket directory is made inside `parentDirectory`.
@@ -47,22 +68,34 @@ public:
     // Begins listening and installs `handler`; while already listening it only replaces
     // the handler. Throws std::system_error: EPERM when the socket directory, or anything
     // at the socket path, is a symbolic link, is not a directory (for the directory) or
-    // belongs to another user (neither is followed or changed); ENAMETOOLONG when the
-    // socket path is longer than 103 bytes; otherwise the errno of the failing step.
-    // After an error the server is idle and no socket file is left behind.
+    // belongs to another user (neither is followed or changed); EADDRINUSE when a listener
+    // answers on the socket path (another instance serves it; its socket stays);
+    // ENAMETOOLONG when the socket path is longer than 103 bytes; otherwise the errno of
+    // the failing step. After an error the server is idle, no socket file of its own is
+    // left behind, and lastStartFailure() tells why.
     void start(Handler handler);
-    // Drops the handler, stops listening and removes the socket file; the directory stays.
-    // Envelopes not yet handed over are dropped. Never throws; harmless when idle.
+    // Drops the handler, stops listening and removes the socket file this server bound,
+    // if it is still there; a socket file that another server put in its place, or any
+    // file of a server that never listened, stays. The directory stays. Envelopes not yet
+    // handed over are dropped. Never throws; harmless when idle.
     void stop();
 
     bool isListening() const;
     uid_t uid() const { return uid_; }
     QString directoryPath() const;
     QString socketPath() const;
+    // Why the last start failed; nothing once a start succeeded, or before any start.
+    const std::optional<StartFailure>& lastStartFailure() const { return lastStartFailure_; }
 
 private:
     class Listener;
 
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    void listen(Handler handler);
     void deliver(quint64 session, const AgentHookEnvelopeV1& envelope);
 
     uid_t uid_;
@@ -72,6 +105,10 @@ private:
     // never handed to a later handler.
     quint64 session_ = 0;
     std::unique_ptr<Listener> listener_;
+    // The socket file this server bound, while it listens.
+    std::optional<FileIdentity> boundSocket_;
+    std::optional<StartFailure> lastStartFailure_;
+    PrivacyLogger logger_;
 };
 
 } // namespace vellomark

@@ -8,7 +8,8 @@ namespace vellomark {
 
 // Lengths of user text are counted in characters as the user sees them: extended
 // grapheme clusters, so "é" written with a combining accent, a flag or an emoji family
-// each count as one.
+// each count as one. The clusters are ICU's, as in the hook helper, so both programs count
+// every script alike.
 
 // The number of grapheme clusters in `text`.
 qsizetype graphemeCount(const QString& text);

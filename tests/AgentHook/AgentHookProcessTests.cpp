@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sys/socket.h>
@@ -156,13 +157,13 @@ protected:
     }
 
     // Proves that no envelope arrived: a probe connection made after the helper ended is
-    // the first and only one the listener accepts.
-    void expectNoEnvelope()
+    // the first and only one the listener (at `path`, by default the real one) accepts.
+    void expectNoEnvelope(const std::string& path = {})
     {
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        claim->path().copy(address.sun_path, sizeof address.sun_path - 1);
+        (path.empty() ? claim->path() : path).copy(address.sun_path, sizeof address.sun_path - 1);
         ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(::send(probe, "probe", 5, MSG_NOSIGNAL), 5);
         ::close(probe);
@@ -304,9 +305,6 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
     const std::string atCap = head + repeated("x", 262144 - head.size() - tail.size()) + tail;
     ASSERT_EQ(atCap.size(), 262144u);
     const std::string overCap = head + repeated("x", 262145 - head.size() - tail.size()) + tail;
-    // Eighty characters that each carry many combining marks: a title of at most 80
-    // characters whose envelope is larger than 16384 bytes.
-    const std::string heavyTitle = repeated("a" + repeated("\xcc\x81", 120), 80);
 
     struct Case {
         const char* name;
@@ -324,9 +322,6 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
         {"invalid UTF-8", "CLAUDE_CODE", "{\"hook_event_name\":\"Stop\",\"session_id\":\"\xff\"}", false},
         {"nested agent", "CODEX", R"({"hook_event_name":"Stop","session_id":"s","is_subagent":true})", false},
         {"no session", "CURSOR", R"({"hook_event_name":"stop"})", false},
-        {"envelope over 16384 bytes", "CLAUDE_CODE",
-         json{{"hook_event_name", "UserPromptSubmit"}, {"session_id", "s"}, {"prompt", heavyTitle}}.dump(),
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +335,26 @@ TEST_F(HelperProcessTest, RefusedInputSendsNothingAndStillAnswersCodex)
         }
         listener.reset();
     }
+}
+
+TEST_F(HelperProcessTest, AnOversizedTitleIsShortenedUntilTheEnvelopeFits)
+{
+    // Eighty characters that each carry many combining marks: a title of 80 characters
+    // whose envelope would be larger than 16384 bytes.
+    const std::string heavyTitle = repeated("a" + repeated("\xcc\x81", 120), 80);
+    listen();
+    const auto result = runHelper(
+        "CLAUDE_CODE",
+        json{{"hook_event_name", "UserPromptSubmit"}, {"session_id", "s"}, {"prompt", heavyTitle}}.dump());
+    expectInvisibleRun(result, false);
+    const json envelope = receivedEnvelope();
+    ASSERT_TRUE(envelope.is_object());
+    EXPECT_EQ(envelope["event"], "started");
+    const std::string title = envelope.value("title", "");
+    ASSERT_FALSE(title.empty());
+    EXPECT_LT(title.size(), heavyTitle.size());
+    EXPECT_EQ(heavyTitle.compare(0, title.size(), title), 0) << "the title is the start of the prompt";
+    EXPECT_LE(envelope.dump().size(), 16384u);
 }
 
 TEST_F(HelperProcessTest, EndsNormallyWhenNobodyListens)
@@ -378,11 +393,56 @@ TEST_F(HelperProcessTest, ListenerUnderAnotherUserReceivesNothing)
     }
     ::unlink(claim->path().c_str());
     listener.emplace(listenUnixSocket(claim->path(), foreignUserId));
+    // The socket file is the helper user's; only the listening process is someone else's.
+    ASSERT_EQ(::lchown(claim->path().c_str(), hookTestUserId(), hookTestUserId()), 0);
     const auto result = runHelper("CODEX", codexPayload("Stop").dump());
     expectInvisibleRun(result, true);
     // The helper connected, saw a peer under another user id and wrote nothing.
     ASSERT_TRUE(listener->waitForMessages(1));
     EXPECT_EQ(listener->messages(), std::vector<std::string>{""});
+}
+
+// Another local user makes the helper user's socket folder before the application does and
+// puts a link inside to another socket of the helper user: the helper must not follow it,
+// although the listener there runs under the helper's own user id.
+TEST_F(HelperProcessTest, AFolderMadeByAnotherUserLeadsNowhere)
+{
+    if (!canActAsOtherUsers()) {
+        GTEST_SKIP() << "a folder of another user needs root";
+    }
+    const uid_t victim = hookTestUserId();
+    char pattern[] = "/tmp/vmother-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string elsewhere = pattern;
+    const std::string otherSocket = elsewhere + "/other.sock";
+    const std::string folder = claim->path().substr(0, claim->path().rfind('/'));
+    // Whatever happens, the folder is given back as the claim found it: the helper user's,
+    // private.
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] {
+        listener.reset();
+        ::unlink(claim->path().c_str());
+        ::rmdir(folder.c_str());
+        ::mkdir(folder.c_str(), 0700);
+        (void)!::chown(folder.c_str(), victim, victim);
+        ::unlink(otherSocket.c_str());
+        ::rmdir(elsewhere.c_str());
+    }};
+    ASSERT_EQ(::chown(elsewhere.c_str(), victim, victim), 0);
+    listener.emplace(listenUnixSocket(otherSocket, victim));
+
+    ::unlink(claim->path().c_str());
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), foreignUserId, foreignUserId), 0);
+    ASSERT_EQ(::symlink(otherSocket.c_str(), claim->path().c_str()), 0);
+    ASSERT_EQ(::lchown(claim->path().c_str(), foreignUserId, foreignUserId), 0);
+
+    const auto result = runHelper("CLAUDE_CODE", claudePayload("UserPromptSubmit").dump());
+    expectInvisibleRun(result, false);
+    expectNoEnvelope(otherSocket);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -257,10 +258,76 @@ TEST_F(UnixDomainSocketClientTest, ListenerUnderAnotherUserReceivesNothing)
     const std::string path = directory.path() + "/s.sock";
     const int listening = listenUnixSocket(path, foreignUserId);
     ASSERT_GE(listening, 0);
+    // The socket file is this user's; only the listening process runs under another user id.
+    ASSERT_EQ(::lchown(path.c_str(), ::getuid(), ::getgid()), 0);
     UnixDomainSocketClient(250).send("{\"secret\":1}", path);
     // The client connected, found the peer under another user id and left without writing.
     EXPECT_EQ(pendingMessage(listening), "");
     ::close(listening);
+}
+
+// Anyone may make the socket folder under /tmp first. A folder or socket entry that is not
+// this user's alone, or a symbolic link, may lead to a listener of someone else or to
+// another socket of this user: the client does not even connect.
+TEST_F(UnixDomainSocketClientTest, ConnectsOnlyToAnEndpointPrivateToTheUser)
+{
+    const std::string base = directory.path();
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        mode_t folderMode;
+        bool folderIsLink;
+        bool socketIsLink;
+        std::optional<uid_t> folderOwner;
+        std::optional<uid_t> socketOwner;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"private folder and socket", false, 0700, false, false, std::nullopt, std::nullopt, true},
+        {"folder open to the group", false, 0750, false, false, std::nullopt, std::nullopt, false},
+        {"folder writable by others", false, 0703, false, false, std::nullopt, std::nullopt, false},
+        {"folder is a link to a private folder", false, 0700, true, false, std::nullopt, std::nullopt, false},
+        {"socket entry is a link to this user's socket", false, 0700, false, true, std::nullopt, std::nullopt,
+         false},
+        {"folder of another user", true, 0700, false, false, foreignUserId, std::nullopt, false},
+        {"socket of another user", true, 0700, false, false, std::nullopt, foreignUserId, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !canActAsOtherUsers()) {
+            continue;
+        }
+        const std::string folder = base + "/f" + std::to_string(index);
+        const std::string real = c.folderIsLink ? base + "/r" + std::to_string(index) : folder;
+        ++index;
+        ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+        const std::string target = real + (c.socketIsLink ? "/real.sock" : "/s.sock");
+        const int listening = listenUnixSocket(target);
+        ASSERT_GE(listening, 0);
+        if (c.folderIsLink) {
+            ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
+        }
+        if (c.socketIsLink) {
+            ASSERT_EQ(::symlink(target.c_str(), (folder + "/s.sock").c_str()), 0);
+        }
+        if (c.socketOwner) {
+            ASSERT_EQ(::lchown(target.c_str(), *c.socketOwner, *c.socketOwner), 0);
+        }
+        if (c.folderOwner) {
+            ASSERT_EQ(::chown(real.c_str(), *c.folderOwner, *c.folderOwner), 0);
+        }
+        ASSERT_EQ(::chmod(real.c_str(), c.folderMode), 0);
+        const std::string path = folder + "/s.sock";
+        EXPECT_EQ(UnixDomainSocketClient::endpointIsPrivate(path, ::getuid()), c.delivered);
+
+        UnixDomainSocketClient(250).send("{}", path);
+        // Nothing connected at all: a listener of another user cannot even time the client.
+        EXPECT_EQ(pendingMessage(listening), c.delivered ? std::optional<std::string>("{}\n") : std::nullopt);
+        ::close(listening);
+    }
+    EXPECT_FALSE(UnixDomainSocketClient::endpointIsPrivate("relative.sock", ::getuid()));
+    EXPECT_FALSE(UnixDomainSocketClient::endpointIsPrivate("/", ::getuid()));
 }
 
 TEST(UnixDomainSocketClientWaitTest, WaitsOnlyUntilTheDeadline)

@@ -1,5 +1,10 @@
 #include "VellomarkAgentHookMain.h"
 
+#include "AgentHookTestHelpers.h"
+#include "UnicodeText.h"
+
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,4 +114,55 @@ TEST(HookMainSocketPathTest, BuiltFromTheUserId)
     EXPECT_EQ(Main::socketPath(501), "/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock");
     EXPECT_EQ(Main::socketPath(0), "/tmp/com.zevk.Vellomark-0/agent-hook-v1.sock");
     EXPECT_EQ(Main::socketPath(4294967294u), "/tmp/com.zevk.Vellomark-4294967294/agent-hook-v1.sock");
+}
+
+TEST(HookMainEncodedEnvelopeTest, ShortensTheTitleThenTheWorkspaceUntilTheEnvelopeFits)
+{
+    using test::repeated;
+    // Eighty characters of 241 bytes each; a quotation mark is written as two bytes.
+    const std::string heavy = repeated("a" + repeated("\xcc\x81", 120), 80);
+    const std::string heavyQuoted = repeated("\"" + repeated("\xcc\x81", 120), 80);
+    struct Case {
+        const char* name;
+        std::optional<std::string> title;
+        std::optional<std::string> workspace;
+        bool titleKept;     // some of the title is left
+        bool workspaceKept; // the whole workspace name is left
+    };
+    const Case cases[] = {
+        {"plain", "Fix the login bug", "vellomark", true, true},
+        {"heavy title", heavy, "vellomark", true, true},
+        {"heavy title of escaped characters", heavyQuoted, std::nullopt, true, true},
+        {"heavy title and workspace", heavy, heavy, false, false},
+        {"heavy workspace only", std::nullopt, heavy, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentHookEnvelopeV1 envelope;
+        envelope.sessionHash = std::string(64, 'a');
+        envelope.title = c.title;
+        envelope.workspaceName = c.workspace;
+        const auto text = Main::encodedEnvelope(envelope);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_LE(text->size(), Main::maximumEnvelopeBytes);
+        const auto decoded = nlohmann::json::parse(*text);
+        const std::string title = decoded.value("title", "");
+        const std::string workspace = decoded.value("workspaceName", "");
+        EXPECT_EQ(!title.empty(), c.titleKept);
+        if (c.title) {
+            // Whole characters from the start of the title.
+            EXPECT_TRUE(c.title->starts_with(title) &&
+                        unicode::prefixWithinBytes(*c.title, title.size()).size() == title.size())
+                << title.size();
+        }
+        if (c.title && c.workspaceKept && c.title != title) {
+            EXPECT_GT(text->size() + 2 * 241, Main::maximumEnvelopeBytes);
+        }
+        if (c.workspaceKept) {
+            EXPECT_TRUE(workspace == c.workspace.value_or("")) << workspace.size();
+        } else {
+            EXPECT_TRUE(c.workspace->starts_with(workspace) && workspace.size() < c.workspace->size())
+                << workspace.size();
+        }
+    }
 }

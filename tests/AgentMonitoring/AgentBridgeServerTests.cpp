@@ -3,6 +3,7 @@
 #include "AgentMonitoring/AgentBridgeServer.h"
 
 #include "AgentBridgeTestClient.h"
+#include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -192,22 +193,28 @@ TEST_F(AgentBridgeServerTest, BoundsSlowAndSilentConnections)
     // Trickles bytes faster than the read time-out, for longer than the deadline: the
     // server moves on after its deadline although the peer is still sending.
     std::atomic<bool> trickling{true};
+    std::atomic<bool> tricklerConnected{false};
     std::thread trickler([&] {
         AgentBridgeTestConnection slow(path);
+        tricklerConnected.store(true);
         const QByteArray message = sequencedEnvelopeMessage(4);
         for (qsizetype i = 0; trickling.load() && i < message.size(); ++i) {
             slow.write(message.mid(i, 1));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the trickler connects first
+    // The trickler's connection is queued first, so the server takes it first.
+    const bool tricklerFirst = waitUntil([&] { return tricklerConnected.load(); }, 10000);
     const auto started = std::chrono::steady_clock::now();
-    const bool markerArrived = sendMarkerAndWait(5);
+    const bool markerArrived = tricklerFirst && sendMarkerAndWait(5, 10000);
     const auto waited = std::chrono::steady_clock::now() - started;
     trickling.store(false);
     trickler.join();
+    ASSERT_TRUE(tricklerFirst);
     ASSERT_TRUE(markerArrived);
-    EXPECT_LT(waited, std::chrono::seconds(3)); // the trickler alone would take ~30 s
+    // The trickler alone takes some 16 s (a byte every 0.1 s); the server gave up on it
+    // after its 1 s deadline.
+    EXPECT_LT(waited, std::chrono::seconds(8));
     EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3, 5}));
 }
 
@@ -377,9 +384,11 @@ TEST_F(AgentBridgeServerTest, DropsEnvelopesPendingAtStop)
     std::vector<int> early;
     server_.start(
         [&](const AgentHookEnvelopeV1& envelope) { early.push_back(sequenceOfTitle(*envelope.title)); });
-    ASSERT_TRUE(sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(1)));
-    // Let the server thread serve it without running the GUI event loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The server thread serves it (and closes the connection) while the GUI event loop,
+    // which would hand it over, does not run.
+    AgentBridgeTestConnection connection(server_.socketPath());
+    ASSERT_TRUE(connection.write(sequencedEnvelopeMessage(1)));
+    ASSERT_TRUE(connection.finishAndAwaitServerClose());
     server_.stop();
     std::vector<int> late;
     server_.start(
@@ -388,6 +397,58 @@ TEST_F(AgentBridgeServerTest, DropsEnvelopesPendingAtStop)
     ASSERT_TRUE(waitUntil([&] { return !late.empty(); }));
     EXPECT_TRUE(early.empty());
     EXPECT_EQ(late, (std::vector<int>{2}));
+}
+
+// A second application instance finds the first one answering on the socket: it fails
+// with EADDRINUSE and leaves the live socket alone, also when it stops or goes away.
+TEST_F(AgentBridgeServerTest, ASecondInstanceLeavesALiveSocketAlone)
+{
+    startRecording();
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(server_.socketPath()).constData(), &before), 0);
+    {
+        AgentBridgeServer second(::getuid(), parent_.path());
+        MemoryLogSink log;
+        EXPECT_EQ(errorCodeOfStart(second), EADDRINUSE);
+        EXPECT_FALSE(second.isListening());
+        ASSERT_TRUE(second.lastStartFailure());
+        EXPECT_EQ(second.lastStartFailure()->errorCode, EADDRINUSE);
+        EXPECT_EQ(second.lastStartFailure()->ownerUid, ::getuid());
+        EXPECT_TRUE(log.contains(QStringLiteral("event=agent_bridge_socket_refused")));
+        second.stop();
+    } // and the second instance goes away
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(server_.socketPath()).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(sendMarkerAndWait(1));
+    EXPECT_EQ(server_.lastStartFailure(), std::nullopt);
+}
+
+// A server that never listened removes nothing when it stops or goes away, and a server
+// removes only the socket file it bound: not one that another server put in its place.
+TEST_F(AgentBridgeServerTest, StopRemovesOnlyTheSocketFileItBound)
+{
+    startRecording();
+    {
+        AgentBridgeServer neverStarted(::getuid(), parent_.path());
+        neverStarted.stop();
+    }
+    ASSERT_TRUE(sendMarkerAndWait(1));
+
+    // The socket file is taken away under the running server and another one listens there.
+    ASSERT_EQ(::unlink(QFile::encodeName(server_.socketPath()).constData()), 0);
+    AgentBridgeServer second(::getuid(), parent_.path());
+    std::vector<int> secondReceived;
+    second.start([&](const AgentHookEnvelopeV1& envelope) {
+        secondReceived.push_back(sequenceOfTitle(*envelope.title));
+    });
+    server_.stop();
+    EXPECT_TRUE(isSocketFile(second.socketPath()));
+    ASSERT_TRUE(sendToAgentSocket(second.socketPath(), sequencedEnvelopeMessage(2)));
+    EXPECT_TRUE(waitUntil([&] { return secondReceived == std::vector<int>{2}; }));
+
+    second.stop();
+    EXPECT_FALSE(QFileInfo::exists(second.socketPath()));
 }
 
 TEST_F(AgentBridgeServerTest, PreparesTheDirectoryAndReplacesAStaleSocket)
@@ -412,12 +473,14 @@ TEST_F(AgentBridgeServerTest, RefusesForeignOrLinkedEndpoints)
     const QString socket = server_.socketPath();
     const QString elsewhere = parent_.path() + QStringLiteral("/elsewhere");
     const bool root = ::geteuid() == 0;
+    const uid_t self = ::getuid();
     struct Case {
         const char* name;
         bool needsRoot;
         std::function<void()> arrange;
         QString untouched; // a path whose mode must stay as arranged
         mode_t untouchedMode;
+        uid_t owner; // the owner reported for the refused file
     };
     const Case cases[] = {
         {"directory is a link to a private directory", false,
@@ -426,22 +489,22 @@ TEST_F(AgentBridgeServerTest, RefusesForeignOrLinkedEndpoints)
              ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
              QFile::link(elsewhere, directory);
          },
-         elsewhere, 0755},
+         elsewhere, 0755, self},
         {"directory is a dangling link", false,
-         [&] { QFile::link(elsewhere + QStringLiteral("/none"), directory); }, QString(), 0},
+         [&] { QFile::link(elsewhere + QStringLiteral("/none"), directory); }, QString(), 0, self},
         {"directory is a file", false,
          [&] {
              QFile file(directory);
              file.open(QIODevice::WriteOnly);
          },
-         QString(), 0},
+         QString(), 0, self},
         {"directory belongs to another user", true,
          [&] {
              QDir().mkdir(directory);
              ::chmod(QFile::encodeName(directory).constData(), 0755);
              ::chown(QFile::encodeName(directory).constData(), kOtherUid, kOtherUid);
          },
-         directory, 0755},
+         directory, 0755, kOtherUid},
         {"socket path is a link", false,
          [&] {
              QDir().mkdir(directory);
@@ -450,14 +513,14 @@ TEST_F(AgentBridgeServerTest, RefusesForeignOrLinkedEndpoints)
              target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
              QFile::link(elsewhere, socket);
          },
-         elsewhere, 0640},
+         elsewhere, 0640, self},
         {"socket path belongs to another user", true,
          [&] {
              QDir().mkdir(directory);
              leaveStaleSocket(socket);
              ::lchown(QFile::encodeName(socket).constData(), kOtherUid, kOtherUid);
          },
-         QString(), 0},
+         QString(), 0, kOtherUid},
     };
     for (const Case& test : cases) {
         if (test.needsRoot && !root) {
@@ -469,8 +532,16 @@ TEST_F(AgentBridgeServerTest, RefusesForeignOrLinkedEndpoints)
         QDir(elsewhere).removeRecursively();
         QFile::remove(elsewhere);
         test.arrange();
+        MemoryLogSink log;
         EXPECT_EQ(errorCodeOfStart(server_), EPERM) << test.name;
         EXPECT_FALSE(server_.isListening()) << test.name;
+        // Refused, logged and kept for the integration health, with the owner found.
+        ASSERT_TRUE(server_.lastStartFailure()) << test.name;
+        EXPECT_EQ(server_.lastStartFailure()->errorCode, EPERM) << test.name;
+        EXPECT_EQ(server_.lastStartFailure()->ownerUid, test.owner) << test.name;
+        EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                                   "event=agent_bridge_socket_refused metadata_keys=errno,owner_uid")})
+            << test.name;
         EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/agent-hook-v1.sock"))) << test.name;
         if (!test.untouched.isEmpty()) {
             EXPECT_EQ(permissionsOf(test.untouched), test.untouchedMode) << test.name;
@@ -489,15 +560,23 @@ TEST_F(AgentBridgeServerTest, RefusesASocketPathLongerThan103Bytes)
         ASSERT_TRUE(QDir().mkpath(parent));
         AgentBridgeServer server(::getuid(), parent);
         ASSERT_EQ(AgentBridgeRuntime::nativePath(server.socketPath()).size(), length);
+        MemoryLogSink log;
         const int error = errorCodeOfStart(server);
         if (length == 103) {
             EXPECT_EQ(error, 0);
+            EXPECT_EQ(server.lastStartFailure(), std::nullopt);
+            EXPECT_TRUE(log.lines().isEmpty());
             EXPECT_TRUE(AgentBridgeProbe::canConnect(server.socketPath(), 250));
         } else {
             EXPECT_EQ(error, ENAMETOOLONG);
+            ASSERT_TRUE(server.lastStartFailure());
+            EXPECT_EQ(server.lastStartFailure()->errorCode, ENAMETOOLONG);
+            EXPECT_EQ(server.lastStartFailure()->ownerUid, std::nullopt);
             EXPECT_FALSE(server.isListening());
             EXPECT_FALSE(QFileInfo::exists(server.socketPath()));
             EXPECT_FALSE(AgentBridgeProbe::canConnect(server.socketPath(), 250));
+            EXPECT_EQ(log.lines(),
+                      QStringList{QStringLiteral("event=agent_bridge_socket_refused metadata_keys=errno")});
         }
     }
 }

@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +64,34 @@ bool AgentBridgeTestConnection::write(const QByteArray& bytes)
         }
     }
     return fd_ >= 0;
+}
+
+bool AgentBridgeTestConnection::finishAndAwaitServerClose(int timeoutMs)
+{
+    if (fd_ < 0 || ::shutdown(fd_, SHUT_WR) != 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd watched{fd_, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready > 0) {
+            // The server never writes: the only thing to read is its end of stream.
+            char byte;
+            const ssize_t count = ::read(fd_, &byte, 1);
+            if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+                return true;
+            }
+        }
+    }
 }
 
 void AgentBridgeTestConnection::close()

@@ -22,6 +22,10 @@ public:
     bool isConnected() const { return fd_ >= 0; }
     // Writes every byte; false when the connection failed on the way.
     bool write(const QByteArray& bytes);
+    // Ends the message (the server reads end of stream) and waits, up to `timeoutMs`,
+    // until the server has closed its end: it has then served the connection. False when
+    // that did not happen in time.
+    bool finishAndAwaitServerClose(int timeoutMs = 10000);
     void close();
 
 private:
