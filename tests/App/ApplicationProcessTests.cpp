@@ -88,7 +88,9 @@ protected:
                          [this] { output += app.readAllStandardOutput(); });
         app.start(kAppPath, {QStringLiteral("--log-to-stderr"), QStringLiteral("--report-first-paint")});
         ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
-        ASSERT_TRUE(test::waitUntil([&] { return output.contains("first-paint\n") || app.state() == QProcess::NotRunning; }) &&
+        ASSERT_TRUE(test::waitUntil([&] {
+                        return output.contains("first-paint\n") || app.state() == QProcess::NotRunning;
+                    }) &&
                     output.contains("first-paint\n"))
             << "the main window is drawn\n"
             << log.toStdString();
@@ -121,7 +123,10 @@ protected:
 
     // Runs the event loop (the log keeps coming in) for one interval between two looks at
     // the X server.
-    static void pollInterval() { test::waitUntil([] { return false; }, 100); }
+    static void pollInterval()
+    {
+        test::waitUntil([] { return false; }, 100);
+    }
 
     bool waitForWindow(bool visible)
     {

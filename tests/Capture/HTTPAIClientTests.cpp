@@ -3,9 +3,9 @@
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/VellomarkError.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/QtPrinters.h"
-#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

@@ -61,8 +61,8 @@ protected:
 TEST_F(X11SelectionTest, DraggedRegionHoldsExactlyThePixelsShownThere)
 {
     // The server hands the pointer events to the overlay in the order they were made.
-    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520", "390",
-             "mouseup", "1"});
+    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520",
+             "390", "mouseup", "1"});
     const QStringList region = readLine().split(' ');
     ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
     EXPECT_EQ(probe.exitCode(), 0);

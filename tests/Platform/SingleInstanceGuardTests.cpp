@@ -21,7 +21,8 @@ namespace {
 int unreadByPeer(const QLocalSocket& socket)
 {
     int unread = 0;
-    if (socket.socketDescriptor() < 0 || ::ioctl(static_cast<int>(socket.socketDescriptor()), SIOCOUTQ, &unread) != 0) {
+    if (socket.socketDescriptor() < 0 ||
+        ::ioctl(static_cast<int>(socket.socketDescriptor()), SIOCOUTQ, &unread) != 0) {
         return 0;
     }
     return unread;

@@ -27,7 +27,8 @@ bool compositorRunning(const QString& display)
     if (!xcb_connection_has_error(connection)) {
         const char* name = "_NET_WM_CM_S0";
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
         if (atom) {
             xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
                 connection, xcb_get_selection_owner(connection, atom->atom), nullptr);

@@ -32,7 +32,8 @@ public:
     // The DISPLAY value, like ":17".
     QString display() const;
     // A process environment with DISPLAY set to this server and QT_QPA_PLATFORM=xcb.
-    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // Runs a program (xdotool, import, ...) against this display and returns its exit code
     // (-1 when it had to be killed after `timeoutMs`); its standard output is stored in
     // `output` when given.
