@@ -1,3 +1,4 @@
+#include "Capture/OCRImagePreparation.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkError.h"
 #include "FakeTextRecognitionEngine.h"
@@ -106,8 +107,10 @@ TEST(VisionOCRServiceChainTest, AttemptsRunCheapestFirstUntilOneFindsText)
         ASSERT_EQ(requests.size(), c.attempts) << c.name;
         for (std::size_t i = 0; i < requests.size(); ++i) {
             const auto expected = VisionOCRService::recognitionConfigurations()[i];
+            const auto prepared = prepareImageForRecognition(paper(), expected.extraScale);
             EXPECT_EQ(requests[i].layout, expected.layout) << c.name;
-            EXPECT_EQ(requests[i].image.width(), qRound(200 * expected.extraScale)) << c.name;
+            EXPECT_EQ(prepared.content.width(), qRound(200 * expected.extraScale)) << c.name;
+            EXPECT_EQ(requests[i].image, prepared.image) << c.name;
             EXPECT_EQ(requests[i].pixelsPerInch, qRound(96 * expected.extraScale)) << c.name;
         }
     }
@@ -143,7 +146,9 @@ TEST(VisionOCRServiceTimeLimitTest, ResultWithinTheLimitPassesThrough)
 {
     test::FakeClock clock;
     auto engine = std::make_shared<FakeTextRecognitionEngine>();
-    engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(0, 0, 100, 50))});
+    // The engine sees the paper inside a margin.
+    const QPoint origin = prepareImageForRecognition(paper()).content.topLeft();
+    engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(origin, QSize(100, 50)))});
     VisionOCRService service(engine, clock);
     auto task = service.recognizeText(paper(), AppLanguage::English);
     const OCRResult result = test::awaitTask(std::move(task));
@@ -350,6 +355,63 @@ TEST_F(TesseractRecognitionEdgeTest, BlankRegionGivesEmptyTextNotAnError)
     const OCRResult result = test::awaitTask(std::move(task));
     EXPECT_TRUE(result.text.isEmpty());
     EXPECT_TRUE(result.blocks.empty());
+}
+
+namespace {
+
+// A block's box in pixels of an image of `size`, top-left origin.
+QRectF pixelBox(const OCRTextBlock& block, QSizeF size)
+{
+    const QRectF box = block.boundingBox;
+    return {box.x() * size.width(), (1 - box.y() - box.height()) * size.height(), box.width() * size.width(),
+            box.height() * size.height()};
+}
+
+} // namespace
+
+TEST_F(TesseractRecognitionEdgeTest, TextTouchingEveryEdgeOfATightSelectionIsReadWhole)
+{
+    struct Case {
+        const char* name;
+        test::TextImageSpec spec;
+    };
+    const Case cases[] = {
+        {"chinese 20 px light", {kChinese, 20, false}},        {"chinese 20 px dark", {kChinese, 20, true}},
+        {"english 16 px light", {kEnglish, 16, false}},        {"mixed 24 px dark", {kMixed, 24, true}},
+        {"mixed 11 px light (enlarged)", {kMixed, 11, false}},
+    };
+    for (Case c : cases) {
+        c.spec.cropToInk = true;
+        const auto rendered = test::renderTextImage(c.spec);
+        auto task = service.recognizeText(rendered.image, AppLanguage::English);
+        const OCRResult result = test::awaitTask(std::move(task));
+
+        EXPECT_LE(test::characterErrorRate(result.text, rendered.text), 0.05)
+            << c.name << ": " << result.text.toStdString();
+        // The characters in the corners are there.
+        EXPECT_TRUE(result.text.startsWith(rendered.text.front()))
+            << c.name << ": " << result.text.toStdString();
+        EXPECT_TRUE(result.text.endsWith(rendered.text.back()))
+            << c.name << ": " << result.text.toStdString();
+
+        // The boxes describe the selection, not the image the engine read: they reach its
+        // edges and no further.
+        ASSERT_EQ(result.blocks.size(), rendered.lineBoxes.size()) << c.name;
+        const QSizeF size = rendered.image.size();
+        QRectF all;
+        for (std::size_t i = 0; i < result.blocks.size(); ++i) {
+            const QRectF box = result.blocks[i].boundingBox;
+            EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(box)) << c.name << ' ' << i;
+            const QRectF pixels = pixelBox(result.blocks[i], size);
+            EXPECT_TRUE(QRectF(rendered.lineBoxes[i]).adjusted(-4, -4, 4, 4).contains(pixels.center()))
+                << c.name << ' ' << i;
+            all |= pixels;
+        }
+        EXPECT_LE(all.left(), 2) << c.name;
+        EXPECT_LE(all.top(), 2) << c.name;
+        EXPECT_GE(all.right(), size.width() - 2) << c.name;
+        EXPECT_GE(all.bottom(), size.height() - 2) << c.name;
+    }
 }
 
 TEST_F(TesseractRecognitionEdgeTest, TimeLimitReachedMidRunStopsTheEngine)
