@@ -53,7 +53,8 @@ std::optional<OCRResult> runAttempt(TextRecognitionEngine& engine, const Prepare
     if (!lines) {
         return std::nullopt;
     }
-    return assembleOCRResult(*lines, prepared.image.size());
+    // The engine measured on the prepared image; the result describes the original.
+    return assembleOCRResult(prepared.linesInOriginal(std::move(*lines)), prepared.originalSize);
 }
 
 // One recognition handed to a worker thread. Settled exactly once: by the worker with its

@@ -92,8 +92,9 @@ int main(int argc, char** argv)
         const pid_t helper = startProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, input[0],
                                           devNull, devNull, runAs);
         ::close(input[0]);
+        // Bounded only against a hang: a busy machine may be slow to start the helper.
         pollfd watched{listening, POLLIN, 0};
-        if (helper < 0 || ::poll(&watched, 1, 5000) != 1) {
+        if (helper < 0 || ::poll(&watched, 1, 120'000) != 1) {
             std::fprintf(stderr, "run %d: no connection from the helper\n", run);
             return 1;
         }

@@ -109,10 +109,10 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
     process.start(program, arguments);
     QByteArray output;
     while (!output.contains("first-paint\n")) {
-        if (!process.waitForReadyRead(30000)) {
+        if (!process.waitForReadyRead(test::kGenerousWaitMs)) {
             std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(test::kGenerousWaitMs);
             return std::nullopt;
         }
         output += process.readAllStandardOutput();
@@ -124,9 +124,9 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
         sample.residentMb = residentMegabytes(process.processId());
     }
     process.terminate();
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(test::kGenerousWaitMs)) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(test::kGenerousWaitMs);
     }
     return sample;
 }

@@ -21,9 +21,9 @@
 #include "Capture/OCRResultAssembly.h"
 #include "Capture/VisionOCRService.h"
 #include "Platform/TesseractEngine.h"
+#include "support/AwaitTask.h"
 #include "support/RenderedText.h"
 
-#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -155,7 +155,8 @@ Measurement runService(VisionOCRService& service, const QImage& image, int repea
         QElapsedTimer timer;
         timer.start();
         try {
-            text = QCoro::waitFor(service.recognizeText(image, AppLanguage::English)).text;
+            // Not QCoro::waitFor: it never returns when the task throws (a time-out, say).
+            text = test::awaitTask(service.recognizeText(image, AppLanguage::English)).text;
         } catch (const std::exception& error) {
             text = QStringLiteral("<error: %1>").arg(QString::fromUtf8(error.what()));
         }

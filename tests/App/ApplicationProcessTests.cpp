@@ -7,7 +7,6 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -71,18 +70,30 @@ protected:
     {
         if (app.state() != QProcess::NotRunning) {
             app.kill();
-            app.waitForFinished(5000);
+            app.waitForFinished(test::kGenerousWaitMs);
         }
     }
 
+    // Starts the application and waits until it has finished launching: it has drawn its
+    // main window, which it does after its launch step (signal handlers, window checks) ran.
     void launch()
     {
+        log.clear();
+        output.clear();
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&app, &QProcess::readyReadStandardError,
                          [this] { log += app.readAllStandardError(); });
-        app.start(kAppPath, {QStringLiteral("--log-to-stderr")});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        QObject::connect(&app, &QProcess::readyReadStandardOutput,
+                         [this] { output += app.readAllStandardOutput(); });
+        app.start(kAppPath, {QStringLiteral("--log-to-stderr"), QStringLiteral("--report-first-paint")});
+        ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+        ASSERT_TRUE(test::waitUntil([&] {
+                        return output.contains("first-paint\n") || app.state() == QProcess::NotRunning;
+                    }) &&
+                    output.contains("first-paint\n"))
+            << "the main window is drawn\n"
+            << log.toStdString();
     }
 
     // The visible windows titled "Vellomark" (exact), as xdotool reports them.
@@ -104,28 +115,53 @@ protected:
 
     bool logContains(const char* text) const { return log.contains(text); }
 
-    bool waitForLog(const char* text, int timeoutMs = 20000)
+    bool waitForLog(const char* text)
     {
-        return test::waitUntil([&] { return logContains(text) || app.state() == QProcess::NotRunning; },
-                               timeoutMs) &&
+        return test::waitUntil([&] { return logContains(text) || app.state() == QProcess::NotRunning; }) &&
                logContains(text);
     }
 
-    bool waitForWindow(bool visible, int timeoutMs = 20000)
+    // Runs the event loop (the log keeps coming in) for one interval between two looks at
+    // the X server.
+    static void pollInterval()
     {
-        QDeadlineTimer deadline(timeoutMs);
+        test::waitUntil([] { return false; }, 100);
+    }
+
+    bool waitForWindow(bool visible)
+    {
+        QDeadlineTimer deadline(test::kGenerousWaitMs);
         while (!deadline.hasExpired()) {
             if (visibleMainWindows().isEmpty() != visible) {
                 return true;
             }
-            test::waitUntil([] { return false; }, 100);
+            pollInterval();
+        }
+        return false;
+    }
+
+    // Closes the main window the way a window manager's close button does, until it is
+    // hidden. For a moment after launch the application shows its main window again on
+    // purpose (its launch checks); a window that comes back is closed again.
+    bool closeMainWindow()
+    {
+        QDeadlineTimer deadline(test::kGenerousWaitMs);
+        while (!deadline.hasExpired()) {
+            const QList<quint32> windows = visibleMainWindows();
+            if (windows.isEmpty()) {
+                return true;
+            }
+            if (!requestClose(xvfb.display(), windows.first())) {
+                return false;
+            }
+            pollInterval();
         }
         return false;
     }
 
     void expectCleanExit()
     {
-        ASSERT_TRUE(app.waitForFinished(20000)) << log.toStdString();
+        ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
         log += app.readAllStandardError();
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
         EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
@@ -150,6 +186,7 @@ protected:
     QProcessEnvironment environment;
     QProcess app;
     QByteArray log;
+    QByteArray output;
 };
 
 TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplication)
@@ -160,27 +197,24 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
     saved.first().title = QStringLiteral("Kept across the quit");
     openDatabase()->save(saved);
 
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitForWindow(true)) << "the main window appears\n" << log.toStdString();
     ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
 
     ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
     EXPECT_TRUE(waitForLog("event=capture_pipeline_requested metadata_keys=source")) << log.toStdString();
 
-    const QList<quint32> windows = visibleMainWindows();
-    ASSERT_FALSE(windows.isEmpty());
-    ASSERT_TRUE(requestClose(xvfb.display(), windows.first()));
-    ASSERT_TRUE(waitForWindow(false)) << "closing hides the window";
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(closeMainWindow()) << "closing hides the window";
     EXPECT_EQ(app.state(), QProcess::Running) << "the process keeps running without a window";
 
     // Launching it again brings the running application's window back.
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(kAppPath, {});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(test::kGenerousWaitMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForWindow(true)) << "a second launch reopens the first";
+    EXPECT_EQ(app.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     expectCleanExit();
@@ -205,8 +239,7 @@ TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
-        log.clear();
-        launch();
+        ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_TRUE(waitForWindow(true)) << log.toStdString();
         ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
         path.quit();

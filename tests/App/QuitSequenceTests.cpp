@@ -160,7 +160,7 @@ TEST_F(QuitSequenceTest, EveryOutsideQuitRequestRunsTheSequence)
         window.show();
         CountingSheet sheet(&window);
         path.request();
-        ASSERT_TRUE(test::waitUntil([] { return AppTerminationState::isTerminating(); }, 2000)) << path.name;
+        ASSERT_TRUE(test::waitUntil([] { return AppTerminationState::isTerminating(); })) << path.name;
         EXPECT_EQ(terminationPosts, 1) << path.name;
         EXPECT_EQ(sheet.ends, 1) << path.name;
     }

@@ -129,7 +129,7 @@ TEST_F(CommandsTest, MuteDoesNotBringTheApplicationForwardButOpenTodayListDoes)
     commands.muteFlightRemindersAction()->trigger();
     EXPECT_EQ(QApplication::activeWindow(), &other);
     commands.openTodayListAction()->trigger();
-    EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &main; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &main; }));
 }
 
 class MenuBarCommandsTest : public CommandsTest {

@@ -3,16 +3,15 @@
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/VellomarkError.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/QtPrinters.h"
-#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -285,8 +284,9 @@ TEST_F(HTTPAIClientTest, EnvelopesThatAreNoSuccessOrCannotBeReadFailWithTheirMes
 TEST_F(HTTPAIClientTest, TransportFailuresTimeOutsAndCancellationsKeepTheirOwnError)
 {
     HTTPAIClient quick = client(nullptr, nullptr, std::chrono::milliseconds(150));
+    // The answer would come long after the client gave up, however busy the machine.
     FakeBackend::Response slow = FakeBackend::Response::json(200, envelope(result({})));
-    slow.delayMs = 2000;
+    slow.delayMs = 10 * test::kGenerousWaitMs;
     backend.respondWith(slow);
     EXPECT_EQ(run(quick).failure, QStringLiteral("BackendTransportError(1): The request timed out."));
 
@@ -295,11 +295,14 @@ TEST_F(HTTPAIClientTest, TransportFailuresTimeOutsAndCancellationsKeepTheirOwnEr
     backend.respondWith(silent);
     EXPECT_EQ(run(quick).failure, QStringLiteral("BackendTransportError(1): The request timed out."));
 
+    // Stopped while the request is with the (silent) backend.
     std::stop_source stop;
-    QTimer::singleShot(50, [&] { stop.request_stop(); });
+    const QMetaObject::Connection stopOnArrival =
+        QObject::connect(&backend, &FakeBackend::requestReceived, [&] { stop.request_stop(); });
     HTTPAIClient patient = client();
     EXPECT_EQ(run(patient, QStringLiteral("x"), stop.get_token()).failure,
               QStringLiteral("BackendTransportError(2): cancelled"));
+    QObject::disconnect(stopOnArrival);
 
     FakeBackend::Response garbage;
     garbage.raw = QByteArrayLiteral("SSH-2.0-OpenSSH_9.2\r\n\r\n");

@@ -1,6 +1,6 @@
 #include "Capture/MockAIClient.h"
-#include "support/QtPrinters.h"
 #include "support/AwaitTask.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -79,7 +79,7 @@ struct Outcome {
 Outcome finish(QCoro::Task<CapturedRegion>& task)
 {
     try {
-        return {test::awaitTask(std::move(task), 30000), std::nullopt};
+        return {test::awaitTask(std::move(task)), std::nullopt};
     } catch (const VellomarkError& error) {
         return {std::nullopt, error};
     }
@@ -105,7 +105,7 @@ protected:
         for (auto* view : overlayWindows()) {
             pressKey(view, Qt::Key_Escape);
         }
-        test::waitUntil([] { return overlayWindows().empty(); }, 1000);
+        test::waitUntil([] { return overlayWindows().empty(); });
         QApplication::processEvents();
     }
 
@@ -156,12 +156,12 @@ TEST_F(ScreenCaptureSelectionTest, OverlayUnderThePointerComesFirstAndFocusedThe
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->display().id, 2u);
     EXPECT_EQ(shown[0]->geometry(), QRect(1440, 0, 1920, 1080));
-    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shown[0]; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shown[0]; }));
     // Every screen was read before the first overlay went up.
     EXPECT_EQ(screens->snapshotCount(), 2);
     EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 1);
 
-    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     EXPECT_EQ(QApplication::focusWidget(), shown[0]);
     pressKey(shown[0], Qt::Key_Escape);
     const Outcome outcome = finish(task);
@@ -195,7 +195,7 @@ TEST_F(ScreenCaptureSelectionTest, ScreensAreReadBeforeAnyOverlayIsShownAndNever
     auto watched = std::make_shared<WatchedScreens>(screens);
     ScreenCaptureCoordinator watchedCoordinator(watched, permission);
     auto task = watchedCoordinator.startSelectionCapture(AppCopy{});
-    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     drag(overlayFor(1), QPointF(10, 10), QPointF(60, 60));
     EXPECT_TRUE(finish(task).region.has_value());
     EXPECT_EQ(watched->overlaysAtSnapshot, (std::vector<std::size_t>{0, 0}));
@@ -220,7 +220,7 @@ TEST_F(ScreenCaptureSelectionTest, EscapeBeforeTheOtherOverlaysAppearLeavesNoStr
 TEST_F(ScreenCaptureSelectionTest, DragReturnsDesktopBoundsAndTheSnapshotPixels)
 {
     auto task = coordinator.startSelectionCapture(AppCopy{});
-    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     CaptureOverlayView* primary = overlayFor(1);
     ASSERT_NE(primary, nullptr);
     // Dragged from bottom-right to top-left.
@@ -297,7 +297,6 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
         EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired) << c.name;
         EXPECT_EQ(outcome.error->message(), kCancelled) << c.name;
         EXPECT_TRUE(overlayWindows().empty()) << c.name;
-        test::waitUntil([] { return overlayWindows().empty(); }, 500);
     }
     // Exactly 8 by 8 points is enough.
     auto task = coordinator.startSelectionCapture(AppCopy{});

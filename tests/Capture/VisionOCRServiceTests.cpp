@@ -1,3 +1,4 @@
+#include "Capture/OCRImagePreparation.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkError.h"
 #include "FakeTextRecognitionEngine.h"
@@ -7,6 +8,9 @@
 #include "support/MemoryLogSink.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,7 @@ TextRecognitionFailure failure(TextRecognitionFailure::Kind kind)
 std::optional<VellomarkError> errorOf(QCoro::Task<OCRResult>& task)
 {
     try {
-        test::awaitTask(std::move(task), 30000);
+        test::awaitTask(std::move(task));
     } catch (const VellomarkError& error) {
         return error;
     }
@@ -103,8 +107,10 @@ TEST(VisionOCRServiceChainTest, AttemptsRunCheapestFirstUntilOneFindsText)
         ASSERT_EQ(requests.size(), c.attempts) << c.name;
         for (std::size_t i = 0; i < requests.size(); ++i) {
             const auto expected = VisionOCRService::recognitionConfigurations()[i];
+            const auto prepared = prepareImageForRecognition(paper(), expected.extraScale);
             EXPECT_EQ(requests[i].layout, expected.layout) << c.name;
-            EXPECT_EQ(requests[i].image.width(), qRound(200 * expected.extraScale)) << c.name;
+            EXPECT_EQ(prepared.content.width(), qRound(200 * expected.extraScale)) << c.name;
+            EXPECT_EQ(requests[i].image, prepared.image) << c.name;
             EXPECT_EQ(requests[i].pixelsPerInch, qRound(96 * expected.extraScale)) << c.name;
         }
     }
@@ -140,10 +146,12 @@ TEST(VisionOCRServiceTimeLimitTest, ResultWithinTheLimitPassesThrough)
 {
     test::FakeClock clock;
     auto engine = std::make_shared<FakeTextRecognitionEngine>();
-    engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(0, 0, 100, 50))});
+    // The engine sees the paper inside a margin.
+    const QPoint origin = prepareImageForRecognition(paper()).content.topLeft();
+    engine->push(std::vector{line({"Pay", "rent"}, 0.8, QRect(origin, QSize(100, 50)))});
     VisionOCRService service(engine, clock);
     auto task = service.recognizeText(paper(), AppLanguage::English);
-    const OCRResult result = test::awaitTask(std::move(task), 30000);
+    const OCRResult result = test::awaitTask(std::move(task));
     EXPECT_EQ(result.text, QStringLiteral("Pay rent"));
     ASSERT_EQ(result.blocks.size(), 1u);
     EXPECT_EQ(result.blocks[0].boundingBox, QRectF(0, 0.5, 0.5, 0.5));
@@ -191,7 +199,7 @@ TEST(VisionOCRServiceTimeLimitTest, TimeOutArrivesOnTimeEvenWhileTheEngineCannot
     engine->release();
     ASSERT_TRUE(test::waitUntil([&] { return engine->finishedBlockedRuns == 1; }));
     auto next = service.recognizeText(paper(), AppLanguage::English);
-    EXPECT_EQ(test::awaitTask(std::move(next), 30000).text, QStringLiteral("fresh"));
+    EXPECT_EQ(test::awaitTask(std::move(next)).text, QStringLiteral("fresh"));
 }
 
 TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutMessage)
@@ -217,7 +225,8 @@ TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerUnchanged)
     for (int i = 0; i < 3; ++i) {
         engine->push(failure(TextRecognitionFailure::Kind::Failed));
     }
-    VisionOCRService service(engine);
+    test::FakeClock clock;
+    VisionOCRService service(engine, clock);
     auto task = service.recognizeText(paper(), AppLanguage::Chinese);
     const auto error = errorOf(task);
     ASSERT_TRUE(error.has_value());
@@ -227,17 +236,32 @@ TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerUnchanged)
 
 namespace {
 
-// The real engine, reporting whether its last run was stopped.
-class ObservedTesseract final : public TextRecognitionEngine {
+// The real engine, held in the middle of its run until the caller asks it to stop, so that
+// the stop arrives while the engine is reading whatever the machine's speed. Reports how
+// the run ended.
+class PausedTesseract final : public TextRecognitionEngine {
 public:
     std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
                                                          const std::function<bool()>& shouldCancel) override
     {
-        auto lines = TesseractEngine::shared()->recognize(request, shouldCancel);
+        int asked = 0;
+        const std::function<bool()> cancel = [&] {
+            // The engine asks once before it starts and then while it reads.
+            if (++asked == 2) {
+                pausedMidRun = true;
+                QDeadlineTimer bound(test::kGenerousWaitMs);
+                while (!shouldCancel() && !bound.hasExpired()) {
+                    QThread::msleep(1);
+                }
+            }
+            return shouldCancel();
+        };
+        auto lines = TesseractEngine::shared()->recognize(request, cancel);
         stopped = !lines.has_value();
         finished = true;
         return lines;
     }
+    std::atomic<bool> pausedMidRun = false;
     std::atomic<bool> stopped = false;
     std::atomic<bool> finished = false;
 };
@@ -263,10 +287,18 @@ void PrintTo(const RecognitionCase& c, std::ostream* os)
     *os << c.script << ' ' << c.pixelSize << " px " << (c.dark ? "dark" : "light");
 }
 
-class TesseractRecognitionTest : public ::testing::TestWithParam<RecognitionCase> {
+// The real engine may take many seconds on a busy machine: its time limit never passes
+// here, because the service's clock stands still. Limits are tested on a fake clock.
+class RealTesseractTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(TesseractEngine::shared()->warmUp()); }
+
+    test::FakeClock stillClock;
+    VisionOCRService service{TesseractEngine::shared(), stillClock};
 };
+
+class TesseractRecognitionTest : public RealTesseractTest,
+                                 public ::testing::WithParamInterface<RecognitionCase> {};
 
 } // namespace
 
@@ -274,9 +306,8 @@ TEST_P(TesseractRecognitionTest, ReadsRenderedScreenText)
 {
     const RecognitionCase& c = GetParam();
     const auto rendered = test::renderTextImage({c.lines, c.pixelSize, c.dark});
-    VisionOCRService service;
     auto task = service.recognizeText(rendered.image, AppLanguage::English);
-    const OCRResult result = test::awaitTask(std::move(task), 30000);
+    const OCRResult result = test::awaitTask(std::move(task));
 
     EXPECT_LE(test::characterErrorRate(result.text, rendered.text), c.maximumErrorRate)
         << result.text.toStdString() << " | expected " << rendered.text.toStdString();
@@ -316,35 +347,95 @@ INSTANTIATE_TEST_SUITE_P(RenderedText, TesseractRecognitionTest,
                                     (info.param.dark ? "px_dark" : "px_light");
                          });
 
-TEST(TesseractRecognitionEdgeTest, BlankRegionGivesEmptyTextNotAnError)
+using TesseractRecognitionEdgeTest = RealTesseractTest;
+
+TEST_F(TesseractRecognitionEdgeTest, BlankRegionGivesEmptyTextNotAnError)
 {
-    VisionOCRService service;
     auto task = service.recognizeText(paper(400, 200), AppLanguage::English);
-    const OCRResult result = test::awaitTask(std::move(task), 30000);
+    const OCRResult result = test::awaitTask(std::move(task));
     EXPECT_TRUE(result.text.isEmpty());
     EXPECT_TRUE(result.blocks.empty());
 }
 
-TEST(TesseractRecognitionEdgeTest, TinyLimitOnALargeImageStopsTheEngine)
+namespace {
+
+// A block's box in pixels of an image of `size`, top-left origin.
+QRectF pixelBox(const OCRTextBlock& block, QSizeF size)
+{
+    const QRectF box = block.boundingBox;
+    return {box.x() * size.width(), (1 - box.y() - box.height()) * size.height(), box.width() * size.width(),
+            box.height() * size.height()};
+}
+
+} // namespace
+
+TEST_F(TesseractRecognitionEdgeTest, TextTouchingEveryEdgeOfATightSelectionIsReadWhole)
+{
+    struct Case {
+        const char* name;
+        test::TextImageSpec spec;
+    };
+    const Case cases[] = {
+        {"chinese 20 px light", {kChinese, 20, false}},        {"chinese 20 px dark", {kChinese, 20, true}},
+        {"english 16 px light", {kEnglish, 16, false}},        {"mixed 24 px dark", {kMixed, 24, true}},
+        {"mixed 11 px light (enlarged)", {kMixed, 11, false}},
+    };
+    for (Case c : cases) {
+        c.spec.cropToInk = true;
+        const auto rendered = test::renderTextImage(c.spec);
+        auto task = service.recognizeText(rendered.image, AppLanguage::English);
+        const OCRResult result = test::awaitTask(std::move(task));
+
+        EXPECT_LE(test::characterErrorRate(result.text, rendered.text), 0.05)
+            << c.name << ": " << result.text.toStdString();
+        // The characters in the corners are there.
+        EXPECT_TRUE(result.text.startsWith(rendered.text.front()))
+            << c.name << ": " << result.text.toStdString();
+        EXPECT_TRUE(result.text.endsWith(rendered.text.back()))
+            << c.name << ": " << result.text.toStdString();
+
+        // The boxes describe the selection, not the image the engine read: they reach its
+        // edges and no further.
+        ASSERT_EQ(result.blocks.size(), rendered.lineBoxes.size()) << c.name;
+        const QSizeF size = rendered.image.size();
+        QRectF all;
+        for (std::size_t i = 0; i < result.blocks.size(); ++i) {
+            const QRectF box = result.blocks[i].boundingBox;
+            EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(box)) << c.name << ' ' << i;
+            const QRectF pixels = pixelBox(result.blocks[i], size);
+            EXPECT_TRUE(QRectF(rendered.lineBoxes[i]).adjusted(-4, -4, 4, 4).contains(pixels.center()))
+                << c.name << ' ' << i;
+            all |= pixels;
+        }
+        EXPECT_LE(all.left(), 2) << c.name;
+        EXPECT_LE(all.top(), 2) << c.name;
+        EXPECT_GE(all.right(), size.width() - 2) << c.name;
+        EXPECT_GE(all.bottom(), size.height() - 2) << c.name;
+    }
+}
+
+TEST_F(TesseractRecognitionEdgeTest, TimeLimitReachedMidRunStopsTheEngine)
 {
     QStringList lines;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 20; ++i) {
         lines << QStringLiteral("Line %1 of a long document 长文档的第 %1 行").arg(i);
     }
     const auto rendered = test::renderTextImage({lines, 18, false});
-    auto engine = std::make_shared<ObservedTesseract>();
-    VisionOCRService service(engine, SystemClock::shared(), 0.05);
-    auto task = service.recognizeText(rendered.image, AppLanguage::English);
+    test::FakeClock clock;
+    auto engine = std::make_shared<PausedTesseract>();
+    VisionOCRService limited(engine, clock);
+    auto task = limited.recognizeText(rendered.image, AppLanguage::English);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->pausedMidRun.load(); }));
+    clock.advance(std::chrono::milliseconds(qRound(VisionOCRService::kTimeLimitSeconds * 1000)));
     const auto error = errorOf(task);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
     // The engine's run ends without a result: it was stopped, not left to finish.
-    ASSERT_TRUE(test::waitUntil([&] { return engine->finished.load(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return engine->finished.load(); }));
     EXPECT_TRUE(engine->stopped);
 
     // The shared engine reads the next image normally.
-    VisionOCRService fresh;
-    auto next = fresh.recognizeText(test::renderTextImage({{QStringLiteral("Still working")}, 20}).image,
-                                    AppLanguage::English);
-    EXPECT_EQ(test::awaitTask(std::move(next), 30000).text, QStringLiteral("Still working"));
+    auto next = service.recognizeText(test::renderTextImage({{QStringLiteral("Still working")}, 20}).image,
+                                      AppLanguage::English);
+    EXPECT_EQ(test::awaitTask(std::move(next)).text, QStringLiteral("Still working"));
 }

@@ -1,4 +1,5 @@
 #include "probe/SelectionPattern.h"
+#include "support/Waits.h"
 #include "support/XvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -22,7 +23,7 @@ protected:
         probe.setProcessEnvironment(server.environment());
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(VELLOMARK_CAPTURE_PROBE_PATH), {imagePath()});
-        ASSERT_TRUE(probe.waitForStarted(10000));
+        ASSERT_TRUE(probe.waitForStarted(vellomark::test::kGenerousWaitMs));
         ASSERT_EQ(readLine(), QStringLiteral("READY"));
     }
 
@@ -36,7 +37,7 @@ protected:
 
     QString imagePath() const { return output.filePath(QStringLiteral("region.png")); }
 
-    QString readLine(int timeoutMs = 30000)
+    QString readLine(int timeoutMs = vellomark::test::kGenerousWaitMs)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!probe.canReadLine() && !deadline.hasExpired()) {
@@ -59,11 +60,11 @@ protected:
 
 TEST_F(X11SelectionTest, DraggedRegionHoldsExactlyThePixelsShownThere)
 {
-    xdotool({"mousemove", "200", "150",       "sleep", "0.1", "mousedown", "1",
-             "sleep",     "0.1", "mousemove", "300",   "250", "sleep",     "0.1",
-             "mousemove", "520", "390",       "sleep", "0.1", "mouseup",   "1"});
+    // The server hands the pointer events to the overlay in the order they were made.
+    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520",
+             "390", "mouseup", "1"});
     const QStringList region = readLine().split(' ');
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
     EXPECT_EQ(probe.exitCode(), 0);
     ASSERT_EQ(region.size(), 6) << region.join(' ').toStdString();
     EXPECT_EQ(region[0], QStringLiteral("REGION"));
@@ -88,9 +89,9 @@ TEST_F(X11SelectionTest, DraggedRegionHoldsExactlyThePixelsShownThere)
 
 TEST_F(X11SelectionTest, EscapeCancelsTheSelection)
 {
-    xdotool({"mousemove", "600", "400", "sleep", "0.1", "key", "Escape"});
+    xdotool({"mousemove", "600", "400", "key", "Escape"});
     EXPECT_EQ(readLine(), QStringLiteral("ERROR Capture was cancelled."));
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
     EXPECT_EQ(probe.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(imagePath()));
 }

@@ -545,6 +545,9 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
                     std::fprintf(stderr, "the saver found generation %d\n", number);
                     std::_Exit(4);
                 }
+                // The kill is timed from the end of the first save, so that every round has
+                // saved something however slow the machine, and lands in a later one.
+                saver->save(generation(++number));
                 std::thread([delay] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                     ::kill(::getpid(), SIGKILL);
@@ -561,7 +564,7 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
         auto reader = open();
         const TodoTaskList loaded = reader->load().value_or(TodoTaskList{});
         const int number = generationOf(loaded);
-        ASSERT_GE(number, last) << "after a kill at " << delay << " ms";
+        ASSERT_GT(number, last) << "after a kill at " << delay << " ms";
         ASSERT_EQ(loaded, generation(number)) << "after a kill at " << delay << " ms";
         last = number;
     }

@@ -207,9 +207,10 @@ TEST(VellomarkTimeoutTests, VoidOperationsAreSupported)
 
 TEST(VellomarkTimeoutTests, TheSystemClockBoundsARealWait)
 {
-    // A short real wait: an operation polling for 5 s is stopped after 30 ms.
+    // A short real wait: an operation that polls until it is stopped is stopped after 30 ms
+    // (or later on a busy machine: nothing here depends on when).
     auto polling = [](std::stop_token stop) -> QCoro::Task<int> {
-        for (int i = 0; i < 1000 && !stop.stop_requested(); ++i) {
+        while (!stop.stop_requested()) {
             co_await QCoro::sleepFor(5ms);
         }
         co_return 0;

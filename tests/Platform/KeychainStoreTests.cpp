@@ -107,7 +107,7 @@ TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
                      QStringLiteral("printf %s vellomark-test | \"$1\" --unlock --components=secrets "
                                     ">/dev/null && exec \"$2\" \"$3\""),
                      QStringLiteral("sh"), keyring, self, filter});
-        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_TRUE(child.waitForFinished(test::kGenerousWaitMs));
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

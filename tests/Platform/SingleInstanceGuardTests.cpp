@@ -9,11 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vellomark {
 namespace {
+
+// Bytes written to `socket` that the other end has not read yet (none once it is closed).
+int unreadByPeer(const QLocalSocket& socket)
+{
+    int unread = 0;
+    if (socket.socketDescriptor() < 0 ||
+        ::ioctl(static_cast<int>(socket.socketDescriptor()), SIOCOUTQ, &unread) != 0) {
+        return 0;
+    }
+    return unread;
+}
 
 class SingleInstanceGuardTest : public test::IsolatedHomeTest {
 protected:
@@ -28,7 +41,7 @@ TEST_F(SingleInstanceGuardTest, LaterLaunchAsksTheRunningInstanceToComeForward)
 
     SingleInstanceGuard second(basePath());
     EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
-    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }));
 
     const QFileInfo socket(basePath());
     EXPECT_TRUE(socket.exists());
@@ -48,7 +61,7 @@ TEST_F(SingleInstanceGuardTest, LockDecidesEarlyAndClaimFinishesLater)
     EXPECT_EQ(first.claim(), SingleInstanceGuard::Outcome::Primary);
     QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
     EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
-    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }));
 }
 
 TEST_F(SingleInstanceGuardTest, LockLeftByADeadProcessIsTakenOver)
@@ -85,10 +98,11 @@ TEST_F(SingleInstanceGuardTest, OtherMessagesDoNotReopen)
     for (const QByteArray& message : {QByteArrayLiteral("quit\n"), QByteArray(200, 'x')}) {
         QLocalSocket socket;
         socket.connectToServer(basePath());
-        ASSERT_TRUE(socket.waitForConnected(1000));
+        ASSERT_TRUE(socket.waitForConnected(test::kGenerousWaitMs));
         socket.write(message);
-        socket.waitForBytesWritten(1000);
-        test::waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(socket.waitForBytesWritten(test::kGenerousWaitMs));
+        // Once the instance has read everything, it has also dealt with it.
+        ASSERT_TRUE(test::waitUntil([&] { return unreadByPeer(socket) == 0; }));
     }
     EXPECT_TRUE(reopened.isEmpty());
 }

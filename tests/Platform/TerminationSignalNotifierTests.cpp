@@ -21,7 +21,7 @@ TEST(TerminationSignalNotifier, DeliversEachSignalOnTheEventLoopAndRestoresTheHa
             QSignalSpy received(&notifier, &TerminationSignalNotifier::received);
             ASSERT_EQ(::raise(number), 0);
             EXPECT_TRUE(received.isEmpty()) << "nothing happens inside the signal handler";
-            ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }, 2000)) << number;
+            ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; })) << number;
             EXPECT_EQ(received.first().first().toInt(), number);
         }
         struct sigaction after {};
@@ -38,7 +38,7 @@ TEST(TerminationSignalNotifier, OnlyOneNotifierOwnsTheSignals)
     EXPECT_FALSE(second.isActive());
     QSignalSpy received(&first, &TerminationSignalNotifier::received);
     ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
 }
 
 TEST(TerminationSignalNotifier, SignalsBurstAreAllDelivered)
@@ -48,7 +48,7 @@ TEST(TerminationSignalNotifier, SignalsBurstAreAllDelivered)
     for (int index = 0; index < 5; ++index) {
         ASSERT_EQ(::raise(SIGINT), 0);
     }
-    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 5; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 5; }));
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(SheetPresenterTest, BackdropFadesInFromClear)
     SheetPresenter* sheet = SheetPresenter::present(&host.window, fixedCard({100, 100}));
     EXPECT_LT(sheet->currentBackdropOpacity(), 0.18);
     EXPECT_EQ(sheet->options().fadeInMs, 180);
-    EXPECT_TRUE(test::waitUntil([&] { return sheet->currentBackdropOpacity() == 0.18; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->currentBackdropOpacity() == 0.18; }));
 }
 
 TEST(SheetPresenterTest, EscapeDismissesUnlessRefusedAndOwnerDismissalAlwaysWorks)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waits.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -13,8 +15,9 @@ namespace vellomark::test {
 
 // Runs the event loop until `task` finishes and returns its value or rethrows its
 // exception (QCoro::waitFor drops exceptions and never returns then). Throws
-// std::runtime_error when the task has not finished after `timeoutMs`.
-template <typename T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 5000)
+// std::runtime_error when the task has not finished after `timeoutMs`: a hang, not a slow
+// machine, should reach it.
+template <typename T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = kGenerousWaitMs)
 {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waits.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -73,7 +75,7 @@ public:
 
     QList<Request> requests() const { return requests_; }
     // Runs the event loop until `count` requests arrived or `timeoutMs` passed.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = kGenerousWaitMs) const;
 
 signals:
     void requestReceived();

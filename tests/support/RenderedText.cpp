@@ -5,9 +5,33 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace vellomark::test {
+
+namespace {
+
+// The smallest rectangle holding every pixel that is clearly not `background`.
+QRect inkBounds(const QImage& image, const QColor& background)
+{
+    constexpr int kInkDifference = 48;
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int difference = std::max({std::abs(qRed(row[x]) - background.red()),
+                                             std::abs(qGreen(row[x]) - background.green()),
+                                             std::abs(qBlue(row[x]) - background.blue())});
+            if (difference >= kInkDifference) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+} // namespace
 
 RenderedTextImage renderTextImage(const TextImageSpec& spec)
 {
@@ -26,7 +50,8 @@ RenderedTextImage renderTextImage(const TextImageSpec& spec)
     }
     RenderedTextImage rendered;
     rendered.image = QImage(canvas, QImage::Format_RGB32);
-    rendered.image.fill(spec.dark ? QColor(30, 31, 36) : QColor(250, 250, 248));
+    const QColor background = spec.dark ? QColor(30, 31, 36) : QColor(250, 250, 248);
+    rendered.image.fill(background);
     QPainter painter(&rendered.image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
@@ -40,6 +65,13 @@ RenderedTextImage renderTextImage(const TextImageSpec& spec)
     }
     painter.end();
     rendered.text = spec.lines.join(QLatin1Char('\n'));
+    if (spec.cropToInk) {
+        const QRect ink = inkBounds(rendered.image, background);
+        rendered.image = rendered.image.copy(ink);
+        for (QRect& box : rendered.lineBoxes) {
+            box = box.translated(-ink.topLeft()).intersected(rendered.image.rect());
+        }
+    }
     return rendered;
 }
 

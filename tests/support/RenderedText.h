@@ -18,11 +18,14 @@ struct TextImageSpec {
     // The canvas size; empty fits the canvas to the text with a margin of one line height.
     QSize canvas{};
     QString family = QStringLiteral("Noto Sans CJK SC");
+    // Cut the image to the ink, as a selection dragged tightly around the text: glyphs
+    // touch every edge.
+    bool cropToInk = false;
 };
 
 struct RenderedTextImage {
     QImage image;
-    // Each line's ink box, in pixels, top-left origin.
+    // Each line's box (from the font's metrics), in pixels, top-left origin.
     std::vector<QRect> lineBoxes;
     // The lines joined by line feeds.
     QString text;

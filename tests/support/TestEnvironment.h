@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waits.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -56,6 +58,7 @@ private:
 };
 
 // Processes Qt events until `predicate` holds or `timeoutMs` passes; returns the predicate.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+// The bound is for hangs: never use a wait to let time pass.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = kGenerousWaitMs);
 
 } // namespace vellomark::test

@@ -1,14 +1,47 @@
 #include "support/XvfbSession.h"
 
+#include "support/Waits.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace vellomark::test {
+
+namespace {
+
+// Whether a compositing manager has claimed screen 0 of `display` (it owns the
+// _NET_WM_CM_S0 selection once it composites).
+bool compositorRunning(const QString& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char* name = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+} // namespace
 
 XvfbSession::XvfbSession() : XvfbSession(Options{})
 {
@@ -39,7 +72,7 @@ XvfbSession::XvfbSession(Options options)
         fcntl(writeEnd, F_SETFD, 0);
     });
     server_->start();
-    const bool started = server_->waitForStarted(5000);
+    const bool started = server_->waitForStarted(kGenerousWaitMs);
     ::close(writeEnd);
     if (!started) {
         ::close(fds[0]);
@@ -47,7 +80,7 @@ XvfbSession::XvfbSession(Options options)
         return;
     }
     QByteArray number;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kGenerousWaitMs);
     while (!deadline.hasExpired()) {
         pollfd pfd{fds[0], POLLIN, 0};
         if (::poll(&pfd, 1, 100) <= 0) {
@@ -75,8 +108,15 @@ XvfbSession::XvfbSession(Options options)
         compositor_ = std::make_unique<QProcess>();
         compositor_->setProcessEnvironment(environment());
         compositor_->start(QStringLiteral("xcompmgr"), {});
-        compositor_->waitForStarted(5000);
-        QThread::msleep(200);
+        // Windows shown before the compositor has claimed the screen are drawn without it.
+        if (compositor_->waitForStarted(kGenerousWaitMs)) {
+            QDeadlineTimer claimed(kGenerousWaitMs);
+            while (!compositorRunning(display_) && !claimed.hasExpired()) {
+                if (compositor_->waitForFinished(10)) {
+                    break; // it gave up: the session runs without it
+                }
+            }
+        }
     }
 }
 

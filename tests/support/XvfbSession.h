@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waits.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -30,11 +32,13 @@ public:
     // The DISPLAY value, like ":17".
     QString display() const;
     // A process environment with DISPLAY set to this server and QT_QPA_PLATFORM=xcb.
-    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
-    // Runs a program (xdotool, import, ...) against this display and returns its exit code;
-    // its standard output is stored in `output` when given.
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    // Runs a program (xdotool, import, ...) against this display and returns its exit code
+    // (-1 when it had to be killed after `timeoutMs`); its standard output is stored in
+    // `output` when given.
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-            int timeoutMs = 10000) const;
+            int timeoutMs = kGenerousWaitMs) const;
 
 private:
     std::unique_ptr<QProcess> server_;

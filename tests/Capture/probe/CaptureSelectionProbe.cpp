@@ -11,10 +11,11 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Core/VellomarkError.h"
 #include "SelectionPattern.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -95,10 +96,12 @@ int main(int argc, char* argv[])
     PatternWindow pattern;
     pattern.setGeometry(QGuiApplication::primaryScreen()->geometry());
     pattern.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!(pattern.painted && pattern.windowHandle() && pattern.windowHandle()->isExposed()) &&
-           waited.elapsed() < 10000) {
+    QDeadlineTimer bound(test::kGenerousWaitMs);
+    while (!(pattern.painted && pattern.windowHandle() && pattern.windowHandle()->isExposed())) {
+        if (bound.hasExpired()) {
+            std::fputs("the pattern window was never shown\n", stderr);
+            return 2;
+        }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // Let the server finish drawing the pattern before the screen is read.
