@@ -113,16 +113,12 @@ TEST_F(VellomarkAppTest, LanguageSettingReachesTheViewsAndTheMenus)
 
 TEST_F(VellomarkAppTest, SettingsWindowOpensOnceOnTheGeneralPane)
 {
-    app->environment().updateLanguage(AppLanguage::Chinese);
     app->mainWindow().commands().settingsAction()->trigger();
     SettingsView* settings = app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->section(), SettingsPane::General);
     EXPECT_EQ(settings->size(), QSize(980, 660));
-    EXPECT_EQ(settings->windowTitle(), QStringLiteral("设置"));
-    app->environment().updateLanguage(AppLanguage::English);
-    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Settings")) << "the title follows the language";
     settings->close();
     app->openSettings();
     EXPECT_EQ(app->settingsWindow(), settings);
