@@ -7,8 +7,6 @@
 #include "Capture/MockAIClient.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
-#include "Core/AppCopy.h"
-#include "Core/ShortcutKeyToken.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
@@ -28,10 +26,8 @@ public:
     std::optional<AuthSession> currentSession() const override { return std::nullopt; }
 };
 
-PrivacyLogValue hotKeyKind(const CaptureHotKey& hotKey)
-{
-    return PrivacyLogValue::publicText(hotKey.preset ? QStringLiteral("preset") : QStringLiteral("custom"));
-}
+// Product-triggered flight requests for one task closer together than this are refused.
+constexpr qint64 kProductFlightRequestWindowMs = 2000;
 
 } // namespace
 
@@ -105,8 +101,15 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     ocrService_ = std::make_unique<VisionOCRService>();
 
     auto makeBackend = dependencies.makeHotKeyBackend;
-    hotKeyMonitor_ = std::make_unique<GlobalHotKeyMonitor>(
-        makeBackend ? makeBackend() : std::make_unique<UnavailableGlobalHotKeyBackend>());
+    // The press handler holds the environment weakly.
+    QPointer<AppEnvironment> weak(this);
+    captureHotKeyController_ = std::make_unique<CaptureHotKeyController>(
+        makeBackend ? makeBackend() : std::make_unique<UnavailableGlobalHotKeyBackend>(), *settingsStore_,
+        logger_, [weak] {
+            if (weak) {
+                weak->requestStartCapturePipeline(QStringLiteral("hotkey"));
+            }
+        });
 }
 
 AppEnvironment::~AppEnvironment() = default;
@@ -150,100 +153,23 @@ void AppEnvironment::runStartupSequence()
 
 void AppEnvironment::registerConfiguredHotKeyIfNeeded()
 {
-    if (didRegisterHotKey_) {
-        return;
-    }
-    const CaptureHotKey hotKey = settingsStore_->settings().captureHotKey.normalizedToPreset();
-    try {
-        applyCaptureHotKey(hotKey, false);
-    } catch (const std::exception&) {
-        reportHotKeyFailure(std::current_exception(), hotKey, {});
-    }
-}
-
-void AppEnvironment::applyCaptureHotKey(const CaptureHotKey& hotKey, bool persist)
-{
-    const CaptureHotKey normalized = hotKey.normalizedToPreset();
-    QPointer<AppEnvironment> weak(this);
-    hotKeyMonitor_->startCaptureHotKey(normalized, [weak] {
-        if (weak) {
-            weak->requestStartCapturePipeline(QStringLiteral("hotkey"));
-        }
-    });
-    if (persist) {
-        settingsStore_->updateCaptureHotKey(normalized);
-    }
-    setHotKeyRegistrationError(std::nullopt);
-    didRegisterHotKey_ = true;
-    logger_.info(QStringLiteral("capture_hotkey_registered"),
-                 {{QStringLiteral("kind"), hotKeyKind(normalized)}});
-}
-
-QString AppEnvironment::localizedHotKeyRegistrationMessage(const std::exception_ptr& error,
-                                                           const CaptureHotKey& hotKey) const
-{
-    const AppCopy copy{settingsStore_->settings().language};
-    try {
-        std::rethrow_exception(error);
-    } catch (const GlobalHotKeyRegistrationError& registrationError) {
-        if (registrationError.kind() == GlobalHotKeyRegistrationError::Kind::HandlerUnavailable) {
-            return copy.pick("Unable to enable global shortcuts. Restart Vellomark and try again.",
-                             "无法启用全局快捷键。请重启 Vellomark 后再试。");
-        }
-        if (registrationError.hotKey()) {
-            return copy.shortcutAlreadyInUse(
-                readableShortcutTitle(registrationError.hotKey()->normalizedToPreset()));
-        }
-    } catch (...) {
-    }
-    return copy.shortcutAlreadyInUse(readableShortcutTitle(hotKey));
-}
-
-void AppEnvironment::reportHotKeyFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,
-                                         const PrivacyLogMetadata& metadata)
-{
-    setHotKeyRegistrationError(localizedHotKeyRegistrationMessage(error, hotKey));
-    logger_.error(QStringLiteral("capture_hotkey_registration_failed"), metadata);
-}
-
-void AppEnvironment::setHotKeyRegistrationError(std::optional<QString> message)
-{
-    if (hotKeyRegistrationError_ == message) {
-        return;
-    }
-    hotKeyRegistrationError_ = std::move(message);
-    emit hotKeyRegistrationErrorChanged();
+    captureHotKeyController_->registerConfiguredHotKeyIfNeeded();
 }
 
 void AppEnvironment::suspendCaptureHotKeyForEditing()
 {
-    hotKeyMonitor_->unregisterCaptureHotKey();
-    didRegisterHotKey_ = false;
-    setHotKeyRegistrationError(std::nullopt);
+    captureHotKeyController_->suspendForEditing();
 }
 
 void AppEnvironment::restoreCaptureHotKeyAfterEditing()
 {
-    const CaptureHotKey hotKey = settingsStore_->settings().captureHotKey.normalizedToPreset();
-    try {
-        applyCaptureHotKey(hotKey, false);
-    } catch (const std::exception&) {
-        reportHotKeyFailure(std::current_exception(), hotKey, {{QStringLiteral("kind"), hotKeyKind(hotKey)}});
-    }
+    captureHotKeyController_->restoreAfterEditing();
 }
 
 bool AppEnvironment::updateCaptureHotKey(const CaptureHotKey& hotKey)
 {
-    const CaptureHotKey normalized = hotKey.normalizedToPreset();
     emit willChange();
-    try {
-        applyCaptureHotKey(normalized, true);
-        return true;
-    } catch (const std::exception&) {
-        reportHotKeyFailure(std::current_exception(), normalized,
-                            {{QStringLiteral("kind"), hotKeyKind(normalized)}});
-        return false;
-    }
+    return captureHotKeyController_->update(hotKey);
 }
 
 void AppEnvironment::updateStatusIslandMode(StatusIslandMode mode)
@@ -313,6 +239,18 @@ void AppEnvironment::startDueTaskReminderSchedulerIfNeeded()
     dueTaskReminderScheduler_ = std::make_unique<DueTaskReminderSchedulerPlaceholder>();
     dueTaskReminderScheduler_->start();
     logger_.info(QStringLiteral("due_task_reminder_scheduler_started"));
+}
+
+bool AppEnvironment::reserveProductFlightReminderRequest(const QUuid& taskID, const QDateTime& now)
+{
+    recentProductFlightReminderRequests_.removeIf([&now](QHash<QUuid, QDateTime>::iterator entry) {
+        return entry.value().msecsTo(now) >= kProductFlightRequestWindowMs;
+    });
+    if (recentProductFlightReminderRequests_.contains(taskID)) {
+        return false;
+    }
+    recentProductFlightReminderRequests_.insert(taskID, now);
+    return true;
 }
 
 void AppEnvironment::startFriendReminderPollingSchedulerIfNeeded()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AgentMonitoring/AgentRunStore.h"
+#include "App/CaptureHotKeyController.h"
 #include "App/DatabasePreload.h"
 #include "App/DelayedWorkQueue.h"
-#include "App/GlobalHotKeyMonitor.h"
 #include "App/StartupPlaceholders.h"
 #include "Capture/AIClient.h"
 #include "Capture/OCRService.h"
@@ -37,9 +37,11 @@ namespace vellomark {
 
 // The composition root of the application. Exactly one exists per process, built by
 // bootstrap() on the GUI thread before any window; it builds every long-lived store,
-// client, scheduler and monitor once, runs the start-up sequence, owns everything for
-// the life of the process and is handed to every window. Views and services reach each
-// other through it. GUI thread only.
+// client, scheduler and monitor once, runs the start-up sequence and owns everything for
+// the life of the process. It offers the environment's operations (settings setters,
+// capture hot key, main window, capture requests and the start operations of the
+// feature services). Views never receive it: the application hands each view the few
+// services and operations it uses. GUI thread only.
 class AppEnvironment final : public QObject {
     Q_OBJECT
 
@@ -69,53 +71,24 @@ public:
     static std::unique_ptr<AppEnvironment> bootstrap(Dependencies dependencies);
     ~AppEnvironment() override;
 
-    // Stores, clients and services.
-    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+    // The services that views use, for the application to hand to them. A service gets an
+    // accessor here when a view (or a test of start-up) needs it.
     TaskStore& taskStore() { return *taskStore_; }
     AgentRunStore& agentRunStore() { return *agentRunStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
-    CaptureSessionRecording& captureSessionRecorder() { return *database_; }
-    const PrivacyLogger& logger() const { return logger_; }
-    const TelemetryClient& telemetry() const { return telemetry_; }
-    DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }
-    ScreenCaptureService& captureService() { return *captureService_; }
-    OCRService& ocrService() { return *ocrService_; }
     AIClient& aiClient() { return *aiClient_; }
-    const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
-    GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
-    const TaskDataExporter& dataExporter() const { return dataExporter_; }
-    LocalReminderSchedulerPlaceholder& reminderScheduler() { return reminderScheduler_; }
-    AgentCompletionReminderQueuePlaceholder& agentReminderQueue() { return agentReminderQueue_; }
-    AgentMonitorCoordinatorPlaceholder& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
-    const AgentHookInstallerPlaceholder& agentHookInstaller() const { return agentHookInstaller_; }
-    FriendReminderClientPlaceholder& friendReminderClient() { return friendReminderClient_; }
-    FriendReminderStorePlaceholder& friendReminderStore() { return friendReminderStore_; }
-    FloatingCapturePipelineControllerPlaceholder& floatingCapturePipelineController()
-    {
-        return floatingCapturePipelineController_;
-    }
-    const DiagnosticsReporterPlaceholder& diagnosticsReporter() const { return diagnosticsReporter_; }
-    DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler()
+    CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
+    const DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler() const
     {
         return dueTaskReminderScheduler_.get();
     }
-    FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler()
+    const FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler() const
     {
         return friendReminderPollingScheduler_.get();
     }
-    QHash<QUuid, QDateTime>& recentProductFlightReminderRequests()
-    {
-        return recentProductFlightReminderRequests_;
-    }
-    Clock& clock() { return clock_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }
-
-    // Hot key state.
-    bool didRegisterHotKey() const { return didRegisterHotKey_; }
-    // The last registration failure in the user's language; shown by the shortcut pane.
-    const std::optional<QString>& hotKeyRegistrationError() const { return hotKeyRegistrationError_; }
 
     // Opens the main window when none exists; set by the main window.
     void setMainWindowOpener(std::function<void()> opener) { mainWindowOpener_ = std::move(opener); }
@@ -124,11 +97,13 @@ public:
     bool hasAgentLifecycleObservers() const { return static_cast<bool>(applicationTerminationObserver_); }
     int agentDetectionGeneration() const { return agentDetectionGeneration_; }
 
-    // Registers the saved capture hot key once; later calls do nothing after a success.
+    // The capture hot key, through its controller. Registers the saved key once; later
+    // calls do nothing after a success.
     void registerConfiguredHotKeyIfNeeded();
 
     // The shortcut settings pane: suspend while recording, restore without a new key,
-    // or register and save a recorded key (false when it could not be registered).
+    // or register and save a recorded key (false when it could not be registered; the
+    // controller then holds the message).
     void suspendCaptureHotKeyForEditing();
     void restoreCaptureHotKeyAfterEditing();
     bool updateCaptureHotKey(const CaptureHotKey& hotKey);
@@ -147,6 +122,10 @@ public:
 
     // Flight reminders.
     void startDueTaskReminderSchedulerIfNeeded();
+    // The duplicate check of product-triggered flights: false when a request for `taskID`
+    // was admitted less than 2 s before `now`; otherwise records `now` for the task and
+    // answers true. Entries 2 s old or older are dropped on every call.
+    bool reserveProductFlightReminderRequest(const QUuid& taskID, const QDateTime& now);
     // Friend reminders.
     void startFriendReminderPollingSchedulerIfNeeded();
     // Agent monitoring.
@@ -156,7 +135,6 @@ public:
 signals:
     // Sent before a settings setter or a hot-key change alters what views show.
     void willChange();
-    void hotKeyRegistrationErrorChanged();
 
 private:
     explicit AppEnvironment(Dependencies dependencies);
@@ -166,13 +144,6 @@ private:
     // on the configured base URL.
     std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                                                  std::shared_ptr<AuthSessionProviding> authSessionProvider);
-    // Registers `hotKey` (normalised) with the hot-key monitor; throws its error.
-    void applyCaptureHotKey(const CaptureHotKey& hotKey, bool persist);
-    QString localizedHotKeyRegistrationMessage(const std::exception_ptr& error,
-                                               const CaptureHotKey& hotKey) const;
-    void reportHotKeyFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,
-                             const PrivacyLogMetadata& metadata);
-    void setHotKeyRegistrationError(std::optional<QString> message);
     void bringMainWindowForward();
 
     std::shared_ptr<UserDefaults> defaults_;
@@ -199,15 +170,13 @@ private:
     QNetworkAccessManager networkSession_;
     std::unique_ptr<AIClient> aiClient_;
     std::unique_ptr<OCRService> ocrService_;
-    std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
+    std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
     QHash<QUuid, QDateTime> recentProductFlightReminderRequests_;
 
     bool stoppedForTestHost_ = false;
-    bool didRegisterHotKey_ = false;
-    std::optional<QString> hotKeyRegistrationError_;
     std::function<void()> mainWindowOpener_;
     QMetaObject::Connection applicationTerminationObserver_;
     QMetaObject::Connection agentOpenObserver_;

@@ -2,6 +2,7 @@
 
 #include "App/AppTerminationState.h"
 #include "App/NotificationHub.h"
+#include "UI/SheetPresenter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,6 +26,18 @@ QDialog* nextAttachedSheet(QWidget* window)
         }
     }
     return nullptr;
+}
+
+// The open in-window sheets anywhere in `window` (on the window itself or on any view inside
+// it), topmost first: a later sheet on a host lies over the earlier ones.
+QList<QPointer<ui::SheetPresenter>> inWindowSheets(QWidget* window)
+{
+    QList<QPointer<ui::SheetPresenter>> sheets;
+    const auto found = window->findChildren<ui::SheetPresenter*>();
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        sheets << *it;
+    }
+    return sheets;
 }
 
 void endSheet(QDialog* sheet)
@@ -63,6 +76,14 @@ void AppTerminationCoordinator::dismissAttachedSheets(const QList<QWidget*>& win
     for (QWidget* window : windows) {
         if (!window) {
             continue;
+        }
+        // Ending one sheet may close or delete others; each is checked when its turn comes.
+        for (const QPointer<ui::SheetPresenter>& sheet : inWindowSheets(window)) {
+            if (!sheet || !sheet->isOpen() || handled.contains(sheet.data())) {
+                continue;
+            }
+            handled.insert(sheet.data());
+            sheet->dismiss();
         }
         while (QDialog* sheet = nextAttachedSheet(window)) {
             if (handled.contains(sheet)) {

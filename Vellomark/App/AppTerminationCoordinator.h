@@ -21,9 +21,10 @@ public:
     // repeats step 5.
     static void runQuitSequence(bool requestTermination = true);
 
-    // Ends every sheet of the given windows exactly once with the result 0 (rejected)
-    // and hides it: first the dialogs shown over each window, in window order, then the
-    // given windows that are themselves dialogs over another window.
+    // Ends every sheet of the given windows exactly once and hides it: for each window in
+    // order, the in-window sheets (ui::SheetPresenter) open anywhere in it, topmost first,
+    // are dismissed, and the dialogs shown over it end with the result 0 (rejected); then
+    // the given windows that are themselves dialogs over another window end the same way.
     static void dismissAttachedSheets(const QList<QWidget*>& windows);
 };
 

@@ -6,11 +6,16 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vellomark {
 
+class AgentRunStore;
 class AppEnvironment;
+class LocalSettingsStore;
+class TaskStore;
 
 class LocalReminderSchedulerPlaceholder {};
 
@@ -70,13 +75,24 @@ public:
 
 struct DiagnosticsReporterPlaceholder {};
 
+// What the status island reads and what it asks the environment for.
+struct StatusIslandServices {
+    TaskStore* taskStore = nullptr;
+    LocalSettingsStore* settingsStore = nullptr;
+    AgentRunStore* agentRunStore = nullptr;
+    // The island's capture control ("status_island").
+    std::function<void()> requestCapture;
+    // Brings the main window forward, then posts the notification name.
+    std::function<void(const QString& notificationName)> openMainWindow;
+};
+
 class StatusIslandWindowControllerPlaceholder {
 public:
-    void configure(AppEnvironment& environment) { environment_ = &environment; }
-    AppEnvironment* environment() const { return environment_; }
+    void configure(StatusIslandServices services) { services_ = std::move(services); }
+    const std::optional<StatusIslandServices>& services() const { return services_; }
 
 private:
-    AppEnvironment* environment_ = nullptr;
+    std::optional<StatusIslandServices> services_;
 };
 
 } // namespace vellomark

@@ -15,11 +15,11 @@
 namespace vellomark {
 
 void AppLaunchStatusIslandBootstrap::configure(
-    StatusIslandWindowControllerPlaceholder& statusIslandController, AppEnvironment& environment,
-    QObject* context)
+    StatusIslandWindowControllerPlaceholder& statusIslandController,
+    std::function<StatusIslandServices()> services, QObject* context)
 {
-    QTimer::singleShot(0, context, [&statusIslandController, &environment] {
-        statusIslandController.configure(environment);
+    QTimer::singleShot(0, context, [&statusIslandController, services = std::move(services)] {
+        statusIslandController.configure(services());
     });
 }
 
@@ -32,20 +32,32 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     QApplication::setWindowIcon(AppIcons::applicationIcon());
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
 
-    // The views pick their texts from the language source: keep it on the setting.
+    // The views pick their texts from the language source: keep it on the setting. Nothing
+    // else in the views reads the language.
     ui::LanguageSource& language = ui::LanguageSource::shared();
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
     statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
-    AppLaunchStatusIslandBootstrap::configure(*statusIslandController_, *environment_, this);
+    AppLaunchStatusIslandBootstrap::configure(
+        *statusIslandController_, [this] { return statusIslandServices(); }, this);
 
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
-        *environment_, [this] { openSettings(); },
-        [this] { statusIslandController_->configure(*environment_); });
+        environment_->settingsStore(), environment_->captureHotKeyController(), [this] { openSettings(); },
+        [this] { statusIslandController_->configure(statusIslandServices()); });
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
-    menuBarCommands_ =
-        std::make_unique<VellomarkMenuBarCommands>(*environment_, [this] { openMainWindowScene(); });
+    menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
+        [this] { openMainWindowScene(); },
+        [environment = environment_.get()](const QString& name) { environment->openMainWindow(name); },
+        language);
+}
+
+StatusIslandServices VellomarkApp::statusIslandServices()
+{
+    AppEnvironment* environment = environment_.get();
+    return {&environment->taskStore(), &environment->settingsStore(), &environment->agentRunStore(),
+            [environment] { environment->requestStartCapturePipeline(QStringLiteral("status_island")); },
+            [environment](const QString& name) { environment->openMainWindow(name); }};
 }
 
 VellomarkApp::~VellomarkApp()
@@ -78,7 +90,7 @@ SettingsView* VellomarkApp::settingsWindow() const
 void VellomarkApp::openSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsView(*environment_, SettingsPane::General);
+        settingsWindow_ = new SettingsView(SettingsPane::General);
     }
     MainWindowLookup::bringForward(settingsWindow_);
 }

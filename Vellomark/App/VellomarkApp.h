@@ -14,16 +14,18 @@ class SettingsView;
 class VellomarkMainWindow;
 class VellomarkMenuBarCommands;
 
-// Hands the environment to the status island controller on the next turn of the event
-// loop, after the application's start-up has finished, unless `context` is gone by then.
+// Hands the island's services to the status island controller on the next turn of the
+// event loop, after the application's start-up has finished, unless `context` is gone by
+// then.
 struct AppLaunchStatusIslandBootstrap {
     static void configure(StatusIslandWindowControllerPlaceholder& statusIslandController,
-                          AppEnvironment& environment, QObject* context);
+                          std::function<StatusIslandServices()> services, QObject* context);
 };
 
 // The application: it installs the delegate, builds the environment and the status
 // island controller, and owns the three scenes (the main window, the tray item and the
-// settings window) for the life of the process.
+// settings window) for the life of the process. It is where the views are put together:
+// each gets the services and environment operations it uses, never the environment.
 class VellomarkApp final : public QObject {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ public:
 
 private:
     void openMainWindowScene();
+    StatusIslandServices statusIslandServices();
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;

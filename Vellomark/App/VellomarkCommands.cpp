@@ -3,7 +3,7 @@
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
-#include "Core/AppCopy.h"
+#include "UI/LanguageSource.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,9 +11,9 @@
 
 namespace vellomark {
 
-VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::shared_ptr<UserDefaults> defaults,
-                                     std::function<void()> openSettings, QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults))
+VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> openSettings,
+                                     ui::LanguageSource& language, QObject* parent)
+    : QObject(parent)
 {
     vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
     openTodayList_ = vellomarkMenu_->addAction(QString());
@@ -48,13 +48,12 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::shared_ptr<UserDefa
         MainWindowLookup::activateApplication();
         NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
     });
-    refreshTitles();
+    ui::applyLanguage(
+        this, [this](const AppCopy& copy) { refreshTitles(copy); }, language);
 }
 
-void VellomarkCommands::refreshTitles()
+void VellomarkCommands::refreshTitles(const AppCopy& copy)
 {
-    const bool chinese = defaults_->stringValue(QStringLiteral("app.language")) == QStringLiteral("zh-Hans");
-    const AppCopy copy{chinese ? AppLanguage::Chinese : AppLanguage::English};
     openTodayList_->setText(copy.pick("Open Today List", "打开今日列表"));
     muteFlightReminders_->setText(copy.pick("Mute Flight Reminders", "静音飞行提醒"));
     settings_->setText(copy.pick("Settings…", "设置…"));

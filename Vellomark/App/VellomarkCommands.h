@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Core/AppCopy.h"
 
 #include <QObject>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QMenu;
@@ -13,19 +12,20 @@ class QMenuBar;
 
 namespace vellomark {
 
+namespace ui {
+class LanguageSource;
+}
+
 // The main window's menu commands: the "Vellomark" menu (Open Today List, Mute Flight
 // Reminders, Settings, Quit Vellomark) and the "Debug" menu (Open Diagnostics). The
 // items only post navigation notifications or start the quit sequence. Their titles
-// follow the user-defaults key "app.language" (Chinese for exactly "zh-Hans"), read
-// again by refreshTitles().
+// follow the interface language of `language` as soon as it changes.
 class VellomarkCommands final : public QObject {
     Q_OBJECT
 
 public:
-    VellomarkCommands(QMenuBar* menuBar, std::shared_ptr<UserDefaults> defaults,
-                      std::function<void()> openSettings, QObject* parent = nullptr);
-
-    void refreshTitles();
+    VellomarkCommands(QMenuBar* menuBar, std::function<void()> openSettings, ui::LanguageSource& language,
+                      QObject* parent = nullptr);
 
     QMenu* vellomarkMenu() const { return vellomarkMenu_; }
     QMenu* debugMenu() const { return debugMenu_; }
@@ -36,7 +36,8 @@ public:
     QAction* settingsAction() const { return settings_; }
 
 private:
-    std::shared_ptr<UserDefaults> defaults_;
+    void refreshTitles(const AppCopy& copy);
+
     QMenu* vellomarkMenu_ = nullptr;
     QMenu* debugMenu_ = nullptr;
     QAction* openTodayList_ = nullptr;

@@ -1,10 +1,10 @@
 #include "App/VellomarkMainWindow.h"
 
-#include "App/AppEnvironment.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkCommands.h"
 #include "MainWindow/RootView.h"
+#include "UI/LanguageSource.h"
 
 #include <QEvent>
 #include <QMenuBar>
@@ -12,20 +12,17 @@
 
 namespace vellomark {
 
-VellomarkMainWindow::VellomarkMainWindow(AppEnvironment& environment, std::function<void()> openSettings,
+VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
+                                         CaptureHotKeyController& captureHotKey,
+                                         std::function<void()> openSettings,
                                          std::function<void()> onFirstShown, QWidget* parent)
     : QMainWindow(parent), onFirstShown_(std::move(onFirstShown))
 {
     setWindowTitle(MainWindowLookup::kTitle);
-    rootView_ = new RootView(environment, this);
+    rootView_ = new RootView(settingsStore, captureHotKey, this);
     setCentralWidget(rootView_);
     rootView_->installEventFilter(this);
-    commands_ = new VellomarkCommands(menuBar(), environment.defaults(), std::move(openSettings), this);
-    // The store writes the language after it has published it: read it on the next turn.
-    connect(&environment.settingsStore(), &LocalSettingsStore::settingsChanged, commands_,
-            [commands = commands_] {
-                QMetaObject::invokeMethod(commands, &VellomarkCommands::refreshTitles, Qt::QueuedConnection);
-            });
+    commands_ = new VellomarkCommands(menuBar(), std::move(openSettings), ui::LanguageSource::shared(), this);
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);
     configurator_->configureWindow(this);

@@ -6,7 +6,8 @@
 
 namespace vellomark {
 
-class AppEnvironment;
+class CaptureHotKeyController;
+class LocalSettingsStore;
 class MainWindowConfigurator;
 class RootView;
 class VellomarkCommands;
@@ -18,8 +19,10 @@ class VellomarkMainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    VellomarkMainWindow(AppEnvironment& environment, std::function<void()> openSettings,
-                        std::function<void()> onFirstShown, QWidget* parent = nullptr);
+    // The root view works on `settingsStore` and `captureHotKey`.
+    VellomarkMainWindow(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
+                        std::function<void()> openSettings, std::function<void()> onFirstShown,
+                        QWidget* parent = nullptr);
     ~VellomarkMainWindow() override;
 
     RootView& rootView() const { return *rootView_; }

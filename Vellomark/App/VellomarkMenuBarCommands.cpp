@@ -1,11 +1,10 @@
 #include "App/VellomarkMenuBarCommands.h"
 
-#include "App/AppEnvironment.h"
 #include "App/AppIcons.h"
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
-#include "Core/AppCopy.h"
+#include "UI/LanguageSource.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,9 +12,11 @@
 
 namespace vellomark {
 
-VellomarkMenuBarCommands::VellomarkMenuBarCommands(AppEnvironment& environment,
-                                                   std::function<void()> openWindow, QObject* parent)
-    : QObject(parent), environment_(environment), openWindow_(std::move(openWindow))
+VellomarkMenuBarCommands::VellomarkMenuBarCommands(
+    std::function<void()> openWindow, std::function<void(const QString& notificationName)> openMainWindow,
+    ui::LanguageSource& language, QObject* parent)
+    : QObject(parent), openWindow_(std::move(openWindow)), openMainWindow_(std::move(openMainWindow)),
+      language_(language)
 {
     menu_ = new QMenu();
     show_ = menu_->addAction(QString());
@@ -54,7 +55,7 @@ bool VellomarkMenuBarCommands::showWhenAvailable()
 
 void VellomarkMenuBarCommands::refreshTitles()
 {
-    const AppCopy copy{environment_.settingsStore().settings().language};
+    const AppCopy copy = language_.copy();
     show_->setText(copy.pick("Show Vellomark", "显示 Vellomark"));
     quit_->setText(copy.pick("Quit", "退出"));
 }
@@ -65,7 +66,9 @@ void VellomarkMenuBarCommands::showVellomark()
     if (openWindow_) {
         openWindow_();
     }
-    environment_.openMainWindow(NotificationName::openTodayList);
+    if (openMainWindow_) {
+        openMainWindow_(NotificationName::openTodayList);
+    }
 }
 
 } // namespace vellomark

@@ -10,19 +10,23 @@ class QSystemTrayIcon;
 
 namespace vellomark {
 
-class AppEnvironment;
+namespace ui {
+class LanguageSource;
+}
 
 // The tray item ("MenuBarIcon", tooltip "Vellomark") with its two-item menu: Show
-// Vellomark and Quit. The titles follow the language setting each time the menu opens.
+// Vellomark and Quit. The titles follow the interface language each time the menu opens.
 // A click on the item itself shows the main window, as the Show item does. Where the
 // desktop has no system tray the item stays hidden and the application runs on.
 class VellomarkMenuBarCommands final : public QObject {
     Q_OBJECT
 
 public:
-    // `openWindow` opens the main window scene.
-    VellomarkMenuBarCommands(AppEnvironment& environment, std::function<void()> openWindow,
-                             QObject* parent = nullptr);
+    // `openWindow` opens the main window scene; `openMainWindow` is the environment's
+    // operation that brings the main window forward and then posts the given name.
+    VellomarkMenuBarCommands(std::function<void()> openWindow,
+                             std::function<void(const QString& notificationName)> openMainWindow,
+                             ui::LanguageSource& language, QObject* parent = nullptr);
     ~VellomarkMenuBarCommands() override;
 
     // Shows the tray item when the desktop has a tray; returns whether it is shown.
@@ -37,8 +41,9 @@ public:
 private:
     void showVellomark();
 
-    AppEnvironment& environment_;
     std::function<void()> openWindow_;
+    std::function<void(const QString&)> openMainWindow_;
+    ui::LanguageSource& language_;
     QMenu* menu_ = nullptr;
     QAction* show_ = nullptr;
     QAction* quit_ = nullptr;

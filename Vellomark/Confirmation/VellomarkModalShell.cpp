@@ -1,5 +1,6 @@
 #include "Confirmation/VellomarkModalShell.h"
 
+#include "Confirmation/VellomarkModalHeaderGeometry.h"
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkSourceExcerpt.h"
 #include "Confirmation/VellomarkTheme.h"
@@ -32,8 +33,6 @@ using ui::withOpacity;
 namespace {
 
 constexpr int kFooterHorizontalPadding = 30;
-constexpr qreal kMinimumFlexibleSpace = 20;
-constexpr qreal kTitleRowSpacing = 12;
 constexpr qreal kMarkFrame = 30;
 constexpr qreal kMarkSymbolSize = 22;
 constexpr qreal kAccentRailWidth = 5;
@@ -375,70 +374,35 @@ protected:
     }
 
 private:
-    struct Geometry {
-        QRect mark;
-        QRect title;
-        QRect badge;
-        QRect subtitle;
-        QRect close;
-        int height = 0;
-        int idealWidth = 0;
-    };
+    using Geometry = VellomarkModalHeaderGeometry;
 
     Geometry geometryFor(int width) const
     {
         const VellomarkModalShellLayout& l = layout_;
-        const int hPad = points(l.headerHorizontalPadding);
-        const int spacing = points(l.headerSpacing);
-        const int top = points(l.headerTopPadding);
-        const int bottom = points(l.headerBottomPadding);
+        VellomarkModalHeaderMeasures m;
+        m.topPadding = points(l.headerTopPadding);
+        m.bottomPadding = points(l.headerBottomPadding);
+        m.horizontalPadding = points(l.headerHorizontalPadding);
+        m.spacing = points(l.headerSpacing);
+        m.textSpacing = points(l.headerTextSpacing);
         const QSizeF markSize = mark->markSize();
-        const int markWidth = static_cast<int>(std::lround(markSize.width()));
-        const int markHeight = static_cast<int>(std::lround(markSize.height()));
-        const bool showsClose = !close->isHidden();
-        const int closeSide = showsClose ? close->width() : 0;
-        const bool showsBadge = !badge->isHidden();
-        const bool showsSubtitle = !subtitle->isHidden();
-        const QSize badgeSize = showsBadge ? badge->sizeHint() : QSize();
-
-        // mark, gap, title column, gap, flexible space of at least 20, [gap, close button]
-        const int fixed = 2 * hPad + markWidth + 2 * spacing + static_cast<int>(kMinimumFlexibleSpace) +
-                          (showsClose ? spacing + closeSide : 0);
-        const int badgeReach = showsBadge ? static_cast<int>(kTitleRowSpacing) + badgeSize.width() : 0;
-        const int titleIdeal = title->sizeHint().width();
-        const int columnIdeal =
-            std::max(titleIdeal + badgeReach, showsSubtitle ? subtitle->sizeHint().width() : 0);
-        const int columnWidth = std::clamp(width - fixed, 0, columnIdeal);
-        const int titleWidth = std::clamp(columnWidth - badgeReach, 0, titleIdeal);
-        const int titleHeight = std::max(title->sizeHint().height(),
-                                         static_cast<int>(std::ceil(QFontMetricsF(title->font()).height())));
-        const int titleRowHeight = std::max(titleHeight, showsBadge ? badgeSize.height() : 0);
-        const int subtitleHeight = showsSubtitle ? subtitle->heightForWidth(columnWidth) : 0;
-        const int columnHeight =
-            titleRowHeight + (showsSubtitle ? points(l.headerTextSpacing) + subtitleHeight : 0);
-        const int rowHeight = std::max({markHeight, columnHeight, closeSide});
-
-        Geometry g;
-        g.height = top + rowHeight + bottom;
-        g.idealWidth = fixed + columnIdeal;
-        g.mark = QRect(hPad, top + (rowHeight - markHeight) / 2, markWidth, markHeight);
-        const int columnX = hPad + markWidth + spacing;
-        const int columnY = top + (rowHeight - columnHeight) / 2;
-        g.title = QRect(columnX, columnY + (titleRowHeight - titleHeight) / 2, titleWidth, titleHeight);
-        if (showsBadge) {
-            g.badge = QRect(columnX + titleWidth + static_cast<int>(kTitleRowSpacing),
-                            columnY + (titleRowHeight - badgeSize.height()) / 2, badgeSize.width(),
-                            badgeSize.height());
+        m.mark = QSize(static_cast<int>(std::lround(markSize.width())),
+                       static_cast<int>(std::lround(markSize.height())));
+        m.titleIdealWidth = title->sizeHint().width();
+        m.titleHeight = std::max(title->sizeHint().height(),
+                                 static_cast<int>(std::ceil(QFontMetricsF(title->font()).height())));
+        if (!badge->isHidden()) {
+            m.badge = badge->sizeHint();
         }
-        if (showsSubtitle) {
-            g.subtitle = QRect(columnX, columnY + titleRowHeight + points(l.headerTextSpacing), columnWidth,
-                               subtitleHeight);
+        if (!subtitle->isHidden()) {
+            m.subtitle = VellomarkModalHeaderMeasures::Subtitle{
+                subtitle->sizeHint().width(),
+                [label = subtitle](int columnWidth) { return label->heightForWidth(columnWidth); }};
         }
-        if (showsClose) {
-            g.close =
-                QRect(width - hPad - closeSide, top + (rowHeight - closeSide) / 2, closeSide, closeSide);
+        if (!close->isHidden()) {
+            m.closeSide = close->width();
         }
-        return g;
+        return Geometry::compute(width, m);
     }
 
     void place()
@@ -607,7 +571,7 @@ void VellomarkModalShell::apply()
     }
     setSizePolicy(QSizePolicy::Fixed,
                   fields_.height.has_value() ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    layerKey_.clear();
+    layerKey_.reset();
     updateGeometry();
     resizeEvent(nullptr);
     update();
@@ -706,12 +670,8 @@ QImage VellomarkModalShell::cardLayer(qreal dpr) const
 {
     const VellomarkModalShellLayout& l = fields_.layout;
     const QRect card = cardRect();
-    const QString key = QStringLiteral("%1x%2@%3|%4").arg(width()).arg(height()).arg(dpr).arg(card.height());
-    QString metrics;
-    for (const double value : l.values()) {
-        metrics += QString::number(value) + QLatin1Char(',');
-    }
-    if (layerKey_ == key + metrics && !layerCache_.isNull()) {
+    LayerKey key{size(), dpr, card, l};
+    if (layerKey_ == key && !layerCache_.isNull()) {
         return layerCache_;
     }
     QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -731,7 +691,7 @@ QImage VellomarkModalShell::cardLayer(qreal dpr) const
     layer = ui::withShadow(layer, {withOpacity(VellomarkModalTheme::floatingKeyShadow(), l.keyShadowOpacity),
                                    l.keyShadowRadius, QPointF(0, l.keyShadowY)});
     layerCache_ = layer;
-    layerKey_ = key + metrics;
+    layerKey_ = std::move(key);
     return layer;
 }
 

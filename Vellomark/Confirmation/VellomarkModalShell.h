@@ -151,8 +151,17 @@ private:
     QWidget* footerBand_ = nullptr;
     QWidget* outline_ = nullptr;
     std::optional<bool> builtScrolling_;
+    // What the cached card layer was drawn for.
+    struct LayerKey {
+        QSize size;
+        qreal devicePixelRatio = 1;
+        QRect card;
+        VellomarkModalShellLayout layout;
+
+        bool operator==(const LayerKey&) const = default;
+    };
     mutable QImage layerCache_;
-    mutable QString layerKey_;
+    mutable std::optional<LayerKey> layerKey_;
 };
 
 } // namespace vellomark

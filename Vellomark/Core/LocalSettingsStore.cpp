@@ -125,17 +125,12 @@ LocalSettingsStore::LocalSettingsStore(std::shared_ptr<UserDefaults> defaults, Q
     defaults_->setInteger(SettingsKey::kConnectionStateSchemaVersion, 1);
 }
 
-void LocalSettingsStore::setSettings(const AppSettings& settings)
-{
-    settings_ = settings;
-    emit settingsChanged(settings_);
-}
-
 template <typename Change> void LocalSettingsStore::publish(Change change)
 {
     AppSettings next = settings_;
     change(next);
-    setSettings(next);
+    settings_ = next;
+    emit settingsChanged(settings_);
 }
 
 void LocalSettingsStore::updateBool(bool AppSettings::*field, const QString& key, bool value)
@@ -148,6 +143,11 @@ void LocalSettingsStore::updateLanguage(AppLanguage language)
 {
     publish([&](AppSettings& next) { next.language = language; });
     defaults_->setString(SettingsKey::kLanguage, toRaw(language));
+}
+
+void LocalSettingsStore::updateOnboardingCompleted(bool completed)
+{
+    updateBool(&AppSettings::onboardingCompleted, SettingsKey::kOnboardingCompleted, completed);
 }
 
 void LocalSettingsStore::updateCaptureHotKey(const CaptureHotKey& hotKey)
@@ -220,6 +220,16 @@ void LocalSettingsStore::updateCodexMonitoringEnabled(bool enabled)
 void LocalSettingsStore::updateCursorMonitoringEnabled(bool enabled)
 {
     updateBool(&AppSettings::cursorMonitoringEnabled, SettingsKey::kCursorMonitoringEnabled, enabled);
+}
+
+void LocalSettingsStore::updateAgentOnboardingSkipped(bool skipped)
+{
+    updateBool(&AppSettings::agentOnboardingSkipped, SettingsKey::kAgentOnboardingSkipped, skipped);
+}
+
+void LocalSettingsStore::updateCodexHooksTrustConfirmed(bool confirmed)
+{
+    updateBool(&AppSettings::codexHooksTrustConfirmed, SettingsKey::kCodexHooksTrustConfirmed, confirmed);
 }
 
 void LocalSettingsStore::updateAgentConnectionVerified(AgentProvider provider, bool verified)

@@ -46,11 +46,12 @@ inline const QString kConnectionStateSchemaVersion =
 // Every user setting in one published value. The store reads the settings from user
 // defaults when it is created; each setter republishes the whole value (one
 // settingsChanged, also when nothing changed) and then writes that one setting at once.
+// The store is the only writer of its keys: nothing else publishes or writes a setting.
 //
-// Four fields have no setter here: `captureEnabled` is never written by the application,
-// and `onboardingCompleted`, `agentOnboardingSkipped` and `codexHooksTrustConfirmed` are
-// changed by their owners (the first-launch guide, the agent operations), which publish
-// the changed value with setSettings() and write the key themselves through defaults().
+// `captureEnabled` has no setter: the application never writes it. Three setters belong
+// to one caller each: updateOnboardingCompleted() to the first-launch guide,
+// updateAgentOnboardingSkipped() and updateCodexHooksTrustConfirmed() to the agent
+// operations.
 //
 // Values of the wrong type or unknown texts read as the field's default. GUI thread only.
 class LocalSettingsStore : public QObject {
@@ -60,11 +61,9 @@ public:
     explicit LocalSettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
 
     const AppSettings& settings() const { return settings_; }
-    // Publishes `settings` as it is; writes nothing.
-    void setSettings(const AppSettings& settings);
-    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
 
     void updateLanguage(AppLanguage language);
+    void updateOnboardingCompleted(bool completed);
     // Publishes and stores the chord after normalizedToPreset().
     void updateCaptureHotKey(const CaptureHotKey& hotKey);
     void updateFlightRemindersEnabled(bool enabled);
@@ -79,6 +78,8 @@ public:
     void updateClaudeCodeMonitoringEnabled(bool enabled);
     void updateCodexMonitoringEnabled(bool enabled);
     void updateCursorMonitoringEnabled(bool enabled);
+    void updateAgentOnboardingSkipped(bool skipped);
+    void updateCodexHooksTrustConfirmed(bool confirmed);
     void updateAgentConnectionVerified(AgentProvider provider, bool verified);
     bool isAgentConnectionVerified(AgentProvider provider) const;
 

@@ -1,8 +1,9 @@
 #include "MainWindow/RootView.h"
 
-#include "App/AppEnvironment.h"
 #include "App/AppTerminationState.h"
+#include "App/CaptureHotKeyController.h"
 #include "App/NotificationHub.h"
+#include "Core/LocalSettingsStore.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 
@@ -11,7 +12,8 @@
 
 namespace vellomark {
 
-RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(parent), environment_(environment)
+RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey, QWidget* parent)
+    : QWidget(parent), settingsStore_(settingsStore), captureHotKey_(captureHotKey)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
@@ -38,9 +40,8 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
         ++captureTriggerCounter_;
         select(Section::Capture);
     });
-    hub.observe(NotificationName::muteFlightReminders, this, [this](const QVariant&) {
-        environment_.settingsStore().updateFlightRemindersEnabled(false);
-    });
+    hub.observe(NotificationName::muteFlightReminders, this,
+                [this](const QVariant&) { settingsStore_.updateFlightRemindersEnabled(false); });
     hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
         if (!AppTerminationState::isTerminating()) {
             select(Section::Onboarding);
@@ -52,7 +53,7 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
 void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    environment_.registerConfiguredHotKeyIfNeeded();
+    captureHotKey_.registerConfiguredHotKeyIfNeeded();
 }
 
 void RootView::select(Section section)

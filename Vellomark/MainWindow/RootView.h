@@ -6,15 +6,20 @@ class QLabel;
 
 namespace vellomark {
 
-class AppEnvironment;
+class CaptureHotKeyController;
+class LocalSettingsStore;
 
+// The main window's content. Each time it is shown it registers the saved capture hot key
+// again when that failed before; it follows the navigation notifications and turns flight
+// reminders off on the mute command.
 class RootView final : public QWidget {
     Q_OBJECT
 
 public:
     enum class Section { Today, Capture, Diagnostics, FriendReminders, Onboarding };
 
-    explicit RootView(AppEnvironment& environment, QWidget* parent = nullptr);
+    RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
+             QWidget* parent = nullptr);
 
     Section section() const { return section_; }
     int captureTriggerCounter() const { return captureTriggerCounter_; }
@@ -25,7 +30,8 @@ protected:
 private:
     void select(Section section);
 
-    AppEnvironment& environment_;
+    LocalSettingsStore& settingsStore_;
+    CaptureHotKeyController& captureHotKey_;
     Section section_ = Section::Today;
     int captureTriggerCounter_ = 0;
     QLabel* title_ = nullptr;

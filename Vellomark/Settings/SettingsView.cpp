@@ -1,15 +1,13 @@
 #include "Settings/SettingsView.h"
 
-#include "App/AppEnvironment.h"
-#include "Core/AppCopy.h"
+#include "UI/LanguageSource.h"
 
 namespace vellomark {
 
-SettingsView::SettingsView(AppEnvironment& environment, SettingsPane initialSection, QWidget* parent)
-    : QWidget(parent), environment_(environment), section_(initialSection)
+SettingsView::SettingsView(SettingsPane initialSection, QWidget* parent)
+    : QWidget(parent), section_(initialSection)
 {
-    const AppCopy copy{environment_.settingsStore().settings().language};
-    setWindowTitle(copy.pick("Settings", "设置"));
+    ui::applyLanguage(this, [this](const AppCopy& copy) { setWindowTitle(copy.pick("Settings", "设置")); });
     setFixedSize(980, 660);
 }
 

@@ -4,20 +4,18 @@
 
 namespace vellomark {
 
-class AppEnvironment;
-
 enum class SettingsPane { General, Privacy, Flight, Agents, Shortcuts, Export };
 
+// The settings window, opened on one pane. Its title follows the interface language.
 class SettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsView(AppEnvironment& environment, SettingsPane initialSection, QWidget* parent = nullptr);
+    explicit SettingsView(SettingsPane initialSection, QWidget* parent = nullptr);
 
     SettingsPane section() const { return section_; }
 
 private:
-    AppEnvironment& environment_;
     SettingsPane section_;
 };
 

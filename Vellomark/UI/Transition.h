@@ -19,7 +19,8 @@ qreal mixReals(qreal from, qreal to, qreal t);
 // Moves a displayed look toward a target over a duration with the ease-out curve. `Look` is
 // any value with a free function `mix(const Look&, const Look&, qreal)`. A duration of 0
 // (or a target equal to what is shown) switches at once. A new target starts from whatever
-// is shown at that moment, so interrupted animations never jump.
+// is shown at that moment, so interrupted animations never jump. The animation's frames
+// write into this object, so it stays where it was made: it can be neither copied nor moved.
 template <class Look> class LookTransition {
 public:
     LookTransition(QObject* owner, Look initial, std::function<void()> onFrame)
@@ -29,11 +30,19 @@ public:
         animation_->setStartValue(0.0);
         animation_->setEndValue(1.0);
         animation_->setEasingCurve(easeOutCurve());
-        QObject::connect(animation_, &QVariantAnimation::valueChanged, owner, [this](const QVariant& value) {
-            shown_ = mix(from_, to_, value.toReal());
-            onFrame_();
-        });
+        frames_ = QObject::connect(animation_, &QVariantAnimation::valueChanged, owner,
+                                   [this](const QVariant& value) {
+                                       shown_ = mix(from_, to_, value.toReal());
+                                       onFrame_();
+                                   });
     }
+    // The animation belongs to the owner and may outlive this object by a moment.
+    ~LookTransition() { QObject::disconnect(frames_); }
+
+    LookTransition(const LookTransition&) = delete;
+    LookTransition& operator=(const LookTransition&) = delete;
+    LookTransition(LookTransition&&) = delete;
+    LookTransition& operator=(LookTransition&&) = delete;
 
     void setTarget(const Look& target, int durationMs)
     {
@@ -75,6 +84,7 @@ private:
     Look shown_;
     QVariantAnimation* animation_;
     std::function<void()> onFrame_;
+    QMetaObject::Connection frames_;
     int lastDurationMs_ = 0;
 };
 

@@ -52,8 +52,8 @@ protected:
 TEST_F(AppEnvironmentTest, StartUpRegistersTheSavedHotKeyAndRunsTheServices)
 {
     AppEnvironment& env = boot();
-    EXPECT_TRUE(env.didRegisterHotKey());
-    EXPECT_FALSE(env.hotKeyRegistrationError());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
+    EXPECT_FALSE(env.captureHotKeyController().registrationError());
     EXPECT_TRUE(hotKeys->isRegistered(49, 2048));
     EXPECT_FALSE(env.stoppedForTestHost());
     EXPECT_TRUE(env.hasAgentLifecycleObservers());
@@ -111,7 +111,7 @@ TEST_F(AppEnvironmentTest, NewerStoredSchemaDoesNotStopStartUp)
 {
     defaults->setInteger(QStringLiteral("storage.schemaVersion"), 2);
     AppEnvironment& env = boot();
-    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_EQ(defaults->integerValue(QStringLiteral("storage.schemaVersion")), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("schema")));
 }
@@ -124,7 +124,7 @@ TEST_F(AppEnvironmentTest, TestHostStopsStartUpRightAfterTheHotKey)
         defaults->setBool(QStringLiteral("agentMonitoring.enabled"), true);
         AppEnvironment& env = boot();
         EXPECT_TRUE(env.stoppedForTestHost());
-        EXPECT_TRUE(env.didRegisterHotKey()) << "the hot key is still registered";
+        EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey()) << "the hot key is still registered";
         EXPECT_EQ(linesWith(QStringLiteral("event=app_first_open metadata_keys=mode")), 1);
         EXPECT_FALSE(env.hasAgentLifecycleObservers());
         EXPECT_EQ(env.agentDetectionGeneration(), 0);
@@ -192,21 +192,22 @@ TEST_F(AppEnvironmentTest, RefusedSavedHotKeyIsReportedAndTriedAgainUntilItWorks
 {
     hotKeys->takenChords.insert({49, 2048});
     AppEnvironment& env = boot();
-    EXPECT_FALSE(env.didRegisterHotKey());
-    EXPECT_EQ(env.hotKeyRegistrationError(),
+    EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
+    EXPECT_EQ(env.captureHotKeyController().registrationError(),
               QStringLiteral("⌥ Option + Space is already used by another app or system shortcut."));
     EXPECT_EQ(linesWith(QStringLiteral("event=capture_hotkey_registration_failed metadata_keys=")), 1)
         << "the start-up failure line carries no metadata";
     ASSERT_NE(env.dueTaskReminderScheduler(), nullptr) << "start-up goes on";
 
     env.registerConfiguredHotKeyIfNeeded(); // shown again, still taken
-    EXPECT_FALSE(env.didRegisterHotKey());
+    EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
 
     hotKeys->takenChords.clear();
-    QSignalSpy errorChanged(&env, &AppEnvironment::hotKeyRegistrationErrorChanged);
+    QSignalSpy errorChanged(&env.captureHotKeyController(),
+                            &CaptureHotKeyController::registrationErrorChanged);
     env.registerConfiguredHotKeyIfNeeded();
-    EXPECT_TRUE(env.didRegisterHotKey());
-    EXPECT_FALSE(env.hotKeyRegistrationError());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
+    EXPECT_FALSE(env.captureHotKeyController().registrationError());
     EXPECT_EQ(errorChanged.size(), 1);
 
     const int registrations = hotKeys->registerCount;
@@ -220,8 +221,8 @@ TEST_F(AppEnvironmentTest, WithoutX11TheHotKeyIsUnavailableAndTheApplicationRuns
     AppEnvironment::Dependencies dependencies = fakes.make();
     dependencies.makeHotKeyBackend = [] { return GlobalHotKeyBackend::createForApplication(); };
     environment = AppEnvironment::bootstrap(std::move(dependencies));
-    EXPECT_FALSE(environment->didRegisterHotKey());
-    EXPECT_EQ(environment->hotKeyRegistrationError(),
+    EXPECT_FALSE(environment->captureHotKeyController().didRegisterHotKey());
+    EXPECT_EQ(environment->captureHotKeyController().registrationError(),
               QStringLiteral("Unable to enable global shortcuts. Restart Vellomark and try again."));
     EXPECT_NE(environment->dueTaskReminderScheduler(), nullptr);
 }
@@ -243,7 +244,7 @@ TEST_F(AppEnvironmentTest, FailureMessagesFollowTheLanguage)
         hotKeys = std::make_shared<FakeHotKeySystem>();
         hotKeys->handlerAvailable = entry.handlerAvailable;
         hotKeys->takenChords.insert({49, 2048});
-        EXPECT_EQ(boot().hotKeyRegistrationError(), entry.message) << entry.language;
+        EXPECT_EQ(boot().captureHotKeyController().registrationError(), entry.message) << entry.language;
     }
 }
 
@@ -256,14 +257,14 @@ TEST_F(AppEnvironmentTest, UpdatingToATakenKeyKeepsTheSavedKeyAndReportsIt)
 
     EXPECT_FALSE(env.updateCaptureHotKey(kCommandShiftK));
     EXPECT_EQ(willChange.size(), 1);
-    EXPECT_EQ(env.hotKeyRegistrationError(),
+    EXPECT_EQ(env.captureHotKeyController().registrationError(),
               QStringLiteral("⌘ Command + ⇧ Shift + K is already used by another app or system shortcut."));
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("event=capture_hotkey_registration_failed metadata_keys=kind")});
     EXPECT_EQ(env.settingsStore().settings().captureHotKey, CaptureHotKey{});
     EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind")));
     EXPECT_TRUE(hotKeys->isRegistered(49, 2048)) << "the previous chord keeps working";
-    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
 }
 
 TEST_F(AppEnvironmentTest, UpdatingToAFreeKeyRegistersAndSavesIt)
@@ -287,13 +288,13 @@ TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingI
     hotKeys->takenChords.clear();
 
     env.suspendCaptureHotKeyForEditing();
-    EXPECT_FALSE(env.didRegisterHotKey());
+    EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(hotKeys->registrations.empty());
     EXPECT_FALSE(hotKeys->press(49, 2048));
 
     log.clear();
     env.restoreCaptureHotKeyAfterEditing();
-    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(hotKeys->isRegistered(49, 2048));
     EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind"))) << "nothing is saved";
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
@@ -302,8 +303,8 @@ TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingI
     hotKeys->takenChords.insert({49, 2048});
     log.clear();
     env.restoreCaptureHotKeyAfterEditing();
-    EXPECT_FALSE(env.didRegisterHotKey());
-    EXPECT_TRUE(env.hotKeyRegistrationError());
+    EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
+    EXPECT_TRUE(env.captureHotKeyController().registrationError());
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("event=capture_hotkey_registration_failed metadata_keys=kind")});
 }
@@ -358,6 +359,28 @@ TEST_F(AppEnvironmentTest, HotKeyPressAfterTheEnvironmentIsGoneDoesNothing)
     handler(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(AppEnvironmentTest, ProductFlightRequestsForOneTaskAreAdmittedAtMostOnceInTwoSeconds)
+{
+    AppEnvironment& env = boot();
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QDateTime start = clock.now();
+    const struct {
+        QUuid task;
+        qint64 afterMs;
+        bool admitted;
+    } requests[] = {
+        {first, 0, true},     {first, 1999, false},  {second, 1999, true},
+        {first, 2000, true},  {second, 3000, false}, {second, 3999, true},
+        {first, 2500, false}, {first, 4000, true},   {first, 4000, false},
+    };
+    for (const auto& request : requests) {
+        EXPECT_EQ(env.reserveProductFlightReminderRequest(request.task, start.addMSecs(request.afterMs)),
+                  request.admitted)
+            << (request.task == first ? "first" : "second") << " at " << request.afterMs << " ms";
+    }
 }
 
 class OpenMainWindowTest : public AppEnvironmentTest {

@@ -3,6 +3,7 @@
 #include "App/AppTerminationState.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/NotificationHub.h"
+#include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -74,6 +75,50 @@ TEST_F(QuitSequenceTest, EndsEverySheetOnceAndPostsTheRequestOnce)
     }
     AppTerminationCoordinator::runQuitSequence(false);
     EXPECT_EQ(terminationPosts, 1) << "a repeated quit request posts nothing more";
+}
+
+// An in-window sheet that records how it was closed.
+struct RecordedSheet {
+    RecordedSheet(QWidget* host, bool refusesEscape = false)
+        : sheet(ui::SheetPresenter::present(host, new QWidget()))
+    {
+        sheet->setInteractiveDismissDisabled(refusesEscape);
+        QObject::connect(sheet, &ui::SheetPresenter::dismissed, [this](bool interactive) {
+            ++dismissals;
+            byUser = interactive;
+        });
+    }
+    QPointer<ui::SheetPresenter> sheet;
+    int dismissals = 0;
+    bool byUser = false;
+};
+
+TEST_F(QuitSequenceTest, EndsTheInWindowSheetsOfEveryWindowOnce)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto* page = new QWidget(&window);
+    page->resize(600, 400);
+    QWidget settingsWindow;
+    window.show();
+    settingsWindow.show();
+    RecordedSheet onWindow(&window);
+    RecordedSheet onPage(page, true);
+    RecordedSheet stacked(page);
+    RecordedSheet onCard(onWindow.sheet->card());
+    RecordedSheet onSettings(&settingsWindow);
+
+    AppTerminationCoordinator::runQuitSequence(false);
+    for (const RecordedSheet* entry : {&onWindow, &onPage, &stacked, &onCard, &onSettings}) {
+        EXPECT_EQ(entry->dismissals, 1);
+        EXPECT_FALSE(entry->byUser);
+    }
+    EXPECT_TRUE(ui::SheetPresenter::sheetsOn(&window).isEmpty());
+    EXPECT_TRUE(ui::SheetPresenter::sheetsOn(page).isEmpty());
+    EXPECT_TRUE(ui::SheetPresenter::sheetsOn(&settingsWindow).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(onPage.sheet) << "ended sheets go away";
+    EXPECT_FALSE(onSettings.sheet);
 }
 
 TEST_F(QuitSequenceTest, SheetThatIsAlsoAWindowOfTheListIsEndedOnce)

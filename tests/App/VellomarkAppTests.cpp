@@ -6,6 +6,7 @@
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
+#include "App/VellomarkMenuBarCommands.h"
 #include "MainWindow/RootView.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
@@ -44,19 +45,43 @@ protected:
     std::unique_ptr<VellomarkApp> app;
 };
 
-TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheEnvironmentToTheIsland)
+TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
 {
     VellomarkMainWindow& window = app->mainWindow();
     EXPECT_EQ(window.objectName(), QStringLiteral("VellomarkMainWindow"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomark"));
     EXPECT_TRUE(app->environment().hasMainWindowOpener());
-    EXPECT_EQ(app->statusIslandController().environment(), nullptr) << "configured on the next turn";
+    EXPECT_FALSE(app->statusIslandController().services()) << "configured on the next turn";
 
     app->start();
     EXPECT_TRUE(window.isVisible());
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->statusIslandController().environment(), &app->environment());
-    EXPECT_TRUE(app->environment().didRegisterHotKey());
+    const auto& island = app->statusIslandController().services();
+    ASSERT_TRUE(island);
+    AppEnvironment& environment = app->environment();
+    EXPECT_EQ(island->taskStore, &environment.taskStore());
+    EXPECT_EQ(island->settingsStore, &environment.settingsStore());
+    EXPECT_EQ(island->agentRunStore, &environment.agentRunStore());
+    EXPECT_TRUE(environment.captureHotKeyController().didRegisterHotKey());
+
+    log.clear();
+    island->requestCapture();
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("event=capture_pipeline_requested metadata_keys=source")});
+}
+
+TEST_F(VellomarkAppTest, TrayShowItemBringsTheMainWindowForwardOnTheTodayList)
+{
+    QStringList posted;
+    const auto connection =
+        QObject::connect(&NotificationHub::defaultHub(), &NotificationHub::posted,
+                         [&posted](const QString& name, const QVariant&) { posted << name; });
+    app->menuBarCommands().showAction()->trigger();
+    EXPECT_TRUE(posted.isEmpty());
+    clock.advance(80ms);
+    QObject::disconnect(connection);
+    EXPECT_EQ(posted, QStringList{NotificationName::openTodayList});
+    EXPECT_TRUE(app->mainWindow().isVisible());
 }
 
 TEST_F(VellomarkAppTest, ClosingTheMainWindowHidesItAndAReopenBringsItBack)
@@ -79,10 +104,10 @@ TEST_F(VellomarkAppTest, LanguageSettingReachesTheViewsAndTheMenus)
 {
     app->environment().updateLanguage(AppLanguage::Chinese);
     EXPECT_EQ(ui::LanguageSource::shared().language(), AppLanguage::Chinese);
-    QCoreApplication::processEvents();
     EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("退出 Vellomark"));
+    emit app->menuBarCommands().menu()->aboutToShow();
+    EXPECT_EQ(app->menuBarCommands().quitAction()->text(), QStringLiteral("退出"));
     app->environment().updateLanguage(AppLanguage::English);
-    QCoreApplication::processEvents();
     EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("Quit Vellomark"));
 }
 

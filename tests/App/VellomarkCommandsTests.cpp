@@ -1,11 +1,8 @@
-#include "App/AppEnvironment.h"
 #include "App/AppTerminationState.h"
-#include "App/FakeAppDependencies.h"
 #include "App/NotificationHub.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMenuBarCommands.h"
-#include "support/FakeClock.h"
-#include "support/MemoryLogSink.h"
+#include "UI/LanguageSource.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -14,8 +11,6 @@
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
-
-using namespace std::chrono_literals;
 
 namespace vellomark {
 namespace {
@@ -34,7 +29,7 @@ protected:
         AppTerminationState::resetForTesting();
     }
 
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+    ui::LanguageSource language;
     QMetaObject::Connection connection;
     QStringList posted;
 };
@@ -49,7 +44,7 @@ QStringList titles(const VellomarkCommands& commands)
             commands.openDiagnosticsAction()->text()};
 }
 
-TEST_F(CommandsTest, TitlesFollowTheStoredLanguageExactly)
+TEST_F(CommandsTest, TitlesFollowTheInterfaceLanguageAsSoonAsItChanges)
 {
     const QStringList english{QStringLiteral("Vellomark"),
                               QStringLiteral("Open Today List"),
@@ -60,33 +55,22 @@ TEST_F(CommandsTest, TitlesFollowTheStoredLanguageExactly)
     const QStringList chinese{QStringLiteral("Vellomark"),    QStringLiteral("打开今日列表"),
                               QStringLiteral("静音飞行提醒"), QStringLiteral("退出 Vellomark"),
                               QStringLiteral("调试"),         QStringLiteral("打开诊断")};
-    const struct {
-        std::optional<QString> stored;
-        QStringList expected;
-    } cases[] = {
-        {std::nullopt, english},
-        {QStringLiteral("en"), english},
-        {QStringLiteral("zh-hans"), english},
-        {QStringLiteral("zh"), english},
-        {QStringLiteral("zh-Hans"), chinese},
-    };
+    ui::LanguageSource language;
     QMenuBar menuBar;
-    VellomarkCommands commands(&menuBar, defaults, {});
-    for (const auto& entry : cases) {
-        if (entry.stored) {
-            defaults->setString(QStringLiteral("app.language"), *entry.stored);
-        }
-        commands.refreshTitles();
-        EXPECT_EQ(titles(commands), entry.expected)
-            << entry.stored.value_or(QStringLiteral("<absent>")).toStdString();
-    }
+    VellomarkCommands commands(&menuBar, {}, language);
+    EXPECT_EQ(titles(commands), english);
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(titles(commands), chinese);
+    language.setLanguage(AppLanguage::English);
+    EXPECT_EQ(titles(commands), english);
 }
 
 TEST_F(CommandsTest, ItemsPostTheirNotificationsWithTheirShortcuts)
 {
     QMenuBar menuBar;
     int settingsOpened = 0;
-    VellomarkCommands commands(&menuBar, defaults, [&] { ++settingsOpened; });
+    VellomarkCommands commands(
+        &menuBar, [&] { ++settingsOpened; }, language);
     const struct {
         QAction* action;
         QKeySequence shortcut;
@@ -119,7 +103,7 @@ TEST_F(CommandsTest, ItemsPostTheirNotificationsWithTheirShortcuts)
 TEST_F(CommandsTest, MuteDoesNotBringTheApplicationForwardButOpenTodayListDoes)
 {
     QMenuBar menuBar;
-    VellomarkCommands commands(&menuBar, defaults, {});
+    VellomarkCommands commands(&menuBar, {}, language);
     QWidget main;
     main.setObjectName(QStringLiteral("VellomarkMainWindow"));
     QWidget other;
@@ -132,48 +116,34 @@ TEST_F(CommandsTest, MuteDoesNotBringTheApplicationForwardButOpenTodayListDoes)
     EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &main; }));
 }
 
-class MenuBarCommandsTest : public CommandsTest {
-protected:
-    std::unique_ptr<AppEnvironment> boot()
-    {
-        fakes.defaults = defaults;
-        return AppEnvironment::bootstrap(fakes.make());
-    }
-
-    test::FakeAppDependencies fakes;
-    test::FakeClock& clock = fakes.clock;
-    test::MemoryLogSink log;
-};
+using MenuBarCommandsTest = CommandsTest;
 
 TEST_F(MenuBarCommandsTest, ShowOpensTheMainWindowOnTheTodayList)
 {
-    auto environment = boot();
     QWidget main;
     main.setObjectName(QStringLiteral("VellomarkMainWindow"));
     int opened = 0;
-    VellomarkMenuBarCommands tray(*environment, [&] {
-        ++opened;
-        main.show();
-    });
+    QStringList requested;
+    VellomarkMenuBarCommands tray(
+        [&] {
+            ++opened;
+            main.show();
+        },
+        [&](const QString& name) { requested << name; }, language);
     tray.showAction()->trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(posted.isEmpty());
-    clock.advance(80ms);
-    EXPECT_EQ(posted, QStringList{NotificationName::openTodayList});
-    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(requested, QStringList{NotificationName::openTodayList});
 
-    posted.clear();
     tray.quitAction()->trigger();
     EXPECT_EQ(posted, QStringList{NotificationName::applicationTerminationRequested});
 }
 
 TEST_F(MenuBarCommandsTest, TitlesFollowTheLanguageWhenTheMenuOpens)
 {
-    auto environment = boot();
-    VellomarkMenuBarCommands tray(*environment, {});
+    VellomarkMenuBarCommands tray({}, {}, language);
     EXPECT_EQ(tray.showAction()->text(), QStringLiteral("Show Vellomark"));
     EXPECT_EQ(tray.quitAction()->text(), QStringLiteral("Quit"));
-    environment->updateLanguage(AppLanguage::Chinese);
+    language.setLanguage(AppLanguage::Chinese);
     emit tray.menu()->aboutToShow();
     EXPECT_EQ(tray.showAction()->text(), QStringLiteral("显示 Vellomark"));
     EXPECT_EQ(tray.quitAction()->text(), QStringLiteral("退出"));
@@ -183,8 +153,7 @@ TEST_F(MenuBarCommandsTest, TitlesFollowTheLanguageWhenTheMenuOpens)
 
 TEST_F(MenuBarCommandsTest, WithoutASystemTrayTheItemStaysHidden)
 {
-    auto environment = boot();
-    VellomarkMenuBarCommands tray(*environment, {});
+    VellomarkMenuBarCommands tray({}, {}, language);
     // The offscreen platform has no system tray.
     EXPECT_FALSE(tray.showWhenAvailable());
     EXPECT_EQ(tray.trayIcon(), nullptr);

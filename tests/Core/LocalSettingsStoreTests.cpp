@@ -241,6 +241,14 @@ TEST_F(LocalSettingsStoreTest, EverySetterPublishesOnceAndWritesItsKeyEvenWithou
          [](auto& s) { return !s.codexMonitoringEnabled; }},
         {[](auto& s) { s.updateCursorMonitoringEnabled(false); }, SettingsKey::kCursorMonitoringEnabled,
          false, [](auto& s) { return !s.cursorMonitoringEnabled; }},
+        {[](auto& s) { s.updateOnboardingCompleted(true); }, SettingsKey::kOnboardingCompleted, true,
+         [](auto& s) { return s.onboardingCompleted; }},
+        {[](auto& s) { s.updateAgentOnboardingSkipped(true); }, SettingsKey::kAgentOnboardingSkipped, true,
+         [](auto& s) { return s.agentOnboardingSkipped; }},
+        {[](auto& s) { s.updateCodexHooksTrustConfirmed(true); }, SettingsKey::kCodexHooksTrustConfirmed,
+         true, [](auto& s) { return s.codexHooksTrustConfirmed; }},
+        {[](auto& s) { s.updateCodexHooksTrustConfirmed(false); }, SettingsKey::kCodexHooksTrustConfirmed,
+         false, [](auto& s) { return !s.codexHooksTrustConfirmed; }},
         {[](auto& s) { s.updateAgentConnectionVerified(AgentProvider::ClaudeCode, true); },
          SettingsKey::kClaudeCodeConnectionVerified, true,
          [](auto& s) { return s.claudeCodeConnectionVerified; }},
@@ -287,18 +295,6 @@ TEST_F(LocalSettingsStoreTest, HotKeysAreNormalisedAndStoredAsPresetOrCustomKeys
     EXPECT_EQ(
         LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings().captureHotKey,
         (CaptureHotKey{12, 4096, QStringLiteral("q"), std::nullopt}));
-}
-
-TEST_F(LocalSettingsStoreTest, OwnersPublishTheirFieldsWithoutAWrite)
-{
-    LocalSettingsStore store(defaults);
-    QSignalSpy spy(&store, &LocalSettingsStore::settingsChanged);
-    AppSettings changed = store.settings();
-    changed.onboardingCompleted = true;
-    store.setSettings(changed);
-    EXPECT_EQ(spy.count(), 1);
-    EXPECT_TRUE(store.settings().onboardingCompleted);
-    EXPECT_FALSE(defaults->contains(SettingsKey::kOnboardingCompleted));
 }
 
 TEST(CaptureHotKeyTest, NormalisesOnlyExactPresetChordsAndReadsItsJsonStrictly)
