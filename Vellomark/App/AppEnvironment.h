@@ -75,6 +75,8 @@ public:
     AgentRunStore& agentRunStore() { return *agentRunStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
     CaptureSessionRecording& captureSessionRecorder() { return *database_; }
+    // The local database; its savingProblem() is what the main window tells the user.
+    CoreDataLocalStore& localStore() { return *database_; }
     const PrivacyLogger& logger() const { return logger_; }
     const TelemetryClient& telemetry() const { return telemetry_; }
     DeviceIdentityProviding& deviceIdentityStore() { return *deviceIdentityStore_; }

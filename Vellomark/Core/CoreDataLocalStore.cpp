@@ -340,7 +340,7 @@ void CoreDataLocalStore::createSchema()
 // could not be written, is opened again; a schema that could not be written is written.
 bool CoreDataLocalStore::ensureWritable()
 {
-    if (listUnreadable_ || newerVersion_) {
+    if (!acceptsWrites()) {
         return false;
     }
     if (!db_ || db_->isReadOnly()) {
@@ -794,7 +794,7 @@ void CoreDataLocalStore::saveAgentRun(const AgentRun& run)
 
 void CoreDataLocalStore::saveAgentRuns(const QList<AgentRun>& runs)
 {
-    if (listUnreadable_ || newerVersion_) {
+    if (!acceptsWrites()) {
         return; // the file is not written again in this process
     }
     // Runs whose earlier save failed go along, each in its newest version only.
@@ -830,7 +830,7 @@ void CoreDataLocalStore::upsertAgentRun(const AgentRun& run)
 QUuid CoreDataLocalStore::beginCaptureSession(const QString& surface, const QDateTime& startedAt)
 {
     const QUuid id = QUuid::createUuid();
-    if (!listUnreadable_ && !newerVersion_) {
+    if (acceptsWrites()) {
         pendingSessions_.put({id, startedAt, std::nullopt, QStringLiteral("STARTED"),
                               std::max(0, screenCount_()), std::nullopt, surface});
         writePending();
@@ -858,10 +858,13 @@ void CoreDataLocalStore::closeCaptureSession(const QUuid& id, const QDateTime& c
                                              const QString& status,
                                              const std::optional<QString>& selectionHash)
 {
+    if (!acceptsWrites()) {
+        return;
+    }
     std::optional<CaptureSession> session;
     if (const CaptureSession* pending = pendingSessions_.find(id)) {
         session = *pending;
-    } else if (db_ && !listUnreadable_ && !schemaPending_) {
+    } else if (db_ && !schemaPending_) {
         try {
             SqliteStatement& row = db_->statement(kSelectCaptureSession).bind(1, uuidText(id));
             if (row.step()) {

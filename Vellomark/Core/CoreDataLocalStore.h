@@ -136,6 +136,8 @@ private:
         QList<Row> rows_;
     };
 
+    // False once the file is known never to be written again in this process.
+    bool acceptsWrites() const { return !listUnreadable_ && !newerVersion_; }
     void open(bool mayMoveAside);
     void createSchema();
     bool ensureWritable();

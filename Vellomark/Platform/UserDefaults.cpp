@@ -70,9 +70,10 @@ void UserDefaults::setEventLog(EventLog log)
 
 void UserDefaults::noteLocked(const QString& event)
 {
+    constexpr qsizetype kMaxUnlogged = 32;
     if (log_) {
         log_(event);
-    } else {
+    } else if (unloggedEvents_.size() < kMaxUnlogged) {
         unloggedEvents_.append(event);
     }
 }
