@@ -265,18 +265,20 @@ bool UserDefaults::moveAsideLocked()
 
 bool UserDefaults::writeLocked()
 {
-    if (fileState_ == FileState::Unreadable) {
+    const bool written = writeFileLocked();
+    if (!written) {
         noteLocked(QStringLiteral("user_defaults_write_failed"));
-        return false;
     }
-    const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        noteLocked(QStringLiteral("user_defaults_write_failed"));
+    return written;
+}
+
+bool UserDefaults::writeFileLocked()
+{
+    if (fileState_ == FileState::Unreadable || !QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
         return false;
     }
     if (fileState_ == FileState::Unparsable) {
         if (!moveAsideLocked()) {
-            noteLocked(QStringLiteral("user_defaults_write_failed"));
             return false;
         }
         fileState_ = FileState::Usable;
@@ -285,20 +287,17 @@ bool UserDefaults::writeLocked()
     // commit() would then still put the short file in place. Check both and keep the old
     // file on any failure.
     QSaveFile file(filePath_);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray contents = QJsonDocument(values_).toJson(QJsonDocument::Indented);
-        written = file.write(contents) == contents.size() && file.flush();
-        if (!written) {
-            file.cancelWriting();
-        }
-        written = file.commit() && written;
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
     }
-    if (!written) {
-        noteLocked(QStringLiteral("user_defaults_write_failed"));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray contents = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
     }
-    return written;
+    return file.commit();
 }
 
 } // namespace vellomark

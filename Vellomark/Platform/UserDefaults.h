@@ -79,6 +79,7 @@ private:
     enum class FileState { Usable, Unreadable, Unparsable };
 
     bool writeLocked();
+    bool writeFileLocked();
     bool moveAsideLocked();
     void removeLeftoverTemporaryFiles() const;
     void noteLocked(const QString& event);
