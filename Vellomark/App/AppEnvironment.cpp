@@ -62,10 +62,14 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
       telemetry_(logger_), delayedWork_(clock_)
 {
+    defaults_->setEventLog([logger = logger_](const QString& event) { logger.error(event); });
     PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
                                       ? dependencies.preloadedDatabase.get()
                                       : PreloadedDatabase::load(defaults_, logger_);
     database_ = preloaded.database;
+    if (!database_->thread()) {
+        database_->moveToThread(thread()); // read ahead on a thread that has ended
+    }
     settingsStore_ = std::make_unique<LocalSettingsStore>(defaults_);
     agentRunStore_ = std::make_unique<AgentRunStore>(database_);
     taskStore_ = std::make_unique<TaskStore>(

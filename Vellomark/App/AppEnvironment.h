@@ -76,6 +76,8 @@ public:
     TaskStore& taskStore() { return *taskStore_; }
     AgentRunStore& agentRunStore() { return *agentRunStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
+    // The local database; its savingProblem() is what the main window tells the user.
+    CoreDataLocalStore& localStore() { return *database_; }
     AIClient& aiClient() { return *aiClient_; }
     CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
     const DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler() const

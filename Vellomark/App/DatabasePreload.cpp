@@ -52,7 +52,10 @@ std::future<PreloadedDatabase> PreloadedDatabase::loadInBackground(std::shared_p
 {
     return std::async(std::launch::async,
                       [defaults = std::move(defaults), logger = std::move(logger)]() mutable {
-                          return load(std::move(defaults), std::move(logger));
+                          PreloadedDatabase result = load(std::move(defaults), std::move(logger));
+                          // Leaves this thread, which ends now; the GUI thread takes the store over.
+                          result.database->moveToThread(nullptr);
+                          return result;
                       });
 }
 

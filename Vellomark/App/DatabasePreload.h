@@ -19,7 +19,8 @@ struct PreloadedDatabase {
     // Opens and reads on the calling thread.
     static PreloadedDatabase load(std::shared_ptr<UserDefaults> defaults, PrivacyLogger logger);
     // The same on a worker thread, so that reading a long list overlaps the start of the
-    // GUI. The store is used on that thread only until the result is taken.
+    // GUI. The store is used on that thread only until the result is taken, and belongs to
+    // no thread until its user moves it to its own.
     static std::future<PreloadedDatabase> loadInBackground(std::shared_ptr<UserDefaults> defaults,
                                                            PrivacyLogger logger);
 

@@ -89,4 +89,21 @@ QString AppCopy::demoFlightSkipped(ReminderSkipReason reason) const
     return {};
 }
 
+QString AppCopy::localStoreSavingProblem(LocalStoreSavingProblem problem) const
+{
+    switch (problem) {
+    case LocalStoreSavingProblem::None:
+        return {};
+    case LocalStoreSavingProblem::WriteFailed:
+        return pick("Tasks are not being saved. Vellomark keeps your changes and tries again with the next "
+                    "change.",
+                    "任务目前无法保存。Vellomark 会保留你的更改，并在下次更改时重试。");
+    case LocalStoreSavingProblem::NewerVersion:
+        return pick("Your tasks were saved by a newer version of Vellomark. They are shown read-only; "
+                    "changes are not saved.",
+                    "你的任务由更新版本的 Vellomark 保存，当前只读显示，更改不会被保存。");
+    }
+    return {};
+}
+
 } // namespace vellomark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/AppLanguage.h"
+#include "Core/LocalStoreSavingProblem.h"
 #include "Core/ReminderSkipReason.h"
 
 #include <QDateTime>
@@ -37,6 +38,8 @@ struct AppCopy {
     // The time of `date` as "HH:mm" (24-hour) in the local time zone.
     QString lastFetchAt(const QDateTime& date) const;
     QString demoFlightSkipped(ReminderSkipReason reason) const;
+    // The window's notice while the local database is not saving; empty for None.
+    QString localStoreSavingProblem(LocalStoreSavingProblem problem) const;
 };
 
 } // namespace vellomark

@@ -5,14 +5,50 @@
 #include "Core/VellomarkError.h"
 
 #include <QBuffer>
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <atomic>
+#include <coroutine>
 #include <memory>
 
 namespace vellomark {
+
+namespace {
+
+// Waits until the reply finishes or is destroyed (with its network manager). After a
+// destruction the waiter resumes from the event loop, never inside the destructor.
+class ReplyDone {
+public:
+    explicit ReplyDone(QPointer<QNetworkReply> reply) : reply_(std::move(reply)) {}
+
+    bool await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [waiter, resumed] {
+            if (!*resumed) {
+                *resumed = true;
+                waiter.resume();
+            }
+        };
+        QObject::connect(reply_, &QNetworkReply::finished, reply_, resume);
+        QObject::connect(reply_, &QObject::destroyed, [resume] { QTimer::singleShot(0, resume); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> reply_;
+};
+
+BackendTransportError cancelledError(QNetworkReply::NetworkError code)
+{
+    return BackendTransportError(BackendTransportError::Reason::Cancelled, code, QStringLiteral("cancelled"));
+}
+
+} // namespace
 
 void applyAuthorization(QNetworkRequest& request, const AuthSessionProviding* provider)
 {
@@ -45,13 +81,20 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
     payload->setData(body);
     QPointer<QNetworkReply> reply = network.sendCustomRequest(request, verb, payload);
     payload->setParent(reply);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // The network manager deletes its replies when it goes: only a reply still there is ours.
+    const auto owner = qScopeGuard([reply] {
+        if (reply) {
+            reply->deleteLater();
+        }
+    });
 
     // A stop is handled on the reply's thread at its next event, never inside the call
     // that requested it.
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto cancel = [cancelled, reply] {
+        if (!reply) {
+            return;
+        }
         QMetaObject::invokeMethod(
             reply.data(),
             [cancelled, reply] {
@@ -63,14 +106,15 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
             Qt::QueuedConnection);
     };
     std::stop_callback onStop(stop, cancel);
-    if (!reply->isFinished()) {
-        co_await reply.data();
-    }
+    ReplyDone done(reply);
+    co_await done;
 
+    if (!reply) {
+        throw cancelledError(QNetworkReply::OperationCanceledError); // the network manager is gone
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*cancelled) {
-        throw BackendTransportError(BackendTransportError::Reason::Cancelled, reply->error(),
-                                    QStringLiteral("cancelled"));
+        throw cancelledError(reply->error());
     }
     if (!status.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();

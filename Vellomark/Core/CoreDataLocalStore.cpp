@@ -6,6 +6,8 @@
 #include "Platform/SqliteDatabase.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -20,8 +22,9 @@ namespace vellomark {
 namespace {
 
 // The schema of the file, version 1. Dates are milliseconds since 1970 UTC, identifiers
-// upper-case UUID text, enumerations their stored text. SettingRecord,
-// ReminderEventRecord and FeedbackEventRecord are part of the layout but not used yet.
+// upper-case UUID text, enumerations their stored text. SettingRecord holds the store
+// markers (value "true"); ReminderEventRecord and FeedbackEventRecord are part of the
+// layout but not used yet.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS TaskRecord (
     localID TEXT NOT NULL,
@@ -109,6 +112,11 @@ constexpr const char* kInsertTaskSource =
     "createdAt) VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6)";
 constexpr const char* kDeleteTaskRow = "DELETE FROM TaskRecord WHERE rowid = ?1";
 constexpr const char* kDeleteTaskSources = "DELETE FROM TaskSourceRecord WHERE taskLocalID = ?1";
+constexpr const char* kSelectMarkers =
+    "SELECT count(DISTINCT key) FROM SettingRecord WHERE key IN (?1, ?2) AND value = 'true'";
+constexpr const char* kInsertMarker =
+    "INSERT INTO SettingRecord (key, value, updatedAt) SELECT ?1, 'true', ?2 "
+    "WHERE NOT EXISTS (SELECT 1 FROM SettingRecord WHERE key = ?1 AND value = 'true')";
 constexpr const char* kSelectAgentRuns =
     "SELECT runID, taskID, provider, sessionIdentityHash, turnIdentityHash, workspaceDisplayName, "
     "originBundleID, "
@@ -196,6 +204,13 @@ template <typename FromRaw> auto enumColumn(const SqliteStatement& row, int colu
     return text ? fromRaw(*text) : decltype(fromRaw(QString())){};
 }
 
+// The tables whose readable rows are copied out of a damaged file.
+const char* const kSalvagedTables[] = {"TaskRecord",          "TaskSourceRecord",     "SettingRecord",
+                                       "ReminderEventRecord", "CaptureSessionRecord", "FeedbackEventRecord",
+                                       "AgentRunRecord"};
+constexpr const char* kDeleteOrphanSources =
+    "DELETE FROM TaskSourceRecord WHERE taskLocalID NOT IN (SELECT localID FROM TaskRecord)";
+
 qint64 roundedPart(double value)
 {
     if (!std::isfinite(value)) {
@@ -223,13 +238,14 @@ CoreDataLocalStore::CoreDataLocalStore(const QString& storePath, bool inMemory,
                                        std::shared_ptr<TaskStorePersistence> legacyPersistence,
                                        bool migratesLegacyUserDefaults, PrivacyLogger logger,
                                        std::function<int()> screenCount)
-    : defaults_(std::move(defaults)), legacyPersistence_(std::move(legacyPersistence)),
+    : path_(inMemory ? QString() : (storePath.isEmpty() ? defaultStorePath() : storePath)),
+      defaults_(std::move(defaults)), legacyPersistence_(std::move(legacyPersistence)),
       logger_(std::move(logger)), screenCount_(screenCount ? std::move(screenCount) : noScreens)
 {
     if (!legacyPersistence_ && migratesLegacyUserDefaults) {
         legacyPersistence_ = std::make_shared<UserDefaultsTaskStorePersistence>(defaults_);
     }
-    open(inMemory ? QString() : (storePath.isEmpty() ? defaultStorePath() : storePath), inMemory);
+    open(true);
 }
 
 CoreDataLocalStore::~CoreDataLocalStore() = default;
@@ -241,31 +257,163 @@ QString CoreDataLocalStore::defaultStorePath()
     return folder + QStringLiteral("/Vellomark.sqlite");
 }
 
-void CoreDataLocalStore::open(const QString& path, bool inMemory)
+bool CoreDataLocalStore::isAvailable() const
 {
-    try {
-        if (!inMemory) {
-            // SQLite gives the -wal and -shm files the mode of the database file.
-            AppPaths::ensurePrivateFile(path);
-        }
-        auto db = std::make_unique<SqliteDatabase>(inMemory ? QStringLiteral(":memory:") : path);
-        db->execute("PRAGMA busy_timeout = 2000");
-        if (!inMemory) {
-            db->execute("PRAGMA journal_mode = WAL");
-        }
-        db->execute("PRAGMA synchronous = NORMAL");
-        db->execute(kSchema);
-        db_ = std::move(db);
-    } catch (const SqliteError& error) {
-        becomeUnavailable(QStringLiteral("local_store_open_failed"), error.code());
-    }
+    return db_ != nullptr && !listUnreadable_;
 }
 
-void CoreDataLocalStore::becomeUnavailable(const QString& event, int code)
+// ---- the file
+
+// Opens the file without writing to it, unless it is new (then the schema is written). A
+// file from a newer version is opened read-only; a damaged one is moved aside.
+void CoreDataLocalStore::open(bool mayMoveAside)
 {
     db_.reset();
     committed_.reset();
+    schemaPending_ = false;
+    markersInFile_ = false;
+    const bool inMemory = path_.isEmpty();
+    if (const QString folder = QFileInfo(path_).absolutePath(); !inMemory && !QFileInfo::exists(folder)) {
+        AppPaths::ensurePrivateDirectory(folder);
+    }
+    // SQLite gives the -wal and -shm files the mode of the database file.
+    if (!inMemory && !AppPaths::ensurePrivateFile(path_)) {
+        logger_.error(
+            QStringLiteral("local_store_open_failed"),
+            {{QStringLiteral("reason"), PrivacyLogValue::publicText(QStringLiteral("not_private"))}});
+        return;
+    }
+    try {
+        auto db = std::make_unique<SqliteDatabase>(inMemory ? QStringLiteral(":memory:") : path_);
+        db->execute("PRAGMA busy_timeout = 2000");
+        const qint64 version = db->integerResult("PRAGMA user_version");
+        if (version > kSchemaVersion) {
+            db = std::make_unique<SqliteDatabase>(path_, SqliteDatabase::Access::ReadOnly);
+            db->execute("PRAGMA busy_timeout = 2000");
+            db_ = std::move(db);
+            if (!newerVersion_) {
+                newerVersion_ = true;
+                logger_.error(QStringLiteral("local_store_newer_version"),
+                              {{QStringLiteral("user_version"), PrivacyLogValue::numeric(version)}});
+            }
+            setSavingProblem(LocalStoreSavingProblem::NewerVersion);
+            return;
+        }
+        if (!inMemory) {
+            try {
+                db->execute("PRAGMA journal_mode = WAL");
+            } catch (const SqliteError&) {
+                // A file that cannot be written now keeps its journal mode; it is still read.
+            }
+        }
+        db->execute("PRAGMA synchronous = NORMAL");
+        db_ = std::move(db);
+        schemaPending_ = version < kSchemaVersion;
+    } catch (const SqliteError& error) {
+        db_.reset();
+        if (mayMoveAside && isCorruptionError(error.code())) {
+            moveAsideAndSalvage(error.code());
+        } else {
+            logger_.error(QStringLiteral("local_store_open_failed"),
+                          {{QStringLiteral("result_code"), PrivacyLogValue::numeric(error.code())}});
+        }
+        return;
+    }
+    if (schemaPending_) {
+        createSchema();
+    }
+}
+
+void CoreDataLocalStore::createSchema()
+{
+    try {
+        db_->transaction([&] { db_->execute(kSchema); });
+        schemaPending_ = false;
+    } catch (const SqliteError& error) {
+        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("schema"), error.code());
+        setSavingProblem(LocalStoreSavingProblem::WriteFailed);
+    }
+}
+
+// Before each write: a file that could not be opened, or was opened read-only because it
+// could not be written, is opened again; a schema that could not be written is written.
+bool CoreDataLocalStore::ensureWritable()
+{
+    if (!acceptsWrites()) {
+        return false;
+    }
+    if (!db_ || db_->isReadOnly()) {
+        open(true);
+    }
+    if (!db_ || newerVersion_ || listUnreadable_) {
+        return false;
+    }
+    if (db_->isReadOnly()) {
+        logger_.error(QStringLiteral("local_store_save_failed"),
+                      {{QStringLiteral("reason"), PrivacyLogValue::publicText(QStringLiteral("read_only"))}});
+        return false;
+    }
+    if (schemaPending_) {
+        createSchema();
+    }
+    return !schemaPending_;
+}
+
+// A damaged file is kept for the user under another name (with its -wal and -shm files),
+// and every row SQLite can still read from it is copied into a new file.
+void CoreDataLocalStore::moveAsideAndSalvage(int code)
+{
+    db_.reset();
+    committed_.reset();
+    const QString aside = AppPaths::asideFilePath(path_, QDateTime::currentDateTimeUtc());
+    if (!QFile::rename(path_, aside)) {
+        stopUsingFile(QStringLiteral("local_store_open_failed"), code);
+        return;
+    }
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(path_ + suffix)) {
+            QFile::rename(path_ + suffix, aside + suffix);
+        }
+    }
+    logger_.error(QStringLiteral("local_store_moved_aside"),
+                  {{QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
+    open(false);
+    if (!db_ || schemaPending_ || db_->isReadOnly()) {
+        return; // the rows stay in the copy
+    }
+    try {
+        SqliteDatabase source(aside, SqliteDatabase::Access::ReadOnly);
+        qint64 copied = 0;
+        db_->transaction([&] {
+            for (const char* table : kSalvagedTables) {
+                copied += db_->copyReadableRows(source, QString::fromLatin1(table));
+            }
+            db_->execute(kDeleteOrphanSources);
+        });
+        logger_.info(QStringLiteral("local_store_rows_salvaged"),
+                     {{QStringLiteral("row_count"), PrivacyLogValue::numeric(copied)}});
+    } catch (const SqliteError& error) {
+        logFailure(QStringLiteral("local_store_salvage_failed"), QStringLiteral("all"), error.code());
+    }
+}
+
+// For a file whose task list cannot be read: saving over it would lose the list.
+void CoreDataLocalStore::stopUsingFile(const QString& event, int code)
+{
+    db_.reset();
+    committed_.reset();
+    listUnreadable_ = true;
     logger_.error(event, {{QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
+    setSavingProblem(LocalStoreSavingProblem::WriteFailed);
+}
+
+// A failed read or write: logged; a damaged file is moved aside at once.
+void CoreDataLocalStore::handleError(const QString& event, const QString& entity, const SqliteError& error)
+{
+    logFailure(event, entity, error.code());
+    if (isCorruptionError(error.code()) && db_ && !path_.isEmpty()) {
+        moveAsideAndSalvage(error.code());
+    }
 }
 
 void CoreDataLocalStore::logFailure(const QString& event, const QString& entity, int code) const
@@ -274,31 +422,20 @@ void CoreDataLocalStore::logFailure(const QString& event, const QString& entity,
                           {QStringLiteral("result_code"), PrivacyLogValue::numeric(code)}});
 }
 
-void CoreDataLocalStore::setMarkers(const QString& first, const QString& second)
+void CoreDataLocalStore::setSavingProblem(LocalStoreSavingProblem problem)
 {
-    for (const QString& key : {first, second}) {
-        if (defaults_->boolValue(key) != true) {
-            defaults_->setBool(key, true);
-        }
+    if (newerVersion_) {
+        problem = LocalStoreSavingProblem::NewerVersion;
+    }
+    if (savingProblem_ != problem) {
+        savingProblem_ = problem;
+        emit savingProblemChanged(problem);
     }
 }
 
 // ---- tasks
 
-void CoreDataLocalStore::CommittedTasks::index()
-{
-    idCounts.clear();
-    creationCounts.clear();
-    idCounts.reserve(tasks.size());
-    creationCounts.reserve(tasks.size());
-    hasDuplicates = false;
-    for (const TodoTask& task : std::as_const(tasks)) {
-        hasDuplicates = ++idCounts[task.id] > 1 || hasDuplicates;
-        ++creationCounts[storedDate(task.createdAt)];
-    }
-}
-
-CoreDataLocalStore::CommittedTasks CoreDataLocalStore::fetchTasks()
+StoredTaskRows CoreDataLocalStore::fetchTasks()
 {
     struct Source {
         TodoTaskSource source = TodoTaskSource::Manual;
@@ -363,7 +500,7 @@ CoreDataLocalStore::CommittedTasks CoreDataLocalStore::fetchTasks()
         return std::tie(a.createdAt, a.listOrder, a.rowId) < std::tie(b.createdAt, b.listOrder, b.rowId);
     });
 
-    CommittedTasks fetched;
+    StoredTaskRows fetched;
     fetched.tasks.reserve(qsizetype(found.size()));
     fetched.rowIds.reserve(qsizetype(found.size()));
     fetched.listOrders.reserve(qsizetype(found.size()));
@@ -376,31 +513,67 @@ CoreDataLocalStore::CommittedTasks CoreDataLocalStore::fetchTasks()
     return fetched;
 }
 
-std::optional<TodoTaskList> CoreDataLocalStore::load()
+// Reads the task list into committed_, moving a damaged file aside first (and reading
+// what was saved from it); any other failure stops the use of the file.
+void CoreDataLocalStore::readTasks()
 {
-    TodoTaskList tasks;
-    if (db_) {
+    for (int attempt = 0; attempt < 2 && db_ && !committed_; ++attempt) {
+        if (schemaPending_) {
+            committed_ = StoredTaskRows{};
+            return;
+        }
         try {
+            dataVersion_ = db_->integerResult("PRAGMA data_version");
             committed_ = fetchTasks();
-            tasks = committed_->tasks;
         } catch (const SqliteError& error) {
-            // Saving over a list that could not be read would lose it: keep the file as it is.
-            becomeUnavailable(QStringLiteral("local_store_read_failed"), error.code());
+            if (attempt == 0 && isCorruptionError(error.code()) && !path_.isEmpty()) {
+                logFailure(QStringLiteral("local_store_read_failed"), QStringLiteral("TaskRecord"),
+                           error.code());
+                moveAsideAndSalvage(error.code());
+                continue;
+            }
+            stopUsingFile(QStringLiteral("local_store_read_failed"), error.code());
         }
     }
-    if (!tasks.isEmpty()) {
-        setMarkers(kStoreInitializedKey, kLegacyMigrationCompletedKey);
-        return tasks;
+}
+
+bool CoreDataLocalStore::markersStored()
+{
+    if (!markersInFile_ && db_ && !schemaPending_) {
+        try {
+            SqliteStatement& row = db_->statement(kSelectMarkers)
+                                       .bind(1, kStoreInitializedKey)
+                                       .bind(2, kLegacyMigrationCompletedKey);
+            markersInFile_ = row.step() && row.integer(0) == 2;
+            row.reset();
+        } catch (const SqliteError& error) {
+            logFailure(QStringLiteral("local_store_read_failed"), QStringLiteral("SettingRecord"),
+                       error.code());
+        }
     }
-    if (defaults_->boolValue(kLegacyMigrationCompletedKey) != true && legacyPersistence_) {
+    return markersInFile_;
+}
+
+std::optional<TodoTaskList> CoreDataLocalStore::load()
+{
+    if (!listUnreadable_) {
+        readTasks();
+    }
+    if (committed_ && !committed_->tasks.isEmpty()) {
+        copyMarkersToDefaults();
+        return committed_->tasks;
+    }
+    const bool stored = markersStored();
+    const bool migrated = stored || defaults_->boolValue(kLegacyMigrationCompletedKey) == true;
+    if (!migrated && legacyPersistence_) {
         if (auto legacy = legacyPersistence_->load()) {
-            if (replaceTasks(*legacy)) {
-                setMarkers(kLegacyMigrationCompletedKey, kStoreInitializedKey);
-            }
+            // Stored with the markers in one transaction, or kept pending until a save works.
+            pendingTasks_ = *legacy;
+            writePending();
             return legacy;
         }
     }
-    if (defaults_->boolValue(kStoreInitializedKey) == true) {
+    if (stored || defaults_->boolValue(kStoreInitializedKey) == true) {
         return TodoTaskList{};
     }
     return std::nullopt;
@@ -408,212 +581,88 @@ std::optional<TodoTaskList> CoreDataLocalStore::load()
 
 void CoreDataLocalStore::save(const TodoTaskList& tasks)
 {
-    if (replaceTasks(tasks)) {
-        setMarkers(kStoreInitializedKey, kLegacyMigrationCompletedKey);
-    }
+    pendingTasks_ = tasks;
+    writePending();
 }
 
-bool CoreDataLocalStore::replaceTasks(const TodoTaskList& tasks)
+// Every write goes through here: whatever is pending of each kind is written, each kind
+// in its own transaction; what fails stays pending for the next write.
+void CoreDataLocalStore::writePending()
 {
-    if (!db_) {
-        return false;
+    if (!pendingTasks_ && pendingRuns_.isEmpty() && pendingSessions_.isEmpty()) {
+        return;
     }
+    bool written = ensureWritable();
+    if (written && pendingTasks_) {
+        written = writeTasks(*pendingTasks_);
+    }
+    if (written) {
+        written =
+            writeRows(pendingRuns_, QStringLiteral("AgentRunRecord"), &CoreDataLocalStore::upsertAgentRun);
+    }
+    if (written) {
+        written = writeRows(pendingSessions_, QStringLiteral("CaptureSessionRecord"),
+                            &CoreDataLocalStore::upsertCaptureSession);
+    }
+    setSavingProblem(written ? LocalStoreSavingProblem::None : LocalStoreSavingProblem::WriteFailed);
+}
+
+// One transaction: rows read again when another connection changed the file since they
+// were last read, the planned rows deleted and inserted, the markers stored.
+bool CoreDataLocalStore::writeTasks(const TodoTaskList& tasks)
+{
     try {
-        std::optional<CommittedTasks> next;
+        std::optional<StoredTaskRows> next;
+        qint64 version = 0;
         db_->transaction([&] {
-            if (!committed_) {
+            version = db_->integerResult("PRAGMA data_version");
+            if (!committed_ || version != dataVersion_) {
                 committed_ = fetchTasks();
             }
-            if (const auto plan = planSmallChange(*committed_, tasks)) {
-                next = applySmallChange(*committed_, tasks, *plan);
-            } else {
-                next = rewriteChangedGroups(*committed_, tasks);
+            const TaskSavePlan plan = TaskSavePlanner::plan(*committed_, tasks);
+            for (const int position : plan.deletions) {
+                deleteTask(committed_->rowIds[position], committed_->tasks[position].id);
             }
+            QVector<qint64> insertedRows;
+            insertedRows.reserve(plan.insertions.size());
+            for (const TaskSavePlan::Insertion& insertion : plan.insertions) {
+                insertedRows.append(insertTask(tasks[insertion.position], insertion.listOrder));
+            }
+            next = TaskSavePlanner::apply(*committed_, tasks, plan, insertedRows);
+            writeMarkers();
         });
         committed_ = std::move(next);
-        return true;
+        dataVersion_ = version;
+        markersInFile_ = true;
+        pendingTasks_.reset();
     } catch (const SqliteError& error) {
         committed_.reset(); // read again inside the next save
-        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("TaskRecord"), error.code());
+        handleError(QStringLiteral("local_store_save_failed"), QStringLiteral("TaskRecord"), error);
         return false;
     }
+    copyMarkersToDefaults();
+    return true;
 }
 
-// The usual change of the list - tasks edited in place, a few tasks added or removed in
-// one place - found by walking the old and the new list side by side, without indexing
-// the whole list. Nothing when the change is larger, or touches tasks created at the
-// same instant as another task or tasks that share an identifier: rewriteChangedGroups()
-// handles those.
-std::optional<CoreDataLocalStore::ChangePlan> CoreDataLocalStore::planSmallChange(const CommittedTasks& old,
-                                                                                  const TodoTaskList& tasks)
+void CoreDataLocalStore::writeMarkers()
 {
-    constexpr int kMaxMovedTasks = 64;
-    if (old.hasDuplicates) {
-        return std::nullopt;
+    if (markersInFile_) {
+        return;
     }
-    const qsizetype oldSize = old.tasks.size();
-    const qsizetype newSize = tasks.size();
-    qsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && old.tasks[prefix].id == tasks[prefix].id) {
-        ++prefix;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const QString& key : {kStoreInitializedKey, kLegacyMigrationCompletedKey}) {
+        db_->statement(kInsertMarker).bind(1, key).bind(2, now).run();
     }
-    qsizetype suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           old.tasks[oldSize - 1 - suffix].id == tasks[newSize - 1 - suffix].id) {
-        ++suffix;
-    }
-    if ((oldSize - prefix - suffix) + (newSize - prefix - suffix) > kMaxMovedTasks) {
-        return std::nullopt;
-    }
-
-    ChangePlan plan;
-    plan.prefix = prefix;
-    plan.suffix = suffix;
-    auto compareInPlace = [&](qsizetype oldPosition, qsizetype newPosition) {
-        const TodoTask& before = old.tasks[oldPosition];
-        const TodoTask& after = tasks[newPosition];
-        if (before == after) {
-            return true;
-        }
-        plan.rewritten.append({int(oldPosition), int(newPosition)});
-        return before.createdAt == after.createdAt; // the rank among its twins stays
-    };
-    for (qsizetype i = 0; i < prefix; ++i) {
-        if (!compareInPlace(i, i)) {
-            return std::nullopt;
-        }
-    }
-    for (qsizetype i = 1; i <= suffix; ++i) {
-        if (!compareInPlace(oldSize - i, newSize - i)) {
-            return std::nullopt;
-        }
-    }
-
-    // Tasks leaving or entering the middle must have no twin created at the same instant,
-    // so no other task's rank changes, and entering tasks must bring no second copy of an
-    // identifier.
-    QSet<QUuid> leavingIDs;
-    QSet<qint64> leavingInstants;
-    for (qsizetype i = prefix; i < oldSize - suffix; ++i) {
-        const qint64 instant = storedDate(old.tasks[i].createdAt);
-        if (old.creationCounts.value(instant) != 1) {
-            return std::nullopt;
-        }
-        leavingIDs.insert(old.tasks[i].id);
-        leavingInstants.insert(instant);
-        plan.removed.append(int(i));
-    }
-    QSet<QUuid> enteringIDs;
-    QSet<qint64> enteringInstants;
-    for (qsizetype i = prefix; i < newSize - suffix; ++i) {
-        const TodoTask& task = tasks[i];
-        const qint64 instant = storedDate(task.createdAt);
-        const bool idElsewhere = old.idCounts.contains(task.id) && !leavingIDs.contains(task.id);
-        const bool instantElsewhere =
-            old.creationCounts.contains(instant) && !leavingInstants.contains(instant);
-        if (idElsewhere || instantElsewhere || enteringIDs.contains(task.id) ||
-            enteringInstants.contains(instant)) {
-            return std::nullopt;
-        }
-        enteringIDs.insert(task.id);
-        enteringInstants.insert(instant);
-        plan.inserted.append(int(i));
-    }
-    return plan;
 }
 
-CoreDataLocalStore::CommittedTasks CoreDataLocalStore::applySmallChange(const CommittedTasks& old,
-                                                                        const TodoTaskList& tasks,
-                                                                        const ChangePlan& plan)
+// Older versions read the markers from the settings file only.
+void CoreDataLocalStore::copyMarkersToDefaults()
 {
-    const qsizetype prefix = plan.prefix;
-    const qsizetype suffix = plan.suffix;
-    CommittedTasks next;
-    next.tasks = tasks;
-    next.rowIds.resize(tasks.size());
-    next.listOrders.resize(tasks.size());
-    std::copy_n(old.rowIds.cbegin(), prefix, next.rowIds.begin());
-    std::copy_n(old.listOrders.cbegin(), prefix, next.listOrders.begin());
-    std::copy_n(old.rowIds.cend() - suffix, suffix, next.rowIds.end() - suffix);
-    std::copy_n(old.listOrders.cend() - suffix, suffix, next.listOrders.end() - suffix);
-    next.idCounts = old.idCounts;
-    next.creationCounts = old.creationCounts;
-
-    for (const auto& [oldPosition, newPosition] : plan.rewritten) {
-        deleteTask(old.rowIds[oldPosition], old.tasks[oldPosition].id);
-        next.rowIds[newPosition] = insertTask(tasks[newPosition], old.listOrders[oldPosition]);
-    }
-    for (const int position : plan.removed) {
-        const TodoTask& task = old.tasks[position];
-        deleteTask(old.rowIds[position], task.id);
-        next.idCounts.remove(task.id);
-        next.creationCounts.remove(storedDate(task.createdAt));
-    }
-    for (const int position : plan.inserted) {
-        const TodoTask& task = tasks[position];
-        next.rowIds[position] = insertTask(task, 0);
-        next.listOrders[position] = 0;
-        next.idCounts.insert(task.id, 1);
-        next.creationCounts.insert(storedDate(task.createdAt), 1);
-    }
-    return next;
-}
-
-// Any change: every identifier whose tasks differ from the stored rows (in content or in
-// rank among tasks created at the same instant) has its rows replaced; identifiers no
-// longer in the list lose theirs.
-CoreDataLocalStore::CommittedTasks CoreDataLocalStore::rewriteChangedGroups(const CommittedTasks& old,
-                                                                            const TodoTaskList& tasks)
-{
-    QHash<QUuid, QVector<int>> oldPositions;
-    oldPositions.reserve(old.tasks.size());
-    for (int i = 0; i < old.tasks.size(); ++i) {
-        oldPositions[old.tasks[i].id].append(i);
-    }
-
-    CommittedTasks next;
-    next.tasks = tasks;
-    next.rowIds.resize(tasks.size());
-    next.listOrders.resize(tasks.size());
-    QHash<qint64, qint64> ranks;
-    QHash<QUuid, QVector<int>> newPositions;
-    ranks.reserve(tasks.size());
-    newPositions.reserve(tasks.size());
-    for (int i = 0; i < tasks.size(); ++i) {
-        next.listOrders[i] = ranks[storedDate(tasks[i].createdAt)]++;
-        newPositions[tasks[i].id].append(i);
-    }
-
-    for (auto it = oldPositions.cbegin(); it != oldPositions.cend(); ++it) {
-        if (!newPositions.contains(it.key())) {
-            for (const int position : it.value()) {
-                deleteTask(old.rowIds[position], it.key());
-            }
+    for (const QString& key : {kStoreInitializedKey, kLegacyMigrationCompletedKey}) {
+        if (defaults_->boolValue(key) != true) {
+            defaults_->setBool(key, true);
         }
     }
-    for (auto it = newPositions.cbegin(); it != newPositions.cend(); ++it) {
-        const QVector<int>& now = it.value();
-        const QVector<int> before = oldPositions.value(it.key());
-        bool unchanged = before.size() == now.size();
-        for (int j = 0; unchanged && j < now.size(); ++j) {
-            unchanged =
-                old.tasks[before[j]] == tasks[now[j]] && old.listOrders[before[j]] == next.listOrders[now[j]];
-        }
-        if (unchanged) {
-            for (int j = 0; j < now.size(); ++j) {
-                next.rowIds[now[j]] = old.rowIds[before[j]];
-            }
-            continue;
-        }
-        for (const int position : before) {
-            deleteTask(old.rowIds[position], it.key());
-        }
-        for (const int position : now) {
-            next.rowIds[position] = insertTask(tasks[position], next.listOrders[position]);
-        }
-    }
-    next.index();
-    return next;
 }
 
 // Deletes one TaskRecord row and every source row of its task.
@@ -652,13 +701,12 @@ qint64 CoreDataLocalStore::insertTask(const TodoTask& task, qint64 listOrder)
         .run();
     return rowId;
 }
-
 // ---- agent runs
 
 QList<AgentRun> CoreDataLocalStore::loadAgentRuns()
 {
     QList<AgentRun> runs;
-    if (!db_) {
+    if (!isAvailable() || schemaPending_) {
         return runs;
     }
     try {
@@ -704,54 +752,76 @@ QList<AgentRun> CoreDataLocalStore::loadAgentRuns()
     return runs;
 }
 
+template <typename Row> void CoreDataLocalStore::PendingRows<Row>::put(const Row& row)
+{
+    rows_.removeIf([&](const Row& pending) { return pending.id == row.id; });
+    rows_.append(row);
+}
+
+template <typename Row> const Row* CoreDataLocalStore::PendingRows<Row>::find(const QUuid& id) const
+{
+    const auto it = std::find_if(rows_.cbegin(), rows_.cend(), [&](const Row& row) { return row.id == id; });
+    return it == rows_.cend() ? nullptr : &*it;
+}
+
+// Writes every pending row of one kind in one transaction; they stay pending when it fails.
+template <typename Row>
+bool CoreDataLocalStore::writeRows(PendingRows<Row>& pending, const QString& entity,
+                                   void (CoreDataLocalStore::*writeRow)(const Row&))
+{
+    if (pending.isEmpty()) {
+        return true;
+    }
+    try {
+        db_->transaction([&] {
+            for (const Row& row : pending.rows()) {
+                (this->*writeRow)(row);
+            }
+        });
+        pending.clear();
+        return true;
+    } catch (const SqliteError& error) {
+        handleError(QStringLiteral("local_store_save_failed"), entity, error);
+        return false;
+    }
+}
+
 void CoreDataLocalStore::saveAgentRun(const AgentRun& run)
 {
-    writeAgentRuns({run});
+    saveAgentRuns({run});
 }
 
 void CoreDataLocalStore::saveAgentRuns(const QList<AgentRun>& runs)
 {
-    writeAgentRuns(runs);
-}
-
-void CoreDataLocalStore::writeAgentRuns(const QList<AgentRun>& runs)
-{
-    if (!db_) {
-        return;
+    if (!acceptsWrites()) {
+        return; // the file is not written again in this process
     }
     // Runs whose earlier save failed go along, each in its newest version only.
-    QList<AgentRun> all = pendingRuns_;
     for (const AgentRun& run : runs) {
-        all.removeIf([&](const AgentRun& pending) { return pending.id == run.id; });
-        all.append(run);
+        pendingRuns_.put(run);
     }
-    try {
-        db_->transaction([&] {
-            for (const AgentRun& run : all) {
-                db_->statement(kUpsertAgentRun)
-                    .bind(1, uuidText(run.id))
-                    .bind(2, uuidText(run.taskID))
-                    .bind(3, toRaw(run.provider))
-                    .bind(4, run.sessionIdentityHash)
-                    .bind(5, run.turnIdentityHash)
-                    .bind(6, run.workspaceDisplayName)
-                    .bind(7, run.originBundleID)
-                    .bind(8, run.originProcessID ? std::optional<qint64>(*run.originProcessID) : std::nullopt)
-                    .bind(9, toRaw(run.state))
-                    .bind(10, run.outcome ? std::optional(toRaw(*run.outcome)) : std::nullopt)
-                    .bind(11, storedDate(run.startedAt))
-                    .bind(12, storedDate(run.endedAt))
-                    .bind(13, storedDate(run.lastEventAt))
-                    .bind(14, toRaw(run.userOverride))
-                    .bind(15, toRaw(run.reminderState))
-                    .run();
-            }
-        });
-        pendingRuns_.clear();
-    } catch (const SqliteError& error) {
-        pendingRuns_ = std::move(all);
-        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("AgentRunRecord"), error.code());
-    }
+    writePending();
+}
+
+void CoreDataLocalStore::upsertAgentRun(const AgentRun& run)
+{
+    db_->statement(kUpsertAgentRun)
+        .bind(1, uuidText(run.id))
+        .bind(2, uuidText(run.taskID))
+        .bind(3, toRaw(run.provider))
+        .bind(4, run.sessionIdentityHash)
+        .bind(5, run.turnIdentityHash)
+        .bind(6, run.workspaceDisplayName)
+        .bind(7, run.originBundleID)
+        .bind(8, run.originProcessID ? std::optional<qint64>(*run.originProcessID) : std::nullopt)
+        .bind(9, toRaw(run.state))
+        .bind(10, run.outcome ? std::optional(toRaw(*run.outcome)) : std::nullopt)
+        .bind(11, storedDate(run.startedAt))
+        .bind(12, storedDate(run.endedAt))
+        .bind(13, storedDate(run.lastEventAt))
+        .bind(14, toRaw(run.userOverride))
+        .bind(15, toRaw(run.reminderState))
+        .run();
 }
 
 // ---- capture sessions
@@ -759,9 +829,10 @@ void CoreDataLocalStore::writeAgentRuns(const QList<AgentRun>& runs)
 QUuid CoreDataLocalStore::beginCaptureSession(const QString& surface, const QDateTime& startedAt)
 {
     const QUuid id = QUuid::createUuid();
-    if (db_) {
-        writeCaptureSession({id, startedAt, std::nullopt, QStringLiteral("STARTED"),
-                             std::max(0, screenCount_()), std::nullopt, surface});
+    if (acceptsWrites()) {
+        pendingSessions_.put({id, startedAt, std::nullopt, QStringLiteral("STARTED"),
+                              std::max(0, screenCount_()), std::nullopt, surface});
+        writePending();
     }
     return id;
 }
@@ -786,13 +857,13 @@ void CoreDataLocalStore::closeCaptureSession(const QUuid& id, const QDateTime& c
                                              const QString& status,
                                              const std::optional<QString>& selectionHash)
 {
-    if (!db_) {
+    if (!acceptsWrites()) {
         return;
     }
     std::optional<CaptureSession> session;
-    if (const auto pending = pendingSessions_.constFind(id); pending != pendingSessions_.constEnd()) {
+    if (const CaptureSession* pending = pendingSessions_.find(id)) {
         session = *pending;
-    } else {
+    } else if (db_ && !schemaPending_) {
         try {
             SqliteStatement& row = db_->statement(kSelectCaptureSession).bind(1, uuidText(id));
             if (row.step()) {
@@ -819,31 +890,21 @@ void CoreDataLocalStore::closeCaptureSession(const QUuid& id, const QDateTime& c
     if (selectionHash) {
         session->selectionHash = selectionHash;
     }
-    writeCaptureSession(*session);
+    pendingSessions_.put(*session);
+    writePending();
 }
 
-void CoreDataLocalStore::writeCaptureSession(const CaptureSession& session)
+void CoreDataLocalStore::upsertCaptureSession(const CaptureSession& session)
 {
-    pendingSessions_.insert(session.id, session);
-    try {
-        db_->transaction([&] {
-            for (const CaptureSession& each : std::as_const(pendingSessions_)) {
-                db_->statement(kUpsertCaptureSession)
-                    .bind(1, uuidText(each.id))
-                    .bind(2, storedDate(each.startedAt))
-                    .bind(3, storedDate(each.completedAt))
-                    .bind(4, each.status)
-                    .bind(5, each.screenCount)
-                    .bind(6, each.selectionHash)
-                    .bind(7, each.surface)
-                    .run();
-            }
-        });
-        pendingSessions_.clear();
-    } catch (const SqliteError& error) {
-        logFailure(QStringLiteral("local_store_save_failed"), QStringLiteral("CaptureSessionRecord"),
-                   error.code());
-    }
+    db_->statement(kUpsertCaptureSession)
+        .bind(1, uuidText(session.id))
+        .bind(2, storedDate(session.startedAt))
+        .bind(3, storedDate(session.completedAt))
+        .bind(4, session.status)
+        .bind(5, session.screenCount)
+        .bind(6, session.selectionHash)
+        .bind(7, session.surface)
+        .run();
 }
 
 QString CoreDataLocalStore::selectionHash(quint32 displayID, const QRectF& bounds)

@@ -2,13 +2,14 @@
 
 #include "Core/AgentRunPersistence.h"
 #include "Core/CaptureSessionRecording.h"
+#include "Core/LocalStoreSavingProblem.h"
 #include "Core/PrivacyLogger.h"
+#include "Core/TaskSavePlanner.h"
 #include "Core/TaskStorePersistence.h"
 #include "Platform/UserDefaults.h"
 
-#include <QHash>
-#include <QPair>
-#include <QVector>
+#include <QList>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -17,35 +18,51 @@
 namespace vellomark {
 
 class SqliteDatabase;
+class SqliteError;
 
 // The local database: one SQLite file ("Vellomark.sqlite" in the application's data
 // folder) holding the task list (a TaskRecord and a TaskSourceRecord row per task), the
-// agent runs and the capture sessions. The schema is created in code; the file uses
-// write-ahead logging, its folder is private to the user (0700) and its files are
-// readable by the user alone (0600).
+// agent runs and the capture sessions. The schema (version 1, kept in the file's
+// user_version) is created in code when the file is new; an existing file is only read
+// until something is saved. The file uses write-ahead logging, its folder is private to
+// the user (0700) and its files are readable by the user alone (0600); a symbolic link
+// in the file's place is refused.
 //
 // Every save is one transaction, so a process killed at any moment leaves either the old
 // or the new state. Commits are synchronised with the disk at each checkpoint of the
 // write-ahead log (SQLite's "NORMAL" level): a power cut may take back the last saves,
 // never leave a mix. A task save writes only the tasks that changed since the last
-// commit; what load() returns is the same as if the whole list had been rewritten.
+// commit (see TaskSavePlanner); when another connection changed the file since, the rows
+// are read again first. What load() returns is the same as if the whole list had been
+// rewritten.
 //
-// Failures are never reported to callers: a failed save is logged (one error line) and
-// its changes go out with the next successful save; a store that cannot be opened, or
-// whose task list cannot be read, logs one error line and from then on keeps nothing, so
-// the application runs on what it holds in memory and the file is left as it was.
+// Failures never reach callers as errors, and nothing held in memory is dropped:
+// - A write that fails (a full disk, a file that cannot be written or opened) is logged,
+//   its changes stay pending and go out with the next save, which first reopens the file
+//   or creates its schema when needed. savingProblem() says so meanwhile.
+// - A file from a newer version (user_version above 1) is opened read-only: its tasks are
+//   shown, nothing is ever written to it.
+// - A damaged file (or one that is no database) is moved aside as
+//   "Vellomark.sqlite.corrupt-<UTC time>" (never deleted), a new file takes its place and
+//   every row SQLite can still read is copied into it.
+// - A task list that cannot be read for another reason is never saved over: the store
+//   stops using the file for the rest of the process.
 //
-// The first load() that finds no task imports the legacy task list once. The two
-// markers in `defaults` ("coreData.local.tasks.storeInitialized.v1",
-// "coreData.local.tasks.legacyMigrationCompleted.v1") are set only after a list was
-// committed to the file (or when a load finds tasks there), so an import that could not
-// be stored is tried again at the next launch.
+// The first load() that finds no task imports the legacy task list once. The store
+// markers ("coreData.local.tasks.storeInitialized.v1" and
+// "coreData.local.tasks.legacyMigrationCompleted.v1") are kept as SettingRecord rows in
+// the file, written in the transaction that stores a list (an import included), and
+// copied to `defaults`, where older versions kept them and where they are still read.
 //
-// GUI thread only.
-class CoreDataLocalStore final : public TaskStorePersistence,
+// GUI thread only (it may be built and loaded on another thread, see DatabasePreload).
+class CoreDataLocalStore final : public QObject,
+                                 public TaskStorePersistence,
                                  public AgentRunPersistence,
                                  public CaptureSessionRecording {
+    Q_OBJECT
+
 public:
+    static constexpr qint64 kSchemaVersion = 1;
     static inline const QString kStoreInitializedKey =
         QStringLiteral("coreData.local.tasks.storeInitialized.v1");
     static inline const QString kLegacyMigrationCompletedKey =
@@ -66,8 +83,10 @@ public:
 
     // "<data folder>/Vellomark.sqlite"; creates the folder (0700) when it can.
     static QString defaultStorePath();
-    // False once the store could not be opened or its task list could not be read.
-    bool isAvailable() const { return db_ != nullptr; }
+    // False while the file is not open, and for good once its task list could not be read.
+    bool isAvailable() const;
+    // Why saves are not reaching the file; None while they do.
+    LocalStoreSavingProblem savingProblem() const { return savingProblem_; }
 
     // TaskStorePersistence: the stored list in creation order, or nothing when no list
     // was ever stored.
@@ -90,27 +109,11 @@ public:
     // rounded half away from zero; width and height are taken without sign.
     static QString selectionHash(quint32 displayID, const QRectF& bounds);
 
-private:
-    // The task rows as they are in the file, in the order of the list last saved (or
-    // loaded), with what is needed to find the rows that a save must change.
-    struct CommittedTasks {
-        TodoTaskList tasks;
-        QVector<qint64> rowIds;     // the TaskRecord row of each task
-        QVector<qint64> listOrders; // each task's rank among the tasks created at its instant
-        QHash<QUuid, int> idCounts;
-        QHash<qint64, int> creationCounts; // tasks per creation instant (milliseconds)
-        bool hasDuplicates = false;
+signals:
+    // savingProblem() changed: saves started failing, or reach the file again.
+    void savingProblemChanged(LocalStoreSavingProblem problem);
 
-        void index();
-    };
-    // The rows a small change of the list touches; see planSmallChange().
-    struct ChangePlan {
-        qsizetype prefix = 0;               // tasks at the start that kept their place
-        qsizetype suffix = 0;               // tasks at the end that kept their place
-        QVector<QPair<int, int>> rewritten; // (old position, new position), same id
-        QVector<int> removed;               // old positions
-        QVector<int> inserted;              // new positions
-    };
+private:
     struct CaptureSession {
         QUuid id;
         QDateTime startedAt;
@@ -120,35 +123,67 @@ private:
         std::optional<QString> selectionHash;
         std::optional<QString> surface;
     };
+    // Rows whose write has not reached the file yet, each in its newest version.
+    template <typename Row> class PendingRows {
+    public:
+        void put(const Row& row);
+        const Row* find(const QUuid& id) const;
+        const QList<Row>& rows() const { return rows_; }
+        bool isEmpty() const { return rows_.isEmpty(); }
+        void clear() { rows_.clear(); }
 
-    void open(const QString& path, bool inMemory);
-    void becomeUnavailable(const QString& event, int code);
+    private:
+        QList<Row> rows_;
+    };
+
+    // False once the file is known never to be written again in this process.
+    bool acceptsWrites() const { return !listUnreadable_ && !newerVersion_; }
+    void open(bool mayMoveAside);
+    void createSchema();
+    bool ensureWritable();
+    void moveAsideAndSalvage(int code);
+    void stopUsingFile(const QString& event, int code);
+    void handleError(const QString& event, const QString& entity, const SqliteError& error);
     void logFailure(const QString& event, const QString& entity, int code) const;
-    CommittedTasks fetchTasks();
-    bool replaceTasks(const TodoTaskList& tasks);
-    static std::optional<ChangePlan> planSmallChange(const CommittedTasks& old, const TodoTaskList& tasks);
-    CommittedTasks applySmallChange(const CommittedTasks& old, const TodoTaskList& tasks,
-                                    const ChangePlan& plan);
-    CommittedTasks rewriteChangedGroups(const CommittedTasks& old, const TodoTaskList& tasks);
+    void setSavingProblem(LocalStoreSavingProblem problem);
+
+    void readTasks();
+    StoredTaskRows fetchTasks();
+    bool markersStored();
+    void writePending();
+    bool writeTasks(const TodoTaskList& tasks);
+    template <typename Row>
+    bool writeRows(PendingRows<Row>& pending, const QString& entity,
+                   void (CoreDataLocalStore::*writeRow)(const Row&));
     qint64 insertTask(const TodoTask& task, qint64 listOrder);
     void deleteTask(qint64 rowId, const QUuid& id);
-    void writeAgentRuns(const QList<AgentRun>& runs);
+    void writeMarkers();
+    void copyMarkersToDefaults();
+    void upsertAgentRun(const AgentRun& run);
+    void upsertCaptureSession(const CaptureSession& session);
     void closeCaptureSession(const QUuid& id, const QDateTime& completedAt, const QString& status,
                              const std::optional<QString>& selectionHash);
-    void writeCaptureSession(const CaptureSession& session);
-    void setMarkers(const QString& first, const QString& second);
 
+    QString path_; // empty for an in-memory store
     std::unique_ptr<SqliteDatabase> db_;
     std::shared_ptr<UserDefaults> defaults_;
     std::shared_ptr<TaskStorePersistence> legacyPersistence_;
     PrivacyLogger logger_;
     std::function<int()> screenCount_;
-    // The task rows as last committed; absent when unknown (before the first load or
-    // after a failed save), and then read again inside the next save.
-    std::optional<CommittedTasks> committed_;
-    // Writes that failed, retried with the next write of their kind.
-    QList<AgentRun> pendingRuns_;
-    QHash<QUuid, CaptureSession> pendingSessions_;
+
+    bool newerVersion_ = false;   // the file is read, never written
+    bool schemaPending_ = false;  // a new file whose schema could not be written yet
+    bool listUnreadable_ = false; // the file is no longer used
+    bool markersInFile_ = false;  // the markers are known to be stored in the file
+    // The task rows as last read or committed, with the file's data_version at that time;
+    // absent when unknown, and then read again inside the next save.
+    std::optional<StoredTaskRows> committed_;
+    qint64 dataVersion_ = 0;
+    // Writes that have not reached the file, retried with every later write.
+    std::optional<TodoTaskList> pendingTasks_;
+    PendingRows<AgentRun> pendingRuns_;
+    PendingRows<CaptureSession> pendingSessions_;
+    LocalStoreSavingProblem savingProblem_ = LocalStoreSavingProblem::None;
 };
 
 } // namespace vellomark

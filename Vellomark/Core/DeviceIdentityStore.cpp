@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <exception>
+
 namespace vellomark {
 
 namespace {
@@ -24,39 +26,101 @@ DeviceIdentityStore::DeviceIdentityStore(std::shared_ptr<KeychainStoring> keycha
 
 QString DeviceIdentityStore::anonymousDeviceID()
 {
+    std::lock_guard lock(mutex_);
     try {
-        try {
-            return identifierIn(*keychainStore_, fallback_.get());
-        } catch (const KeychainUnavailableError&) {
-            if (!fallback_) {
-                throw;
-            }
-        }
-        return identifierIn(*fallback_, nullptr);
+        return fallback_ ? identifierWithFallback() : identifierInKeychain();
     } catch (const KeychainError& error) {
         throw VellomarkError::storageFailure(error.message());
     }
 }
 
-QString DeviceIdentityStore::identifierIn(KeychainStoring& store, KeychainStoring* adoptFrom)
+QString DeviceIdentityStore::identifierInKeychain()
 {
-    const std::optional<QString> stored = store.load(kAccount);
+    const std::optional<QString> stored = keychainStore_->load(kAccount);
     if (isUuid(stored)) {
         return *stored;
     }
-    std::optional<QString> identifier;
-    if (adoptFrom) {
+    const QString identifier = uuidText(QUuid::createUuid());
+    keychainStore_->save(identifier, kAccount);
+    return identifier;
+}
+
+QString DeviceIdentityStore::identifierWithFallback()
+{
+    std::optional<QString> inKeychain;
+    std::exception_ptr keychainFailure;
+    bool keychainUnavailable = false;
+    try {
+        inKeychain = keychainStore_->load(kAccount);
+    } catch (const KeychainUnavailableError&) {
+        keychainFailure = std::current_exception();
+        keychainUnavailable = true;
+    } catch (const KeychainError&) {
+        keychainFailure = std::current_exception(); // locked, or refused
+    }
+    if (isUuid(inKeychain)) {
+        mirror(*inKeychain);
+        return *inKeychain;
+    }
+
+    std::optional<QString> inFallback;
+    try {
+        inFallback = fallback_->load(kAccount);
+    } catch (const KeychainError&) {
+        inFallback.reset();
+    }
+    if (isUuid(inFallback)) {
+        mirrored_ = *inFallback;
+        if (!keychainFailure) {
+            try {
+                keychainStore_->save(*inFallback, kAccount);
+            } catch (const KeychainError&) {
+                // The fallback keeps it meanwhile.
+            }
+        }
+        return *inFallback;
+    }
+
+    // Neither holds one. A locked keychain may: making another would change it.
+    if (keychainFailure && !keychainUnavailable) {
+        std::rethrow_exception(keychainFailure);
+    }
+    const QString identifier = uuidText(QUuid::createUuid());
+    bool stored = false;
+    if (!keychainFailure) {
         try {
-            identifier = adoptFrom->load(kAccount);
+            keychainStore_->save(identifier, kAccount);
+            stored = true;
         } catch (const KeychainError&) {
-            identifier.reset(); // nothing to take over
+            stored = false;
         }
     }
-    if (!isUuid(identifier)) {
-        identifier = uuidText(QUuid::createUuid());
+    try {
+        fallback_->save(identifier, kAccount);
+        mirrored_ = identifier;
+        stored = true;
+    } catch (const KeychainError&) {
+        if (!stored) {
+            throw;
+        }
     }
-    store.save(*identifier, kAccount);
-    return *identifier;
+    return identifier;
+}
+
+// Keeps the fallback's copy equal to the keychain's identifier.
+void DeviceIdentityStore::mirror(const QString& identifier)
+{
+    if (mirrored_ == identifier) {
+        return;
+    }
+    try {
+        if (fallback_->load(kAccount) != identifier) {
+            fallback_->save(identifier, kAccount);
+        }
+        mirrored_ = identifier;
+    } catch (const KeychainError&) {
+        // Tried again at the next call.
+    }
 }
 
 } // namespace vellomark

@@ -111,13 +111,30 @@ bool ensurePrivateDirectory(const QString& path)
 bool ensurePrivateFile(const QString& path)
 {
     const QByteArray native = nativePath(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Read-only and non-blocking: a file that may not be written is still made private,
+    // and a FIFO put in its place does not hang the caller.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         return false;
     }
-    const bool ok = ::fchmod(fd, 0600) == 0;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && (info.st_mode & 077) != 0) {
+        ok = ::fchmod(fd, info.st_mode & 0700) == 0;
+    }
     ::close(fd);
     return ok;
+}
+
+QString asideFilePath(const QString& path, const QDateTime& now)
+{
+    const QString base =
+        path + QStringLiteral(".corrupt-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString candidate = base;
+    for (int number = 2; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++number) {
+        candidate = base + QStringLiteral("-%1").arg(number);
+    }
+    return candidate;
 }
 
 bool writePrivateFile(const QString& path, const QByteArray& contents)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace vellomark {
@@ -37,8 +38,14 @@ QString runtimeDirectory();
 // Returns false when the folder is not there afterwards.
 bool ensurePrivateDirectory(const QString& path);
 
-// Creates `path` with mode 0600 when it is missing and sets it to 0600 when it exists.
+// Creates `path` with mode 0600 when it is missing, and takes the group's and others'
+// permissions away when it exists (the owner's stay as they are). False when `path` is a
+// symbolic link or no regular file, or cannot be made private.
 bool ensurePrivateFile(const QString& path);
+
+// The name for a damaged file kept aside for the user: "<path>.corrupt-<yyyyMMddTHHmmssZ>"
+// at `now`, with "-2", "-3", ... added when that name is taken.
+QString asideFilePath(const QString& path, const QDateTime& now);
 
 // Replaces `path` with `contents` atomically (a temporary file in the same folder, made
 // with mode 0600, written, flushed to disk and renamed over the old one). The folder must

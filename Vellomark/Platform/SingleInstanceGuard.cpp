@@ -4,7 +4,7 @@
 #include "Platform/AppPaths.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -17,8 +17,17 @@ const QByteArray kReopenMessage = QByteArrayLiteral("reopen\n");
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(QString basePath, QObject* parent)
-    : QObject(parent), basePath_(std::move(basePath)), lock_(basePath_ + QStringLiteral(".lock"))
+SingleInstanceGuard::SingleInstanceGuard() : SingleInstanceGuard(defaultLockPath(), defaultSocketPath())
+{
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString& basePath, QObject* parent)
+    : SingleInstanceGuard(basePath + QStringLiteral(".lock"), basePath, parent)
+{
+}
+
+SingleInstanceGuard::SingleInstanceGuard(QString lockPath, QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)), lock_(lockPath)
 {
     // A live holder is never stale, however old its lock; a dead one always is.
     lock_.setStaleLockTime(0);
@@ -31,7 +40,13 @@ SingleInstanceGuard::~SingleInstanceGuard()
     }
 }
 
-QString SingleInstanceGuard::defaultBasePath()
+QString SingleInstanceGuard::defaultLockPath()
+{
+    return AppPaths::dataDirectory() + QLatin1Char('/') + QString::fromLatin1(bundle::kIdentifier) +
+           QStringLiteral(".instance.lock");
+}
+
+QString SingleInstanceGuard::defaultSocketPath()
 {
     return AppPaths::runtimeDirectory() + QLatin1Char('/') + QString::fromLatin1(bundle::kIdentifier) +
            QStringLiteral(".instance");
@@ -40,7 +55,7 @@ QString SingleInstanceGuard::defaultBasePath()
 bool SingleInstanceGuard::lock()
 {
     if (!locked_) {
-        QDir().mkpath(basePath_.section(QLatin1Char('/'), 0, -2));
+        AppPaths::ensurePrivateDirectory(QFileInfo(lock_.fileName()).absolutePath());
         locked_ = lock_.tryLock(0);
     }
     return *locked_;
@@ -63,7 +78,7 @@ bool SingleInstanceGuard::forward(int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     do {
         QLocalSocket socket;
-        socket.connectToServer(basePath_);
+        socket.connectToServer(socketPath_);
         if (socket.waitForConnected(200)) {
             socket.write(kReopenMessage);
             const bool written = socket.waitForBytesWritten(qMax<qint64>(100, deadline.remainingTime()));
@@ -80,8 +95,9 @@ void SingleInstanceGuard::listen()
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file left behind belongs to a dead process.
-    QLocalServer::removeServer(basePath_);
-    if (!server_->listen(basePath_)) {
+    AppPaths::ensurePrivateDirectory(QFileInfo(socketPath_).absolutePath());
+    QLocalServer::removeServer(socketPath_);
+    if (!server_->listen(socketPath_)) {
         return;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {

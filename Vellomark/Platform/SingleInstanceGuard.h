@@ -11,10 +11,11 @@ class QLocalServer;
 
 namespace vellomark {
 
-// Keeps one running application per user session. The first process holds a lock file
-// and listens on a local socket in the user's run-time folder (both private to the
-// user); a later launch finds the lock held, asks the running process to come forward
-// and exits. A lock left by a crashed process is taken over.
+// Keeps one running application per user's data. The first process holds a lock file
+// beside the local database (so that two launches with different run-time folders still
+// meet there) and listens on a local socket in the user's run-time folder (both private
+// to the user); a later launch finds the lock held, asks the running process to come
+// forward and exits. A lock left by a crashed process is taken over.
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
 
@@ -28,8 +29,11 @@ public:
         Unreachable,
     };
 
+    // The lock file defaultLockPath() and the socket defaultSocketPath().
+    SingleInstanceGuard();
     // `basePath` names the lock file ("<basePath>.lock") and the socket ("<basePath>").
-    explicit SingleInstanceGuard(QString basePath = defaultBasePath(), QObject* parent = nullptr);
+    explicit SingleInstanceGuard(const QString& basePath, QObject* parent = nullptr);
+    SingleInstanceGuard(QString lockPath, QString socketPath, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
     // Takes the lock when no live process holds it; true when this process is (now) the
@@ -39,7 +43,10 @@ public:
     // instance listens for later launches; any other process asks it to come forward.
     Outcome claim(int answerTimeoutMs = 3000);
 
-    static QString defaultBasePath();
+    // "<data folder>/com.zevk.Vellomark.instance.lock", beside the local database.
+    static QString defaultLockPath();
+    // "<run-time folder>/com.zevk.Vellomark.instance".
+    static QString defaultSocketPath();
 
 signals:
     // A later launch asked this instance to come forward.
@@ -49,7 +56,7 @@ private:
     bool forward(int timeoutMs);
     void listen();
 
-    QString basePath_;
+    QString socketPath_;
     QLockFile lock_;
     std::optional<bool> locked_;
     std::unique_ptr<QLocalServer> server_;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -66,13 +67,22 @@ private:
     sqlite3_stmt* statement_;
 };
 
+// True for the result codes of a file that is damaged or is no database at all.
+bool isCorruptionError(int code);
+
 // One SQLite connection, used from one thread.
 class SqliteDatabase {
 public:
-    // Opens (creating when missing) the database file at `path`, or a private in-memory
-    // database for ":memory:". The connection must be used from one thread at a time.
-    // Throws SqliteError.
-    explicit SqliteDatabase(const QString& path);
+    enum class Access {
+        ReadWrite, // creates the file when missing; opens read-only when it cannot be written
+        ReadOnly,  // never writes to the file
+    };
+
+    // Opens the database file at `path`, or a private in-memory database for ":memory:".
+    // A symbolic link at `path` itself is refused (SQLITE_CANTOPEN_SYMLINK); links in the
+    // folders above it are followed. The connection must be used from one thread at a
+    // time. Throws SqliteError.
+    explicit SqliteDatabase(const QString& path, Access access = Access::ReadWrite);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -81,8 +91,22 @@ public:
     void execute(const char* sql);
     // The prepared statement for `sql`, made on first use and kept.
     SqliteStatement& statement(const char* sql);
+    // The first column of the first row of `sql` (program text, such as
+    // "PRAGMA user_version"), or 0 when it gives no integer.
+    qint64 integerResult(const char* sql);
     qint64 lastInsertRowId() const;
     int changes() const;
+    // True when this connection cannot write (opened read-only, or the file is not
+    // writable).
+    bool isReadOnly() const;
+
+    // Copies the rows of `table` that `source` can still read into the same table here,
+    // in rowid order, with the columns both tables have (a row that clashes with a unique
+    // row already here is skipped). A damaged part of the source ends the forward scan; the
+    // rows after it are then read from the end backwards. `table` is a name written in
+    // the program. Returns the number of rows copied; throws SqliteError when writing here
+    // fails.
+    qint64 copyReadableRows(SqliteDatabase& source, const QString& table);
 
     // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows when it throws
     // or the commit fails.
@@ -101,6 +125,7 @@ public:
     [[noreturn]] void fail(int result) const;
 
 private:
+    QStringList columnNames(const QString& table);
     void rollback() noexcept;
 
     sqlite3* handle_ = nullptr;

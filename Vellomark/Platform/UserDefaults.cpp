@@ -1,14 +1,17 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace vellomark {
 
@@ -33,7 +36,46 @@ std::optional<QString> taggedText(const QJsonValue& value, const QString& tag)
 
 UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath))
 {
+    removeLeftoverTemporaryFiles();
     reload();
+}
+
+// A temporary file of an atomic write ("<name>.XXXXXX") that is still there belongs to a
+// process killed before it renamed the file into place.
+void UserDefaults::removeLeftoverTemporaryFiles() const
+{
+    const QFileInfo info(filePath_);
+    const QRegularExpression leftover(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (leftover.match(name).hasMatch()) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
+void UserDefaults::setEventLog(EventLog log)
+{
+    std::lock_guard lock(mutex_);
+    log_ = std::move(log);
+    if (log_) {
+        for (const QString& event : std::exchange(unloggedEvents_, {})) {
+            log_(event);
+        }
+    }
+}
+
+void UserDefaults::noteLocked(const QString& event)
+{
+    constexpr qsizetype kMaxUnlogged = 32;
+    if (log_) {
+        log_(event);
+    } else if (unloggedEvents_.size() < kMaxUnlogged) {
+        unloggedEvents_.append(event);
+    }
 }
 
 QString UserDefaults::standardFilePath()
@@ -67,19 +109,26 @@ void UserDefaults::reload()
 {
     std::lock_guard lock(mutex_);
     values_ = {};
-    fileUnreadable_ = false;
-    QFile file(filePath_);
-    if (!file.exists()) {
-        return;
+    fileState_ = FileState::Usable;
+    const QFileInfo info(filePath_);
+    if (!info.exists() && !info.isSymLink()) {
+        return; // nothing stored yet
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileUnreadable_ = true;
+    QFile file(filePath_);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+    }
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // The settings may be fine; only reading them failed. Never write over them.
+        fileState_ = FileState::Unreadable;
+        noteLocked(QStringLiteral("user_defaults_read_failed"));
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        fileUnreadable_ = true;
+        fileState_ = FileState::Unparsable;
         return;
     }
     values_ = document.object();
@@ -134,8 +183,7 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
     if (!text) {
         return std::nullopt;
     }
-    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         return std::nullopt;
     }
@@ -202,25 +250,53 @@ bool UserDefaults::remove(const QString& key)
     return writeLocked();
 }
 
-bool UserDefaults::writeLocked()
+// Keeps a file that could not be parsed for the user to inspect: renamed, never deleted,
+// readable and writable by its owner.
+bool UserDefaults::moveAsideLocked()
 {
-    const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
+    const QString aside = AppPaths::asideFilePath(filePath_, QDateTime::currentDateTimeUtc());
+    if (!QFile::rename(filePath_, aside)) {
         return false;
     }
-    if (fileUnreadable_) {
-        // Keep whatever was there for the user to inspect instead of overwriting it.
-        const QString aside = filePath_ + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        QFile::rename(filePath_, aside);
-        fileUnreadable_ = false;
+    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    noteLocked(QStringLiteral("user_defaults_moved_aside"));
+    return true;
+}
+
+bool UserDefaults::writeLocked()
+{
+    const bool written = writeFileLocked();
+    if (!written) {
+        noteLocked(QStringLiteral("user_defaults_write_failed"));
     }
+    return written;
+}
+
+bool UserDefaults::writeFileLocked()
+{
+    if (fileState_ == FileState::Unreadable || !QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
+        return false;
+    }
+    if (fileState_ == FileState::Unparsable) {
+        if (!moveAsideLocked()) {
+            return false;
+        }
+        fileState_ = FileState::Usable;
+    }
+    // QSaveFile buffers: a write that fails (a full disk) may only show in flush(), and
+    // commit() would then still put the short file in place. Check both and keep the old
+    // file on any failure.
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+    const QByteArray contents = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
     return file.commit();
 }
 

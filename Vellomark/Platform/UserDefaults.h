@@ -5,7 +5,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,9 +21,15 @@ namespace vellomark {
 // tagged: {"$data": "<base64>"} and {"$date": "<ISO 8601 UTC with milliseconds>"}.
 //
 // Every change is written at once, atomically (a temporary file renamed over the old
-// one), so a process killed between two changes loses nothing. A file that cannot be
-// parsed is left in place until the first change, which first moves it aside as
-// "<name>.corrupt" so its contents are never silently lost.
+// one), so a process killed between two changes loses nothing. A write that fails (a full
+// disk) leaves the old file as it was and is reported by the setter. A temporary file left
+// behind by a killed process is removed when the store is created.
+//
+// A file that cannot be parsed is left in place until the first change, which first
+// moves it aside as "<name>.corrupt-<UTC time>" (a copy per incident, each kept, readable
+// by the user). A file that is there but cannot be read (permissions, an I/O error) is
+// another matter: its settings may be fine, so it is never replaced; changes are kept in
+// memory only and every setter reports failure.
 //
 // Thread-safe. Use `standard()` to share one instance per file within the process.
 class UserDefaults {
@@ -61,13 +69,27 @@ public:
     // Reads the file again, dropping what is in memory.
     void reload();
 
+    // Where problems with the file go, by event name ("user_defaults_read_failed",
+    // "user_defaults_moved_aside", "user_defaults_write_failed"). Problems met before a
+    // log is set are handed to it when it is set. Called with the store's lock held.
+    using EventLog = std::function<void(const QString& event)>;
+    void setEventLog(EventLog log);
+
 private:
+    enum class FileState { Usable, Unreadable, Unparsable };
+
     bool writeLocked();
+    bool writeFileLocked();
+    bool moveAsideLocked();
+    void removeLeftoverTemporaryFiles() const;
+    void noteLocked(const QString& event);
 
     QString filePath_;
     mutable std::mutex mutex_;
     QJsonObject values_;
-    bool fileUnreadable_ = false;
+    FileState fileState_ = FileState::Usable;
+    EventLog log_;
+    QStringList unloggedEvents_;
 };
 
 } // namespace vellomark

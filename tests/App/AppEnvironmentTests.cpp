@@ -8,6 +8,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -99,12 +102,28 @@ TEST_F(AppEnvironmentTest, DatabaseReadAheadOnAnotherThreadIsTakenOverWhole)
     dependencies.preloadedDatabase = PreloadedDatabase::loadInBackground(defaults, PrivacyLogger());
     environment = AppEnvironment::bootstrap(std::move(dependencies));
     EXPECT_EQ(environment->taskStore().tasks(), stored);
+    EXPECT_EQ(environment->localStore().thread(), environment->thread())
+        << "the store belongs to the GUI thread, not to the ended reader";
 
     environment->taskStore().complete(stored.first().id);
     const TodoTaskList changed = environment->taskStore().tasks();
     environment.reset();
     EXPECT_EQ(PreloadedDatabase::load(defaults, PrivacyLogger()).tasks, changed)
         << "changes reach the database";
+}
+
+TEST_F(AppEnvironmentTest, ASettingsFileThatCannotBeReadIsLoggedAndLeftAlone)
+{
+    const QString path = UserDefaults::standardFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QFile::link(path, path)); // a link to itself cannot be opened
+    fakes.defaults = std::make_shared<UserDefaults>(path);
+    AppEnvironment& env = boot();
+    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_EQ(linesWith(QStringLiteral("event=user_defaults_read_failed metadata_keys=")), 1);
+    EXPECT_GE(linesWith(QStringLiteral("event=user_defaults_write_failed metadata_keys=")), 1);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(env.localStore().savingProblem(), LocalStoreSavingProblem::None);
 }
 
 TEST_F(AppEnvironmentTest, NewerStoredSchemaDoesNotStopStartUp)

@@ -95,14 +95,23 @@ TEST(AppCopyTests, LastFetchUsesTheLocalTwentyFourHourClock)
 
 TEST(AppCopyTests, EnglishNeverReturnsChineseAndTheReverse)
 {
-    const QStringList english{kEnglish.copiedTasks(2), kEnglish.openDoneSummary(1, 2),
-                              kEnglish.taskListTitle("x"), kEnglish.pick("Capture", "截图")};
+    const QStringList english{kEnglish.copiedTasks(2),
+                              kEnglish.openDoneSummary(1, 2),
+                              kEnglish.taskListTitle("x"),
+                              kEnglish.pick("Capture", "截图"),
+                              kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::WriteFailed),
+                              kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion)};
     for (const QString& text : english) {
         EXPECT_FALSE(hasHan(text)) << text.toStdString();
     }
-    const QStringList chinese{kChinese.copiedTasks(2), kChinese.openDoneSummary(1, 2),
-                              kChinese.taskListTitle("x"), kChinese.pick("Capture", "截图")};
+    const QStringList chinese{kChinese.copiedTasks(2),
+                              kChinese.openDoneSummary(1, 2),
+                              kChinese.taskListTitle("x"),
+                              kChinese.pick("Capture", "截图"),
+                              kChinese.localStoreSavingProblem(LocalStoreSavingProblem::WriteFailed),
+                              kChinese.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion)};
     for (const QString& text : chinese) {
         EXPECT_TRUE(hasHan(text)) << text.toStdString();
     }
+    EXPECT_TRUE(kChinese.localStoreSavingProblem(LocalStoreSavingProblem::None).isEmpty());
 }

@@ -5,11 +5,14 @@
 #include "Platform/SqliteDatabase.h"
 #include "support/MemoryLogSink.h"
 #include "support/QtPrinters.h"
+#include "support/SqliteFullDisk.h"
 #include "support/TaskPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,18 @@ TodoTask makeTask(int number, const QString& title = {})
     task.createdAt = kBase.addSecs(number * 60);
     task.updatedAt = task.createdAt.addMSecs(7);
     return task;
+}
+
+AgentRun makeRun(int number)
+{
+    AgentRun run;
+    run.id = QUuid::createUuid();
+    run.taskID = QUuid::createUuid();
+    run.provider = AgentProvider::Codex;
+    run.sessionIdentityHash = QStringLiteral("session-%1").arg(number);
+    run.startedAt = kBase.addSecs(number);
+    run.lastEventAt = run.startedAt.addSecs(5);
+    return run;
 }
 
 TodoTaskList sortedByCreation(TodoTaskList tasks)
@@ -359,7 +374,7 @@ TEST_F(CoreDataLocalStoreTest, AFailedSaveIsLoggedOnceSetsNoMarkerAndGoesOutWith
     EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), true);
 }
 
-TEST_F(CoreDataLocalStoreTest, AFileThatIsNotADatabaseIsLeftAloneAndTheAppRunsFromMemory)
+TEST_F(CoreDataLocalStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndANewOneTakesItsPlace)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -369,20 +384,221 @@ TEST_F(CoreDataLocalStoreTest, AFileThatIsNotADatabaseIsLeftAloneAndTheAppRunsFr
 
     const TodoTaskList legacy{makeTask(1)};
     auto store = openStore(std::make_shared<FakeLegacyList>(legacy));
-    EXPECT_FALSE(store->isAvailable());
-    EXPECT_EQ(log.lines(),
-              QStringList{QStringLiteral("event=local_store_open_failed metadata_keys=result_code")});
+    EXPECT_TRUE(store->isAvailable());
+    EXPECT_TRUE(log.contains(QStringLiteral("event=local_store_moved_aside")));
+    const QStringList aside = QDir(AppPaths::dataDirectory())
+                                  .entryList({QStringLiteral("Vellomark.sqlite.corrupt-*Z")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QDir(AppPaths::dataDirectory()).filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), junk) << "the damaged file is kept as it was";
+
     EXPECT_EQ(store->load(), legacy);
-    store->save({makeTask(2)});
-    store->saveAgentRun({});
-    const QUuid session = store->beginCaptureSession(QStringLiteral("hotkey"), kBase);
-    EXPECT_FALSE(session.isNull());
-    store->completeCaptureSession(session, kBase, 1, {0, 0, 10, 10});
-    EXPECT_TRUE(store->loadAgentRuns().isEmpty());
-    EXPECT_EQ(marker(CoreDataLocalStore::kStoreInitializedKey), std::nullopt);
+    const TodoTaskList changed{legacy[0], makeTask(2)};
+    store->save(changed);
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::None);
+    EXPECT_EQ(openStore()->load(), changed);
+}
+
+TEST_F(CoreDataLocalStoreTest, TheRowsADamagedFileStillHoldsAreCopiedIntoANewFile)
+{
+    TodoTaskList list;
+    for (int i = 0; i < 300; ++i) {
+        TodoTask task = makeTask(i, QStringLiteral("needle-%1").arg(i, 3, 10, QLatin1Char('0')));
+        task.detail = QString(200, QLatin1Char('a' + i % 26));
+        task.sourceKey = QStringLiteral("key-%1").arg(i);
+        list.append(task);
+    }
+    {
+        auto writer = openStore();
+        writer->save(list);
+        writer->saveAgentRun(makeRun(1));
+    }
+    // Wipe the page that holds one task in the middle of the list.
+    QByteArray bytes = fileBytes();
+    const qsizetype at = bytes.indexOf("needle-150");
+    ASSERT_GT(at, 0);
+    const qsizetype pageSize = count("PRAGMA page_size");
+    const qsizetype page = at / pageSize * pageSize;
+    ASSERT_GT(page, 0);
+    bytes.replace(page, pageSize, QByteArray(pageSize, '\0'));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    auto store = openStore();
+    const auto loaded = store->load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("event=local_store_moved_aside")));
+    EXPECT_GT(loaded->size(), 250) << "the rows before and after the damage are read";
+    EXPECT_LT(loaded->size(), 300);
+    EXPECT_EQ(loaded->first(), list.first());
+    EXPECT_EQ(loaded->last(), list.last());
+    for (const TodoTask& task : *loaded) {
+        EXPECT_EQ(task, list[task.title.mid(7).toInt()]);
+    }
+    EXPECT_EQ(store->loadAgentRuns().size(), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM TaskSourceRecord"), loaded->size())
+        << "no source row without its task";
+    EXPECT_EQ(QDir(AppPaths::dataDirectory())
+                  .entryList({QStringLiteral("Vellomark.sqlite.corrupt-*Z")}, QDir::Files)
+                  .size(),
+              1);
+
+    // The list shown is the list saved from now on.
+    TodoTaskList changed = *loaded;
+    changed.removeFirst();
+    store->save(changed);
+    EXPECT_EQ(openStore()->load(), changed);
+}
+
+TEST_F(CoreDataLocalStoreTest, AFileThatCannotBeWrittenIsShownAndChangesGoOutOnceWritingWorks)
+{
+    test::SqliteFullDisk disk;
+    const TodoTaskList stored{makeTask(1), makeTask(2)};
+    openStore()->save(stored);
+
+    disk.setFull(true);
+    auto store = openStore();
+    EXPECT_EQ(store->load(), stored) << "opening writes nothing, so the list is read";
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::None);
+    QSignalSpy problems(store.get(), &CoreDataLocalStore::savingProblemChanged);
+    TodoTaskList changed = stored;
+    changed.append(makeTask(3));
+    store->save(changed);
+    changed.removeFirst();
+    store->save(changed);
+    store->saveAgentRun(makeRun(1));
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::WriteFailed);
+    EXPECT_EQ(problems.size(), 1) << "the user is told once";
+    EXPECT_TRUE(log.contains(QStringLiteral("local_store_save_failed")));
+    disk.setFull(false);
+    EXPECT_EQ(openStore()->load(), stored) << "nothing half written";
+
+    // The next save writes what was held back.
+    const AgentRun run = makeRun(2);
+    store->saveAgentRun(run);
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::None);
+    EXPECT_EQ(problems.size(), 2);
+    EXPECT_EQ(openStore()->load(), changed);
+    EXPECT_EQ(openStore()->loadAgentRuns().size(), 2);
+}
+
+TEST_F(CoreDataLocalStoreTest, ANewFileOnAFullDiskGetsItsTablesWithTheFirstSaveThatWorks)
+{
+    test::SqliteFullDisk disk;
+    disk.setFull(true);
+    const TodoTaskList legacy{makeTask(1)};
+    auto store = openStore(std::make_shared<FakeLegacyList>(legacy));
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::WriteFailed);
+    EXPECT_EQ(store->load(), legacy);
     EXPECT_EQ(marker(CoreDataLocalStore::kLegacyMigrationCompletedKey), std::nullopt);
-    EXPECT_EQ(fileBytes(), junk);
-    EXPECT_EQ(log.lines().size(), 1);
+
+    disk.setFull(false);
+    TodoTaskList changed = legacy;
+    changed.append(makeTask(2));
+    store->save(changed);
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::None);
+    EXPECT_EQ(count("PRAGMA user_version"), 1);
+    EXPECT_EQ(openStore()->load(), changed);
+}
+
+TEST_F(CoreDataLocalStoreTest, AFileFromANewerVersionIsReadAndNeverWritten)
+{
+    const TodoTaskList stored{makeTask(1), makeTask(2)};
+    openStore()->save(stored);
+    tamper("ALTER TABLE TaskRecord ADD COLUMN colour TEXT; UPDATE TaskRecord SET colour = 'red'; "
+           "PRAGMA user_version = 2");
+    const QByteArray before = fileBytes();
+
+    auto store = openStore();
+    EXPECT_EQ(store->load(), stored);
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NewerVersion);
+    TodoTaskList edited = stored;
+    edited[0].title = QStringLiteral("edited");
+    store->save(edited);
+    store->saveAgentRun(makeRun(1));
+    store->completeCaptureSession(store->beginCaptureSession(QStringLiteral("hotkey"), kBase), kBase, 1, {});
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NewerVersion);
+    store.reset();
+
+    EXPECT_EQ(count("PRAGMA user_version"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord WHERE colour = 'red'"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM AgentRunRecord"), 0);
+    EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(CoreDataLocalStoreTest, TheMarkersAreStoredWithTheListSoTheLegacyListIsImportedOnce)
+{
+    // A settings file that cannot be written: its folder is a plain file.
+    QFile blocker(home().path() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    defaults = std::make_shared<UserDefaults>(blocker.fileName() + QStringLiteral("/UserDefaults.json"));
+
+    const TodoTaskList legacyTasks{makeTask(1), makeTask(2)};
+    auto legacy = std::make_shared<FakeLegacyList>(legacyTasks);
+    auto store = openStore(legacy);
+    EXPECT_EQ(store->load(), legacyTasks);
+    store->save({}); // the user deletes both
+    store.reset();
+
+    auto again = std::make_shared<FakeLegacyList>(legacyTasks);
+    EXPECT_EQ(openStore(again)->load(), TodoTaskList{}) << "deleted tasks stay deleted";
+    EXPECT_EQ(again->loads, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM SettingRecord WHERE value = 'true'"), 2);
+}
+
+TEST_F(CoreDataLocalStoreTest, ChangesByAnotherConnectionAreReadBeforeASave)
+{
+    TodoTask first = makeTask(1);
+    const TodoTask second = makeTask(2);
+    auto mine = openStore();
+    mine->save({first, second});
+    auto theirs = openStore();
+    ASSERT_EQ(theirs->load(), (TodoTaskList{first, second}));
+
+    const TodoTask added = makeTask(3);
+    mine->save({first, second, added});
+    first.title = QStringLiteral("edited elsewhere");
+    theirs->save({first, second}); // never saw `added`
+    EXPECT_EQ(openStore()->load(), (TodoTaskList{first, second}));
+
+    const TodoTask fourth = makeTask(4);
+    mine->save({first, second, added, fourth}); // never saw the edit
+    EXPECT_EQ(openStore()->load(), (TodoTaskList{first, second, added, fourth}));
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM TaskSourceRecord"), 4);
+}
+
+TEST_F(CoreDataLocalStoreTest, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed)
+{
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere.sqlite");
+    {
+        SqliteDatabase other(elsewhere);
+        other.execute("CREATE TABLE Kept (value TEXT); INSERT INTO Kept VALUES ('mine')");
+    }
+    QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    const QByteArray before = other.readAll();
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+
+    auto store = openStore();
+    EXPECT_FALSE(store->isAvailable());
+    EXPECT_TRUE(log.contains(QStringLiteral("event=local_store_open_failed")));
+    store->save({makeTask(1)});
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::WriteFailed);
+
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    QFile after(elsewhere);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(modeOf(elsewhere), 0644);
+    EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("-wal")));
 }
 
 TEST_F(CoreDataLocalStoreTest, AListThatCannotBeReadIsNeverSavedOver)
@@ -576,18 +792,6 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
 }
 
 // ---- agent runs
-
-AgentRun makeRun(int number)
-{
-    AgentRun run;
-    run.id = QUuid::createUuid();
-    run.taskID = QUuid::createUuid();
-    run.provider = AgentProvider::Codex;
-    run.sessionIdentityHash = QStringLiteral("session-%1").arg(number);
-    run.startedAt = kBase.addSecs(number);
-    run.lastEventAt = run.startedAt.addSecs(5);
-    return run;
-}
 
 TEST_F(CoreDataLocalStoreTest, AgentRunsAreUpsertedByIdAndLoadOldestFirst)
 {

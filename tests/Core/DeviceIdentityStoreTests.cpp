@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace vellomark;
 
@@ -13,20 +18,30 @@ namespace {
 // A keychain in memory that can be told to fail.
 class FakeKeychain final : public KeychainStoring {
 public:
-    enum class Mode { Working, Unavailable, Failing };
+    enum class Mode { Working, Unavailable, Failing, RefusingSaves };
     Mode mode = Mode::Working;
     std::map<QString, QString> items;
     int saves = 0;
+    // Called at the start of every load, outside the keychain's own lock.
+    std::function<void()> onLoad;
 
     void save(const QString& value, const QString& account) override
     {
         check(kSaveFailure);
+        if (mode == Mode::RefusingSaves) {
+            throw KeychainError(kSaveFailure);
+        }
+        std::lock_guard lock(mutex_);
         ++saves;
         items[account] = value;
     }
     std::optional<QString> load(const QString& account) override
     {
+        if (onLoad) {
+            onLoad();
+        }
         check(kLoadFailure);
+        std::lock_guard lock(mutex_);
         const auto it = items.find(account);
         return it == items.end() ? std::nullopt : std::optional(it->second);
     }
@@ -37,6 +52,7 @@ public:
     }
 
 private:
+    std::mutex mutex_;
     void check(const QString& message) const
     {
         if (mode == Mode::Unavailable) {
@@ -123,6 +139,76 @@ TEST(DeviceIdentityStoreTest, AnUnansweredKeychainFallsBackAndTheIdentifierMoves
     // Once the keychain holds one, the keychain's identifier wins.
     fallback->items[kAccount] = QStringLiteral("7A0B3C4D-1E2F-4A5B-8C6D-7E8F9A0B1C2D");
     EXPECT_EQ(store.anonymousDeviceID(), identifier);
+}
+
+TEST(DeviceIdentityStoreTest, TheIdentifierStaysTheSameWhateverTheKeychainDoes)
+{
+    using Mode = FakeKeychain::Mode;
+    struct Case {
+        const char* name;
+        std::vector<Mode> modes; // the keychain at each call
+    };
+    const Case cases[] = {
+        {"unlocked, no bus, unlocked", {Mode::Working, Mode::Unavailable, Mode::Working}},
+        {"unlocked, then locked", {Mode::Working, Mode::Failing, Mode::Working}},
+        {"refusing saves from the start",
+         {Mode::RefusingSaves, Mode::RefusingSaves, Mode::Failing, Mode::Working}},
+        {"no bus first, then locked", {Mode::Unavailable, Mode::Failing, Mode::Unavailable, Mode::Working}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keychain = std::make_shared<FakeKeychain>();
+        auto file = std::make_shared<FakeKeychain>();
+        DeviceIdentityStore store(keychain, file);
+        QString first;
+        for (const Mode mode : c.modes) {
+            keychain->mode = mode;
+            const QString identifier = store.anonymousDeviceID();
+            EXPECT_TRUE(isUpperCaseUuid(identifier));
+            if (first.isEmpty()) {
+                first = identifier;
+            }
+            EXPECT_EQ(identifier, first);
+            // A store made anew (the next launch) finds the same one.
+            EXPECT_EQ(DeviceIdentityStore(keychain, file).anonymousDeviceID(), first);
+        }
+        EXPECT_EQ(file->items[kAccount], first) << "the file holds a copy";
+    }
+}
+
+TEST(DeviceIdentityStoreTest, ALockedKeyringUsesTheCopyInTheFile)
+{
+    const QString identifier = QStringLiteral("6F1C2A0E-9B7D-4C1E-8A3F-2D4B5C6E7F80");
+    auto keychain = std::make_shared<FakeKeychain>();
+    auto file = std::make_shared<FakeKeychain>();
+    file->items[kAccount] = identifier;
+    keychain->mode = FakeKeychain::Mode::Failing;
+    EXPECT_EQ(DeviceIdentityStore(keychain, file).anonymousDeviceID(), identifier);
+    EXPECT_EQ(keychain->saves, 0);
+}
+
+TEST(DeviceIdentityStoreTest, TwoFirstLookupsAtOnceMakeOneIdentifier)
+{
+    auto keychain = std::make_shared<FakeKeychain>();
+    auto file = std::make_shared<FakeKeychain>();
+    // Each lookup waits a little for the other to arrive, so that unserialised lookups
+    // would both find no identifier.
+    std::atomic<int> inside{0};
+    keychain->onLoad = [&] {
+        ++inside;
+        const QDeadlineTimer bound(500);
+        while (inside < 2 && !bound.hasExpired()) {
+            std::this_thread::yield();
+        }
+    };
+    DeviceIdentityStore store(keychain, file);
+    QString first;
+    QString second;
+    std::thread other([&] { second = store.anonymousDeviceID(); });
+    first = store.anonymousDeviceID();
+    other.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(keychain->saves, 1);
 }
 
 } // namespace

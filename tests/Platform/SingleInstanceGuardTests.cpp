@@ -1,6 +1,8 @@
+#include "Platform/AppPaths.h"
 #include "Platform/SingleInstanceGuard.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -62,6 +64,22 @@ TEST_F(SingleInstanceGuardTest, LockDecidesEarlyAndClaimFinishesLater)
     QSignalSpy reopened(&first, &SingleInstanceGuard::reopenRequested);
     EXPECT_EQ(second.claim(), SingleInstanceGuard::Outcome::Forwarded);
     ASSERT_TRUE(test::waitUntil([&] { return reopened.size() == 1; }));
+}
+
+TEST_F(SingleInstanceGuardTest, LaunchesWithDifferentRunTimeFoldersMeetAtTheLockBesideTheData)
+{
+    EXPECT_EQ(QFileInfo(SingleInstanceGuard::defaultLockPath()).absolutePath(), AppPaths::dataDirectory());
+    SingleInstanceGuard first;
+    ASSERT_TRUE(first.lock());
+
+    const QString otherRuntime = home().path() + QStringLiteral("/other-run");
+    QDir().mkpath(otherRuntime);
+    QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", otherRuntime);
+    ASSERT_TRUE(SingleInstanceGuard::defaultSocketPath().startsWith(otherRuntime));
+    SingleInstanceGuard second;
+    EXPECT_FALSE(second.lock()) << "the second launch must not open the same database";
 }
 
 TEST_F(SingleInstanceGuardTest, LockLeftByADeadProcessIsTakenOver)

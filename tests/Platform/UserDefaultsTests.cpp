@@ -1,14 +1,63 @@
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using vellomark::UserDefaults;
 using vellomark::test::IsolatedHomeTest;
 
-class UserDefaultsTest : public IsolatedHomeTest {};
+namespace {
+
+class UserDefaultsTest : public IsolatedHomeTest {
+protected:
+    QStringList events;
+    UserDefaults::EventLog log = [this](const QString& event) { events.append(event); };
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList filesBeside(const QString& path)
+    {
+        return QFileInfo(path).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+};
+
+// Files written by this process may not grow beyond `bytes` while it lives, as on a full
+// disk; writes beyond fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
 
 TEST_F(UserDefaultsTest, ValuesSurviveAReopenWithTheirTypes)
 {
@@ -48,23 +97,109 @@ TEST_F(UserDefaultsTest, AReaderOfTheWrongTypeGetsNothing)
     EXPECT_TRUE(defaults.value(QStringLiteral("missing")).isUndefined());
 }
 
-TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideOnTheFirstWrite)
+TEST_F(UserDefaultsTest, EveryFileThatCannotBeParsedIsKeptAsideOnTheFirstWrite)
 {
     const QString path = UserDefaults::standardFilePath();
     UserDefaults(path).setBool(QStringLiteral("seed"), true);
+    const QList<QByteArray> incidents{QByteArray("{not json"), QByteArray(), QByteArray("[1, 2]")};
+    for (const QByteArray& junk : incidents) {
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(junk);
+        }
+        UserDefaults defaults(path);
+        defaults.setEventLog(log);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("seed")));
+        EXPECT_EQ(bytesOf(path), junk) << "nothing touched until a change is made";
+        ASSERT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+        EXPECT_EQ(UserDefaults(path).boolValue(QStringLiteral("fresh")), true);
+    }
+    // One copy per incident, each with what the file held, readable by the user.
+    QList<QByteArray> kept;
+    for (const QString& name : filesBeside(path)) {
+        if (name.startsWith(QStringLiteral("UserDefaults.json.corrupt-"))) {
+            const QString aside = QFileInfo(path).absoluteDir().filePath(name);
+            EXPECT_TRUE(QFileInfo(aside).permissions() & QFileDevice::ReadOwner);
+            kept.append(bytesOf(aside));
+        }
+    }
+    EXPECT_EQ(kept, incidents);
+    EXPECT_EQ(events.count(QStringLiteral("user_defaults_moved_aside")), incidents.size());
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const QString path = UserDefaults::standardFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A link to itself: there is something at the path, and opening it fails (ELOOP), for
+    // every user including root.
+    ASSERT_EQ(::symlink("UserDefaults.json", QFile::encodeName(path).constData()), 0);
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("{not json");
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.setBool(QStringLiteral("fresh"), true)) << "the failure is reported";
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("fresh")), true) << "and the value kept in memory";
+        defaults.setEventLog(log); // problems met earlier are handed over
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link stays as it was";
+    EXPECT_EQ(events, (QStringList{QStringLiteral("user_defaults_read_failed"),
+                                   QStringLiteral("user_defaults_write_failed")}));
+    EXPECT_EQ(filesBeside(path), QStringList{QStringLiteral("UserDefaults.json")}) << "nothing moved aside";
+
+    if (::geteuid() != 0) { // root reads whatever the permissions say
+        QFile::remove(path);
+        UserDefaults(path).setBool(QStringLiteral("seed"), true);
+        const QByteArray stored = bytesOf(path);
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.setBool(QStringLiteral("fresh"), true));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(bytesOf(path), stored);
+    }
+}
+
+TEST_F(UserDefaultsTest, AWriteThatFailsKeepsTheOldFileAndSaysSo)
+{
+    const QString path = UserDefaults::standardFilePath();
+    UserDefaults defaults(path);
+    defaults.setEventLog(log);
+    ASSERT_TRUE(defaults.setString(QStringLiteral("app.language"), QStringLiteral("zh-Hans")));
+    const QByteArray stored = bytesOf(path);
+    {
+        const FileSizeLimit fullDisk(16);
+        EXPECT_FALSE(defaults.setString(QStringLiteral("capture.hotKey.keyLabel"), QString(200, u'x')));
+        EXPECT_FALSE(defaults.remove(QStringLiteral("app.language")));
+    }
+    EXPECT_EQ(bytesOf(path), stored);
+    EXPECT_EQ(filesBeside(path), QStringList{QStringLiteral("UserDefaults.json")})
+        << "no temporary file left";
+    EXPECT_EQ(events.count(QStringLiteral("user_defaults_write_failed")), 2);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
+
+    // The next write that fits stores everything held in memory.
+    ASSERT_TRUE(defaults.setBool(QStringLiteral("onboarding.completed"), true));
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("capture.hotKey.keyLabel")), QString(200, u'x'));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("app.language")));
+}
+
+TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtStart)
+{
+    const QString path = UserDefaults::standardFilePath();
+    const QDir folder = QFileInfo(path).absoluteDir();
+    folder.mkpath(QStringLiteral("."));
+    const QStringList kept{QStringLiteral("Other.json.a1B2c3"), QStringLiteral("UserDefaults.json"),
+                           QStringLiteral("UserDefaults.json.a1B2c"), QStringLiteral("UserDefaults.json.bak"),
+                           QStringLiteral("UserDefaults.json.corrupt-20260301T083000Z")};
+    for (const QString& name : kept + QStringList{QStringLiteral("UserDefaults.json.a1B2c3"),
+                                                  QStringLiteral("UserDefaults.json.QWERTY")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name == QStringLiteral("UserDefaults.json") ? "{\"k\": 1}" : "{");
     }
     UserDefaults defaults(path);
-    EXPECT_FALSE(defaults.contains(QStringLiteral("seed")));
-    EXPECT_TRUE(QFile::exists(path)); // nothing touched until a change is made
-    ASSERT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
-    QFile aside(path + QStringLiteral(".corrupt"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
-    EXPECT_EQ(UserDefaults(path).boolValue(QStringLiteral("fresh")), true);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("k")), 1);
+    EXPECT_EQ(filesBeside(path), kept);
 }
 
 TEST_F(UserDefaultsTest, StandardInstanceFollowsTheConfigHome)
