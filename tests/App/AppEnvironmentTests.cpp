@@ -119,7 +119,7 @@ TEST_F(AppEnvironmentTest, ASettingsFileThatCannotBeReadIsLoggedAndLeftAlone)
     ASSERT_TRUE(QFile::link(path, path)); // a link to itself cannot be opened
     fakes.defaults = std::make_shared<UserDefaults>(path);
     AppEnvironment& env = boot();
-    EXPECT_TRUE(env.didRegisterHotKey());
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_EQ(linesWith(QStringLiteral("event=user_defaults_read_failed metadata_keys=")), 1);
     EXPECT_GE(linesWith(QStringLiteral("event=user_defaults_write_failed metadata_keys=")), 1);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
