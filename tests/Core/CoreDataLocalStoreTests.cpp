@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -767,12 +768,18 @@ TEST_F(CoreDataLocalStoreTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewList
                     std::fprintf(stderr, "the saver found generation %d\n", number);
                     std::_Exit(4);
                 }
+                // The kill comes `delay` after the first save, however slow the machine.
+                static std::atomic<bool> savedOnce{false};
                 std::thread([delay] {
+                    while (!savedOnce) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                     ::kill(::getpid(), SIGKILL);
                 }).detach();
                 for (int i = 0; i < 1'000'000; ++i) {
                     saver->save(generation(++number));
+                    savedOnce = true;
                 }
                 std::_Exit(3);
             },
