@@ -128,14 +128,19 @@ TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
     keychain.remove(account);
     EXPECT_EQ(keychain.load(account), std::nullopt);
 
-    // The device identifier lives in the keychain; no file is written.
+    // The device identifier lives in the keychain, with a private copy for the times the
+    // keychain does not answer.
     auto shared = std::make_shared<KeychainStore>(kService);
     DeviceIdentityStore identity(shared, std::make_shared<PrivateFileStore>());
     const QString identifier = identity.anonymousDeviceID();
     EXPECT_TRUE(uuidFromText(identifier).has_value());
     EXPECT_EQ(shared->load(DeviceIdentityStore::kAccount), identifier);
     EXPECT_EQ(DeviceIdentityStore(shared).anonymousDeviceID(), identifier);
-    EXPECT_FALSE(QFile::exists(AppPaths::dataDirectory() + QStringLiteral("/anonymous_device_id.v1")));
+    QFile copy(AppPaths::dataDirectory() + QStringLiteral("/anonymous_device_id.v1"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), identifier.toUtf8());
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 } // namespace
