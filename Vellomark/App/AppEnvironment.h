@@ -18,6 +18,12 @@
 #include "Core/TaskDataExporter.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
+#include "FlightReminders/DueTaskReminderScheduler.h"
+#include "FlightReminders/FlightReminderPanelPresenting.h"
+#include "FlightReminders/FlightReminderRequests.h"
+#include "FlightReminders/LocalReminderScheduler.h"
+#include "Platform/DisplayMirroringSource.h"
+#include "Platform/FrontmostApplicationSource.h"
 #include "Platform/GlobalHotKeyBackend.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/UserDefaults.h"
@@ -55,6 +61,12 @@ public:
         // The database read ahead on another thread; without it start-up reads it itself.
         std::future<PreloadedDatabase> preloadedDatabase;
         PrivacyLogger logger;
+        // The flight panel; by default the application's panel controller.
+        std::function<std::unique_ptr<FlightReminderPanelPresenting>()> makeFlightReminderPanel;
+        // What the meeting silence looks at; by default the X11 sources, which answer
+        // "unknown" without X11.
+        std::shared_ptr<const FrontmostApplicationSource> frontmostApplication;
+        std::shared_ptr<const DisplayMirroringSource> displayMirroring;
 
         static Dependencies system();
     };
@@ -84,7 +96,8 @@ public:
     const LocalMigrationCoordinator& migrationCoordinator() const { return migrationCoordinator_; }
     GlobalHotKeyMonitor& hotKeyMonitor() { return *hotKeyMonitor_; }
     const TaskDataExporter& dataExporter() const { return dataExporter_; }
-    LocalReminderSchedulerPlaceholder& reminderScheduler() { return reminderScheduler_; }
+    ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
+    FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
     AgentCompletionReminderQueuePlaceholder& agentReminderQueue() { return agentReminderQueue_; }
     AgentMonitorCoordinatorPlaceholder& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     const AgentHookInstallerPlaceholder& agentHookInstaller() const { return agentHookInstaller_; }
@@ -95,17 +108,14 @@ public:
         return floatingCapturePipelineController_;
     }
     const DiagnosticsReporterPlaceholder& diagnosticsReporter() const { return diagnosticsReporter_; }
-    DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler()
-    {
-        return dueTaskReminderScheduler_.get();
-    }
+    DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler()
     {
         return friendReminderPollingScheduler_.get();
     }
-    QHash<QUuid, QDateTime>& recentProductFlightReminderRequests()
+    const QHash<QUuid, QDateTime>& recentProductFlightReminderRequests() const
     {
-        return recentProductFlightReminderRequests_;
+        return flightReminderRequests_->recentProductFlightReminderRequests();
     }
     Clock& clock() { return clock_; }
 
@@ -145,7 +155,15 @@ public:
     // The one entry of every capture request ("hotkey", "status_island", "today_toolbar").
     void requestStartCapturePipeline(const QString& source);
 
-    // Flight reminders.
+    // Flight reminders: the gate every task flight passes (see FlightReminderRequests),
+    // the flight of the next task, the demo flight and the flight settings.
+    QCoro::Task<ReminderScheduleOutcome> scheduleFlightReminder(TodoTask task, QString reason,
+                                                                ReminderScheduleOptions options);
+    QCoro::Task<void> scheduleNextFlightReminder(QString reason);
+    QCoro::Task<std::optional<ReminderScheduleOutcome>> showDemoFlightReminder();
+    void updateFlightRemindersEnabled(bool enabled);
+    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
     void startDueTaskReminderSchedulerIfNeeded();
     // Friend reminders.
     void startFriendReminderPollingSchedulerIfNeeded();
@@ -174,6 +192,9 @@ private:
                              const PrivacyLogMetadata& metadata);
     void setHotKeyRegistrationError(std::optional<QString> message);
     void bringMainWindowForward();
+    // A flight's "open" action: the main window at the Today list, then (0.12 s later) the
+    // Today list pointed at the task.
+    void openTaskInTodayList(const QUuid& taskID);
 
     std::shared_ptr<UserDefaults> defaults_;
     const ProcessEnvironment& processEnvironment_;
@@ -184,7 +205,8 @@ private:
     std::unique_ptr<LocalSettingsStore> settingsStore_;
     std::unique_ptr<AgentRunStore> agentRunStore_;
     std::unique_ptr<TaskStore> taskStore_;
-    LocalReminderSchedulerPlaceholder reminderScheduler_;
+    std::unique_ptr<LocalReminderScheduler> reminderScheduler_;
+    std::unique_ptr<FlightReminderRequests> flightReminderRequests_;
     AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
     std::unique_ptr<AgentMonitorCoordinatorPlaceholder> agentMonitorCoordinator_;
     AgentHookInstallerPlaceholder agentHookInstaller_;
@@ -201,9 +223,8 @@ private:
     std::unique_ptr<OCRService> ocrService_;
     std::unique_ptr<GlobalHotKeyMonitor> hotKeyMonitor_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
-    std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;
+    std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
-    QHash<QUuid, QDateTime> recentProductFlightReminderRequests_;
 
     bool stoppedForTestHost_ = false;
     bool didRegisterHotKey_ = false;

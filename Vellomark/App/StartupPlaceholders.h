@@ -12,8 +12,6 @@ namespace vellomark {
 
 class AppEnvironment;
 
-class LocalReminderSchedulerPlaceholder {};
-
 class AgentCompletionReminderQueuePlaceholder {};
 
 class AgentMonitorCoordinatorPlaceholder {
@@ -52,15 +50,6 @@ public:
 
 private:
     bool running_ = false;
-};
-
-class DueTaskReminderSchedulerPlaceholder {
-public:
-    void start() { started_ = true; }
-    bool isStarted() const { return started_; }
-
-private:
-    bool started_ = false;
 };
 
 class FloatingCapturePipelineControllerPlaceholder {

@@ -39,7 +39,7 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent) : QWidget(paren
         select(Section::Capture);
     });
     hub.observe(NotificationName::muteFlightReminders, this, [this](const QVariant&) {
-        environment_.settingsStore().updateFlightRemindersEnabled(false);
+        environment_.updateFlightRemindersEnabled(false);
     });
     hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
         if (!AppTerminationState::isTerminating()) {
