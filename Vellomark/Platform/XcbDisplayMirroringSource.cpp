@@ -1,30 +1,13 @@
 #include "Platform/XcbDisplayMirroringSource.h"
 
-#include "Platform/XcbApplicationConnection.h"
+#include "Platform/XcbSupport.h"
 
 #include <xcb/randr.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace vellomark {
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-// Takes a reply and drops the error, if any: a failed request reads as no reply.
-template <typename T> XcbReply<T> take(T* reply, xcb_generic_error_t* error)
-{
-    std::free(error);
-    return XcbReply<T>(reply);
-}
-
-} // namespace
 
 std::unique_ptr<DisplayMirroringSource> DisplayMirroringSource::createForApplication()
 {
@@ -74,9 +57,9 @@ XcbDisplayMirroringSource::readOutputs() const
         return std::nullopt;
     }
     xcb_generic_error_t* error = nullptr;
-    const auto version =
-        take(xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 3), &error),
-             error);
+    const auto version = takeXcbReply(
+        xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 3), &error),
+        error);
     if (!version || (version->major_version == 1 && version->minor_version < 3)) {
         return std::nullopt;
     }
@@ -84,39 +67,35 @@ XcbDisplayMirroringSource::readOutputs() const
     if (!screen) {
         return std::nullopt;
     }
-    error = nullptr;
-    const auto resources =
-        take(xcb_randr_get_screen_resources_current_reply(
-                 connection_, xcb_randr_get_screen_resources_current(connection_, screen->root), &error),
-             error);
+    const auto resources = takeXcbReply(
+        xcb_randr_get_screen_resources_current_reply(
+            connection_, xcb_randr_get_screen_resources_current(connection_, screen->root), &error),
+        error);
     if (!resources) {
         return std::nullopt;
     }
-    error = nullptr;
     const auto primary =
-        take(xcb_randr_get_output_primary_reply(
-                 connection_, xcb_randr_get_output_primary(connection_, screen->root), &error),
-             error);
+        takeXcbReply(xcb_randr_get_output_primary_reply(
+                         connection_, xcb_randr_get_output_primary(connection_, screen->root), &error),
+                     error);
 
     std::vector<LitOutput> lit;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int outputCount = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
     for (int i = 0; i < outputCount; ++i) {
-        error = nullptr;
-        const auto info =
-            take(xcb_randr_get_output_info_reply(
-                     connection_,
-                     xcb_randr_get_output_info(connection_, outputs[i], resources->config_timestamp), &error),
-                 error);
+        const auto info = takeXcbReply(
+            xcb_randr_get_output_info_reply(
+                connection_, xcb_randr_get_output_info(connection_, outputs[i], resources->config_timestamp),
+                &error),
+            error);
         if (!info || info->crtc == XCB_NONE || info->connection == XCB_RANDR_CONNECTION_DISCONNECTED) {
             continue;
         }
-        error = nullptr;
-        const auto crtc =
-            take(xcb_randr_get_crtc_info_reply(
-                     connection_,
-                     xcb_randr_get_crtc_info(connection_, info->crtc, resources->config_timestamp), &error),
-                 error);
+        const auto crtc = takeXcbReply(
+            xcb_randr_get_crtc_info_reply(
+                connection_, xcb_randr_get_crtc_info(connection_, info->crtc, resources->config_timestamp),
+                &error),
+            error);
         if (!crtc || crtc->mode == XCB_NONE || crtc->width == 0 || crtc->height == 0) {
             continue;
         }

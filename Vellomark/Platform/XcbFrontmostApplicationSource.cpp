@@ -1,6 +1,6 @@
 #include "Platform/XcbFrontmostApplicationSource.h"
 
-#include "Platform/XcbApplicationConnection.h"
+#include "Platform/XcbSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +14,6 @@ namespace vellomark {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
 // The value of one property, or nothing when the window has none of that type (or is
 // gone).
 std::optional<QByteArray> propertyValue(xcb_connection_t* connection, xcb_window_t window,
@@ -28,9 +23,10 @@ std::optional<QByteArray> propertyValue(xcb_connection_t* connection, xcb_window
         return std::nullopt;
     }
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, maxLongs), &error));
-    std::free(error);
+    const auto reply = takeXcbReply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, property, type, 0, maxLongs), &error),
+        error);
     if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type)) {
         return std::nullopt;
     }
@@ -70,9 +66,11 @@ XcbFrontmostApplicationSource::XcbFrontmostApplicationSource(xcb_connection_t* c
 xcb_atom_t XcbFrontmostApplicationSource::atom(const char* name) const
 {
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, static_cast<quint16>(std::strlen(name)), name), &error));
-    std::free(error);
+    const auto reply = takeXcbReply(
+        xcb_intern_atom_reply(connection_,
+                              xcb_intern_atom(connection_, 1, static_cast<quint16>(std::strlen(name)), name),
+                              &error),
+        error);
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/XcbGlobalHotKeyBackend.h"
 
-#include "Platform/XcbApplicationConnection.h"
+#include "Platform/XcbSupport.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -66,7 +66,8 @@ std::unique_ptr<GlobalHotKeyBackend> GlobalHotKeyBackend::createForApplication()
     if (!connection) {
         return std::make_unique<UnavailableGlobalHotKeyBackend>();
     }
-    return std::make_unique<XcbGlobalHotKeyBackend>(connection, XcbGlobalHotKeyBackend::EventSource::QtEventFilter);
+    return std::make_unique<XcbGlobalHotKeyBackend>(connection,
+                                                    XcbGlobalHotKeyBackend::EventSource::QtEventFilter);
 }
 
 XcbGlobalHotKeyBackend::XcbGlobalHotKeyBackend(xcb_connection_t* connection, EventSource source)

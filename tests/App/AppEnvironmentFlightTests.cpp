@@ -70,6 +70,9 @@ TEST_F(AppEnvironmentFlightTest, DueTasksFlyThroughTheGateAndARestartDoesNotRepe
     AppEnvironment& env = boot();
     ASSERT_NE(env.dueTaskReminderScheduler(), nullptr);
     EXPECT_TRUE(env.dueTaskReminderScheduler()->isStarted());
+    DueTaskReminderScheduler* started = env.dueTaskReminderScheduler();
+    env.startDueTaskReminderSchedulerIfNeeded();
+    EXPECT_EQ(env.dueTaskReminderScheduler(), started) << "a second call changes nothing";
     const TodoTask task = dueTask();
     env.taskStore().setTasks({task});
 

@@ -1,4 +1,4 @@
-#include "Platform/XcbApplicationConnection.h"
+#include "Platform/XcbSupport.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
