@@ -16,12 +16,43 @@ constexpr std::array<RawName<DueTaskReminderPhase>, 2> kPhaseNames{{
 
 bool isEligible(const TodoTask& task)
 {
-    return !task.isDeleted() && task.dueAt && isOpenStatus(task.status);
+    return !task.isDeleted() && task.dueAt && task.dueAt->isValid() && isOpenStatus(task.status);
 }
 
-QDateTime lastChange(const TodoTask& task)
+qint64 lastChange(const TodoTask& task)
 {
-    return std::max(task.createdAt, task.updatedAt);
+    return std::max(task.createdAt.toMSecsSinceEpoch(), task.updatedAt.toMSecsSinceEpoch());
+}
+
+QDateTime instant(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
+
+// The identifier as upper-case text with hyphens, written straight into `key` (keys are
+// built for thousands of tasks at every evaluation).
+void appendUuidText(QString& key, const QUuid& id)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    const auto put = [&](quint64 value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+            text[at++] = kDigits[(value >> shift) & 0xF];
+        }
+    };
+    put(id.data1, 8);
+    text[at++] = '-';
+    put(id.data2, 4);
+    text[at++] = '-';
+    put(id.data3, 4);
+    text[at++] = '-';
+    put((quint64(id.data4[0]) << 8) | id.data4[1], 4);
+    text[at++] = '-';
+    for (int i = 2; i < 8; ++i) {
+        put(id.data4[i], 2);
+    }
+    key.append(QLatin1StringView(text, at));
 }
 
 } // namespace
@@ -38,7 +69,7 @@ std::optional<DueTaskReminderPhase> dueTaskReminderPhaseFromRaw(const QString& r
 
 std::optional<QDateTime> DueTaskReminderPolicy::deadlineTriggerDate(const TodoTask& task)
 {
-    if (!task.dueAt || *task.dueAt <= lastChange(task)) {
+    if (!task.dueAt || !task.dueAt->isValid() || task.dueAt->toMSecsSinceEpoch() <= lastChange(task)) {
         return std::nullopt;
     }
     return *task.dueAt;
@@ -52,26 +83,27 @@ DueTaskReminderPolicy::triggers(const TodoTask& task, FlightReminderLeadTime lea
     if (!isEligible(task)) {
         return result;
     }
-    const QDateTime leadTrigger = task.dueAt->addSecs(-leadTimeInterval(leadTime));
-    if (lastChange(task) <= leadTrigger) {
+    const qint64 due = task.dueAt->toMSecsSinceEpoch();
+    const qint64 changed = lastChange(task);
+    const bool deadlineExists = due > changed;
+    const qint64 leadTrigger = due - qint64(leadTimeInterval(leadTime)) * 1000;
+    if (changed <= leadTrigger) {
         result[0] = Trigger{DueTaskReminderPhase::Lead, leadTrigger};
-    } else if (!deadlineReminderEnabled) {
-        if (const auto due = deadlineTriggerDate(task)) {
-            result[0] = Trigger{DueTaskReminderPhase::Lead, *due};
-        }
+    } else if (!deadlineReminderEnabled && deadlineExists) {
+        // Created or changed inside the lead window: the lead reminder comes at the due time.
+        result[0] = Trigger{DueTaskReminderPhase::Lead, due};
     }
-    if (deadlineReminderEnabled) {
-        if (const auto due = deadlineTriggerDate(task)) {
-            result[1] = Trigger{DueTaskReminderPhase::Deadline, *due};
-        }
+    if (deadlineReminderEnabled && deadlineExists) {
+        result[1] = Trigger{DueTaskReminderPhase::Deadline, due};
     }
     return result;
 }
 
 bool DueTaskReminderPolicy::isReplacedLead(const TodoTask& task, DueTaskReminderPhase phase,
-                                           bool deadlineReminderEnabled, const QDateTime& now)
+                                           bool deadlineReminderEnabled, qint64 now)
 {
-    return deadlineReminderEnabled && phase == DueTaskReminderPhase::Lead && task.dueAt && now >= *task.dueAt;
+    return deadlineReminderEnabled && phase == DueTaskReminderPhase::Lead &&
+           now >= task.dueAt->toMSecsSinceEpoch();
 }
 
 qint64 DueTaskReminderPolicy::keySeconds(const QDateTime& dueAt)
@@ -90,8 +122,10 @@ qint64 DueTaskReminderPolicy::keySeconds(const QDateTime& dueAt)
 QString DueTaskReminderPolicy::keyFor(const TodoTask& task, FlightReminderLeadTime leadTime,
                                       DueTaskReminderPhase phase)
 {
-    QString key =
-        uuidText(task.id) + QLatin1Char('|') + QString::number(keySeconds(*task.dueAt)) + QLatin1Char('|');
+    QString key;
+    key.reserve(80);
+    appendUuidText(key, task.id);
+    key += QLatin1Char('|') + QString::number(keySeconds(*task.dueAt)) + QLatin1Char('|');
     if (phase == DueTaskReminderPhase::Lead) {
         key += toRaw(leadTime) + QLatin1Char('|');
     }
@@ -124,7 +158,8 @@ QList<DueTaskReminderCandidate> DueTaskReminderPolicy::reminderCandidates(const 
     QList<DueTaskReminderCandidate> candidates;
     for (const auto& trigger : triggers(task, leadTime, deadlineReminderEnabled)) {
         if (trigger) {
-            candidates.append({task, trigger->at, keyFor(task, leadTime, trigger->phase), trigger->phase});
+            candidates.append(
+                {task, instant(trigger->at), keyFor(task, leadTime, trigger->phase), trigger->phase});
         }
     }
     return candidates;
@@ -157,16 +192,17 @@ QList<DueTaskReminderCandidate> DueTaskReminderPolicy::dueCandidates(const QList
                                                                      const QDateTime& now,
                                                                      const HasReminded& hasReminded)
 {
+    const qint64 nowMilliseconds = now.toMSecsSinceEpoch();
     QList<DueTaskReminderCandidate> due;
     for (const TodoTask& task : tasks) {
         for (const auto& trigger : triggers(task, leadTime, deadlineReminderEnabled)) {
-            if (!trigger || trigger->at > now ||
-                isReplacedLead(task, trigger->phase, deadlineReminderEnabled, now)) {
+            if (!trigger || trigger->at > nowMilliseconds ||
+                isReplacedLead(task, trigger->phase, deadlineReminderEnabled, nowMilliseconds)) {
                 continue;
             }
             QString key = keyFor(task, leadTime, trigger->phase);
             if (!hasReminded(key)) {
-                due.append({task, trigger->at, std::move(key), trigger->phase});
+                due.append({task, instant(trigger->at), std::move(key), trigger->phase});
             }
         }
     }
@@ -180,19 +216,23 @@ std::optional<QDateTime> DueTaskReminderPolicy::nextTriggerDate(const QList<Todo
                                                                 const QDateTime& now,
                                                                 const HasReminded& hasReminded)
 {
-    std::optional<QDateTime> next;
+    const qint64 nowMilliseconds = now.toMSecsSinceEpoch();
+    std::optional<qint64> next;
     for (const TodoTask& task : tasks) {
         for (const auto& trigger : triggers(task, leadTime, deadlineReminderEnabled)) {
-            if (!trigger || isReplacedLead(task, trigger->phase, deadlineReminderEnabled, now)) {
+            if (!trigger || isReplacedLead(task, trigger->phase, deadlineReminderEnabled, nowMilliseconds)) {
                 continue;
             }
-            const QDateTime at = std::max(trigger->at, now);
+            const qint64 at = std::max(trigger->at, nowMilliseconds);
             if ((!next || at < *next) && !hasReminded(keyFor(task, leadTime, trigger->phase))) {
                 next = at;
             }
         }
     }
-    return next;
+    if (!next) {
+        return std::nullopt;
+    }
+    return *next == nowMilliseconds ? now : instant(*next);
 }
 
 } // namespace vellomark

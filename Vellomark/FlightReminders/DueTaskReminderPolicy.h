@@ -84,16 +84,18 @@ public:
     static bool reminderSort(const DueTaskReminderCandidate& a, const DueTaskReminderCandidate& b);
 
 private:
+    // Instants as milliseconds since 1970: the policy runs over every task at every
+    // evaluation, and plain numbers keep that cheap.
     struct Trigger {
         DueTaskReminderPhase phase;
-        QDateTime at;
+        qint64 at;
     };
     // The phases and times of a task's reminders, without their keys.
     static std::array<std::optional<Trigger>, 2>
     triggers(const TodoTask& task, FlightReminderLeadTime leadTime, bool deadlineReminderEnabled);
     // Whether an unshown lead reminder has been replaced by the deadline reminder at `now`.
     static bool isReplacedLead(const TodoTask& task, DueTaskReminderPhase phase, bool deadlineReminderEnabled,
-                               const QDateTime& now);
+                               qint64 now);
     static QString keyFor(const TodoTask& task, FlightReminderLeadTime leadTime, DueTaskReminderPhase phase);
 };
 

@@ -166,6 +166,11 @@ TEST(DueTaskReminderPolicyTest, KeysNameTheTaskTheWholeDueSecondAndTheLead)
         EXPECT_EQ(DueTaskReminderPolicy::reminderKey(task, entry.lead, entry.phase), entry.key);
         EXPECT_EQ(DueTaskReminderPolicy::taskID(entry.key), id);
     }
+    for (int i = 0; i < 50; ++i) {
+        const TodoTask any = dueTask(QStringLiteral("a"), epoch, epoch);
+        EXPECT_TRUE(DueTaskReminderPolicy::reminderKey(any, Lead::TenMinutes, Phase::Deadline)
+                        ->startsWith(uuidText(any.id) + QLatin1Char('|')));
+    }
     TodoTask undated = dueTask(QStringLiteral("a"), std::nullopt, epoch);
     EXPECT_EQ(DueTaskReminderPolicy::reminderKey(undated, Lead::TenMinutes, Phase::Lead), std::nullopt);
 
