@@ -71,7 +71,7 @@ xcb_atom_t XcbFrontmostApplicationSource::atom(const char* name) const
                               xcb_intern_atom(connection_, 1, static_cast<quint16>(std::strlen(name)), name),
                               &error),
         error);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 FrontmostApplicationReading XcbFrontmostApplicationSource::frontmostApplication() const

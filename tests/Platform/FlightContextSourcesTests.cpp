@@ -136,7 +136,7 @@ protected:
         auto* reply = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<quint16>(std::strlen(name)), name),
             nullptr);
-        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return result;
     }
