@@ -8,6 +8,7 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkAPIConfig.h"
+#include "FlightReminders/FlightReminderPanelController.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
@@ -78,6 +79,28 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
             runStore->recordUserOverride(taskID, userOverride);
         },
         clock_);
+    reminderScheduler_ = std::make_unique<LocalReminderScheduler>(
+        logger_,
+        dependencies.makeFlightReminderPanel
+            ? dependencies.makeFlightReminderPanel()
+            : std::make_unique<FlightReminderPanelController>(logger_, clock_),
+        ConservativeReminderContext(
+            dependencies.frontmostApplication ? std::move(dependencies.frontmostApplication)
+                                              : FrontmostApplicationSource::createForApplication(),
+            dependencies.displayMirroring ? std::move(dependencies.displayMirroring)
+                                          : DisplayMirroringSource::createForApplication()),
+        clock_);
+    QPointer<AppEnvironment> weakEnvironment(this);
+    flightReminderRequests_ = std::make_unique<FlightReminderRequests>(
+        *taskStore_, *settingsStore_, *reminderScheduler_, telemetry_, logger_, clock_,
+        [weakEnvironment](const QUuid& taskID) {
+            if (weakEnvironment) {
+                weakEnvironment->openTaskInTodayList(taskID);
+            }
+        });
+    // The menu's mute command, whether or not the main window is open.
+    NotificationHub::defaultHub().observe(NotificationName::muteFlightReminders, this,
+                                          [this](const QVariant&) { updateFlightRemindersEnabled(false); });
     agentMonitorCoordinator_ =
         std::make_unique<AgentMonitorCoordinatorPlaceholder>(std::make_unique<AgentBridgeServer>());
     agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
@@ -235,26 +258,57 @@ void AppEnvironment::requestStartCapturePipeline(const QString& source)
     floatingCapturePipelineController_.start(*this, source);
 }
 
+QCoro::Task<ReminderScheduleOutcome> AppEnvironment::scheduleFlightReminder(TodoTask task, QString reason,
+                                                                            ReminderScheduleOptions options)
+{
+    return flightReminderRequests_->scheduleFlightReminder(std::move(task), std::move(reason), options);
+}
+
+QCoro::Task<void> AppEnvironment::scheduleNextFlightReminder(QString reason)
+{
+    return flightReminderRequests_->scheduleNextFlightReminder(std::move(reason));
+}
+
+QCoro::Task<std::optional<ReminderScheduleOutcome>> AppEnvironment::showDemoFlightReminder()
+{
+    return flightReminderRequests_->showDemoFlightReminder();
+}
+
+void AppEnvironment::updateFlightRemindersEnabled(bool enabled)
+{
+    emit willChange();
+    flightReminderRequests_->updateFlightRemindersEnabled(enabled);
+}
+
+void AppEnvironment::updateFlightReminderFrequency(FlightReminderFrequency frequency)
+{
+    emit willChange();
+    flightReminderRequests_->updateFlightReminderFrequency(frequency);
+}
+
+void AppEnvironment::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
+{
+    emit willChange();
+    flightReminderRequests_->updateFlightReminderLeadTime(leadTime);
+}
+
+void AppEnvironment::openTaskInTodayList(const QUuid& taskID)
+{
+    openMainWindow(NotificationName::openTodayList);
+    delayedWork_.runAfter(120ms, [taskID] {
+        NotificationHub::defaultHub().post(NotificationName::openTodayList, QVariant::fromValue(taskID));
+    });
+}
+
 void AppEnvironment::startDueTaskReminderSchedulerIfNeeded()
 {
     if (dueTaskReminderScheduler_) {
         return;
     }
-    dueTaskReminderScheduler_ = std::make_unique<DueTaskReminderSchedulerPlaceholder>();
+    dueTaskReminderScheduler_ = std::make_unique<DueTaskReminderScheduler>(
+        *taskStore_, *settingsStore_, logger_, DueTaskReminderHistory(defaults_), clock_,
+        flightReminderRequests_->makeDueTaskReminderRequester());
     dueTaskReminderScheduler_->start();
-    logger_.info(QStringLiteral("due_task_reminder_scheduler_started"));
-}
-
-bool AppEnvironment::reserveProductFlightReminderRequest(const QUuid& taskID, const QDateTime& now)
-{
-    recentProductFlightReminderRequests_.removeIf([&now](QHash<QUuid, QDateTime>::iterator entry) {
-        return entry.value().msecsTo(now) >= kProductFlightRequestWindowMs;
-    });
-    if (recentProductFlightReminderRequests_.contains(taskID)) {
-        return false;
-    }
-    recentProductFlightReminderRequests_.insert(taskID, now);
-    return true;
 }
 
 void AppEnvironment::startFriendReminderPollingSchedulerIfNeeded()

@@ -18,6 +18,12 @@
 #include "Core/TaskDataExporter.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
+#include "FlightReminders/DueTaskReminderScheduler.h"
+#include "FlightReminders/FlightReminderPanelPresenting.h"
+#include "FlightReminders/FlightReminderRequests.h"
+#include "FlightReminders/LocalReminderScheduler.h"
+#include "Platform/DisplayMirroringSource.h"
+#include "Platform/FrontmostApplicationSource.h"
 #include "Platform/GlobalHotKeyBackend.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/UserDefaults.h"
@@ -57,6 +63,12 @@ public:
         // The database read ahead on another thread; without it start-up reads it itself.
         std::future<PreloadedDatabase> preloadedDatabase;
         PrivacyLogger logger;
+        // The flight panel; by default the application's panel controller.
+        std::function<std::unique_ptr<FlightReminderPanelPresenting>()> makeFlightReminderPanel;
+        // What the meeting silence looks at; by default the X11 sources, which answer
+        // "unknown" without X11.
+        std::shared_ptr<const FrontmostApplicationSource> frontmostApplication;
+        std::shared_ptr<const DisplayMirroringSource> displayMirroring;
 
         static Dependencies system();
     };
@@ -80,14 +92,14 @@ public:
     CoreDataLocalStore& localStore() { return *database_; }
     AIClient& aiClient() { return *aiClient_; }
     CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
-    const DueTaskReminderSchedulerPlaceholder* dueTaskReminderScheduler() const
-    {
-        return dueTaskReminderScheduler_.get();
-    }
+    ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
+    FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
+    DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     const FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler() const
     {
         return friendReminderPollingScheduler_.get();
     }
+    Clock& clock() { return clock_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }
@@ -122,12 +134,16 @@ public:
     // The one entry of every capture request ("hotkey", "status_island", "today_toolbar").
     void requestStartCapturePipeline(const QString& source);
 
-    // Flight reminders.
+    // Flight reminders: the gate every task flight passes (see FlightReminderRequests),
+    // the flight of the next task, the demo flight and the flight settings.
+    QCoro::Task<ReminderScheduleOutcome> scheduleFlightReminder(TodoTask task, QString reason,
+                                                                ReminderScheduleOptions options);
+    QCoro::Task<void> scheduleNextFlightReminder(QString reason);
+    QCoro::Task<std::optional<ReminderScheduleOutcome>> showDemoFlightReminder();
+    void updateFlightRemindersEnabled(bool enabled);
+    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
     void startDueTaskReminderSchedulerIfNeeded();
-    // The duplicate check of product-triggered flights: false when a request for `taskID`
-    // was admitted less than 2 s before `now`; otherwise records `now` for the task and
-    // answers true. Entries 2 s old or older are dropped on every call.
-    bool reserveProductFlightReminderRequest(const QUuid& taskID, const QDateTime& now);
     // Friend reminders.
     void startFriendReminderPollingSchedulerIfNeeded();
     // Agent monitoring.
@@ -147,6 +163,9 @@ private:
     std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                                                  std::shared_ptr<AuthSessionProviding> authSessionProvider);
     void bringMainWindowForward();
+    // A flight's "open" action: the main window at the Today list, then (0.12 s later) the
+    // Today list pointed at the task.
+    void openTaskInTodayList(const QUuid& taskID);
 
     std::shared_ptr<UserDefaults> defaults_;
     const ProcessEnvironment& processEnvironment_;
@@ -157,7 +176,8 @@ private:
     std::unique_ptr<LocalSettingsStore> settingsStore_;
     std::unique_ptr<AgentRunStore> agentRunStore_;
     std::unique_ptr<TaskStore> taskStore_;
-    LocalReminderSchedulerPlaceholder reminderScheduler_;
+    std::unique_ptr<LocalReminderScheduler> reminderScheduler_;
+    std::unique_ptr<FlightReminderRequests> flightReminderRequests_;
     AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
     std::unique_ptr<AgentMonitorCoordinatorPlaceholder> agentMonitorCoordinator_;
     AgentHookInstallerPlaceholder agentHookInstaller_;
@@ -174,9 +194,8 @@ private:
     std::unique_ptr<OCRService> ocrService_;
     std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
-    std::unique_ptr<DueTaskReminderSchedulerPlaceholder> dueTaskReminderScheduler_;
+    std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
-    QHash<QUuid, QDateTime> recentProductFlightReminderRequests_;
 
     bool stoppedForTestHost_ = false;
     std::function<void()> mainWindowOpener_;

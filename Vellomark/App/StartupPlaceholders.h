@@ -17,8 +17,6 @@ class AppEnvironment;
 class LocalSettingsStore;
 class TaskStore;
 
-class LocalReminderSchedulerPlaceholder {};
-
 class AgentCompletionReminderQueuePlaceholder {};
 
 class AgentMonitorCoordinatorPlaceholder {
@@ -57,15 +55,6 @@ public:
 
 private:
     bool running_ = false;
-};
-
-class DueTaskReminderSchedulerPlaceholder {
-public:
-    void start() { started_ = true; }
-    bool isStarted() const { return started_; }
-
-private:
-    bool started_ = false;
 };
 
 class FloatingCapturePipelineControllerPlaceholder {

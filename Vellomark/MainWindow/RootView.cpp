@@ -40,8 +40,6 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
         ++captureTriggerCounter_;
         select(Section::Capture);
     });
-    hub.observe(NotificationName::muteFlightReminders, this,
-                [this](const QVariant&) { settingsStore_.updateFlightRemindersEnabled(false); });
     hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
         if (!AppTerminationState::isTerminating()) {
             select(Section::Onboarding);

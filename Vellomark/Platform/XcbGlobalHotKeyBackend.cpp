@@ -1,9 +1,9 @@
 #include "Platform/XcbGlobalHotKeyBackend.h"
 
+#include "Platform/XcbSupport.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -62,14 +62,11 @@ std::set<quint8> keycodesFor(xcb_key_symbols_t* symbols, quint32 keysym)
 
 std::unique_ptr<GlobalHotKeyBackend> GlobalHotKeyBackend::createForApplication()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    xcb_connection_t* connection = applicationXcbConnection();
+    if (!connection) {
         return std::make_unique<UnavailableGlobalHotKeyBackend>();
     }
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) {
-        return std::make_unique<UnavailableGlobalHotKeyBackend>();
-    }
-    return std::make_unique<XcbGlobalHotKeyBackend>(x11->connection(),
+    return std::make_unique<XcbGlobalHotKeyBackend>(connection,
                                                     XcbGlobalHotKeyBackend::EventSource::QtEventFilter);
 }
 

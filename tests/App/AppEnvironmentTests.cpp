@@ -380,28 +380,6 @@ TEST_F(AppEnvironmentTest, HotKeyPressAfterTheEnvironmentIsGoneDoesNothing)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-TEST_F(AppEnvironmentTest, ProductFlightRequestsForOneTaskAreAdmittedAtMostOnceInTwoSeconds)
-{
-    AppEnvironment& env = boot();
-    const QUuid first = QUuid::createUuid();
-    const QUuid second = QUuid::createUuid();
-    const QDateTime start = clock.now();
-    const struct {
-        QUuid task;
-        qint64 afterMs;
-        bool admitted;
-    } requests[] = {
-        {first, 0, true},     {first, 1999, false},  {second, 1999, true},
-        {first, 2000, true},  {second, 3000, false}, {second, 3999, true},
-        {first, 2500, false}, {first, 4000, true},   {first, 4000, false},
-    };
-    for (const auto& request : requests) {
-        EXPECT_EQ(env.reserveProductFlightReminderRequest(request.task, start.addMSecs(request.afterMs)),
-                  request.admitted)
-            << (request.task == first ? "first" : "second") << " at " << request.afterMs << " ms";
-    }
-}
-
 class OpenMainWindowTest : public AppEnvironmentTest {
 protected:
     void SetUp() override

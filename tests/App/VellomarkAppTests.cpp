@@ -148,6 +148,7 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     EXPECT_EQ(root.captureTriggerCounter(), 1);
     hub.post(NotificationName::muteFlightReminders);
     EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
+    EXPECT_TRUE(static_cast<LocalReminderScheduler&>(app->environment().reminderScheduler()).isMuted());
 }
 
 } // namespace

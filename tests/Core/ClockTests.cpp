@@ -1,4 +1,5 @@
 #include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,20 @@ TEST(FakeClockTest, CallbackMayScheduleAnother)
     next = clock.schedule(10ms, tick);
     clock.advance(55ms);
     EXPECT_EQ(count, 5);
+}
+
+// A callback may replace the very timer that runs it, with or without a tolerance.
+TEST(SystemClockTest, TimerReplacedFromItsOwnCallbackRunsEachCallbackOnce)
+{
+    vellomark::SystemClock clock;
+    int fired = 0;
+    std::unique_ptr<vellomark::ClockTimer> timer;
+    std::function<void()> tick = [&] {
+        ++fired;
+        timer = fired < 3 ? clock.scheduleWithTolerance(1ms, fired == 1 ? 100ms : 0ms, tick) : nullptr;
+    };
+    timer = clock.scheduleWithTolerance(1ms, 100ms, tick);
+    EXPECT_TRUE(vellomark::test::waitUntil([&] { return fired == 3 && !timer; }));
+    vellomark::test::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(fired, 3);
 }
