@@ -165,7 +165,10 @@ CandidateDetailInspector::CandidateDetailInspector(const Clock& clock, ui::Langu
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    // No bottom margin: the content sits at the top and the stretch below it gives the bottom
+    // padding; with a quote shown the sections need a little more than the sheet leaves them,
+    // and they then eat into that padding instead of making the pane taller than its sheet.
+    column->setContentsMargins(kPadding, kPadding, kPadding, 0);
     column->setSpacing(kSpacing);
 
     auto* header = new QHBoxLayout();
@@ -263,8 +266,10 @@ QWidget* CandidateDetailInspector::section(ui::TextProvider label, QWidget* cont
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSectionSpacing);
+    // One line as tall as the Latin face's line: Chinese captions would otherwise take the taller
+    // line of the CJK face and push the last section out of the sheet.
     auto* caption =
-        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, box);
+        new ui::TabularLabel(ui::systemFont(13, ui::FontWeight::bold), VellomarkTheme::primaryText(), box);
     caption->setText(std::move(label), language_);
     column->addWidget(caption);
     content->setParent(box);

@@ -5,6 +5,7 @@
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/PopoverPresenter.h"
 #include "UI/Shapes.h"
@@ -47,7 +48,11 @@ QString pickerStyleSheet()
     const QColor stroke = VellomarkModalTheme::controlStroke();
     return QStringLiteral(
                "QDateTimeEdit { background: white; color: %1; border: 1px solid rgba(%2, %3, %4, %5);"
-               " border-radius: 6px; padding: 4px 6px; }")
+               " border-radius: 6px; padding: 4px 6px; }"
+               "QDateTimeEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+               " width: 18px; border: none; }"
+               "QDateTimeEdit::down-arrow { image: url(:/vellomark/symbols/chevron.down.svg);"
+               " width: 10px; height: 10px; }")
         .arg(text.name())
         .arg(stroke.red())
         .arg(stroke.green())
@@ -71,7 +76,7 @@ ConfirmationDueSelector::ConfirmationDueSelector(const Clock& clock, ui::Languag
                                       ui::FontWeight::bold, QSize(16, 16), this));
     label_ =
         new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), VellomarkTheme::secondaryText(), 1, this);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label_->setText([this](const AppCopy&) { return dueDisplayText(); }, language_);
     row->addWidget(label_, 1);
     row->addSpacing(10);
@@ -166,6 +171,8 @@ void ConfirmationDueSelector::openPopover()
     }
     auto* content = new QWidget();
     content->setFixedWidth(kPopoverWidth - 2 * kPopoverPadding);
+    // The confirm button's background is drawn on the popover's content, not under the bubble.
+    ui::DecorationUnderlay::markAsDecorationSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);

@@ -9,6 +9,7 @@
 #include "Confirmation/VellomarkModalShell.h"
 #include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -62,7 +63,11 @@ VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount)
 // by hand.
 class EmptyStateCard : public QWidget {
 public:
-    explicit EmptyStateCard(QWidget* parent) : QWidget(parent) {}
+    explicit EmptyStateCard(QWidget* parent) : QWidget(parent)
+    {
+        // The button's background is drawn on this card, not under it.
+        ui::DecorationUnderlay::markAsDecorationSurface(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -290,6 +295,9 @@ QString TaskConfirmationView::addButtonText(const AppCopy& copy) const
 {
     // The button says how many tasks it adds: included drafts that cannot become a task (a
     // blank title) are not counted, so none is left out behind the user's back.
+    if (selectedCandidateCount_ == 0) {
+        return copy.pick("Add to Today", "加入今日");
+    }
     const QString count = QString::number(selectedCandidateCount_);
     return copy.isChinese() ? QStringLiteral(u"加入今日 ") + count + QStringLiteral(u" 条")
                             : QStringLiteral("Add ") + count + QStringLiteral(" to Today");

@@ -4,6 +4,7 @@
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/SheetPresenter.h"
@@ -60,6 +61,8 @@ VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title,
     : destructiveAction_(std::move(destructive)), cancelAction_(std::move(cancel))
 {
     setObjectName(QStringLiteral("vellomarkConfirmationDialog"));
+    // The buttons' backgrounds are drawn on this card, not under it.
+    ui::DecorationUnderlay::markAsDecorationSurface(this);
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
