@@ -21,17 +21,21 @@ QList<TaskCandidate> sampleCandidates(const FakeClock& clock, AppLanguage langua
 {
     const bool zh = language == AppLanguage::Chinese;
     return {
-        candidate(zh ? QStringLiteral(u"周五前把第三季度预算发给财务") : QStringLiteral("Send Q3 budget to finance"),
+        candidate(zh ? QStringLiteral(u"周五前把第三季度预算发给财务")
+                     : QStringLiteral("Send Q3 budget to finance"),
                   TodoTaskPriority::High, localAt(clock, 0, 17), 0.92,
                   zh ? QStringLiteral(u"请在周五前把第三季度预算发给财务部。")
                      : QStringLiteral("Please send the Q3 budget to finance before Friday, thanks!")),
-        candidate(zh ? QStringLiteral(u"预订周四的会议室") : QStringLiteral("Book the meeting room for Thursday"),
+        candidate(zh ? QStringLiteral(u"预订周四的会议室")
+                     : QStringLiteral("Book the meeting room for Thursday"),
                   TodoTaskPriority::Medium, localAt(clock, 1, 10), 0.789),
-        candidate(zh ? QStringLiteral(u"给 Bob 打电话确认合同") : QStringLiteral("Call Bob about the contract"),
+        candidate(zh ? QStringLiteral(u"给 Bob 打电话确认合同")
+                     : QStringLiteral("Call Bob about the contract"),
                   TodoTaskPriority::Low, std::nullopt, 0.55, std::nullopt, true),
         candidate(zh ? QStringLiteral(u"审阅设计文档 v2 🚀") : QStringLiteral("Review the design doc v2 🚀"),
                   TodoTaskPriority::Medium, localAt(clock, 6, 15, 30), 1.0),
-        candidate(zh ? QStringLiteral(u"预订周四的会议室") : QStringLiteral("book the MEETING room for thursday "),
+        candidate(zh ? QStringLiteral(u"预订周四的会议室")
+                     : QStringLiteral("book the MEETING room for thursday "),
                   TodoTaskPriority::Low, localAt(clock, 0, 9), 0.7),
     };
 }
@@ -142,5 +146,6 @@ TEST_P(ConfirmationRenderTest, DuePopover)
 INSTANTIATE_TEST_SUITE_P(Languages, ConfirmationRenderTest,
                          ::testing::Values(AppLanguage::English, AppLanguage::Chinese),
                          [](const ::testing::TestParamInfo<AppLanguage>& info) {
-                             return info.param == AppLanguage::Chinese ? std::string("zh") : std::string("en");
+                             return info.param == AppLanguage::Chinese ? std::string("zh")
+                                                                       : std::string("en");
                          });

@@ -110,9 +110,9 @@ TEST(EditableTaskCandidateTest, TagTextSplitsAtEveryCommaAndKeepsOrderCaseAndRep
 TEST(TaskConfirmationStateTest, StartsWithEveryDraftIncludedAndTheFirstFocused)
 {
     FakeClock clock;
-    TaskConfirmationState state(
-        sessionWith({candidate(QStringLiteral("a")), candidate(QStringLiteral("b")), candidate(QStringLiteral("c"))}),
-        clock);
+    TaskConfirmationState state(sessionWith({candidate(QStringLiteral("a")), candidate(QStringLiteral("b")),
+                                             candidate(QStringLiteral("c"))}),
+                                clock);
     ASSERT_EQ(state.drafts().size(), 3);
     EXPECT_EQ(state.originalDrafts(), state.drafts());
     EXPECT_EQ(includedTitles(state), (QStringList{"a", "b", "c"}));
@@ -274,9 +274,7 @@ TEST(TaskConfirmationStateTest, MergeSimilarFollowsItsRuleOnEveryCase)
         {"lowest confidence and any review flag win",
          {{"Call", true, {}, {}, {}, 0.9, false}, {"call", true, {}, {}, {}, 0.3, true}},
          {{0, "Call", true, "", {}, {}, 0.3, true}}},
-        {"upper-case titles sort before lower-case ones",
-         {{"apple"}, {"Zoo"}},
-         {{1, "Zoo"}, {0, "apple"}}},
+        {"upper-case titles sort before lower-case ones", {{"apple"}, {"Zoo"}}, {{1, "Zoo"}, {0, "apple"}}},
         {"titles sort by code point, not by UTF-16 unit",
          {{QStringLiteral(u"😀 party")}, {QStringLiteral(u"！ urgent")}, {QStringLiteral(u"中文")}},
          {{2, QStringLiteral(u"中文")}, {1, QStringLiteral(u"！ urgent")}, {0, QStringLiteral(u"😀 party")}}},
@@ -308,9 +306,8 @@ TEST(TaskConfirmationStateTest, MergeSimilarFollowsItsRuleOnEveryCase)
                 EXPECT_EQ(draft.detail, e.detail) << i;
             }
         }
-        EXPECT_EQ(state.selectedDraftID(), state.drafts().isEmpty()
-                                               ? std::nullopt
-                                               : std::optional<QUuid>(state.drafts().front().id));
+        EXPECT_EQ(state.selectedDraftID(),
+                  state.drafts().isEmpty() ? std::nullopt : std::optional<QUuid>(state.drafts().front().id));
         EXPECT_EQ(state.originalDrafts(), before);
     }
 }
@@ -334,8 +331,15 @@ TEST(TaskConfirmationStateTest, DropAndRestoreFollowTheirRulesOnEveryCase)
         {"drop an excluded draft", {"a", "b"}, {1}, 1, Case::drop, true, {"a"}, {"a"}, 0},
         {"drop the only draft", {"a"}, {}, 0, Case::drop, true, {}, {}, -1},
         {"drop with nothing focused", {}, {}, -1, Case::drop, false, {""}, {}, -1},
-        {"restore an edited draft in place", {"a", "b", "c"}, {1}, 1, Case::restoreAfterEdit, true, {"a", "b", "c"},
-         {"a", "c"}, 1},
+        {"restore an edited draft in place",
+         {"a", "b", "c"},
+         {1},
+         1,
+         Case::restoreAfterEdit,
+         true,
+         {"a", "b", "c"},
+         {"a", "c"},
+         1},
         {"restore a draft made by hand", {}, {}, -1, Case::restoreAfterEdit, false, {"edited"}, {}, -1},
     };
     for (const Case& c : cases) {
@@ -371,8 +375,8 @@ TEST(TaskConfirmationStateTest, DropAndRestoreFollowTheirRulesOnEveryCase)
         EXPECT_EQ(acted, c.acts);
         EXPECT_EQ(titlesOf(state.drafts()), c.after);
         EXPECT_EQ(includedTitles(state), c.includedAfter);
-        EXPECT_EQ(state.selectedDraftID(), c.focusAfter < 0 ? std::nullopt
-                                                            : std::optional<QUuid>(state.drafts()[c.focusAfter].id));
+        EXPECT_EQ(state.selectedDraftID(),
+                  c.focusAfter < 0 ? std::nullopt : std::optional<QUuid>(state.drafts()[c.focusAfter].id));
         if (c.step == Case::restoreAfterEdit && c.acts) {
             EXPECT_EQ(state.drafts(), state.originalDrafts());
         }
@@ -382,8 +386,8 @@ TEST(TaskConfirmationStateTest, DropAndRestoreFollowTheirRulesOnEveryCase)
 TEST(TaskConfirmationStateTest, RestoreAfterMergeBringsBackTheSessionVersionOfTheKeptDraftOnly)
 {
     FakeClock clock;
-    TaskConfirmationState state(sessionWith({candidate(QStringLiteral("Buy milk")), candidate(QStringLiteral("buy milk"))}),
-                                clock);
+    TaskConfirmationState state(
+        sessionWith({candidate(QStringLiteral("Buy milk")), candidate(QStringLiteral("buy milk"))}), clock);
     const EditableTaskCandidate first = state.drafts()[0];
     EditableTaskCandidate withNotes = state.drafts()[1];
     withNotes.detail = QStringLiteral("oat");

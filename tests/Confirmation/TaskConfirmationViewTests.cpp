@@ -207,7 +207,8 @@ TEST(TaskConfirmationViewTest, InspectorEditsShowAtOnceInTheListAndRestoreBrings
     inspector.titleField()->selectAll();
     QTest::keyClicks(inspector.titleField(), QStringLiteral("Send Q3 budget"));
     EXPECT_EQ(view.state().drafts()[0].title, QStringLiteral("Send Q3 budget"));
-    EXPECT_EQ(view.listPane()->list()->model()->index(0, 0).data().toString(), QStringLiteral("Send Q3 budget"));
+    EXPECT_EQ(view.listPane()->list()->model()->index(0, 0).data().toString(),
+              QStringLiteral("Send Q3 budget"));
 
     // Notes of spaces alone are no notes and the field shows nothing; spaces before text stay.
     QTest::keyClicks(inspector.notesField(), QStringLiteral("   "));
@@ -310,7 +311,8 @@ TEST(TaskConfirmationViewTest, OutsideTextIsShownLiterally)
     magenta.fill(QColor(255, 0, 255));
     const QString picture = dir.filePath(QStringLiteral("probe.png"));
     ASSERT_TRUE(magenta.save(picture));
-    const QString markup = QStringLiteral("<b>Pay</b> <img src=\"file://%1\"> &amp; <a href=x>go</a>").arg(picture);
+    const QString markup =
+        QStringLiteral("<b>Pay</b> <img src=\"file://%1\"> &amp; <a href=x>go</a>").arg(picture);
     SheetFixture f({candidate(markup, TodoTaskPriority::High, std::nullopt, 0.9, markup)});
     TaskConfirmationView& view = *f.view;
     EXPECT_EQ(view.inspector()->titleField()->text(), markup);
@@ -400,11 +402,12 @@ TEST(TaskConfirmationHostsTest, AsASheetEscapeAsksWhileDraftsExistAndClosesSilen
     window.resize(1200, 800);
     window.show();
     HostRecord host;
-    QPointer<TaskConfirmationView> view = new TaskConfirmationView(sessionWith(threeCandidates()),
-                                                                   host.callbacks(), clock, language);
+    QPointer<TaskConfirmationView> view =
+        new TaskConfirmationView(sessionWith(threeCandidates()), host.callbacks(), clock, language);
     QPointer<ui::SheetPresenter> sheet = presentTaskConfirmationSheet(&window, view);
     ASSERT_NE(sheet, nullptr);
-    QTest::keyClick(sheet, Qt::Key_Escape);
+    // Escape typed into a field of the sheet reaches the sheet.
+    QTest::keyClick(view->inspector()->titleField(), Qt::Key_Escape);
     EXPECT_TRUE(sheet->isOpen());
     ASSERT_TRUE(view->isDiscardConfirmationShown());
     QTest::mouseClick(view->discardDialog()->cancelButton(), Qt::LeftButton);
@@ -458,7 +461,8 @@ TEST(CandidateReviewListPaneTest, ScrollIndicatorFromSevenDraftsAndOnlyVisibleRo
         }
         SheetFixture f(candidates);
         ui::PaintedRowList* list = f.view->listPane()->list();
-        EXPECT_EQ(list->verticalScrollBarPolicy(), count > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(list->verticalScrollBarPolicy(),
+                  count > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(list->rowCount(), count);
         renderWidget(*f.view);
         EXPECT_GT(list->paintedRowCount(), 0);
