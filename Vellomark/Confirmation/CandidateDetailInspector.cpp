@@ -343,12 +343,8 @@ void CandidateDetailInspector::refreshCounters()
 void CandidateDetailInspector::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape =
-        ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
-    painter.fillPath(shape, ui::whiteAt(0.86));
-    painter.setPen(QPen(VellomarkModalTheme::elevatedStroke(), 1));
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, ui::whiteAt(0.86),
+                         VellomarkModalTheme::elevatedStroke());
 }
 
 } // namespace vellomark

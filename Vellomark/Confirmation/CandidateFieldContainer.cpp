@@ -33,12 +33,8 @@ CandidateFieldContainer::CandidateFieldContainer(qreal minHeight, Qt::Alignment 
 void CandidateFieldContainer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = ui::continuousRoundedRect(frame, kCornerRadius);
-    painter.fillPath(shape, Qt::white);
-    painter.setPen(QPen(VellomarkModalTheme::controlStroke(), 1));
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, Qt::white,
+                         VellomarkModalTheme::controlStroke());
 }
 
 } // namespace vellomark

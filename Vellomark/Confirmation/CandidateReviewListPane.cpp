@@ -154,12 +154,8 @@ void CandidateReviewListPane::rowClicked(int index, const QPoint& point)
 void CandidateReviewListPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape =
-        ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
-    painter.fillPath(shape, ui::whiteAt(0.78));
-    painter.setPen(QPen(VellomarkModalTheme::elevatedStroke(), 1));
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, ui::whiteAt(0.78),
+                         VellomarkModalTheme::elevatedStroke());
 }
 
 } // namespace vellomark

@@ -116,15 +116,11 @@ void CandidateReviewRow::paint(QPainter& painter, const QRect& rect, const AppCo
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF row(rect);
-    const qreal stroke = isFocused ? 1.4 : 1.0;
-    const QPainterPath shape = ui::continuousRoundedRect(
-        row.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), kCornerRadius);
-    painter.fillPath(shape, isFocused ? ui::withOpacity(VellomarkTheme::accent(), 0.065) : ui::whiteAt(0.7));
-    painter.setPen(QPen(isFocused ? ui::withOpacity(VellomarkTheme::accent(), 0.92)
-                                  : VellomarkModalTheme::controlStroke(),
-                        stroke));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, row, kCornerRadius,
+                         isFocused ? ui::withOpacity(VellomarkTheme::accent(), 0.065) : ui::whiteAt(0.7),
+                         isFocused ? ui::withOpacity(VellomarkTheme::accent(), 0.92)
+                                   : VellomarkModalTheme::controlStroke(),
+                         isFocused ? 1.4 : 1.0);
 
     const Columns c = columnsFor(row);
     ui::paintSymbol(

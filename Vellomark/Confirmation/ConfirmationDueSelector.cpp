@@ -230,11 +230,7 @@ void ConfirmationDueSelector::dismissPopover()
 void ConfirmationDueSelector::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
-    painter.fillPath(shape, Qt::white);
-    painter.setPen(QPen(VellomarkModalTheme::controlStroke(), 1));
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, QRectF(rect()), 8, Qt::white, VellomarkModalTheme::controlStroke());
 }
 
 } // namespace vellomark

@@ -73,12 +73,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape =
-            ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18);
-        painter.fillPath(shape, VellomarkTheme::rowBackground());
-        painter.setPen(QPen(VellomarkTheme::rowStroke(), 1));
-        painter.drawPath(shape);
+        ui::paintRoundedCard(painter, QRectF(rect()), 18, VellomarkTheme::rowBackground(),
+                             VellomarkTheme::rowStroke());
     }
 };
 

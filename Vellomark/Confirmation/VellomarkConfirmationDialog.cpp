@@ -122,12 +122,8 @@ void VellomarkConfirmationDialog::answer(const std::function<void()>& run)
 void VellomarkConfirmationDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape =
-        ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
-    painter.fillPath(shape, VellomarkModalTheme::surface());
-    painter.setPen(QPen(ui::withOpacity(VellomarkModalTheme::floatingHairline(), 0.24), 1));
-    painter.drawPath(shape);
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, VellomarkModalTheme::surface(),
+                         ui::withOpacity(VellomarkModalTheme::floatingHairline(), 0.24));
 }
 
 } // namespace vellomark

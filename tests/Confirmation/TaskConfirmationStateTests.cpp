@@ -207,13 +207,7 @@ struct DraftSpec {
 // What a draft of the result holds; `from` is the input draft whose identifier it keeps.
 struct Expected {
     int from;
-    QString title;
-    bool included = true;
-    std::optional<QString> detail;
-    QString tags;
-    std::optional<int> due;
-    double confidence = 0.9;
-    bool review = false;
+    DraftSpec draft;
 };
 
 struct MergeCase {
@@ -254,30 +248,34 @@ TEST(TaskConfirmationStateTest, MergeSimilarFollowsItsRuleOnEveryCase)
     const MergeCase cases[] = {
         {"same title in any case and spacing merges into the first, details on two lines",
          {{"Buy milk", true, "2 litres"}, {"  buy MILK ", false, "oat"}, {"Call Bob", false}},
-         {{0, "Buy milk", true, "2 litres\noat"}, {2, "Call Bob", false}}},
+         {{0, {"Buy milk", true, "2 litres\noat"}}, {2, {"Call Bob", false}}}},
         {"nothing included leaves everything included",
          {{"a", false}, {"b", false}, {"A", false}},
-         {{0, "a", true, ""}, {1, "b", true}}},
+         {{0, {"a", true, ""}}, {1, {"b", true}}}},
         {"blank titles are dropped even alone",
          {{"   ", true}, {"Task", false}, {"", true}},
-         {{1, "Task", true}}},
+         {{1, {"Task", true}}}},
         {"three blank titles leave nothing", {{""}, {" "}, {"\n"}}, {}},
         {"only the second has a due date: the merged draft takes it",
          {{"Pay", true, {}, {}, {}}, {"pay", true, {}, {}, 2}},
-         {{0, "Pay", true, "", {}, 2}}},
+         {{0, {"Pay", true, "", {}, 2}}}},
         {"the earlier of two due dates wins",
          {{"Pay", true, {}, {}, 5}, {"pay", true, {}, {}, 2}, {"PAY", true, {}, {}, 3}},
-         {{0, "Pay", true, "", {}, 2}}},
+         {{0, {"Pay", true, "", {}, 2}}}},
         {"tags are joined, repeats removed with case kept, sorted by code point",
          {{"t", true, {}, "b, a"}, {"T", true, {}, "A, b"}},
-         {{0, "t", true, "", "A, a, b"}}},
+         {{0, {"t", true, "", "A, a, b"}}}},
         {"lowest confidence and any review flag win",
          {{"Call", true, {}, {}, {}, 0.9, false}, {"call", true, {}, {}, {}, 0.3, true}},
-         {{0, "Call", true, "", {}, {}, 0.3, true}}},
-        {"upper-case titles sort before lower-case ones", {{"apple"}, {"Zoo"}}, {{1, "Zoo"}, {0, "apple"}}},
+         {{0, {"Call", true, "", {}, {}, 0.3, true}}}},
+        {"upper-case titles sort before lower-case ones",
+         {{"apple"}, {"Zoo"}},
+         {{1, {"Zoo"}}, {0, {"apple"}}}},
         {"titles sort by code point, not by UTF-16 unit",
          {{QStringLiteral(u"😀 party")}, {QStringLiteral(u"！ urgent")}, {QStringLiteral(u"中文")}},
-         {{2, QStringLiteral(u"中文")}, {1, QStringLiteral(u"！ urgent")}, {0, QStringLiteral(u"😀 party")}}},
+         {{2, {QStringLiteral(u"中文")}},
+          {1, {QStringLiteral(u"！ urgent")}},
+          {0, {QStringLiteral(u"😀 party")}}}},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,9 +287,10 @@ TEST(TaskConfirmationStateTest, MergeSimilarFollowsItsRuleOnEveryCase)
 
         ASSERT_EQ(state.drafts().size(), static_cast<qsizetype>(c.output.size()));
         for (std::size_t i = 0; i < c.output.size(); ++i) {
-            const Expected& e = c.output[i];
+            const int from = c.output[i].from;
+            const DraftSpec& e = c.output[i].draft;
             const EditableTaskCandidate& draft = state.drafts()[static_cast<qsizetype>(i)];
-            EXPECT_EQ(draft.id, before[e.from].id) << i;
+            EXPECT_EQ(draft.id, before[from].id) << i;
             EXPECT_EQ(draft.title, e.title) << i;
             EXPECT_EQ(state.isIncluded(draft.id), e.included) << i;
             EXPECT_EQ(draft.tagsText, e.tags) << i;
@@ -301,7 +300,7 @@ TEST(TaskConfirmationStateTest, MergeSimilarFollowsItsRuleOnEveryCase)
             }
             EXPECT_EQ(draft.confidence, e.confidence) << i;
             EXPECT_EQ(draft.needsReview, e.review) << i;
-            EXPECT_EQ(draft.priority, before[e.from].priority) << i;
+            EXPECT_EQ(draft.priority, before[from].priority) << i;
             if (e.detail || draft.detail) {
                 EXPECT_EQ(draft.detail, e.detail) << i;
             }
