@@ -110,8 +110,15 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
     }
     const int w = alpha.width();
     const int h = alpha.height();
-    std::vector<float> a(static_cast<std::size_t>(w) * h);
-    std::vector<float> b(a.size());
+    // Two working planes kept from call to call: a large blur (a sheet's shadow) would otherwise
+    // spend most of its time having fresh memory zeroed and mapped.
+    thread_local std::vector<float> a;
+    thread_local std::vector<float> b;
+    const std::size_t size = static_cast<std::size_t>(w) * h;
+    if (a.size() < size) {
+        a.resize(size);
+        b.resize(size);
+    }
     for (int y = 0; y < h; ++y) {
         const uchar* line = alpha.constScanLine(y);
         for (int x = 0; x < w; ++x) {
