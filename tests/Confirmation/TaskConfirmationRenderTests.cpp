@@ -2,6 +2,7 @@
 #include "Confirmation/CandidateReviewListPane.h"
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/TaskConfirmationHosts.h"
+#include "Confirmation/VellomarkConfirmationDialog.h"
 #include "ConfirmationFixtures.h"
 #include "UI/PaintedRowList.h"
 #include "support/RenderOutput.h"
@@ -125,11 +126,17 @@ TEST_P(ConfirmationRenderTest, EmptySessionAndDiscardQuestion)
     host.resize(1240, 820);
     auto view = std::make_unique<TaskConfirmationView>(sessionWith({candidate(QStringLiteral("Pay rent"))}),
                                                        HostRecord().callbacks(), f.clock, f.languageSource);
+    TaskConfirmationView* shown = view.get();
     ui::SheetPresenter* sheet = presentTaskConfirmationSheet(&host, view.release(), {0.18, 0, 16});
     host.show();
     QApplication::processEvents();
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QApplication::processEvents();
+    ASSERT_NE(shown->discardDialog(), nullptr);
+    ui::SheetPresenter* question = shown->discardDialog()->sheet();
+    // Let the question's dimming fade in before the picture is taken.
+    QTest::qWaitFor(
+        [question] { return question->currentBackdropOpacity() >= question->options().backdropOpacity; },
+        10000);
     const QImage image = renderWidget(host);
     writeRenderIfRequested(image, QStringLiteral("confirmation-discard") + suffix(GetParam()));
 }

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace vellomark;
 using namespace vellomark::test;
 
@@ -467,5 +470,27 @@ TEST(CandidateReviewListPaneTest, ScrollIndicatorFromSevenDraftsAndOnlyVisibleRo
         renderWidget(*f.view);
         EXPECT_GT(list->paintedRowCount(), 0);
         EXPECT_LE(list->paintedRowCount(), 2 * 9) << count; // about eight rows fit, painted at most twice
+    }
+}
+
+TEST(CandidateReviewRowTest, ConfidenceIsAWholePercentageTruncatedAndADashWhenItIsNoNumber)
+{
+    const struct {
+        double confidence;
+        QString text;
+    } cases[] = {
+        {1.0, QStringLiteral("100%")},
+        {0.0, QStringLiteral("0%")},
+        {0.789, QStringLiteral("78%")},
+        {0.29, QStringLiteral("28%")},
+        {std::nan(""), QStringLiteral("\u2014")},
+        {std::numeric_limits<double>::infinity(), QStringLiteral("\u2014")},
+    };
+    for (const auto& c : cases) {
+        EditableTaskCandidate draft;
+        draft.confidence = c.confidence;
+        CandidateReviewRow row;
+        row.draft = &draft;
+        EXPECT_EQ(row.confidenceText(), c.text) << c.confidence;
     }
 }
