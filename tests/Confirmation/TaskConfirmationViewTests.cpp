@@ -467,9 +467,13 @@ TEST(CandidateReviewListPaneTest, ScrollIndicatorFromSevenDraftsAndOnlyVisibleRo
         EXPECT_EQ(list->verticalScrollBarPolicy(),
                   count > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(list->rowCount(), count);
-        renderWidget(*f.view);
-        EXPECT_GT(list->paintedRowCount(), 0);
-        EXPECT_LE(list->paintedRowCount(), 2 * 9) << count; // about eight rows fit, painted at most twice
+        // One paint of the list draws the rows in view and no others.
+        const int before = list->paintedRowCount();
+        list->viewport()->repaint();
+        const int painted = list->paintedRowCount() - before;
+        const int fitting = list->viewport()->height() / (CandidateReviewRow::kHeight + 8) + 1;
+        EXPECT_LE(painted, std::min(count, fitting)) << count;
+        EXPECT_GE(painted, std::min(count, fitting - 1)) << count;
     }
 }
 
