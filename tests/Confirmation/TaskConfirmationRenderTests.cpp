@@ -134,9 +134,9 @@ TEST_P(ConfirmationRenderTest, EmptySessionAndDiscardQuestion)
     ASSERT_NE(shown->discardDialog(), nullptr);
     ui::SheetPresenter* question = shown->discardDialog()->sheet();
     // Let the question's dimming fade in before the picture is taken.
-    QTest::qWaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [question] { return question->currentBackdropOpacity() >= question->options().backdropOpacity; },
-        10000);
+        10000));
     const QImage image = renderWidget(host);
     writeRenderIfRequested(image, QStringLiteral("confirmation-discard") + suffix(GetParam()));
 }

@@ -197,9 +197,9 @@ namespace {
 struct DraftSpec {
     QString title;
     bool included = true;
-    std::optional<QString> detail;
-    QString tags;
-    std::optional<int> due;
+    std::optional<QString> detail = std::nullopt;
+    QString tags = {};
+    std::optional<int> due = std::nullopt;
     double confidence = 0.9;
     bool review = false;
 };
