@@ -121,35 +121,38 @@ VellomarkModalButtonLook VellomarkModalGhostButtonStyle::look(const VellomarkMod
 
 VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind)
 {
-    switch (kind) {
-    case VellomarkModalButtonKind::primary:
-        return VellomarkModalPrimaryButtonStyle::metrics();
-    case VellomarkModalButtonKind::quiet:
-        return VellomarkModalQuietButtonStyle::metrics();
-    case VellomarkModalButtonKind::ghost:
-        return VellomarkModalGhostButtonStyle::metrics();
-    }
-    return {};
+    return VellomarkModalButtonStyle::of(kind).metrics;
 }
 
 VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind,
                                          const VellomarkModalButtonState& state)
 {
+    return VellomarkModalButtonStyle::of(kind).look(state);
+}
+
+VellomarkModalButtonStyle VellomarkModalButtonStyle::of(VellomarkModalButtonKind kind)
+{
     switch (kind) {
     case VellomarkModalButtonKind::primary:
-        return VellomarkModalPrimaryButtonStyle::look(state);
+        return {VellomarkModalPrimaryButtonStyle::metrics(), &VellomarkModalPrimaryButtonStyle::look};
     case VellomarkModalButtonKind::quiet:
-        return VellomarkModalQuietButtonStyle::look(state);
+        return {VellomarkModalQuietButtonStyle::metrics(), &VellomarkModalQuietButtonStyle::look};
     case VellomarkModalButtonKind::ghost:
-        return VellomarkModalGhostButtonStyle::look(state);
+        break;
     }
-    return {};
+    return {VellomarkModalGhostButtonStyle::metrics(), &VellomarkModalGhostButtonStyle::look};
 }
 
 VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, const QString& text,
                                            QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), metrics_(modalButtonMetrics(kind)),
-      transition_(this, modalButtonLook(kind, {}), [this] {
+    : VellomarkModalButton(VellomarkModalButtonStyle::of(kind), text, parent)
+{
+}
+
+VellomarkModalButton::VellomarkModalButton(const VellomarkModalButtonStyle& style, const QString& text,
+                                           QWidget* parent)
+    : QAbstractButton(parent), style_(style), metrics_(style.metrics),
+      transition_(this, style.look({}), [this] {
           update();
           if (underlay_ != nullptr) {
               underlay_->update();
@@ -171,7 +174,13 @@ VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, const 
 
 VellomarkModalButton::VellomarkModalButton(VellomarkModalButtonKind kind, ui::TextProvider text,
                                            QWidget* parent)
-    : VellomarkModalButton(kind, QString(), parent)
+    : VellomarkModalButton(VellomarkModalButtonStyle::of(kind), std::move(text), parent)
+{
+}
+
+VellomarkModalButton::VellomarkModalButton(const VellomarkModalButtonStyle& style, ui::TextProvider text,
+                                           QWidget* parent)
+    : VellomarkModalButton(style, QString(), parent)
 {
     setLocalizedText(std::move(text));
 }
@@ -207,7 +216,7 @@ VellomarkModalButtonState VellomarkModalButton::state() const
 
 VellomarkModalButtonLook VellomarkModalButton::targetLook() const
 {
-    return modalButtonLook(kind_, state());
+    return style_.look(state());
 }
 
 void VellomarkModalButton::refreshLook(int durationMs)

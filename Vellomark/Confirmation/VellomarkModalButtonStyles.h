@@ -71,6 +71,15 @@ VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind);
 VellomarkModalButtonLook modalButtonLook(VellomarkModalButtonKind kind,
                                          const VellomarkModalButtonState& state);
 
+// A style as a button uses it: its measures and its look for each state. The three modal
+// styles are made by of(); a view with a button style of its own passes it the same way.
+struct VellomarkModalButtonStyle {
+    VellomarkModalButtonMetrics metrics;
+    VellomarkModalButtonLook (*look)(const VellomarkModalButtonState& state) = nullptr;
+
+    static VellomarkModalButtonStyle of(VellomarkModalButtonKind kind);
+};
+
 // A button drawn in one of the modal styles. The caller supplies the label (a text, optionally
 // with a symbol before it) and the action (clicked()). A button is disabled when it or a view
 // around it is disabled (QWidget::isEnabled), and then shows no hover or press reaction.
@@ -79,9 +88,13 @@ class VellomarkModalButton : public QAbstractButton {
 public:
     VellomarkModalButton(VellomarkModalButtonKind kind, const QString& text, QWidget* parent = nullptr);
     VellomarkModalButton(VellomarkModalButtonKind kind, ui::TextProvider text, QWidget* parent = nullptr);
+    VellomarkModalButton(const VellomarkModalButtonStyle& style, const QString& text,
+                         QWidget* parent = nullptr);
+    VellomarkModalButton(const VellomarkModalButtonStyle& style, ui::TextProvider text,
+                         QWidget* parent = nullptr);
     ~VellomarkModalButton() override;
 
-    VellomarkModalButtonKind kind() const { return kind_; }
+    const VellomarkModalButtonStyle& style() const { return style_; }
     // A symbol drawn before the text, in the label colour; empty for none.
     void setSymbol(const QString& symbolName);
     QString symbol() const { return symbol_; }
@@ -114,7 +127,7 @@ private:
     void paintBackground(QPainter& painter, const QRectF& target) const;
     QSizeF labelSize() const;
 
-    VellomarkModalButtonKind kind_;
+    VellomarkModalButtonStyle style_;
     VellomarkModalButtonMetrics metrics_;
     QString symbol_;
     bool hovering_ = false;

@@ -17,6 +17,10 @@ void setPlainToolTip(QWidget* widget, const QString& text);
 
 // Makes a QLabel show its text literally and never open links.
 void makePlain(QLabel* label);
+// `text` with every line break (LF, CR, line and paragraph separators) turned into a space,
+// for texts shown on one line.
+QString singleLineText(QString text);
+
 // A QLabel that shows `text` literally.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 

@@ -30,31 +30,63 @@ std::array<int, 3> boxesForGauss(qreal sigma)
     return sizes;
 }
 
-// One box pass of half-width `r` along the rows (or columns) of `src` into `dst`; samples
-// past the ends count as transparent.
-void boxPass(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal)
+// One box pass of half-width `r` along the rows of `src` into `dst`; samples past the ends
+// count as transparent.
+void boxPassRows(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
 {
-    const int length = horizontal ? w : h;
-    const int lines = horizontal ? h : w;
-    const std::size_t step = horizontal ? 1 : static_cast<std::size_t>(w);
-    const std::size_t lineStep = horizontal ? static_cast<std::size_t>(w) : 1;
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    for (int line = 0; line < lines; ++line) {
-        const float* in = src.data() + line * lineStep;
-        float* out = dst.data() + line * lineStep;
+    for (int line = 0; line < h; ++line) {
+        const float* in = src.data() + static_cast<std::size_t>(line) * w;
+        float* out = dst.data() + static_cast<std::size_t>(line) * w;
         float sum = 0;
-        for (int i = 0; i <= std::min(r, length - 1); ++i) {
-            sum += in[i * step];
+        for (int i = 0; i <= std::min(r, w - 1); ++i) {
+            sum += in[i];
         }
-        for (int i = 0; i < length; ++i) {
-            out[i * step] = sum * scale;
+        for (int i = 0; i < w; ++i) {
+            out[i] = sum * scale;
             const int entering = i + r + 1;
             const int leaving = i - r;
-            if (entering < length) {
-                sum += in[entering * step];
+            if (entering < w) {
+                sum += in[entering];
             }
             if (leaving >= 0) {
-                sum -= in[leaving * step];
+                sum -= in[leaving];
+            }
+        }
+    }
+}
+
+// The same along the columns. Every column keeps its own running sum, updated in the same
+// order as a column-by-column walk would, but the image is read row after row: the result is
+// the same and the memory is read in order.
+void boxPassColumns(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
+{
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    std::vector<float> sums(static_cast<std::size_t>(w), 0.0f);
+    auto row = [&src, w](int y) { return src.data() + static_cast<std::size_t>(y) * w; };
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const float* in = row(y);
+        for (int x = 0; x < w; ++x) {
+            sums[x] += in[x];
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        float* out = dst.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            out[x] = sums[x] * scale;
+        }
+        const int entering = y + r + 1;
+        const int leaving = y - r;
+        if (entering < h) {
+            const float* in = row(entering);
+            for (int x = 0; x < w; ++x) {
+                sums[x] += in[x];
+            }
+        }
+        if (leaving >= 0) {
+            const float* in = row(leaving);
+            for (int x = 0; x < w; ++x) {
+                sums[x] -= in[x];
             }
         }
     }
@@ -78,8 +110,15 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
     }
     const int w = alpha.width();
     const int h = alpha.height();
-    std::vector<float> a(static_cast<std::size_t>(w) * h);
-    std::vector<float> b(a.size());
+    // Two working planes kept from call to call: a large blur (a sheet's shadow) would otherwise
+    // spend most of its time having fresh memory zeroed and mapped.
+    thread_local std::vector<float> a;
+    thread_local std::vector<float> b;
+    const std::size_t size = static_cast<std::size_t>(w) * h;
+    if (a.size() < size) {
+        a.resize(size);
+        b.resize(size);
+    }
     for (int y = 0; y < h; ++y) {
         const uchar* line = alpha.constScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -88,8 +127,8 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
     }
     for (const int box : boxesForGauss(sigma)) {
         const int r = (box - 1) / 2;
-        boxPass(a, b, w, h, r, true);
-        boxPass(b, a, w, h, r, false);
+        boxPassRows(a, b, w, h, r);
+        boxPassColumns(b, a, w, h, r);
     }
     for (int y = 0; y < h; ++y) {
         uchar* line = alpha.scanLine(y);

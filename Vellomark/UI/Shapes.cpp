@@ -1,5 +1,7 @@
 #include "UI/Shapes.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace vellomark::ui {
@@ -76,6 +78,25 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     p.cubicTo(l + kB * r, t, l + kA * r, t, l + kReach * r, t);
     p.closeSubpath();
     return p;
+}
+
+void paintRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill,
+                      const QColor& stroke, qreal strokeWidth)
+{
+    const qreal inset = strokeWidth / 2;
+    const QPainterPath shape =
+        continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, radius));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (fill.alpha() > 0) {
+        painter.fillPath(shape, fill);
+    }
+    if (stroke.alpha() > 0 && strokeWidth > 0) {
+        painter.setPen(QPen(stroke, strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+    painter.restore();
 }
 
 } // namespace vellomark::ui

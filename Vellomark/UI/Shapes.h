@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -15,5 +16,10 @@ QPainterPath circularRoundedRect(const QRectF& rect, qreal radius);
 
 // A capsule: the ends are half circles of half the shorter side.
 QPainterPath capsule(const QRectF& rect);
+
+// Draws a card: `bounds` filled as a continuous rounded rectangle and outlined by a line of
+// `strokeWidth` on the same shape, kept inside the bounds. A transparent colour skips its part.
+void paintRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill,
+                      const QColor& stroke, qreal strokeWidth = 1);
 
 } // namespace vellomark::ui

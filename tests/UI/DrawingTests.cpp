@@ -37,6 +37,7 @@ const char* const kViewSymbols[] = {
     "checkmark.circle.fill",
     "checkmark.shield",
     "checkmark.square.fill",
+    "chevron.down",
     "chevron.right",
     "chevron.up",
     "circle.fill",

@@ -1,11 +1,13 @@
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
+#include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
 #include "support/RenderOutput.h"
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace vellomark;
@@ -189,4 +192,25 @@ TEST(LanguageSourceTest, ApplyRunsNowAndOnEveryRealChangeWhileTheContextLives)
     source.setLanguage(AppLanguage::English);
     EXPECT_EQ(seen.size(), 2);
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST(TabularDigitsTest, EveryDigitTakesTheSameWidthSoCountersDoNotJitter)
+{
+    const QFont font = systemFont(12, FontWeight::bold);
+    const qreal ones = tabularTextWidth(QStringLiteral("111 / 200"), font);
+    EXPECT_DOUBLE_EQ(ones, tabularTextWidth(QStringLiteral("888 / 200"), font));
+    EXPECT_DOUBLE_EQ(tabularTextWidth(QStringLiteral("10%"), font),
+                     tabularTextWidth(QStringLiteral("99%"), font));
+    // Text without digits measures as usual.
+    EXPECT_DOUBLE_EQ(tabularTextWidth(QStringLiteral(u"已选 条"), font),
+                     QFontMetricsF(font).horizontalAdvance(QStringLiteral(u"已选 条")));
+
+    LanguageSource language;
+    TabularLabel label(font, Qt::black);
+    label.setText([](const AppCopy& copy) { return copy.pick("Selected 3", "已选 3 条"); }, language);
+    EXPECT_EQ(label.text(), QStringLiteral("Selected 3"));
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(label.text(), QStringLiteral(u"已选 3 条"));
+    EXPECT_EQ(label.sizeHint().width(),
+              static_cast<int>(std::ceil(tabularTextWidth(QStringLiteral(u"已选 3 条"), font))));
 }

@@ -1,0 +1,40 @@
+#include "Confirmation/CandidateFieldContainer.h"
+
+#include "Confirmation/VellomarkModalTheme.h"
+#include "UI/Shapes.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vellomark {
+
+namespace {
+
+constexpr int kHorizontalPadding = 12;
+constexpr int kVerticalPadding = 8;
+constexpr qreal kCornerRadius = 10;
+
+} // namespace
+
+CandidateFieldContainer::CandidateFieldContainer(qreal minHeight, Qt::Alignment alignment, QWidget* content,
+                                                 QWidget* parent)
+    : QWidget(parent), content_(content), minHeight_(minHeight)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
+    column->setSpacing(0);
+    column->addWidget(content_, 0, alignment & Qt::AlignVertical_Mask);
+    setMinimumHeight(static_cast<int>(std::ceil(minHeight)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CandidateFieldContainer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, Qt::white,
+                         VellomarkModalTheme::controlStroke());
+}
+
+} // namespace vellomark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Capture/OCRResult.h"
+#include "Core/TaskCandidate.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace vellomark {
+
+// One batch of candidates made from one reviewed text, as the capture pipeline hands it to
+// the confirmation sheet, together with where the text came from. The sheet reads only
+// `extractionResult.tasks`; the other fields travel with it for the pipeline's own use.
+// Compared field by field.
+struct TaskConfirmationSession {
+    // New for every session; the capture page presents one sheet per identifier.
+    QUuid id;
+    // The recognised text and its blocks; absent for typed or pasted text.
+    std::optional<OCRResult> ocrResult;
+    TaskExtractionResult extractionResult;
+    // True when the user typed or pasted the text instead of capturing it.
+    bool createdFromManualText = false;
+    // The reviewed text the candidates were made from.
+    std::optional<QString> sourceText;
+
+    bool operator==(const TaskConfirmationSession&) const = default;
+};
+
+} // namespace vellomark

@@ -1,0 +1,387 @@
+#include "Confirmation/TaskConfirmationView.h"
+
+#include "Confirmation/CandidateDetailInspector.h"
+#include "Confirmation/CandidateInspectorEmptyState.h"
+#include "Confirmation/CandidateReviewListPane.h"
+#include "Confirmation/ConfirmationFooterButtonStyles.h"
+#include "Confirmation/VellomarkConfirmationDialog.h"
+#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "Confirmation/VellomarkModalShell.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
+#include "UI/Fonts.h"
+#include "UI/Shapes.h"
+#include "UI/Symbols.h"
+#include "UI/TabularDigits.h"
+#include "UI/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+namespace {
+
+constexpr int kListPaneWidth = 570;
+constexpr int kPaneSpacing = 20;
+constexpr int kFooterSpacing = 12;
+constexpr int kGhostWidth = 164;
+constexpr int kCancelWidth = 112;
+constexpr int kPrimaryWidth = 190;
+
+const QString kNotTaskFeedback = QStringLiteral("not_task");
+const QString kRecognitionErrorFeedback = QStringLiteral("recognition_error");
+
+VellomarkModalShellLayout confirmationLayout()
+{
+    return {20, 18, 32, 14, 4, 22,   13,   36, 32, 14,   0.045, 32,
+            22, 18, 18, 22, 0, 0.24, 0.02, 5,  1,  0.04, 20,    8};
+}
+
+VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount)
+{
+    const QString count = QString::number(draftCount);
+    return {copy.pick("Confirm Tasks", "确认任务"),
+            std::nullopt,
+            QStringLiteral("checkmark.square.fill"),
+            copy.isChinese() ? QStringLiteral(u"候选 ") + count : QStringLiteral("Candidates ") + count,
+            VellomarkModalHeaderBadgeStyle::neutral,
+            std::nullopt,
+            std::nullopt,
+            1100,
+            700,
+            {true},
+            false,
+            false,
+            confirmationLayout()};
+}
+
+// The card of the empty list: what happened, what the user can do, and a way to make a task
+// by hand.
+class EmptyStateCard : public QWidget {
+public:
+    explicit EmptyStateCard(QWidget* parent) : QWidget(parent)
+    {
+        // The button's background is drawn on this card, not under it.
+        ui::DecorationUnderlay::markAsDecorationSurface(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        ui::paintRoundedCard(painter, QRectF(rect()), 18, VellomarkTheme::rowBackground(),
+                             VellomarkTheme::rowStroke());
+    }
+};
+
+} // namespace
+
+TaskConfirmationView::TaskConfirmationView(const TaskConfirmationSession& session,
+                                           TaskConfirmationCallbacks callbacks, const Clock& clock,
+                                           ui::LanguageSource& language, QWidget* parent)
+    : QWidget(parent), clock_(clock), language_(language), callbacks_(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("taskConfirmationView"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    state_ = new TaskConfirmationState(session, clock_, this);
+    allowedDismiss_ = allowsInteractiveDismiss();
+
+    shell_ = new VellomarkModalShell(
+        shellFields(language_.copy(), state_->drafts().size()), [this] { requestDiscardConfirmation(); },
+        buildBody(), buildFooter(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell_);
+
+    connect(state_, &TaskConfirmationState::draftsReset, this, [this] {
+        refreshBody();
+        showFocusedDraft();
+        refreshShell();
+        refreshFooter();
+        if (allowedDismiss_ != allowsInteractiveDismiss()) {
+            allowedDismiss_ = allowsInteractiveDismiss();
+            emit interactiveDismissAllowedChanged(allowedDismiss_);
+        }
+    });
+    connect(state_, &TaskConfirmationState::draftChanged, this, [this](qsizetype index) {
+        const EditableTaskCandidate* focused = state_->focusedDraft();
+        if (focused != nullptr && state_->indexOf(focused->id) == index) {
+            showFocusedDraft();
+        }
+        refreshFooter();
+    });
+    connect(state_, &TaskConfirmationState::inclusionChanged, this, &TaskConfirmationView::refreshFooter);
+    connect(state_, &TaskConfirmationState::focusChanged, this, [this] {
+        showFocusedDraft();
+        refreshFooter();
+    });
+    connect(&language_, &ui::LanguageSource::languageChanged, this, [this] {
+        refreshShell();
+        refreshFooter();
+    });
+
+    refreshBody();
+    showFocusedDraft();
+    refreshFooter();
+}
+
+TaskConfirmationView::~TaskConfirmationView()
+{
+    // The question lives on the window, not in this view: it must not outlive what it asks about.
+    if (discardDialog_ != nullptr) {
+        discardDialog_->dismiss();
+    }
+}
+
+QWidget* TaskConfirmationView::buildBody()
+{
+    pages_ = new QStackedWidget();
+    pages_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+    workspace_ = new QWidget();
+    auto* row = new QHBoxLayout(workspace_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kPaneSpacing);
+    listPane_ = new CandidateReviewListPane(*state_, clock_, language_, workspace_);
+    listPane_->setFixedWidth(kListPaneWidth);
+    row->addWidget(listPane_);
+    inspectorStack_ = new QStackedWidget(workspace_);
+    inspector_ = new CandidateDetailInspector(clock_, language_);
+    emptyInspector_ = new CandidateInspectorEmptyState(language_);
+    inspectorStack_->addWidget(inspector_);
+    inspectorStack_->addWidget(emptyInspector_);
+    row->addWidget(inspectorStack_, 1);
+    connect(inspector_, &CandidateDetailInspector::edited, this,
+            [this](const EditableTaskCandidate& draft) { state_->updateDraft(draft); });
+    connect(inspector_, &CandidateDetailInspector::resetRequested, this,
+            [this] { state_->resetSelectedDraft(); });
+    pages_->addWidget(workspace_);
+
+    emptyPage_ = new QWidget();
+    auto* column = new QVBoxLayout(emptyPage_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildEmptyState());
+    column->addStretch(1);
+    pages_->addWidget(emptyPage_);
+    return pages_;
+}
+
+QWidget* TaskConfirmationView::buildEmptyState()
+{
+    auto* card = new EmptyStateCard(nullptr);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(8);
+    heading->addWidget(new ui::SymbolView(QStringLiteral("text.badge.xmark"), 18,
+                                          VellomarkTheme::primaryText(), ui::FontWeight::bold, QSize(22, 22),
+                                          card));
+    auto* title =
+        new ui::TextLabel(ui::systemFont(18, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, card);
+    title->setText(
+        [](const AppCopy& copy) { return copy.pick("No clear task was recognized", "未识别到明确任务"); },
+        language_);
+    heading->addWidget(title, 1);
+    column->addLayout(heading);
+
+    auto* body = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::medium),
+                                   VellomarkTheme::secondaryText(), 0, card);
+    body->setText(
+        [](const AppCopy& copy) {
+            return copy.pick("You can create one manually or close this result. Nothing is added to Today "
+                             "until you confirm.",
+                             "你可以手动创建任务或关闭结果。确认前不会加入今日列表。");
+        },
+        language_);
+    column->addWidget(body);
+
+    auto* create = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), card);
+    create->setSymbol(QStringLiteral("plus"));
+    create->setLocalizedText(
+        [](const AppCopy& copy) { return copy.pick("Create Manual Task", "手动创建任务"); }, language_);
+    connect(create, &QAbstractButton::clicked, this, [this] { state_->createManualTask(); });
+    column->addWidget(create, 0, Qt::AlignLeft);
+    createManual_ = create;
+    return card;
+}
+
+QWidget* TaskConfirmationView::buildFooter()
+{
+    auto* footer = new QWidget();
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kFooterSpacing);
+    const VellomarkModalButtonStyle ghost = ConfirmationFooterGhostButtonStyle::style();
+
+    notTask_ = makeConfirmationFooterButton(
+        ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Not a Task", "不是任务"); },
+        QStringLiteral("hand.raised"), language_, footer);
+    recognitionError_ = makeConfirmationFooterButton(
+        ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Recognition Error", "识别错误"); },
+        QStringLiteral("exclamationmark.bubble"), language_, footer);
+    merge_ = makeConfirmationFooterButton(
+        ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Merge Similar", "合并相似"); },
+        QStringLiteral("arrow.triangle.merge"), language_, footer);
+    cancel_ = makeConfirmationFooterButton(
+        ghost, kCancelWidth, [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, QString(),
+        language_, footer);
+    selectedCount_ = new ui::TabularLabel(ui::systemFont(14, ui::FontWeight::bold),
+                                          VellomarkTheme::secondaryText(), footer);
+    add_ = makeConfirmationFooterButton(
+        ConfirmationFooterPrimaryButtonStyle::style(), kPrimaryWidth,
+        [this](const AppCopy& copy) { return addButtonText(copy); }, QStringLiteral("checkmark"), language_,
+        footer);
+    row->addWidget(notTask_);
+    row->addWidget(recognitionError_);
+    row->addWidget(merge_);
+    row->addStretch(1);
+    row->addWidget(cancel_);
+    row->addWidget(selectedCount_);
+    row->addWidget(add_);
+
+    connect(notTask_, &QAbstractButton::clicked, this, &TaskConfirmationView::dropFocusedDraft);
+    connect(recognitionError_, &QAbstractButton::clicked, this,
+            [this] { sendFeedback(kRecognitionErrorFeedback); });
+    connect(merge_, &QAbstractButton::clicked, this, [this] { state_->mergeSimilarTasks(); });
+    connect(cancel_, &QAbstractButton::clicked, this, &TaskConfirmationView::requestDiscardConfirmation);
+    connect(add_, &QAbstractButton::clicked, this, &TaskConfirmationView::addToToday);
+    return footer;
+}
+
+QWidget* TaskConfirmationView::emptyState() const
+{
+    return pages_->currentWidget() == emptyPage_ ? emptyPage_ : nullptr;
+}
+
+void TaskConfirmationView::setDismissAction(std::function<void()> dismiss)
+{
+    dismiss_ = std::move(dismiss);
+}
+
+void TaskConfirmationView::refreshShell()
+{
+    shell_->setFields(shellFields(language_.copy(), state_->drafts().size()));
+}
+
+void TaskConfirmationView::refreshBody()
+{
+    pages_->setCurrentWidget(state_->drafts().isEmpty() ? emptyPage_ : workspace_);
+}
+
+void TaskConfirmationView::refreshFooter()
+{
+    selectedCandidateCount_ = static_cast<int>(state_->selectedCandidates().size());
+    const AppCopy copy = language_.copy();
+    const QString count = QString::number(selectedCandidateCount_);
+    selectedCount_->setText(copy.isChinese() ? QStringLiteral(u"已选 ") + count + QStringLiteral(u" 条")
+                                             : QStringLiteral("Selected ") + count);
+    notTask_->setEnabled(state_->focusedDraft() != nullptr);
+    merge_->setEnabled(state_->drafts().size() >= 2);
+    add_->setEnabled(selectedCandidateCount_ > 0);
+    add_->setText(addButtonText(copy));
+}
+
+QString TaskConfirmationView::addButtonText(const AppCopy& copy) const
+{
+    // The button says how many tasks it adds: included drafts that cannot become a task (a
+    // blank title) are not counted, so none is left out behind the user's back.
+    if (selectedCandidateCount_ == 0) {
+        return copy.pick("Add to Today", "加入今日");
+    }
+    const QString count = QString::number(selectedCandidateCount_);
+    return copy.isChinese() ? QStringLiteral(u"加入今日 ") + count + QStringLiteral(u" 条")
+                            : QStringLiteral("Add ") + count + QStringLiteral(" to Today");
+}
+
+void TaskConfirmationView::showFocusedDraft()
+{
+    if (const EditableTaskCandidate* focused = state_->focusedDraft()) {
+        inspector_->setDraft(*focused, state_->canResetSelectedDraft());
+        inspectorStack_->setCurrentWidget(inspector_);
+    } else {
+        inspectorStack_->setCurrentWidget(emptyInspector_);
+    }
+}
+
+void TaskConfirmationView::sendFeedback(const QString& code)
+{
+    if (callbacks_.onFeedback) {
+        callbacks_.onFeedback(code);
+    }
+}
+
+void TaskConfirmationView::dropFocusedDraft()
+{
+    if (state_->focusedDraft() == nullptr) {
+        return;
+    }
+    const QPointer<TaskConfirmationView> self(this);
+    sendFeedback(kNotTaskFeedback);
+    if (self != nullptr) {
+        state_->removeSelectedDraft();
+    }
+}
+
+void TaskConfirmationView::addToToday()
+{
+    if (finished_) {
+        return;
+    }
+    const QList<TaskCandidate> candidates = state_->selectedCandidates();
+    if (candidates.isEmpty()) {
+        return;
+    }
+    finished_ = true;
+    const QPointer<TaskConfirmationView> self(this);
+    if (callbacks_.onConfirm) {
+        callbacks_.onConfirm(candidates);
+    }
+    if (self != nullptr && dismiss_) {
+        dismiss_();
+    }
+}
+
+void TaskConfirmationView::requestDiscardConfirmation()
+{
+    if (finished_ || discardDialog_ != nullptr) {
+        return;
+    }
+    const QPointer<TaskConfirmationView> self(this);
+    discardDialog_ = VellomarkConfirmationDialog::present(
+        this,
+        [](const AppCopy& copy) { return copy.pick("Discard recognized tasks?", "丢弃识别到的任务？"); },
+        {[](const AppCopy& copy) { return copy.pick("Discard", "丢弃"); },
+         [self] {
+             if (self != nullptr) {
+                 self->discard();
+             }
+         }},
+        {[](const AppCopy& copy) { return copy.pick("Keep Editing", "继续编辑"); }, nullptr}, language_);
+    if (discardDialog_ != nullptr) {
+        connect(discardDialog_, &VellomarkConfirmationDialog::finished, this,
+                [this] { discardDialog_ = nullptr; });
+    }
+}
+
+void TaskConfirmationView::discard()
+{
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    const QPointer<TaskConfirmationView> self(this);
+    if (callbacks_.onCancel) {
+        callbacks_.onCancel();
+    }
+    if (self != nullptr && dismiss_) {
+        dismiss_();
+    }
+}
+
+} // namespace vellomark

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+
+namespace vellomark::ui {
+
+// A scrolling column of rows of one height that are painted, not built: a row costs nothing
+// until it scrolls into view, so a list of thousands opens as fast as a list of five. The
+// owner paints each row (a model with a painting delegate underneath) and hears which row
+// was clicked and where; the list keeps no data of its own beyond the number of rows.
+// There is no selection, focus ring or drag: what a row shows is the owner's business.
+class PaintedRowList : public QListView {
+    Q_OBJECT
+public:
+    // Paints row `index` into `row` (viewport coordinates).
+    using RowPainter = std::function<void(QPainter& painter, const QRect& row, int index)>;
+    // The row's text for accessibility.
+    using RowText = std::function<QString(int index)>;
+
+    explicit PaintedRowList(QWidget* parent = nullptr);
+    ~PaintedRowList() override;
+
+    void setRowPainter(RowPainter painter);
+    void setRowText(RowText text);
+    // Rows are `height` tall with `spacing` above each one (so also above the first).
+    void setRowGeometry(int height, int spacing);
+    int rowHeight() const { return rowHeight_; }
+    int rowSpacing() const { return spacing_; }
+
+    // Sets the number of rows; every row is painted anew.
+    void setRowCount(int count);
+    int rowCount() const;
+    // Repaints one row, or all rows, when what they show has changed.
+    void updateRow(int index);
+    void updateAllRows();
+
+    // The painted rectangle of a row (without the spacing), in viewport coordinates.
+    QRect rowRect(int index) const;
+    // The row under a viewport point, or -1 (outside the rows and in the spacing).
+    int rowAt(const QPoint& point) const;
+    void scrollToRow(int index);
+    // How many rows were painted since the count was last set (for checks of the cost).
+    int paintedRowCount() const { return paintedRows_; }
+
+signals:
+    // A click released on the row where it was pressed; `point` is relative to the row.
+    void rowClicked(int index, const QPoint& point);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    class CountModel;
+    class RowDelegate;
+    friend class RowDelegate;
+
+    CountModel* model_ = nullptr;
+    RowPainter painter_;
+    int rowHeight_ = 44;
+    int spacing_ = 0;
+    int pressedRow_ = -1;
+    int paintedRows_ = 0;
+};
+
+} // namespace vellomark::ui
