@@ -43,8 +43,8 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
         *statusIslandController_, [this] { return statusIslandServices(); }, this);
 
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
-        environment_->settingsStore(), environment_->captureHotKeyController(), [this] { openSettings(); },
-        [this] { statusIslandController_->configure(statusIslandServices()); });
+        environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
+        [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
     menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
         [this] { openMainWindowScene(); },

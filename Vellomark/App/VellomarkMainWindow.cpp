@@ -3,24 +3,38 @@
 #include "App/MainWindowConfigurator.h"
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkCommands.h"
+#include "Core/CoreDataLocalStore.h"
 #include "MainWindow/RootView.h"
+#include "MainWindow/SavingProblemNotice.h"
 #include "UI/LanguageSource.h"
 
 #include <QEvent>
 #include <QMenuBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace vellomark {
 
 VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
                                          CaptureHotKeyController& captureHotKey,
+                                         const CoreDataLocalStore& localStore,
                                          std::function<void()> openSettings,
                                          std::function<void()> onFirstShown, QWidget* parent)
     : QMainWindow(parent), onFirstShown_(std::move(onFirstShown))
 {
     setWindowTitle(MainWindowLookup::kTitle);
-    rootView_ = new RootView(settingsStore, captureHotKey, this);
-    setCentralWidget(rootView_);
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    savingProblemNotice_ = new SavingProblemNotice(ui::LanguageSource::shared(), content);
+    savingProblemNotice_->setProblem(localStore.savingProblem());
+    connect(&localStore, &CoreDataLocalStore::savingProblemChanged, savingProblemNotice_,
+            &SavingProblemNotice::setProblem);
+    layout->addWidget(savingProblemNotice_);
+    rootView_ = new RootView(settingsStore, captureHotKey, content);
+    layout->addWidget(rootView_, 1);
+    setCentralWidget(content);
     rootView_->installEventFilter(this);
     commands_ = new VellomarkCommands(menuBar(), std::move(openSettings), ui::LanguageSource::shared(), this);
     resize(1180, 904);

@@ -7,25 +7,30 @@
 namespace vellomark {
 
 class CaptureHotKeyController;
+class CoreDataLocalStore;
 class LocalSettingsStore;
 class MainWindowConfigurator;
 class RootView;
+class SavingProblemNotice;
 class VellomarkCommands;
 
 // The "main" window: title "Vellomark", identifier "VellomarkMainWindow", the root view
-// as its content and the menu commands in its menu bar. Closing it hides it; it lives
+// as its content under the notice of the local store's saving problem, and the menu
+// commands in its menu bar. Closing it hides it; it lives
 // until the process ends. `onFirstShown` runs once, the first time it is shown.
 class VellomarkMainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The root view works on `settingsStore` and `captureHotKey`.
+    // The root view works on `settingsStore` and `captureHotKey`; the notice follows
+    // `localStore`'s saving problem.
     VellomarkMainWindow(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
-                        std::function<void()> openSettings, std::function<void()> onFirstShown,
-                        QWidget* parent = nullptr);
+                        const CoreDataLocalStore& localStore, std::function<void()> openSettings,
+                        std::function<void()> onFirstShown, QWidget* parent = nullptr);
     ~VellomarkMainWindow() override;
 
     RootView& rootView() const { return *rootView_; }
+    SavingProblemNotice& savingProblemNotice() const { return *savingProblemNotice_; }
     VellomarkCommands& commands() const { return *commands_; }
     MainWindowConfigurator& configurator() const { return *configurator_; }
 
@@ -39,6 +44,7 @@ protected:
 
 private:
     RootView* rootView_ = nullptr;
+    SavingProblemNotice* savingProblemNotice_ = nullptr;
     VellomarkCommands* commands_ = nullptr;
     MainWindowConfigurator* configurator_ = nullptr;
     std::function<void()> onFirstShown_;

@@ -8,10 +8,12 @@
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "MainWindow/RootView.h"
+#include "MainWindow/SavingProblemNotice.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
+#include "support/SqliteFullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -149,6 +151,42 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     hub.post(NotificationName::muteFlightReminders);
     EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
     EXPECT_TRUE(static_cast<LocalReminderScheduler&>(app->environment().reminderScheduler()).isMuted());
+}
+
+// Created before the application opens its database, so every connection can run out of disk.
+class VellomarkAppFullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override { app = std::make_unique<VellomarkApp>(fakes.make()); }
+
+    test::ScopedHome home;
+    test::SqliteFullDisk disk;
+    test::FakeAppDependencies fakes;
+    std::unique_ptr<VellomarkApp> app;
+};
+
+TEST_F(VellomarkAppFullDiskTest, TheMainWindowSaysTasksAreNotSavedUntilASaveWorks)
+{
+    app->start();
+    const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+    EXPECT_TRUE(notice.isHidden());
+
+    TodoTask task;
+    task.id = QUuid::createUuid();
+    task.title = QStringLiteral("Report");
+    task.createdAt = fakes.clock.now();
+    task.updatedAt = task.createdAt;
+    disk.setFull(true);
+    app->environment().taskStore().setTasks({task});
+    EXPECT_TRUE(test::waitUntil([&] { return !notice.isHidden(); }));
+    EXPECT_EQ(notice.text(), AppCopy{}.localStoreSavingProblem(LocalStoreSavingProblem::WriteFailed));
+
+    disk.setFull(false);
+    task.title = QStringLiteral("Report, second draft");
+    app->environment().taskStore().setTasks({task});
+    EXPECT_TRUE(test::waitUntil([&] { return notice.isHidden(); }));
+    const auto stored = app->environment().localStore().load();
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ(stored->first().title, task.title);
 }
 
 } // namespace

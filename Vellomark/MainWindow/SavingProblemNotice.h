@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Core/LocalStoreSavingProblem.h"
+
+#include <QWidget>
+
+namespace vellomark {
+
+namespace ui {
+class LanguageSource;
+class SymbolButton;
+class TextLabel;
+} // namespace ui
+
+// The bar at the top of the main window that tells the user their tasks are not being
+// saved. It shows while the local store reports a saving problem, says it once (closing it
+// keeps it closed until saving works again or the problem changes) and follows the
+// interface language.
+class SavingProblemNotice final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SavingProblemNotice(ui::LanguageSource& language, QWidget* parent = nullptr);
+
+    // The store's current problem; `None` hides the bar.
+    void setProblem(LocalStoreSavingProblem problem);
+    LocalStoreSavingProblem problem() const { return problem_; }
+    // The text shown now (empty while hidden).
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    ui::LanguageSource& language_;
+    ui::TextLabel* label_ = nullptr;
+    ui::SymbolButton* close_ = nullptr;
+    LocalStoreSavingProblem problem_ = LocalStoreSavingProblem::None;
+    bool dismissed_ = false;
+};
+
+} // namespace vellomark

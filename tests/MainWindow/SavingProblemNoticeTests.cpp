@@ -1,0 +1,66 @@
+#include "Core/AppCopy.h"
+#include "MainWindow/SavingProblemNotice.h"
+#include "UI/LanguageSource.h"
+#include "support/RenderOutput.h"
+
+#include <QAbstractButton>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+using Problem = LocalStoreSavingProblem;
+
+class SavingProblemNoticeTest : public ::testing::Test {
+protected:
+    ui::LanguageSource language;
+    SavingProblemNotice notice{language};
+
+    void dismiss() { notice.findChild<QAbstractButton*>()->click(); }
+};
+
+TEST_F(SavingProblemNoticeTest, ShowsEachNewProblemOnceAndGoesWhenSavingWorks)
+{
+    const struct {
+        const char* step;
+        std::optional<Problem> problem; // nothing: the user closes the bar
+        bool shown;
+    } steps[] = {
+        {"nothing to tell", Problem::None, false},
+        {"saves fail", Problem::WriteFailed, true},
+        {"the user closed it", std::nullopt, false},
+        {"saves still fail", Problem::WriteFailed, false},
+        {"saving works again", Problem::None, false},
+        {"saves fail once more", Problem::WriteFailed, true},
+        {"a newer version's file", Problem::NewerVersion, true},
+        {"closed again", std::nullopt, false},
+    };
+    for (const auto& step : steps) {
+        if (step.problem) {
+            notice.setProblem(*step.problem);
+        } else {
+            dismiss();
+        }
+        EXPECT_EQ(!notice.isHidden(), step.shown) << step.step;
+        EXPECT_EQ(notice.text().isEmpty(), !step.shown) << step.step;
+    }
+}
+
+TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
+{
+    notice.setProblem(Problem::WriteFailed);
+    for (AppLanguage lang : kAllAppLanguages) {
+        language.setLanguage(lang);
+        EXPECT_EQ(notice.text(), AppCopy{lang}.localStoreSavingProblem(Problem::WriteFailed));
+        notice.resize(900, notice.sizeHint().height());
+        const QImage image = test::renderWidget(notice);
+        test::writeRenderIfRequested(image, lang == AppLanguage::English
+                                                ? QStringLiteral("saving_problem_en")
+                                                : QStringLiteral("saving_problem_zh"));
+    }
+}
+
+} // namespace
+} // namespace vellomark
