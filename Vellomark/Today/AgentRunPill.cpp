@@ -10,7 +10,7 @@ namespace vellomark {
 
 AgentRunPill::AgentRunPill(const AgentRunStore& runs, ui::LanguageSource& language, const QUuid& taskID,
                            const QDateTime& now, QWidget* parent)
-    : TaskMetaPill({}, parent), runs_(runs), language_(language), taskID_(taskID), now_(now)
+    : TaskMetaPill(parent), runs_(runs), language_(language), taskID_(taskID), now_(now)
 {
     connect(&language_, &ui::LanguageSource::languageChanged, this, &AgentRunPill::reload);
     connect(&runs_, &AgentRunStore::runsChanged, this, &AgentRunPill::reload);

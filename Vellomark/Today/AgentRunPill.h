@@ -26,6 +26,7 @@ public:
 
     void setTask(const QUuid& taskID, const QDateTime& now);
 
+    using TaskMetaPill::look;
     static QString label(const AgentRun& run, const QDateTime& now, const AppCopy& copy);
     static QColor foreground(const AgentRun& run);
     // The look for the first run of `runs` linked to `taskID`, or nothing.

@@ -15,7 +15,8 @@
 
 namespace vellomark {
 
-AgentSourceToolbar::AgentSourceToolbar(const AgentRunStore& runs, ui::LanguageSource& language, QWidget* parent)
+AgentSourceToolbar::AgentSourceToolbar(const AgentRunStore& runs, ui::LanguageSource& language,
+                                       QWidget* parent)
     : QWidget(parent), runs_(runs), language_(language)
 {
     setMinimumHeight(64);
@@ -23,15 +24,16 @@ AgentSourceToolbar::AgentSourceToolbar(const AgentRunStore& runs, ui::LanguageSo
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    row->addWidget(new ui::SymbolView(QStringLiteral("terminal"), 17, VellomarkTheme::accent(), ui::FontWeight::bold,
-                                      QSize(20, 20), this));
+    row->addWidget(new ui::SymbolView(QStringLiteral("terminal"), 17, VellomarkTheme::accent(),
+                                      ui::FontWeight::bold, QSize(20, 20), this));
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
-    auto* title = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+    auto* title =
+        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
     title->setText([](const AppCopy& copy) { return copy.pick("Local Agent tasks", "本机 Agent 自动任务"); },
                    language_);
-    auto* subtitle =
-        new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 1, this);
+    auto* subtitle = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold),
+                                       VellomarkTheme::secondaryText(), 1, this);
     subtitle->setText(
         [](const AppCopy& copy) {
             return copy.pick("Turns are added automatically; terminal state comes from official hooks",
@@ -41,8 +43,8 @@ AgentSourceToolbar::AgentSourceToolbar(const AgentRunStore& runs, ui::LanguageSo
     text->addWidget(title);
     text->addWidget(subtitle);
     row->addLayout(text, 1);
-    running_ = new TaskMetaPill({}, this);
-    unread_ = new TaskMetaPill({}, this);
+    running_ = new TaskMetaPill(this);
+    unread_ = new TaskMetaPill(this);
     row->addWidget(running_);
     row->addWidget(unread_);
     connect(&runs_, &AgentRunStore::runsChanged, this, &AgentSourceToolbar::refresh);

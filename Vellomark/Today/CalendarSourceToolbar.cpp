@@ -52,8 +52,9 @@ void connectCallback(QAbstractButton* button, QObject* context, const std::funct
 
 } // namespace
 
-CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service, ui::LanguageSource& language,
-                                             Callbacks callbacks, QWidget* parent)
+CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service,
+                                             ui::LanguageSource& language, Callbacks callbacks,
+                                             QWidget* parent)
     : QWidget(parent), service_(service), language_(language), callbacks_(std::move(callbacks))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -64,8 +65,10 @@ CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service
                                       ui::FontWeight::bold, QSize(24, 24), this));
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
-    auto* title = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
-    title->setText([](const AppCopy& copy) { return copy.pick("Local Calendar Sync", "本机日历同步"); }, language_);
+    auto* title =
+        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+    title->setText([](const AppCopy& copy) { return copy.pick("Local Calendar Sync", "本机日历同步"); },
+                   language_);
     text->addWidget(title);
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
@@ -110,7 +113,8 @@ CalendarStatusPill::Look CalendarSourceToolbar::permissionStatus(CalendarImportA
                 ui::srgb(0.65, 0.9, 0.74)};
     case CalendarImportAuthorizationState::Denied: {
         const QColor& danger = VellomarkTheme::danger();
-        return {copy.pick("Off", "未开启"), danger, ui::withOpacity(danger, 0.1), ui::withOpacity(danger, 0.2)};
+        return {copy.pick("Off", "未开启"), danger, ui::withOpacity(danger, 0.1),
+                ui::withOpacity(danger, 0.2)};
     }
     case CalendarImportAuthorizationState::Restricted: {
         const QColor& warning = VellomarkTheme::warning();
@@ -121,7 +125,8 @@ CalendarStatusPill::Look CalendarSourceToolbar::permissionStatus(CalendarImportA
         break;
     }
     const QColor& accent = VellomarkTheme::accent();
-    return {copy.pick("Needs grant", "待授权"), accent, ui::withOpacity(accent, 0.08), ui::withOpacity(accent, 0.2)};
+    return {copy.pick("Needs grant", "待授权"), accent, ui::withOpacity(accent, 0.08),
+            ui::withOpacity(accent, 0.2)};
 }
 
 CalendarStatusPill::Look CalendarSourceToolbar::permissionPill(const QString& label,
@@ -139,7 +144,8 @@ void CalendarSourceToolbar::refresh()
     const std::optional<QDateTime> last = service_.lastRefreshAt();
     lastFetch_->setVisible(last.has_value());
     lastFetch_->setText(last ? copy.lastFetchAt(*last) : QString());
-    calendarPill_->setLook(permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy));
+    calendarPill_->setLook(
+        permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy));
     remindersPill_->setLook(
         permissionPill(copy.pick("Reminders", "提醒"), service_.reminderAuthorizationState(), copy));
     ui::setPlainToolTip(calendarButton_, copy.pick("Open Calendar Privacy", "打开日历权限"));

@@ -30,14 +30,15 @@ public:
         std::function<void()> onRequestRemindersAccess;
     };
 
-    CalendarSourceToolbar(const CalendarImportStatus& service, ui::LanguageSource& language, Callbacks callbacks,
-                          QWidget* parent = nullptr);
+    CalendarSourceToolbar(const CalendarImportStatus& service, ui::LanguageSource& language,
+                          Callbacks callbacks, QWidget* parent = nullptr);
 
     // The status text and colours of an access state.
-    static CalendarStatusPill::Look permissionStatus(CalendarImportAuthorizationState state, const AppCopy& copy);
+    static CalendarStatusPill::Look permissionStatus(CalendarImportAuthorizationState state,
+                                                     const AppCopy& copy);
     // The pill for `label` in `state`: "<label> <status>" in the status's colours.
-    static CalendarStatusPill::Look permissionPill(const QString& label, CalendarImportAuthorizationState state,
-                                                   const AppCopy& copy);
+    static CalendarStatusPill::Look
+    permissionPill(const QString& label, CalendarImportAuthorizationState state, const AppCopy& copy);
 
     QAbstractButton* calendarButton() const { return calendarButton_; }
     QAbstractButton* remindersButton() const { return remindersButton_; }

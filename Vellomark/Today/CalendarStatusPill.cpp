@@ -20,9 +20,10 @@ constexpr qreal kMinimumScale = 0.82;
 CalendarStatusPill::CalendarStatusPill(QWidget* parent) : ui::PaintedView(parent)
 {
     setMeasure([this] {
-        return QSizeF(kInset * 2 + QFontMetricsF(ui::systemFont(kFontSize, ui::FontWeight::bold))
-                                       .horizontalAdvance(look_.text),
-                      kHeight);
+        return QSizeF(
+            kInset * 2 +
+                QFontMetricsF(ui::systemFont(kFontSize, ui::FontWeight::bold)).horizontalAdvance(look_.text),
+            kHeight);
     });
     setPainter([this](QPainter& painter, const QRectF& frame) {
         ui::paintRoundedCard(painter, frame, 6, look_.background, look_.stroke);
@@ -35,8 +36,9 @@ CalendarStatusPill::CalendarStatusPill(QWidget* parent) : ui::PaintedView(parent
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(look_.foreground);
-        painter.drawText(QPointF(frame.left() + kInset, frame.center().y() - metrics.height() / 2 + metrics.ascent()),
-                         metrics.elidedText(look_.text, Qt::ElideRight, room));
+        painter.drawText(
+            QPointF(frame.left() + kInset, frame.center().y() - metrics.height() / 2 + metrics.ascent()),
+            metrics.elidedText(look_.text, Qt::ElideRight, room));
     });
 }
 

@@ -22,7 +22,8 @@ EmptyTaskCard::EmptyTaskCard(ui::TextProvider text, ui::LanguageSource& language
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    label_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::medium), VellomarkTheme::secondaryText(), 0, this);
+    label_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::medium), VellomarkTheme::secondaryText(), 0,
+                               this);
     column->addWidget(label_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setText(std::move(text));

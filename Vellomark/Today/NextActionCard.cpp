@@ -61,8 +61,8 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(centre, 12 - 0.9, 12 - 0.9);
         if (card_->task().status == TodoTaskStatus::Done) {
-            ui::paintSymbol(painter, QRectF(rect()), QStringLiteral("checkmark"), 10, ui::srgb(0.13, 0.79, 0.59),
-                            ui::FontWeight::bold);
+            ui::paintSymbol(painter, QRectF(rect()), QStringLiteral("checkmark"), 10,
+                            ui::srgb(0.13, 0.79, 0.59), ui::FontWeight::bold);
         }
     }
 
@@ -101,7 +101,9 @@ NextActionCard::NextActionCard(const AgentRunStore& runs, ui::LanguageSource& la
     auto* text = new QVBoxLayout;
     text->setSpacing(9);
     text->setContentsMargins(0, 0, 0, 0);
-    title_ = new ui::TextLabel(ui::systemFont(17, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+    text->addStretch(1);
+    title_ =
+        new ui::TextLabel(ui::systemFont(17, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
     text->addWidget(title_);
     auto* facts = new QHBoxLayout;
     facts->setSpacing(12);
@@ -114,6 +116,7 @@ NextActionCard::NextActionCard(const AgentRunStore& runs, ui::LanguageSource& la
     facts->addWidget(priority_);
     facts->addStretch(1);
     text->addLayout(facts);
+    text->addStretch(1);
     row->addLayout(text, 1);
 
     spinner_ = new ui::ActivityIndicator(this);
@@ -137,12 +140,19 @@ NextActionCard::NextActionCard(const AgentRunStore& runs, ui::LanguageSource& la
     });
     row->addWidget(delete_);
 
-    underlay_ = new ui::DecorationUnderlay(this, kShadowOverflow,
-                                           [this](QPainter& painter, const QRectF& target) { paintShadow(painter, target); });
+    underlay_ =
+        new ui::DecorationUnderlay(this, kShadowOverflow, [this](QPainter& painter, const QRectF& target) {
+            paintShadow(painter, target);
+        });
     refresh();
 }
 
 NextActionCard::~NextActionCard() = default;
+
+QAbstractButton* NextActionCard::completeButton() const
+{
+    return complete_;
+}
 
 void NextActionCard::setTask(const TodoTask& task, const QDateTime& now, bool isLoading)
 {

@@ -56,7 +56,7 @@ public:
     QColor titleColor() const;
     bool isHovering() const { return hover_.target().value > 0; }
 
-    QAbstractButton* completeButton() const { return complete_; }
+    QAbstractButton* completeButton() const;
     RowIconButton* editButton() const { return edit_; }
     RowIconButton* deleteButton() const { return delete_; }
     ui::TextLabel* titleLabel() const { return title_; }

@@ -68,7 +68,8 @@ void RowIconButton::paint(QPainter& painter, const QRectF& frame, const QString&
     if (fill.alpha() > 0) {
         painter.fillPath(ui::continuousRoundedRect(box, kCornerRadius), fill);
     }
-    ui::paintSymbol(painter, box, systemImage, kSymbolSize, foreground(role, hover), ui::FontWeight::semibold);
+    ui::paintSymbol(painter, box, systemImage, kSymbolSize, foreground(role, hover),
+                    ui::FontWeight::semibold);
     painter.restore();
 }
 

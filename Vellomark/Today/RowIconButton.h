@@ -39,7 +39,8 @@ public:
     static QColor foreground(Role role, qreal hover);
     static QColor background(Role role, qreal hover);
     // Draws the button centred in `frame` at a hover amount between 0 and 1.
-    static void paint(QPainter& painter, const QRectF& frame, const QString& systemImage, Role role, qreal hover);
+    static void paint(QPainter& painter, const QRectF& frame, const QString& systemImage, Role role,
+                      qreal hover);
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 

@@ -28,7 +28,8 @@ QFont labelFont()
 SourceActionLabel::SourceActionLabel(QWidget* parent) : ui::PaintedView(parent)
 {
     setMeasure([this] {
-        return QSizeF(kInset * 2 + kSymbolSize + kSpacing + QFontMetricsF(labelFont()).horizontalAdvance(title_),
+        return QSizeF(kInset * 2 + kSymbolSize + kSpacing +
+                          QFontMetricsF(labelFont()).horizontalAdvance(title_),
                       kHeight);
     });
     setPainter([this](QPainter& painter, const QRectF& frame) {

@@ -38,8 +38,9 @@ void paint(QPainter& painter, qreal left, qreal centreY, qreal maxWidth, const Q
     painter.setFont(font);
     painter.setPen(color);
     const qreal room = std::max<qreal>(0, maxWidth - kSymbolSize - kSpacing);
-    painter.drawText(QPointF(left + kSymbolSize + kSpacing, centreY - metrics.height() / 2 + metrics.ascent()),
-                     metrics.elidedText(ui::singleLineText(text), Qt::ElideRight, room));
+    painter.drawText(
+        QPointF(left + kSymbolSize + kSpacing, centreY - metrics.height() / 2 + metrics.ascent()),
+        metrics.elidedText(ui::singleLineText(text), Qt::ElideRight, room));
     painter.restore();
 }
 

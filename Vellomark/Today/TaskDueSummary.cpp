@@ -39,7 +39,8 @@ QString TaskDueSummary::dueText() const
 
 QColor TaskDueSummary::color(TodoTaskDeadlineState state)
 {
-    return state == TodoTaskDeadlineState::Overdue ? VellomarkTheme::danger() : VellomarkTheme::secondaryText();
+    return state == TodoTaskDeadlineState::Overdue ? VellomarkTheme::danger()
+                                                   : VellomarkTheme::secondaryText();
 }
 
 QString TaskDueSummary::symbol(TodoTaskDeadlineState state)

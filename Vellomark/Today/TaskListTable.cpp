@@ -53,7 +53,8 @@ protected:
 // The de-duplication footer under the last row, after a full-width divider.
 class DedupeFooter final : public QWidget {
 public:
-    explicit DedupeFooter(ui::LanguageSource& language, QWidget* parent) : QWidget(parent), language_(language)
+    explicit DedupeFooter(ui::LanguageSource& language, QWidget* parent)
+        : QWidget(parent), language_(language)
     {
         setFixedHeight(TaskListTable::kFooterHeight + 1);
         connect(&language_, &ui::LanguageSource::languageChanged, this, qOverload<>(&QWidget::update));
@@ -78,8 +79,9 @@ protected:
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(VellomarkTheme::secondaryText());
-        painter.drawText(QPointF(row.left() + 20, row.center().y() - metrics.height() / 2 + metrics.ascent()),
-                         metrics.elidedText(text(language_.copy()), Qt::ElideRight, std::max<qreal>(0, row.width() - 20)));
+        painter.drawText(
+            QPointF(row.left() + 20, row.center().y() - metrics.height() / 2 + metrics.ascent()),
+            metrics.elidedText(text(language_.copy()), Qt::ElideRight, std::max<qreal>(0, row.width() - 20)));
     }
 
 private:
@@ -189,15 +191,17 @@ TaskListTable::TaskListTable(const AgentRunStore& runs, ui::LanguageSource& lang
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    title_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+    title_ =
+        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
     auto* titleBox = new QWidget(this);
     auto* titleLayout = new QVBoxLayout(titleBox);
     titleLayout->setContentsMargins(0, 4, 0, 0);
     titleLayout->addWidget(title_);
     column->addWidget(titleBox);
 
-    empty_ = new EmptyTaskCard([](const AppCopy& copy) { return copy.pick("No pending tasks here.", "这里暂无待办任务。"); },
-                               language_, this);
+    empty_ = new EmptyTaskCard(
+        [](const AppCopy& copy) { return copy.pick("No pending tasks here.", "这里暂无待办任务。"); },
+        language_, this);
     column->addWidget(empty_);
 
     table_ = new TableFrame(this);
@@ -218,7 +222,8 @@ TaskListTable::TaskListTable(const AgentRunStore& runs, ui::LanguageSource& lang
     rows_->setRowText([this](int index) { return tasks_.value(index).title; });
     rows_->setRowToolTip([this](int index, const QPoint& point) {
         const TaskTableRow::Part part = partAt(index, point);
-        return part == TaskTableRow::Part::none ? QString() : row(index).toolTip(part, runs_, language_.copy());
+        return part == TaskTableRow::Part::none ? QString()
+                                                : row(index).toolTip(part, runs_, language_.copy());
     });
     connect(rows_, &ui::PaintedRowList::rowClicked, this, &TaskListTable::rowClicked);
     connect(rows_, &ui::PaintedRowList::rowHovered, this, &TaskListTable::rowHovered);

@@ -46,8 +46,8 @@ public:
     static constexpr int kHoverAnimationMs = 140;
 
     // `clock` gives the date against which "Today" and "Tomorrow" are judged when drawn.
-    TaskListTable(const AgentRunStore& runs, ui::LanguageSource& language, const Clock& clock, Callbacks callbacks,
-                  QWidget* parent = nullptr);
+    TaskListTable(const AgentRunStore& runs, ui::LanguageSource& language, const Clock& clock,
+                  Callbacks callbacks, QWidget* parent = nullptr);
     ~TaskListTable() override;
 
     void setTitle(ui::TextProvider title);

@@ -35,6 +35,10 @@ qreal markWidth(const TaskMetaPill::Look& look)
 
 } // namespace
 
+TaskMetaPill::TaskMetaPill(QWidget* parent) : TaskMetaPill(Look{}, parent)
+{
+}
+
 TaskMetaPill::TaskMetaPill(Look look, QWidget* parent) : ui::PaintedView(parent)
 {
     setMeasure([this] { return QSizeF(width(look_), kHeight); });
@@ -78,7 +82,8 @@ void TaskMetaPill::paint(QPainter& painter, qreal left, qreal centreY, const Loo
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(look.foreground);
-    painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()), ui::singleLineText(look.text));
+    painter.drawText(QPointF(x, centreY - metrics.height() / 2 + metrics.ascent()),
+                     ui::singleLineText(look.text));
     painter.restore();
 }
 

@@ -34,7 +34,8 @@ public:
 
     static constexpr qreal kHeight = 22;
 
-    explicit TaskMetaPill(Look look = {}, QWidget* parent = nullptr);
+    explicit TaskMetaPill(QWidget* parent = nullptr);
+    explicit TaskMetaPill(Look look, QWidget* parent = nullptr);
 
     void setLook(Look look);
     const Look& look() const { return look_; }

@@ -72,8 +72,9 @@ QString agentRunLabel(const AgentRun& run, const QDateTime& now, const AppCopy& 
     if (run.state == AgentRunState::Terminal) {
         return run.outcome ? name + separator + outcomeWord(*run.outcome, copy) : name;
     }
-    const double elapsed =
-        run.startedAt.isValid() && now.isValid() ? static_cast<double>(run.startedAt.msecsTo(now)) / 1000.0 : 0.0;
+    const double elapsed = run.startedAt.isValid() && now.isValid()
+                               ? static_cast<double>(run.startedAt.msecsTo(now)) / 1000.0
+                               : 0.0;
     return name + separator + elapsedText(elapsed);
 }
 

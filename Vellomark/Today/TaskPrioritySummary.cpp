@@ -14,13 +14,14 @@ const QString kFlag = QStringLiteral("flag.fill");
 
 } // namespace
 
-TaskPrioritySummary::TaskPrioritySummary(ui::LanguageSource& language, TodoTaskPriority priority, bool overdue,
-                                         QWidget* parent)
+TaskPrioritySummary::TaskPrioritySummary(ui::LanguageSource& language, TodoTaskPriority priority,
+                                         bool overdue, QWidget* parent)
     : ui::PaintedView(parent), language_(language), priority_(priority), overdue_(overdue)
 {
     setMeasure([this] { return QSizeF(width(priority_, language_.copy()), kHeight); });
     setPainter([this](QPainter& painter, const QRectF& frame) {
-        paint(painter, frame.left(), frame.center().y(), frame.width(), priority_, overdue_, language_.copy());
+        paint(painter, frame.left(), frame.center().y(), frame.width(), priority_, overdue_,
+              language_.copy());
     });
     connect(&language_, &ui::LanguageSource::languageChanged, this, &TaskPrioritySummary::refresh);
 }

@@ -19,6 +19,7 @@ public:
 
     void setSource(TodoTaskSource source);
 
+    using TaskMetaPill::look;
     static Look look(TodoTaskSource source, const AppCopy& copy);
 
 private:

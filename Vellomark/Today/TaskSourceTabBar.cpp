@@ -44,7 +44,10 @@ public:
     }
 
     TaskSourceTab tab() const { return tab_; }
-    void setSelectedLook(bool selected, int durationMs) { look_.setTarget({selected ? 1.0 : 0.0}, durationMs); }
+    void setSelectedLook(bool selected, int durationMs)
+    {
+        look_.setTarget({selected ? 1.0 : 0.0}, durationMs);
+    }
     bool isSelectedLook() const { return look_.target().value > 0; }
 
 protected:

@@ -46,7 +46,8 @@ void TaskTableHeader::paintEvent(QPaintEvent*)
                          metrics.elidedText(names[i], Qt::ElideRight, columns[i].width()));
     }
     const QString actions = names[3];
-    painter.drawText(QPointF(c.actions.center().x() - metrics.horizontalAdvance(actions) / 2, baseline), actions);
+    painter.drawText(QPointF(c.actions.center().x() - metrics.horizontalAdvance(actions) / 2, baseline),
+                     actions);
 }
 
 } // namespace vellomark

@@ -100,7 +100,8 @@ QString TaskTableRow::help(Part part, const AppCopy& copy)
     return {};
 }
 
-QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const
+QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore& runs,
+                              const AppCopy& copy) const
 {
     const TaskTableColumns c = TaskTableColumns::of(row);
     const qreal centreY = row.center().y();
@@ -119,7 +120,8 @@ QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore&
             return {};
         }
         const QRectF source = partRect(Part::sourcePill, row, runs, copy);
-        return QRectF(source.right() + kTaskSpacing, source.top(), TaskMetaPill::width(*look), TaskMetaPill::kHeight);
+        return QRectF(source.right() + kTaskSpacing, source.top(), TaskMetaPill::width(*look),
+                      TaskMetaPill::kHeight);
     }
     case Part::edit:
     case Part::snooze:
@@ -145,7 +147,8 @@ QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore&
 TaskTableRow::Part TaskTableRow::partAt(const QPointF& point, const QRectF& row, const AgentRunStore& runs,
                                         const AppCopy& copy) const
 {
-    const Part parts[] = {Part::check, Part::sourcePill, Part::agentPill, Part::edit, Part::snooze, Part::remove};
+    const Part parts[] = {Part::check, Part::sourcePill, Part::agentPill,
+                          Part::edit,  Part::snooze,     Part::remove};
     for (const Part part : parts) {
         if (part == Part::check && isLoading) {
             continue;
@@ -227,10 +230,10 @@ void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunSto
 
     // Actions column.
     if (isLoading) {
-        ui::ActivityIndicator::paint(
-            painter,
-            QRectF(c.actions.center().x() - kSpinnerSide / 2, centreY - kSpinnerSide / 2, kSpinnerSide, kSpinnerSide),
-            spinnerPhase, VellomarkTheme::secondaryText());
+        ui::ActivityIndicator::paint(painter,
+                                     QRectF(c.actions.center().x() - kSpinnerSide / 2,
+                                            centreY - kSpinnerSide / 2, kSpinnerSide, kSpinnerSide),
+                                     spinnerPhase, VellomarkTheme::secondaryText());
     } else {
         if (isDone()) {
             const QFont done = doneFont();
@@ -245,7 +248,8 @@ void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunSto
         }
         for (const Part part : actions()) {
             RowIconButton::paint(painter, partRect(part, row, runs, copy), symbol(part),
-                                 part == Part::remove ? RowIconButton::Role::destructive : RowIconButton::Role::none,
+                                 part == Part::remove ? RowIconButton::Role::destructive
+                                                      : RowIconButton::Role::none,
                                  part == hoveredPart ? partHover : 0);
         }
     }

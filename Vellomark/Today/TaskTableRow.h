@@ -45,7 +45,8 @@ struct TaskTableRow {
     // Where each part lies in a row of `row` (only the parts the row shows).
     QRectF partRect(Part part, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const;
     // The part under `point` (row coordinates); none over a disabled control.
-    Part partAt(const QPointF& point, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const;
+    Part partAt(const QPointF& point, const QRectF& row, const AgentRunStore& runs,
+                const AppCopy& copy) const;
     QString toolTip(Part part, const AgentRunStore& runs, const AppCopy& copy) const;
 
     // Paints the row into `row`. `currentDate` judges the due text's today and tomorrow;

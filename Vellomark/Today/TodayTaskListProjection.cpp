@@ -41,7 +41,8 @@ TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoT
             kept.push_back({task.updatedAt.toMSecsSinceEpoch(), i});
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) { return a.updated > b.updated; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.updated > b.updated; });
     TodoTaskList result;
     result.reserve(static_cast<qsizetype>(kept.size()));
     for (const Keyed& keyed : kept) {

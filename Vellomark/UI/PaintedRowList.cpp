@@ -5,9 +5,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -234,7 +234,8 @@ bool PaintedRowList::viewportEvent(QEvent* event)
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos());
-        const QString text = row >= 0 && toolTip_ ? toolTip_(row, help->pos() - rowRect(row).topLeft()) : QString();
+        const QString text =
+            row >= 0 && toolTip_ ? toolTip_(row, help->pos() - rowRect(row).topLeft()) : QString();
         if (text.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

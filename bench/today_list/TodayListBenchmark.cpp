@@ -39,7 +39,8 @@ TodoTaskList tasksOf(int count)
         task.title = QStringLiteral("Follow up on item %1 from the weekly review").arg(i + 1);
         task.priority = kAllTodoTaskPriorities[static_cast<std::size_t>(i) % 3];
         task.source = kAllTodoTaskSources[static_cast<std::size_t>(i) % 4];
-        task.status = i % 7 == 0 ? TodoTaskStatus::Done : (i % 11 == 0 ? TodoTaskStatus::Snoozed : TodoTaskStatus::Todo);
+        task.status = i % 7 == 0 ? TodoTaskStatus::Done
+                                 : (i % 11 == 0 ? TodoTaskStatus::Snoozed : TodoTaskStatus::Todo);
         task.createdAt = benchNow().addSecs(-60LL * (count - i));
         task.updatedAt = benchNow().addSecs(-97LL * i);
         if (i % 3 != 0) {

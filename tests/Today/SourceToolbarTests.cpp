@@ -20,9 +20,9 @@ TEST(CalendarSourceToolbarTest, FollowsTheImportStatus)
     test::TodayViewServices services;
     test::FakeCalendarImportStatus status;
     QStringList log;
-    CalendarSourceToolbar toolbar(status, services.language,
-                                  {[&] { log.append("refresh"); }, [&] { log.append("calendar"); },
-                                   [&] { log.append("reminders"); }});
+    CalendarSourceToolbar toolbar(
+        status, services.language,
+        {[&] { log.append("refresh"); }, [&] { log.append("calendar"); }, [&] { log.append("reminders"); }});
     toolbar.resize(1000, 60);
     toolbar.show();
     services.language.setLanguage(AppLanguage::Chinese);

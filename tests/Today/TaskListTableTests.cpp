@@ -2,6 +2,7 @@
 #include "Today/AgentRunPill.h"
 #include "Today/NextActionCard.h"
 #include "Today/RowIconButton.h"
+#include "Today/TaskDueSummary.h"
 #include "Today/TaskListTable.h"
 #include "Today/TaskPrioritySummary.h"
 #include "TodayViewFixtures.h"
@@ -59,8 +60,10 @@ protected:
         const TaskTableRow row = table.row(index);
         const QRect rowRect = table.rowList()->rowRect(index);
         const QRectF body(0, 0, rowRect.width(), TaskTableRow::kHeight);
-        const QPointF centre = row.partRect(part, body.translated(0, 1), services.runs, services.language.copy()).center();
-        QTest::mouseClick(table.rowList()->viewport(), Qt::LeftButton, {}, rowRect.topLeft() + centre.toPoint());
+        const QPointF centre =
+            row.partRect(part, body.translated(0, 1), services.runs, services.language.copy()).center();
+        QTest::mouseClick(table.rowList()->viewport(), Qt::LeftButton, {},
+                          rowRect.topLeft() + centre.toPoint());
     }
 
     test::TodayViewServices services;
@@ -197,8 +200,9 @@ TEST(NextActionCardTest, LoadingOverdueAndDoneLooks)
 {
     test::TodayViewServices services;
     QStringList log;
-    NextActionCard card(services.runs, services.language, services.clock,
-                        {[&] { log.append("complete"); }, [&] { log.append("edit"); }, [&] { log.append("delete"); }});
+    NextActionCard card(
+        services.runs, services.language, services.clock,
+        {[&] { log.append("complete"); }, [&] { log.append("edit"); }, [&] { log.append("delete"); }});
     card.resize(900, NextActionCard::kHeight);
     card.show();
 
@@ -206,7 +210,8 @@ TEST(NextActionCardTest, LoadingOverdueAndDoneLooks)
     card.setTask(overdue, todayNow(), false);
     EXPECT_TRUE(sameColor(card.circleColor(), VellomarkTheme::danger()));
     EXPECT_TRUE(sameColor(card.titleColor(), VellomarkTheme::danger()));
-    EXPECT_TRUE(sameColor(TaskPrioritySummary::color(overdue.priority, card.isOverdue()), VellomarkTheme::danger()));
+    EXPECT_TRUE(
+        sameColor(TaskPrioritySummary::color(overdue.priority, card.isOverdue()), VellomarkTheme::danger()));
     EXPECT_TRUE(card.dueSummary()->isVisibleTo(&card));
     EXPECT_TRUE(card.dueSummary()->dueText().startsWith(QStringLiteral("Overdue")));
 

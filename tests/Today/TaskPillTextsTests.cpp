@@ -110,12 +110,12 @@ TEST(TaskPillTextsTest, DueTextsAcrossADaylightSavingChange)
     using S = TodoTaskDeadlineState;
     // 2026-03-08: 02:00 EST becomes 03:00 EDT, so the day has 23 hours.
     const QDateTime saturdayNight(QDate(2026, 3, 7), QTime(22, 0), newYork);
-    EXPECT_EQ(TaskPillTexts::dueText(QDateTime(QDate(2026, 3, 8), QTime(3, 30), newYork).toUTC(), S::Scheduled,
-                                     kEnglish, saturdayNight.toUTC()),
+    EXPECT_EQ(TaskPillTexts::dueText(QDateTime(QDate(2026, 3, 8), QTime(3, 30), newYork).toUTC(),
+                                     S::Scheduled, kEnglish, saturdayNight.toUTC()),
               QStringLiteral("Tomorrow 03:30"));
     const QDateTime sundayEarly(QDate(2026, 3, 8), QTime(0, 30), newYork);
-    EXPECT_EQ(TaskPillTexts::dueText(QDateTime(QDate(2026, 3, 8), QTime(23, 30), newYork).toUTC(), S::Scheduled,
-                                     kEnglish, sundayEarly.toUTC()),
+    EXPECT_EQ(TaskPillTexts::dueText(QDateTime(QDate(2026, 3, 8), QTime(23, 30), newYork).toUTC(),
+                                     S::Scheduled, kEnglish, sundayEarly.toUTC()),
               QStringLiteral("Today 23:30"));
     // 24 hours after Sunday 00:30 EST is Monday 01:30 EDT: tomorrow, not two days on.
     EXPECT_EQ(TaskPillTexts::dueText(sundayEarly.toUTC().addSecs(24 * 3600), S::Scheduled, kEnglish,
@@ -124,8 +124,10 @@ TEST(TaskPillTextsTest, DueTextsAcrossADaylightSavingChange)
     // 2026-11-01: 02:00 EDT becomes 01:00 EST; 01:30 happens twice and reads the same.
     const QDateTime firstPass(QDate(2026, 11, 1), QTime(5, 30), Qt::UTC);
     const QDateTime secondPass = firstPass.addSecs(3600);
-    EXPECT_EQ(TaskPillTexts::dueText(firstPass, S::Overdue, kEnglish, secondPass), QStringLiteral("Overdue 01:30"));
-    EXPECT_EQ(TaskPillTexts::dueText(secondPass, S::Scheduled, kEnglish, firstPass), QStringLiteral("Today 01:30"));
+    EXPECT_EQ(TaskPillTexts::dueText(firstPass, S::Overdue, kEnglish, secondPass),
+              QStringLiteral("Overdue 01:30"));
+    EXPECT_EQ(TaskPillTexts::dueText(secondPass, S::Scheduled, kEnglish, firstPass),
+              QStringLiteral("Today 01:30"));
 }
 
 TEST(TaskPillTextsTest, DueTextsFollowTheZoneAtTheMomentOfTheCall)
@@ -152,8 +154,10 @@ TEST(TaskPillTextsTest, DueTextsFollowTheZoneAtTheMomentOfTheCall)
 TEST(TaskPillTextsTest, SourceLabels)
 {
     EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::Manual, kChinese), QString::fromUtf8("自建"));
-    EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::LocalCalendar, kEnglish), QStringLiteral("Local Calendar"));
-    EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::FriendReminder, kChinese), QString::fromUtf8("好友提醒"));
+    EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::LocalCalendar, kEnglish),
+              QStringLiteral("Local Calendar"));
+    EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::FriendReminder, kChinese),
+              QString::fromUtf8("好友提醒"));
     EXPECT_EQ(TaskPillTexts::sourceLabel(TodoTaskSource::CodeAgent, kChinese), QStringLiteral("Agent"));
 }
 

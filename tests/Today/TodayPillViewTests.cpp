@@ -9,6 +9,7 @@
 #include "Today/TaskSourceTabBar.h"
 #include "Today/TaskSourceTabLayoutPolicy.h"
 #include "TodayViewFixtures.h"
+#include "UI/Colors.h"
 #include "support/ColorAssertions.h"
 
 #include <QAbstractButton>
@@ -52,9 +53,12 @@ TEST(TaskSourcePillTest, SymbolTextAndColoursPerSource)
     EXPECT_TRUE(sameColor(TaskSourcePill::look(TodoTaskSource::Manual, kEnglish).foreground,
                           VellomarkTheme::secondaryText()));
     EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::Manual, kEnglish).background, 0, 0, 0, 0.055));
-    EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::LocalCalendar, kEnglish).foreground, 0.13, 0.49, 0.82, 1));
-    EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::FriendReminder, kEnglish).background, 0.88, 0.97, 0.92, 1));
-    EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::CodeAgent, kEnglish).foreground, 0.45, 0.3, 0.84, 1));
+    EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::LocalCalendar, kEnglish).foreground, 0.13, 0.49,
+                        0.82, 1));
+    EXPECT_TRUE(colorIs(TaskSourcePill::look(TodoTaskSource::FriendReminder, kEnglish).background, 0.88, 0.97,
+                        0.92, 1));
+    EXPECT_TRUE(
+        colorIs(TaskSourcePill::look(TodoTaskSource::CodeAgent, kEnglish).foreground, 0.45, 0.3, 0.84, 1));
 }
 
 TEST(TaskMetaPillTest, ToolTipFallsBackOnTheTextAndAMissingSymbolTakesNoSpace)
@@ -82,8 +86,9 @@ TEST(AgentRunPillTest, ColoursDotAndFirstLinkedRun)
     EXPECT_TRUE(sameColor(look.dot, VellomarkTheme::warning())) << "the dot keeps the warning colour";
     EXPECT_TRUE(colorIs(look.background, 0.12, 0.62, 0.34, 0.1));
     EXPECT_EQ(look.spacing, 5);
-    for (const auto outcome : {std::optional(AgentRunOutcome::Failed), std::optional(AgentRunOutcome::Cancelled),
-                               std::optional(AgentRunOutcome::Lost), std::optional<AgentRunOutcome>()}) {
+    for (const auto outcome :
+         {std::optional(AgentRunOutcome::Failed), std::optional(AgentRunOutcome::Cancelled),
+          std::optional(AgentRunOutcome::Lost), std::optional<AgentRunOutcome>()}) {
         run.outcome = outcome;
         EXPECT_TRUE(sameColor(AgentRunPill::foreground(run), VellomarkTheme::warning()));
     }
@@ -101,7 +106,8 @@ TEST(TaskSummaryTest, PriorityAndDueColours)
     EXPECT_TRUE(colorIs(TaskPrioritySummary::color(TodoTaskPriority::High, false), 1.0, 0.3, 0.31, 1));
     EXPECT_TRUE(colorIs(TaskPrioritySummary::color(TodoTaskPriority::Medium, false), 1.0, 0.67, 0.06, 1));
     EXPECT_TRUE(colorIs(TaskPrioritySummary::color(TodoTaskPriority::Low, false), 0.25, 0.78, 0.2, 1));
-    EXPECT_TRUE(sameColor(TaskPrioritySummary::color(TodoTaskPriority::High, true), VellomarkTheme::danger()));
+    EXPECT_TRUE(
+        sameColor(TaskPrioritySummary::color(TodoTaskPriority::High, true), VellomarkTheme::danger()));
     using S = TodoTaskDeadlineState;
     for (const S state : {S::None, S::Scheduled, S::DueSoon}) {
         EXPECT_TRUE(sameColor(TaskDueSummary::color(state), VellomarkTheme::secondaryText()));
@@ -120,11 +126,13 @@ TEST(RowIconButtonTest, HoverLooksPerRole)
     EXPECT_EQ(RowIconButton::background(Role::destructive, 0).alpha(), 0);
     EXPECT_TRUE(sameColor(RowIconButton::foreground(Role::none, 0), VellomarkTheme::secondaryText()));
     EXPECT_TRUE(sameColor(RowIconButton::foreground(Role::none, 1), VellomarkTheme::accent()));
-    EXPECT_TRUE(sameColor(RowIconButton::background(Role::none, 1), ui::withOpacity(VellomarkTheme::accent(), 0.09)));
+    EXPECT_TRUE(
+        sameColor(RowIconButton::background(Role::none, 1), ui::withOpacity(VellomarkTheme::accent(), 0.09)));
 
     ui::LanguageSource language;
-    RowIconButton button(QStringLiteral("trash"), [](const AppCopy& c) { return c.pick("Delete", "删除"); },
-                         Role::destructive, language);
+    RowIconButton button(
+        QStringLiteral("trash"), [](const AppCopy& c) { return c.pick("Delete", "删除"); }, Role::destructive,
+        language);
     EXPECT_TRUE(button.toolTip().contains(QStringLiteral("Delete")));
     language.setLanguage(AppLanguage::Chinese);
     EXPECT_TRUE(button.toolTip().contains(QString::fromUtf8("删除")));
@@ -144,7 +152,8 @@ TEST(TaskSourceTabLayoutPolicyTest, WidthsInBothLanguages)
         language.setLanguage(lang);
         for (const TaskSourceTab tab : kAllTaskSourceTabs) {
             const QString text = title(tab, AppCopy{lang});
-            const qreal measured = QFontMetricsF(TaskSourceTabLayoutPolicy::titleFont()).horizontalAdvance(text);
+            const qreal measured =
+                QFontMetricsF(TaskSourceTabLayoutPolicy::titleFont()).horizontalAdvance(text);
             const int expected = static_cast<int>(std::max(70.0, std::ceil(measured) + 16));
             EXPECT_EQ(bar.button(tab)->width(), expected) << text.toStdString();
             EXPECT_TRUE(bar.button(tab)->toolTip().contains(text));
@@ -171,7 +180,8 @@ TEST(TaskSourceTabBarTest, ClickSelectsAndTellsTheOwner)
 TEST(CalendarSourceToolbarTest, PermissionPillsPerState)
 {
     using State = CalendarImportAuthorizationState;
-    const CalendarStatusPill::Look granted = CalendarSourceToolbar::permissionPill(QStringLiteral("Calendar"), State::Granted, kEnglish);
+    const CalendarStatusPill::Look granted =
+        CalendarSourceToolbar::permissionPill(QStringLiteral("Calendar"), State::Granted, kEnglish);
     EXPECT_EQ(granted.text, QStringLiteral("Calendar Allowed"));
     EXPECT_TRUE(colorIs(granted.foreground, 0.09, 0.55, 0.28, 1));
     EXPECT_TRUE(colorIs(granted.background, 0.9, 0.98, 0.93, 1));
@@ -179,10 +189,12 @@ TEST(CalendarSourceToolbarTest, PermissionPillsPerState)
     const CalendarStatusPill::Look denied = CalendarSourceToolbar::permissionStatus(State::Denied, kChinese);
     EXPECT_EQ(denied.text, QString::fromUtf8("未开启"));
     EXPECT_TRUE(sameColor(denied.stroke, ui::withOpacity(VellomarkTheme::danger(), 0.2)));
-    const CalendarStatusPill::Look restricted = CalendarSourceToolbar::permissionStatus(State::Restricted, kEnglish);
+    const CalendarStatusPill::Look restricted =
+        CalendarSourceToolbar::permissionStatus(State::Restricted, kEnglish);
     EXPECT_EQ(restricted.text, QStringLiteral("Restricted"));
     EXPECT_TRUE(sameColor(restricted.stroke, ui::withOpacity(VellomarkTheme::warning(), 0.24)));
-    const CalendarStatusPill::Look pending = CalendarSourceToolbar::permissionStatus(State::NotDetermined, kEnglish);
+    const CalendarStatusPill::Look pending =
+        CalendarSourceToolbar::permissionStatus(State::NotDetermined, kEnglish);
     EXPECT_EQ(pending.text, QStringLiteral("Needs grant"));
     EXPECT_TRUE(sameColor(pending.background, ui::withOpacity(VellomarkTheme::accent(), 0.08)));
 }

@@ -63,7 +63,8 @@ TEST(TodayRenderTest, TableOfEverySourceAndDeadlineState)
                           t.status = TodoTaskStatus::Done;
                           t.dueAt = secondsFromNow(-600);
                       }),
-            todayTask(QStringLiteral("Water the plants"), [](TodoTask& t) { t.dueAt = secondsFromNow(6 * 86400); }),
+            todayTask(QStringLiteral("Water the plants"),
+                      [](TodoTask& t) { t.dueAt = secondsFromNow(6 * 86400); }),
         };
 
         QWidget page;
@@ -92,8 +93,8 @@ TEST(TodayRenderTest, TableOfEverySourceAndDeadlineState)
 
         const QImage image = test::renderWidget(page);
         EXPECT_FALSE(image.isNull());
-        test::writeRenderIfRequested(
-            image, QStringLiteral("today-table-") + (language == AppLanguage::Chinese ? "zh" : "en"));
+        test::writeRenderIfRequested(image, QStringLiteral("today-table-") +
+                                                (language == AppLanguage::Chinese ? "zh" : "en"));
     }
 }
 

@@ -34,8 +34,8 @@ struct TodayViewServices {
     AgentRun startRun(AgentProvider provider, qint64 secondsAgo)
     {
         return runs
-            .recordRunStart(provider, QUuid::createUuid().toString(), std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, todayNow().addSecs(-secondsAgo))
+            .recordRunStart(provider, QUuid::createUuid().toString(), std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, todayNow().addSecs(-secondsAgo))
             .run;
     }
 };
