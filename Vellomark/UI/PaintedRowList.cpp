@@ -1,12 +1,15 @@
 #include "UI/PaintedRowList.h"
 
+#include "UI/PlainText.h"
 #include "UI/ScrollBars.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace vellomark::ui {
 
@@ -85,6 +88,8 @@ PaintedRowList::PaintedRowList(QWidget* parent) : QListView(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     applyOverlayScrollBarStyle(this);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
 }
 
 PaintedRowList::~PaintedRowList() = default;
@@ -100,18 +105,44 @@ void PaintedRowList::setRowText(RowText text)
     model_->text = std::move(text);
 }
 
+void PaintedRowList::setRowToolTip(RowToolTip toolTip)
+{
+    toolTip_ = std::move(toolTip);
+}
+
+void PaintedRowList::setFitsContent(bool fits)
+{
+    fitsContent_ = fits;
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, fits ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize PaintedRowList::sizeHint() const
+{
+    if (!fitsContent_) {
+        return QListView::sizeHint();
+    }
+    const qint64 height = static_cast<qint64>(model_->count) * (rowHeight_ + spacing_);
+    // Qt caps widget heights at QWIDGETSIZE_MAX.
+    return {QListView::sizeHint().width(), static_cast<int>(std::min<qint64>(height, QWIDGETSIZE_MAX))};
+}
+
 void PaintedRowList::setRowGeometry(int height, int spacing)
 {
     rowHeight_ = std::max(1, height);
     spacing_ = std::max(0, spacing);
     scheduleDelayedItemsLayout();
+    updateGeometry();
 }
 
 void PaintedRowList::setRowCount(int count)
 {
     pressedRow_ = -1;
     paintedRows_ = 0;
+    hoveredRow_ = -1;
     model_->reset(count);
+    updateGeometry();
 }
 
 int PaintedRowList::rowCount() const
@@ -170,7 +201,53 @@ void PaintedRowList::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PaintedRowList::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPoint point = event->position().toPoint();
+    const int row = rowAt(point);
+    setHovered(row, row >= 0 ? point - rowRect(row).topLeft() : QPoint());
     event->accept();
+}
+
+void PaintedRowList::setHovered(int index, const QPoint& point)
+{
+    if (index < 0 && hoveredRow_ < 0) {
+        return;
+    }
+    hoveredRow_ = index;
+    emit rowHovered(index, point);
+}
+
+void PaintedRowList::wheelEvent(QWheelEvent* event)
+{
+    if (fitsContent_) {
+        event->ignore();
+        return;
+    }
+    QListView::wheelEvent(event);
+}
+
+bool PaintedRowList::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Leave:
+        setHovered(-1, {});
+        break;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        const QString text =
+            row >= 0 && toolTip_ ? toolTip_(row, help->pos() - rowRect(row).topLeft()) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), plainToolTip(text), viewport(), rowRect(row));
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void PaintedRowList::mouseReleaseEvent(QMouseEvent* event)

@@ -18,12 +18,20 @@ public:
     using RowPainter = std::function<void(QPainter& painter, const QRect& row, int index)>;
     // The row's text for accessibility.
     using RowText = std::function<QString(int index)>;
+    // The tool tip at `point` (relative to the row) of row `index`, shown literally; empty for none.
+    using RowToolTip = std::function<QString(int index, const QPoint& point)>;
 
     explicit PaintedRowList(QWidget* parent = nullptr);
     ~PaintedRowList() override;
 
     void setRowPainter(RowPainter painter);
     void setRowText(RowText text);
+    void setRowToolTip(RowToolTip toolTip);
+    // A list that fits its content is exactly as tall as its rows, never scrolls itself and
+    // leaves wheel events to the scrolling page around it; it still paints only the rows
+    // that the page shows.
+    void setFitsContent(bool fits);
+    bool fitsContent() const { return fitsContent_; }
     // Rows are `height` tall with `spacing` above each one (so also above the first).
     void setRowGeometry(int height, int spacing);
     int rowHeight() const { return rowHeight_; }
@@ -43,16 +51,25 @@ public:
     void scrollToRow(int index);
     // How many rows were painted since the count was last set (for checks of the cost).
     int paintedRowCount() const { return paintedRows_; }
+    // The row under the pointer, or -1.
+    int hoveredRow() const { return hoveredRow_; }
+
+    QSize sizeHint() const override;
 
 signals:
     // A click released on the row where it was pressed; `point` is relative to the row.
     void rowClicked(int index, const QPoint& point);
+    // The pointer moved over row `index` to `point` (relative to the row); -1 when it left
+    // the rows.
+    void rowHovered(int index, const QPoint& point);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class CountModel;
@@ -65,6 +82,11 @@ private:
     int spacing_ = 0;
     int pressedRow_ = -1;
     int paintedRows_ = 0;
+    int hoveredRow_ = -1;
+    bool fitsContent_ = false;
+    RowToolTip toolTip_;
+
+    void setHovered(int index, const QPoint& point);
 };
 
 } // namespace vellomark::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Core/CalendarImportAuthorizationState.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <optional>
+
+namespace vellomark {
+
+// What the Local Calendar toolbar shows of the calendar import: the access states of
+// events and reminders, whether a fetch is running and when the last one succeeded. The
+// calendar import service publishes these; `statusChanged` fires after any of them changed.
+class CalendarImportStatus : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual CalendarImportAuthorizationState authorizationState() const = 0;
+    virtual CalendarImportAuthorizationState reminderAuthorizationState() const = 0;
+    virtual bool isRefreshing() const = 0;
+    virtual std::optional<QDateTime> lastRefreshAt() const = 0;
+
+signals:
+    void statusChanged();
+};
+
+} // namespace vellomark

@@ -1,0 +1,168 @@
+#include "Today/CalendarSourceToolbar.h"
+
+#include "Confirmation/VellomarkTheme.h"
+#include "Today/CalendarImportStatus.h"
+#include "Today/SourceActionLabel.h"
+#include "Today/SourceStatusText.h"
+#include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/PlainText.h"
+#include "UI/Shapes.h"
+#include "UI/Symbols.h"
+#include "UI/TextLabel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+namespace {
+
+// A borderless button that shows one child view as its label and is exactly its size.
+class LabelButton final : public QAbstractButton {
+public:
+    LabelButton(QWidget* label, QWidget* parent) : QAbstractButton(parent), label_(label)
+    {
+        label_->setParent(this);
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QWidget* label_;
+};
+
+void connectCallback(QAbstractButton* button, QObject* context, const std::function<void()>& callback)
+{
+    QObject::connect(button, &QAbstractButton::clicked, context, [callback] {
+        if (callback) {
+            callback();
+        }
+    });
+}
+
+} // namespace
+
+CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service,
+                                             ui::LanguageSource& language, Callbacks callbacks,
+                                             QWidget* parent)
+    : QWidget(parent), service_(service), language_(language), callbacks_(std::move(callbacks))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    row->addWidget(new ui::SymbolView(QStringLiteral("calendar.badge.clock"), 18, VellomarkTheme::accent(),
+                                      ui::FontWeight::bold, QSize(24, 24), this));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto* title =
+        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+    title->setText([](const AppCopy& copy) { return copy.pick("Local Calendar Sync", "本机日历同步"); },
+                   language_);
+    text->addWidget(title);
+    auto* status = new QHBoxLayout;
+    status->setSpacing(6);
+    auto* automatic = new SourceStatusText(this);
+    automatic->setText(
+        [](const AppCopy& copy) {
+            return copy.pick("Auto-import on app open and every 10 minutes", "启动应用和定时自动获取");
+        },
+        language_);
+    status->addWidget(automatic);
+    lastFetch_ = new SourceStatusText(this);
+    status->addWidget(lastFetch_);
+    status->addStretch(1);
+    text->addLayout(status);
+    row->addLayout(text, 1);
+    row->addSpacing(10);
+
+    calendarPill_ = new CalendarStatusPill;
+    calendarButton_ = new LabelButton(calendarPill_, this);
+    connectCallback(calendarButton_, this, callbacks_.onRequestCalendarAccess);
+    row->addWidget(calendarButton_);
+    remindersPill_ = new CalendarStatusPill;
+    remindersButton_ = new LabelButton(remindersPill_, this);
+    connectCallback(remindersButton_, this, callbacks_.onRequestRemindersAccess);
+    row->addWidget(remindersButton_);
+    fetchLabel_ = new SourceActionLabel;
+    fetchButton_ = new LabelButton(fetchLabel_, this);
+    connectCallback(fetchButton_, this, callbacks_.onRefresh);
+    row->addWidget(fetchButton_);
+
+    connect(&service_, &CalendarImportStatus::statusChanged, this, &CalendarSourceToolbar::refresh);
+    connect(&language_, &ui::LanguageSource::languageChanged, this, &CalendarSourceToolbar::refresh);
+    refresh();
+}
+
+CalendarStatusPill::Look CalendarSourceToolbar::permissionStatus(CalendarImportAuthorizationState state,
+                                                                 const AppCopy& copy)
+{
+    switch (state) {
+    case CalendarImportAuthorizationState::Granted:
+        return {copy.pick("Allowed", "已授权"), ui::srgb(0.09, 0.55, 0.28), ui::srgb(0.9, 0.98, 0.93),
+                ui::srgb(0.65, 0.9, 0.74)};
+    case CalendarImportAuthorizationState::Denied: {
+        const QColor& danger = VellomarkTheme::danger();
+        return {copy.pick("Off", "未开启"), danger, ui::withOpacity(danger, 0.1),
+                ui::withOpacity(danger, 0.2)};
+    }
+    case CalendarImportAuthorizationState::Restricted: {
+        const QColor& warning = VellomarkTheme::warning();
+        return {copy.pick("Restricted", "受限"), warning, ui::withOpacity(warning, 0.1),
+                ui::withOpacity(warning, 0.24)};
+    }
+    case CalendarImportAuthorizationState::NotDetermined:
+        break;
+    }
+    const QColor& accent = VellomarkTheme::accent();
+    return {copy.pick("Needs grant", "待授权"), accent, ui::withOpacity(accent, 0.08),
+            ui::withOpacity(accent, 0.2)};
+}
+
+CalendarStatusPill::Look CalendarSourceToolbar::permissionPill(const QString& label,
+                                                               CalendarImportAuthorizationState state,
+                                                               const AppCopy& copy)
+{
+    CalendarStatusPill::Look look = permissionStatus(state, copy);
+    look.text = label + QLatin1Char(' ') + look.text;
+    return look;
+}
+
+void CalendarSourceToolbar::refresh()
+{
+    const AppCopy copy = language_.copy();
+    const std::optional<QDateTime> last = service_.lastRefreshAt();
+    lastFetch_->setVisible(last.has_value());
+    lastFetch_->setText(last ? copy.lastFetchAt(*last) : QString());
+    calendarPill_->setLook(
+        permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy));
+    remindersPill_->setLook(
+        permissionPill(copy.pick("Reminders", "提醒"), service_.reminderAuthorizationState(), copy));
+    ui::setPlainToolTip(calendarButton_, copy.pick("Open Calendar Privacy", "打开日历权限"));
+    ui::setPlainToolTip(remindersButton_, copy.pick("Open Reminders Privacy", "打开提醒权限"));
+    ui::setPlainToolTip(fetchButton_, copy.pick("Fetch from Calendar", "从日历获取"));
+    const bool refreshing = service_.isRefreshing();
+    fetchLabel_->setContent(copy.pick("Fetch Tasks", "获取任务"),
+                            refreshing ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"));
+    fetchButton_->setEnabled(!refreshing);
+}
+
+void CalendarSourceToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::srgb(0.97, 0.99, 1.0),
+                         ui::withOpacity(VellomarkTheme::accent(), 0.24));
+}
+
+} // namespace vellomark

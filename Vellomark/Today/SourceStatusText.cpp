@@ -1,0 +1,13 @@
+#include "Today/SourceStatusText.h"
+
+#include "Confirmation/VellomarkTheme.h"
+#include "UI/Fonts.h"
+
+namespace vellomark {
+
+SourceStatusText::SourceStatusText(QWidget* parent)
+    : ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 1, parent)
+{
+}
+
+} // namespace vellomark

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QPainter;
+
+namespace vellomark {
+
+// The form both task summaries share: a 12 pt semibold symbol, 5 points of space and one
+// line of 13 pt medium text, all in one colour.
+namespace SummaryLine {
+
+qreal width(const QString& text);
+void paint(QPainter& painter, qreal left, qreal centreY, qreal maxWidth, const QString& symbol,
+           const QString& text, const QColor& color);
+
+} // namespace SummaryLine
+
+} // namespace vellomark

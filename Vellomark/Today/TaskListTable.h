@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Core/TodoTask.h"
+#include "Today/TaskTableRow.h"
+#include "UI/LanguageSource.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+
+namespace vellomark {
+
+class AgentRunStore;
+class Clock;
+class EmptyTaskCard;
+namespace ui {
+class PaintedRowList;
+class TextLabel;
+} // namespace ui
+
+// A titled table of tasks: the column header, one painted row per task (each under a divider
+// that starts at the task column) and, when the table is scoped to a fetched source, a footer
+// about de-duplication. Rows are painted only when they come into view inside the page that
+// scrolls the table, so ten thousand tasks cost no more to show than a screenful. With no
+// tasks the title stands over an empty card instead.
+//
+// The table reads no task store and changes nothing: a row's check box and buttons call the
+// callbacks with that row's task, and the owner hands over new inputs afterwards.
+class TaskListTable : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const TodoTask&)> onToggle;
+        std::function<void(const TodoTask&)> onEdit;
+        std::function<void(const TodoTask&)> onSnooze;
+        std::function<void(const TodoTask&)> onDelete;
+    };
+
+    static constexpr int kRowPitch = 49; // a divider and a 48-point row
+    static constexpr int kFooterHeight = 38;
+    static constexpr int kHoverAnimationMs = 140;
+
+    // `clock` gives the date against which "Today" and "Tomorrow" are judged when drawn.
+    TaskListTable(const AgentRunStore& runs, ui::LanguageSource& language, const Clock& clock,
+                  Callbacks callbacks, QWidget* parent = nullptr);
+    ~TaskListTable() override;
+
+    void setTitle(ui::TextProvider title);
+    void setTasks(TodoTaskList tasks);
+    // The date against which deadlines are judged.
+    void setNow(const QDateTime& now);
+    void setSourceScoped(bool scoped);
+    void setPendingTaskIDs(QSet<QUuid> ids);
+
+    const TodoTaskList& tasks() const { return tasks_; }
+    bool isShowingTable() const;
+    bool isFooterShown() const;
+    ui::PaintedRowList* rowList() const { return rows_; }
+    QString titleText() const;
+    // The row of task `index` as it is drawn now.
+    TaskTableRow row(int index) const;
+    // The part of row `index` under `point` (row coordinates).
+    TaskTableRow::Part partAt(int index, const QPoint& point) const;
+    // Hover amount of a task's row, 0 to 1.
+    qreal rowHover(const QUuid& taskID) const;
+
+private:
+    class HoverFades;
+
+    void reload();
+    void rowClicked(int index, const QPoint& point);
+    void rowHovered(int index, const QPoint& point);
+    void updatePendingRows();
+
+    const AgentRunStore& runs_;
+    ui::LanguageSource& language_;
+    const Clock& clock_;
+    Callbacks callbacks_;
+    TodoTaskList tasks_;
+    QDateTime now_;
+    QSet<QUuid> pending_;
+    bool sourceScoped_ = false;
+    QUuid hoveredTask_;
+    TaskTableRow::Part hoveredPart_ = TaskTableRow::Part::none;
+
+    ui::TextLabel* title_ = nullptr;
+    EmptyTaskCard* empty_ = nullptr;
+    QWidget* table_ = nullptr;
+    ui::PaintedRowList* rows_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QTimer* spinner_ = nullptr;
+    std::unique_ptr<HoverFades> fades_;
+};
+
+} // namespace vellomark

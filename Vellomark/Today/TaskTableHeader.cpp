@@ -1,0 +1,53 @@
+#include "Today/TaskTableHeader.h"
+
+#include "Confirmation/VellomarkTheme.h"
+#include "Today/TaskTableColumns.h"
+#include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
+#include "UI/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace vellomark {
+
+TaskTableHeader::TaskTableHeader(ui::LanguageSource& language, QWidget* parent)
+    : QWidget(parent), language_(language)
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&language_, &ui::LanguageSource::languageChanged, this, qOverload<>(&QWidget::update));
+}
+
+QStringList TaskTableHeader::titles(const AppCopy& copy)
+{
+    return {copy.pick("Task", "任务"), copy.pick("Priority", "优先级"), copy.pick("Due", "截止时间"),
+            copy.pick("Actions", "操作")};
+}
+
+void TaskTableHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), ui::blackAt(0.025));
+    const TaskTableColumns c = TaskTableColumns::of(QRectF(rect()));
+    ui::paintSymbol(painter, c.check, QStringLiteral("square"), 14, VellomarkTheme::secondaryText(),
+                    ui::FontWeight::medium);
+    const QFont font = ui::systemFont(13, ui::FontWeight::semibold);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(VellomarkTheme::secondaryText());
+    const QStringList names = titles(language_.copy());
+    const QRectF columns[] = {c.task, c.priority, c.due};
+    const qreal baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
+    for (int i = 0; i < 3; ++i) {
+        painter.drawText(QPointF(columns[i].left(), baseline),
+                         metrics.elidedText(names[i], Qt::ElideRight, columns[i].width()));
+    }
+    const QString actions = names[3];
+    painter.drawText(QPointF(c.actions.center().x() - metrics.horizontalAdvance(actions) / 2, baseline),
+                     actions);
+}
+
+} // namespace vellomark

@@ -1,0 +1,259 @@
+#include "Today/TaskTableRow.h"
+
+#include "AgentMonitoring/AgentRunStore.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "Today/AgentRunPill.h"
+#include "Today/TaskDueSummary.h"
+#include "Today/TaskPillTexts.h"
+#include "Today/TaskPrioritySummary.h"
+#include "Today/TaskSourcePill.h"
+#include "Today/TaskTableColumns.h"
+#include "UI/ActivityIndicator.h"
+#include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/PlainText.h"
+#include "UI/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace vellomark {
+
+namespace {
+
+constexpr qreal kTaskSpacing = 12;
+constexpr qreal kSpinnerSide = 16;
+
+QFont titleFont(bool struck)
+{
+    QFont font = ui::systemFont(14, ui::FontWeight::semibold);
+    font.setStrikeOut(struck);
+    return font;
+}
+
+QFont doneFont()
+{
+    return ui::systemFont(13, ui::FontWeight::semibold);
+}
+
+qreal baseline(qreal centreY, const QFontMetricsF& metrics)
+{
+    return centreY - metrics.height() / 2 + metrics.ascent();
+}
+
+} // namespace
+
+TodoTaskDeadlineState TaskTableRow::deadlineState() const
+{
+    return task->displayDeadlineState(now, kDueSoonInterval);
+}
+
+QColor TaskTableRow::titleColor() const
+{
+    if (isOverdue()) {
+        return VellomarkTheme::danger();
+    }
+    if (isDone()) {
+        return ui::withOpacity(VellomarkTheme::secondaryText(), 0.66);
+    }
+    return VellomarkTheme::primaryText();
+}
+
+QList<TaskTableRow::Part> TaskTableRow::actions() const
+{
+    if (isLoading) {
+        return {};
+    }
+    if (isDone()) {
+        return {Part::remove};
+    }
+    return {Part::edit, Part::snooze, Part::remove};
+}
+
+QString TaskTableRow::symbol(Part part)
+{
+    switch (part) {
+    case Part::edit:
+        return QStringLiteral("pencil");
+    case Part::snooze:
+        return QStringLiteral("clock");
+    case Part::remove:
+        return QStringLiteral("trash");
+    default:
+        break;
+    }
+    return {};
+}
+
+QString TaskTableRow::help(Part part, const AppCopy& copy)
+{
+    switch (part) {
+    case Part::edit:
+        return copy.pick("Edit", "编辑");
+    case Part::snooze:
+        return copy.pick("Snooze", "稍后提醒");
+    case Part::remove:
+        return copy.pick("Delete", "删除");
+    default:
+        break;
+    }
+    return {};
+}
+
+QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore& runs,
+                              const AppCopy& copy) const
+{
+    const TaskTableColumns c = TaskTableColumns::of(row);
+    const qreal centreY = row.center().y();
+    switch (part) {
+    case Part::none:
+        return {};
+    case Part::check:
+        return QRectF(c.check.left(), centreY - 22, c.check.width(), 44);
+    case Part::sourcePill: {
+        const qreal width = TaskMetaPill::width(TaskSourcePill::look(task->source, copy));
+        return QRectF(c.task.left(), centreY - TaskMetaPill::kHeight / 2, width, TaskMetaPill::kHeight);
+    }
+    case Part::agentPill: {
+        const std::optional<TaskMetaPill::Look> look = AgentRunPill::look(runs, task->id, now, copy);
+        if (!look) {
+            return {};
+        }
+        const QRectF source = partRect(Part::sourcePill, row, runs, copy);
+        return QRectF(source.right() + kTaskSpacing, source.top(), TaskMetaPill::width(*look),
+                      TaskMetaPill::kHeight);
+    }
+    case Part::edit:
+    case Part::snooze:
+    case Part::remove:
+        break;
+    }
+    const QList<Part> shown = actions();
+    const auto index = shown.indexOf(part);
+    if (index < 0) {
+        return {};
+    }
+    const qreal side = RowIconButton::kSide;
+    qreal groupWidth = shown.size() * side + (shown.size() - 1) * kActionSpacing;
+    qreal leading = 0;
+    if (isDone()) {
+        leading = QFontMetricsF(doneFont()).horizontalAdvance(doneText(copy)) + kActionSpacing;
+        groupWidth += leading;
+    }
+    const qreal left = c.actions.center().x() - groupWidth / 2 + leading;
+    return QRectF(left + index * (side + kActionSpacing), centreY - side / 2, side, side);
+}
+
+TaskTableRow::Part TaskTableRow::partAt(const QPointF& point, const QRectF& row, const AgentRunStore& runs,
+                                        const AppCopy& copy) const
+{
+    const Part parts[] = {Part::check, Part::sourcePill, Part::agentPill,
+                          Part::edit,  Part::snooze,     Part::remove};
+    for (const Part part : parts) {
+        if (part == Part::check && isLoading) {
+            continue;
+        }
+        if (partRect(part, row, runs, copy).contains(point)) {
+            return part;
+        }
+    }
+    return Part::none;
+}
+
+QString TaskTableRow::toolTip(Part part, const AgentRunStore& runs, const AppCopy& copy) const
+{
+    switch (part) {
+    case Part::sourcePill:
+        return TaskSourcePill::look(task->source, copy).toolTip();
+    case Part::agentPill: {
+        const std::optional<TaskMetaPill::Look> look = AgentRunPill::look(runs, task->id, now, copy);
+        return look ? look->toolTip() : QString();
+    }
+    default:
+        break;
+    }
+    return help(part, copy);
+}
+
+void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy,
+                         const QDateTime& currentDate, qreal spinnerPhase) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (rowHover > 0) {
+        painter.fillRect(row, ui::withOpacity(VellomarkTheme::accent(), 0.035 * rowHover));
+    }
+    const TaskTableColumns c = TaskTableColumns::of(row);
+    const qreal centreY = row.center().y();
+    const TodoTaskDeadlineState state = deadlineState();
+    const bool overdue = state == TodoTaskDeadlineState::Overdue;
+
+    // Check column.
+    painter.save();
+    if (isLoading) {
+        painter.setOpacity(0.45);
+    }
+    ui::paintSymbol(painter, partRect(Part::check, row, runs, copy),
+                    isDone() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), 16,
+                    VellomarkTheme::secondaryText(), ui::FontWeight::semibold);
+    painter.restore();
+
+    // Task column: source pill, agent pill, title.
+    const QRectF source = partRect(Part::sourcePill, row, runs, copy);
+    TaskMetaPill::paint(painter, source.left(), centreY, TaskSourcePill::look(task->source, copy));
+    qreal x = source.right() + kTaskSpacing;
+    if (const std::optional<TaskMetaPill::Look> agent = AgentRunPill::look(runs, task->id, now, copy)) {
+        TaskMetaPill::paint(painter, x, centreY, *agent);
+        x += TaskMetaPill::width(*agent) + kTaskSpacing;
+    }
+    const QFont font = titleFont(isDone());
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(titleColor());
+    const qreal room = std::max<qreal>(0, c.task.right() - kTaskSpacing - x);
+    painter.drawText(QPointF(x, baseline(centreY, metrics)),
+                     metrics.elidedText(ui::singleLineText(task->title), Qt::ElideRight, room));
+
+    // Priority and due columns.
+    TaskPrioritySummary::paint(painter, c.priority.left(), centreY, c.priority.width() - kTaskSpacing,
+                               task->priority, overdue, copy);
+    if (task->dueAt) {
+        TaskDueSummary::paint(painter, c.due.left(), centreY, c.due.width() - kTaskSpacing,
+                              TaskPillTexts::dueText(*task->dueAt, state, copy, currentDate), state);
+    } else {
+        const QFont dashFont = ui::systemFont(13, ui::FontWeight::medium);
+        const QFontMetricsF dashMetrics(dashFont);
+        painter.setFont(dashFont);
+        painter.setPen(ui::withOpacity(VellomarkTheme::secondaryText(), 0.7));
+        painter.drawText(QPointF(c.due.left(), baseline(centreY, dashMetrics)), QStringLiteral("-"));
+    }
+
+    // Actions column.
+    if (isLoading) {
+        ui::ActivityIndicator::paint(painter,
+                                     QRectF(c.actions.center().x() - kSpinnerSide / 2,
+                                            centreY - kSpinnerSide / 2, kSpinnerSide, kSpinnerSide),
+                                     spinnerPhase, VellomarkTheme::secondaryText());
+    } else {
+        if (isDone()) {
+            const QFont done = doneFont();
+            const QFontMetricsF doneMetrics(done);
+            const QRectF remove = partRect(Part::remove, row, runs, copy);
+            painter.setFont(done);
+            painter.setPen(VellomarkTheme::secondaryText());
+            const QString text = doneText(copy);
+            painter.drawText(QPointF(remove.left() - kActionSpacing - doneMetrics.horizontalAdvance(text),
+                                     baseline(centreY, doneMetrics)),
+                             text);
+        }
+        for (const Part part : actions()) {
+            RowIconButton::paint(painter, partRect(part, row, runs, copy), symbol(part),
+                                 part == Part::remove ? RowIconButton::Role::destructive
+                                                      : RowIconButton::Role::none,
+                                 part == hoveredPart ? partHover : 0);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace vellomark

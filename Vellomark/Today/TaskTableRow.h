@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Core/AppCopy.h"
+#include "Core/TodoTask.h"
+#include "Today/RowIconButton.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace vellomark {
+
+class AgentRunStore;
+
+// One task of the task table, painted (the table builds no widgets per row): the check box,
+// the source and agent pills with the title, the priority and due summaries and the row's
+// actions. A DONE task shows "Done" and Delete; a task with a change in progress shows only
+// a spinner and ignores its check box. Judged with the displayed deadline state, so a DONE
+// task past its due time reads overdue.
+struct TaskTableRow {
+    // The parts of a row that react to the pointer.
+    enum class Part { none, check, sourcePill, agentPill, edit, snooze, remove };
+
+    static constexpr qreal kHeight = 48;
+    static constexpr qreal kActionSpacing = 12;
+
+    const TodoTask* task = nullptr;
+    QDateTime now;
+    bool isLoading = false;
+    // The row's hover amount (0 to 1) and the hovered button with its own amount.
+    qreal rowHover = 0;
+    Part hoveredPart = Part::none;
+    qreal partHover = 0;
+
+    TodoTaskDeadlineState deadlineState() const;
+    bool isOverdue() const { return deadlineState() == TodoTaskDeadlineState::Overdue; }
+    bool isDone() const { return task->status == TodoTaskStatus::Done; }
+    QColor titleColor() const;
+    // The action buttons shown, left to right (none while loading).
+    QList<Part> actions() const;
+    QString doneText(const AppCopy& copy) const { return copy.pick("Done", "已完成"); }
+
+    // Where each part lies in a row of `row` (only the parts the row shows).
+    QRectF partRect(Part part, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const;
+    // The part under `point` (row coordinates); none over a disabled control.
+    Part partAt(const QPointF& point, const QRectF& row, const AgentRunStore& runs,
+                const AppCopy& copy) const;
+    QString toolTip(Part part, const AgentRunStore& runs, const AppCopy& copy) const;
+
+    // Paints the row into `row`. `currentDate` judges the due text's today and tomorrow;
+    // `spinnerPhase` turns the spinner of a loading row.
+    void paint(QPainter& painter, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy,
+               const QDateTime& currentDate, qreal spinnerPhase) const;
+
+    static QString symbol(Part part);
+    static QString help(Part part, const AppCopy& copy);
+};
+
+} // namespace vellomark

@@ -1,0 +1,139 @@
+#include "Today/TodayListOrdering.h"
+
+#include "Today/TodayTaskListProjection.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace vellomark::TodayListOrdering {
+
+namespace {
+
+constexpr qint64 kDistantFuture = std::numeric_limits<qint64>::max();
+
+qint64 dueKey(const TodoTask& task)
+{
+    return task.dueAt && task.dueAt->isValid() ? task.dueAt->toMSecsSinceEpoch() : kDistantFuture;
+}
+
+bool isOverdue(const TodoTask& task, const QDateTime& now)
+{
+    return task.displayDeadlineState(now, kDueSoonInterval) == TodoTaskDeadlineState::Overdue;
+}
+
+// What the comparators read of a task, computed once per task so each comparison is cheap.
+struct SortKey {
+    bool overdue = false;
+    qint64 due = kDistantFuture;
+    int rank = 0;
+    qint64 created = 0;
+    qsizetype index = 0;
+};
+
+std::optional<bool> overdueOrder(const SortKey& lhs, const SortKey& rhs)
+{
+    if (lhs.overdue != rhs.overdue) {
+        return lhs.overdue;
+    }
+    if (!lhs.overdue) {
+        return std::nullopt;
+    }
+    return lhs.due < rhs.due;
+}
+
+bool before(const SortKey& lhs, const SortKey& rhs, DefaultTodaySortMode mode)
+{
+    if (const std::optional<bool> overdue = overdueOrder(lhs, rhs)) {
+        return *overdue;
+    }
+    switch (mode) {
+    case DefaultTodaySortMode::Priority:
+        if (lhs.rank != rhs.rank) {
+            return lhs.rank < rhs.rank;
+        }
+        return lhs.due < rhs.due;
+    case DefaultTodaySortMode::Due:
+        return lhs.due < rhs.due;
+    case DefaultTodaySortMode::Created:
+        break;
+    }
+    return lhs.created < rhs.created;
+}
+
+std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(tasks.size()));
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TodoTask& task = tasks[i];
+        keys.push_back({isOverdue(task, now), dueKey(task), priorityRank(task.priority),
+                        task.createdAt.toMSecsSinceEpoch(), i});
+    }
+    return keys;
+}
+
+TodoTaskList inKeyOrder(const TodoTaskList& tasks, const std::vector<SortKey>& keys)
+{
+    TodoTaskList result;
+    result.reserve(tasks.size());
+    for (const SortKey& key : keys) {
+        result.append(tasks[key.index]);
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<bool> overdueOrder(const TodoTask& lhs, const TodoTask& rhs, const QDateTime& now)
+{
+    return overdueOrder(SortKey{isOverdue(lhs, now), dueKey(lhs)}, SortKey{isOverdue(rhs, now), dueKey(rhs)});
+}
+
+TodoTaskList arranged(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now)
+{
+    std::vector<SortKey> keys = keysOf(tasks, now);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [mode](const SortKey& a, const SortKey& b) { return before(a, b, mode); });
+    return inKeyOrder(tasks, keys);
+}
+
+TodoTaskList activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
+                         const QList<AgentRun>& activeRuns, const QDateTime& now)
+{
+    TodoTaskList ordered =
+        arranged(TodayTaskListProjection::activeTasks(storeTasks, sourceFilter(tab)), mode, now);
+    if (tab != TaskSourceTab::Agent) {
+        return ordered;
+    }
+    QSet<QUuid> running;
+    for (const AgentRun& run : activeRuns) {
+        running.insert(run.taskID);
+    }
+    struct AgentKey {
+        bool running;
+        qint64 created;
+        qsizetype index;
+    };
+    std::vector<AgentKey> keys;
+    keys.reserve(static_cast<std::size_t>(ordered.size()));
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        keys.push_back({running.contains(ordered[i].id), ordered[i].createdAt.toMSecsSinceEpoch(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const AgentKey& a, const AgentKey& b) {
+        if (a.running != b.running) {
+            return a.running;
+        }
+        return a.created < b.created;
+    });
+    TodoTaskList result;
+    result.reserve(ordered.size());
+    for (const AgentKey& key : keys) {
+        result.append(ordered[key.index]);
+    }
+    return result;
+}
+
+} // namespace vellomark::TodayListOrdering

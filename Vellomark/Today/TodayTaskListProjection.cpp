@@ -1,0 +1,54 @@
+#include "Today/TodayTaskListProjection.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vellomark::TodayTaskListProjection {
+
+namespace {
+
+bool matches(const TodoTask& task, std::optional<TodoTaskSource> source)
+{
+    return !source || task.source == *source;
+}
+
+} // namespace
+
+TodoTaskList activeTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source)
+{
+    TodoTaskList result;
+    for (const TodoTask& task : tasks) {
+        if (task.isActive() && matches(task, source)) {
+            result.append(task);
+        }
+    }
+    return result;
+}
+
+TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,
+                                  const QDateTime& now)
+{
+    const QDateTime cutoff = now.addSecs(-kRecentCompletedWindowSeconds);
+    struct Keyed {
+        qint64 updated;
+        qsizetype index;
+    };
+    std::vector<Keyed> kept;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TodoTask& task = tasks[i];
+        if (!task.isDeleted() && task.status == TodoTaskStatus::Done && task.updatedAt.isValid() &&
+            task.updatedAt >= cutoff && matches(task, source)) {
+            kept.push_back({task.updatedAt.toMSecsSinceEpoch(), i});
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.updated > b.updated; });
+    TodoTaskList result;
+    result.reserve(static_cast<qsizetype>(kept.size()));
+    for (const Keyed& keyed : kept) {
+        result.append(tasks[keyed.index]);
+    }
+    return result;
+}
+
+} // namespace vellomark::TodayTaskListProjection

@@ -1,0 +1,77 @@
+#include "Today/AgentSourceToolbar.h"
+#include "Today/CalendarSourceToolbar.h"
+#include "Today/SourceActionLabel.h"
+#include "Today/SourceStatusText.h"
+#include "Today/TaskMetaPill.h"
+#include "TodayViewFixtures.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+using State = CalendarImportAuthorizationState;
+
+TEST(CalendarSourceToolbarTest, FollowsTheImportStatus)
+{
+    test::TodayViewServices services;
+    test::FakeCalendarImportStatus status;
+    QStringList log;
+    CalendarSourceToolbar toolbar(
+        status, services.language,
+        {[&] { log.append("refresh"); }, [&] { log.append("calendar"); }, [&] { log.append("reminders"); }});
+    toolbar.resize(1000, 60);
+    toolbar.show();
+    services.language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(toolbar.calendarPill()->look().text, QString::fromUtf8("日历 待授权"));
+    EXPECT_FALSE(toolbar.lastFetchText()->isVisibleTo(&toolbar)) << "no fetch yet";
+
+    status.calendar = State::Granted;
+    status.refreshing = true;
+    status.publish();
+    EXPECT_EQ(toolbar.calendarPill()->look().text, QString::fromUtf8("日历 已授权"));
+    EXPECT_EQ(toolbar.fetchLabel()->systemImage(), QStringLiteral("hourglass"));
+    EXPECT_FALSE(toolbar.fetchButton()->isEnabled());
+    QTest::mouseClick(toolbar.fetchButton(), Qt::LeftButton);
+    EXPECT_TRUE(log.isEmpty()) << "a running fetch ignores clicks";
+
+    services.language.setLanguage(AppLanguage::English);
+    status.refreshing = false;
+    status.lastRefresh = QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC);
+    status.publish();
+    EXPECT_EQ(toolbar.fetchLabel()->systemImage(), QStringLiteral("arrow.clockwise"));
+    EXPECT_EQ(toolbar.fetchLabel()->title(), QStringLiteral("Fetch Tasks"));
+    EXPECT_TRUE(toolbar.lastFetchText()->isVisibleTo(&toolbar));
+    EXPECT_TRUE(toolbar.lastFetchText()->text().startsWith(QStringLiteral("Last fetch ")));
+    EXPECT_TRUE(toolbar.fetchButton()->toolTip().contains(QStringLiteral("Fetch from Calendar")));
+
+    QTest::mouseClick(toolbar.fetchButton(), Qt::LeftButton);
+    QTest::mouseClick(toolbar.calendarButton(), Qt::LeftButton);
+    QTest::mouseClick(toolbar.remindersButton(), Qt::LeftButton);
+    EXPECT_EQ(log, (QStringList{"refresh", "calendar", "reminders"}));
+    EXPECT_EQ(toolbar.remindersPill()->look().text, QStringLiteral("Reminders Needs grant"));
+}
+
+TEST(AgentSourceToolbarTest, CountsRunningAndUnreadRuns)
+{
+    test::TodayViewServices services;
+    services.startRun(AgentProvider::Codex, 10);
+    const AgentRun second = services.startRun(AgentProvider::Cursor, 20);
+    AgentSourceToolbar toolbar(services.runs, services.language);
+    toolbar.show();
+    EXPECT_EQ(toolbar.runningPill()->look().text, QStringLiteral("Running 2"));
+    EXPECT_FALSE(toolbar.unreadPill()->isVisibleTo(&toolbar));
+
+    services.runs.updateReminderState(second.id, AgentRunReminderState::Unread);
+    services.language.setLanguage(AppLanguage::Chinese);
+    EXPECT_TRUE(toolbar.unreadPill()->isVisibleTo(&toolbar));
+    EXPECT_EQ(toolbar.unreadPill()->look().text, QString::fromUtf8("未读 1"));
+    EXPECT_EQ(toolbar.unreadPill()->look().systemImage, QStringLiteral("circle.fill"));
+    EXPECT_GE(toolbar.height(), 64);
+}
+
+} // namespace
+} // namespace vellomark
