@@ -12,10 +12,14 @@ namespace {
 // window class is its application id).
 QStringList terminals()
 {
-    return {QStringLiteral("Gnome-terminal"),         QStringLiteral("org.gnome.Console"),
-            QStringLiteral("konsole"),                QStringLiteral("Xfce4-terminal"),
-            QStringLiteral("XTerm"),                  QStringLiteral("kitty"),
-            QStringLiteral("Alacritty"),              QStringLiteral("org.wezfurlong.wezterm"),
+    return {QStringLiteral("Gnome-terminal"),
+            QStringLiteral("org.gnome.Console"),
+            QStringLiteral("konsole"),
+            QStringLiteral("Xfce4-terminal"),
+            QStringLiteral("XTerm"),
+            QStringLiteral("kitty"),
+            QStringLiteral("Alacritty"),
+            QStringLiteral("org.wezfurlong.wezterm"),
             QStringLiteral("com.mitchellh.ghostty")};
 }
 

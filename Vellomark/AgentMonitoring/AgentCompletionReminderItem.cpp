@@ -63,7 +63,8 @@ QByteArray AgentCompletionReminderItem::encodeList(const QList<AgentCompletionRe
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<AgentCompletionReminderItem>> AgentCompletionReminderItem::decodeList(const QByteArray& data)
+std::optional<QList<AgentCompletionReminderItem>>
+AgentCompletionReminderItem::decodeList(const QByteArray& data)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);

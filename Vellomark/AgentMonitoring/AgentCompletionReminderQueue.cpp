@@ -17,7 +17,8 @@ AgentCompletionReminderQueue::AgentCompletionReminderQueue(Dependencies dependen
       openAgentTasks_(std::move(dependencies.openAgentTasks)), clock_(dependencies.clock)
 {
     if (const auto data = defaults_->dataValue(kDefaultsKey)) {
-        items_ = AgentCompletionReminderItem::decodeList(*data).value_or(QList<AgentCompletionReminderItem>());
+        items_ =
+            AgentCompletionReminderItem::decodeList(*data).value_or(QList<AgentCompletionReminderItem>());
     }
 }
 
@@ -25,11 +26,13 @@ AgentCompletionReminderQueue::~AgentCompletionReminderQueue() = default;
 
 void AgentCompletionReminderQueue::enqueue(const AgentRun& run)
 {
-    if (run.state != AgentRunState::Terminal || !run.outcome || run.userOverride != AgentRunUserOverride::None) {
+    if (run.state != AgentRunState::Terminal || !run.outcome ||
+        run.userOverride != AgentRunUserOverride::None) {
         return;
     }
-    const bool queued = std::any_of(items_.begin(), items_.end(),
-                                    [&](const AgentCompletionReminderItem& item) { return item.runID == run.id; });
+    const bool queued =
+        std::any_of(items_.begin(), items_.end(),
+                    [&](const AgentCompletionReminderItem& item) { return item.runID == run.id; });
     if (queued) {
         return;
     }
@@ -73,8 +76,8 @@ std::chrono::milliseconds AgentCompletionReminderQueue::delayUntilOldestBatchIsR
     const auto oldest = std::min_element(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
         return a.enqueuedAt < b.enqueuedAt;
     });
-    const qint64 remaining =
-        clock_.now().msecsTo(oldest->enqueuedAt.addMSecs(AgentReminderAggregationPolicy::kAggregationWindow.count()));
+    const qint64 remaining = clock_.now().msecsTo(
+        oldest->enqueuedAt.addMSecs(AgentReminderAggregationPolicy::kAggregationWindow.count()));
     return std::chrono::milliseconds(std::max<qint64>(remaining, 0));
 }
 
@@ -121,8 +124,9 @@ QCoro::Task<void> AgentCompletionReminderQueue::processNextBatch()
     options.bypassLimiter = true;
     options.playSound = settings.flightReminderSoundEnabled;
     options.frequency = FlightReminderFrequency::Medium;
-    options.bannerStyle = batch.completedCount() < batch.items.size() ? FlightReminderBannerStyle::AgentWarning
-                                                                       : FlightReminderBannerStyle::AgentSuccess;
+    options.bannerStyle = batch.completedCount() < batch.items.size()
+                              ? FlightReminderBannerStyle::AgentWarning
+                              : FlightReminderBannerStyle::AgentSuccess;
     QPointer<AgentCompletionReminderQueue> self(this);
     auto request = schedule_(makeDisplayTask(batch), makeActions(batch), options);
     const ReminderScheduleOutcome outcome = co_await std::move(request);
@@ -152,7 +156,8 @@ QCoro::Task<void> AgentCompletionReminderQueue::processNextBatch()
             if (!item.firstDeferredAt) {
                 item.firstDeferredAt = now;
             }
-            deferredLongEnough = deferredLongEnough && item.firstDeferredAt->secsTo(now) >= kLongestDeferralSeconds;
+            deferredLongEnough =
+                deferredLongEnough && item.firstDeferredAt->secsTo(now) >= kLongestDeferralSeconds;
         }
         if (deferredLongEnough) {
             settle(batch, AgentRunReminderState::Unread);
@@ -204,8 +209,8 @@ TodoTask AgentCompletionReminderQueue::makeDisplayTask(const AgentReminderBatch&
     if (batch.items.size() == 1) {
         const QUuid taskID = batch.items.first().taskID;
         const auto& tasks = taskStore_.tasks();
-        const auto stored =
-            std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) { return candidate.id == taskID; });
+        const auto stored = std::find_if(tasks.begin(), tasks.end(),
+                                         [&](const TodoTask& candidate) { return candidate.id == taskID; });
         if (stored != tasks.end()) {
             task.id = stored->id;
             task.title = stored->title;
@@ -229,9 +234,11 @@ FlightReminderActions AgentCompletionReminderQueue::makeActions(const AgentRemin
     FlightReminderActions actions;
     actions.completeTitle = title;
     actions.snoozeTitle = kSnoozeTitle;
-    actions.presentation = FlightReminderPresentation(
-        title, warning ? FlightReminderPresentation::Kind::AgentWarning : FlightReminderPresentation::Kind::AgentSuccess,
-        batch.flagTheme(), batch.iconProviders());
+    actions.presentation =
+        FlightReminderPresentation(title,
+                                   warning ? FlightReminderPresentation::Kind::AgentWarning
+                                           : FlightReminderPresentation::Kind::AgentSuccess,
+                                   batch.flagTheme(), batch.iconProviders());
     QPointer<AgentCompletionReminderQueue> self(this);
     const std::optional<AgentCompletionReminderItem> onlyItem =
         single ? std::optional(batch.items.first()) : std::nullopt;

@@ -40,7 +40,8 @@ AgentMonitorCoordinator::AgentMonitorCoordinator(TaskStore& taskStore, AgentRunS
                                                  LocalSettingsStore& settingsStore,
                                                  AgentCompletionReminderQueue& reminderQueue,
                                                  std::unique_ptr<AgentBridgeServer> bridgeServer,
-                                                 std::optional<PrivacyLogger> logger, Clock& clock, QObject* parent)
+                                                 std::optional<PrivacyLogger> logger, Clock& clock,
+                                                 QObject* parent)
     : QObject(parent), taskStore_(taskStore), runStore_(runStore), settingsStore_(settingsStore),
       reminderQueue_(&reminderQueue),
       bridgeServer_(bridgeServer ? std::move(bridgeServer) : std::make_unique<AgentBridgeServer>()),
@@ -57,7 +58,8 @@ void AgentMonitorCoordinator::withdrawOverriddenReminders(const QList<AgentRun>&
 {
     QList<QUuid> runIDs;
     for (const AgentRun& run : runs) {
-        if (run.userOverride != AgentRunUserOverride::None && run.reminderState != AgentRunReminderState::None) {
+        if (run.userOverride != AgentRunUserOverride::None &&
+            run.reminderState != AgentRunReminderState::None) {
             runIDs.append(run.id);
         }
     }
@@ -129,7 +131,11 @@ void AgentMonitorCoordinator::handle(const AgentHookEnvelopeV1& envelope)
     if (!settingsStore_.settings().agentMonitoringEnabled || !providerIsEnabled(envelope.provider)) {
         return;
     }
-    settingsStore_.updateAgentConnectionVerified(envelope.provider, true);
+    // Every accepted event proves the connection. The flag is written only when it changes:
+    // a settings write (an atomic, synced file) costs more than the rest of the event.
+    if (!settingsStore_.isAgentConnectionVerified(envelope.provider)) {
+        settingsStore_.updateAgentConnectionVerified(envelope.provider, true);
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     switch (envelope.event) {
@@ -155,15 +161,16 @@ void AgentMonitorCoordinator::handle(const AgentHookEnvelopeV1& envelope)
 
 void AgentMonitorCoordinator::handleStart(const AgentHookEnvelopeV1& envelope)
 {
-    const AgentRunStartResult result =
-        runStore_.recordRunStart(envelope.provider, envelope.sessionHash, envelope.turnHash, envelope.workspaceName,
-                                 envelope.originBundleID, envelope.originProcessID, envelope.occurredAt);
+    const AgentRunStartResult result = runStore_.recordRunStart(
+        envelope.provider, envelope.sessionHash, envelope.turnHash, envelope.workspaceName,
+        envelope.originBundleID, envelope.originProcessID, envelope.occurredAt);
     if (!result.wasInserted) {
         return;
     }
     cancelSupersededCodexRuns(result.run, envelope.occurredAt);
     const QString title = envelope.title.value_or(fallbackTitle(envelope.provider));
-    taskStore_.ensureCodeAgentTask(result.run, title, agentTaskDetail(envelope.provider, envelope.workspaceName));
+    taskStore_.ensureCodeAgentTask(result.run, title,
+                                   agentTaskDetail(envelope.provider, envelope.workspaceName));
 }
 
 void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
@@ -187,8 +194,8 @@ void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope
             turn = candidates.first().turnIdentityHash;
         }
     }
-    const AgentRunTerminalResult result =
-        runStore_.recordRunTerminal(envelope.provider, envelope.sessionHash, turn, outcome, envelope.occurredAt);
+    const AgentRunTerminalResult result = runStore_.recordRunTerminal(envelope.provider, envelope.sessionHash,
+                                                                      turn, outcome, envelope.occurredAt);
     switch (result.disposition) {
     case AgentRunTerminalDisposition::Orphaned:
         setLastIntegrationError(kOrphanTerminal);
@@ -290,7 +297,8 @@ void AgentMonitorCoordinator::recoverAfterUnexpectedTermination(const QDateTime&
     }
     const int lost = finishAsLost(runStore_.activeRuns(), at);
     if (lost > 0) {
-        info(QStringLiteral("agent_runs_recovered_as_lost"), {{QStringLiteral("count"), PrivacyLogValue::numeric(lost)}});
+        info(QStringLiteral("agent_runs_recovered_as_lost"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(lost)}});
     }
     reconcilePendingReminders();
 }
@@ -302,7 +310,8 @@ void AgentMonitorCoordinator::expireLostRuns(const QDateTime& now)
     silent.removeIf([&](const AgentRun& run) { return run.lastEventAt > cutOff; });
     const int expired = finishAsLost(silent, now);
     if (expired > 0) {
-        info(QStringLiteral("agent_runs_expired"), {{QStringLiteral("count"), PrivacyLogValue::numeric(expired)}});
+        info(QStringLiteral("agent_runs_expired"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(expired)}});
     }
 }
 
@@ -319,7 +328,8 @@ QString AgentMonitorCoordinator::fallbackTitle(AgentProvider provider)
     return providerDisplayName(provider) + QStringLiteral(" task");
 }
 
-QString AgentMonitorCoordinator::agentTaskDetail(AgentProvider provider, const std::optional<QString>& workspaceName)
+QString AgentMonitorCoordinator::agentTaskDetail(AgentProvider provider,
+                                                 const std::optional<QString>& workspaceName)
 {
     QString detail = providerDisplayName(provider);
     if (workspaceName && !workspaceName->isEmpty()) {

@@ -46,8 +46,8 @@ public:
 
     AgentMonitorCoordinator(TaskStore& taskStore, AgentRunStore& runStore, LocalSettingsStore& settingsStore,
                             AgentCompletionReminderQueue& reminderQueue,
-                            std::unique_ptr<AgentBridgeServer> bridgeServer, std::optional<PrivacyLogger> logger,
-                            Clock& clock, QObject* parent = nullptr);
+                            std::unique_ptr<AgentBridgeServer> bridgeServer,
+                            std::optional<PrivacyLogger> logger, Clock& clock, QObject* parent = nullptr);
     ~AgentMonitorCoordinator() override;
 
     bool isListening() const { return isListening_; }

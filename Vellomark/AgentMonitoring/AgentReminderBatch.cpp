@@ -42,9 +42,8 @@ QList<AgentProvider> AgentReminderBatch::iconProviders() const
 {
     QList<AgentProvider> providers;
     for (const AgentProvider provider : kAllAgentProviders) {
-        const bool present = std::any_of(items.begin(), items.end(), [provider](const auto& item) {
-            return item.provider == provider;
-        });
+        const bool present = std::any_of(items.begin(), items.end(),
+                                         [provider](const auto& item) { return item.provider == provider; });
         if (present) {
             providers.append(provider);
         }
@@ -59,9 +58,8 @@ std::optional<AgentReminderBatch> nextBatch(const QList<AgentCompletionReminderI
     if (items.isEmpty()) {
         return std::nullopt;
     }
-    const auto oldest = std::min_element(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return a.enqueuedAt < b.enqueuedAt;
-    });
+    const auto oldest = std::min_element(
+        items.begin(), items.end(), [](const auto& a, const auto& b) { return a.enqueuedAt < b.enqueuedAt; });
     const QDateTime windowEnd = oldest->enqueuedAt.addMSecs(kAggregationWindow.count());
     AgentReminderBatch batch;
     std::copy_if(items.begin(), items.end(), std::back_inserter(batch.items),

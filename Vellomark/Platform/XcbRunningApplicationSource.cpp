@@ -42,9 +42,9 @@ QList<RunningApplication> XcbRunningApplicationSource::runningApplications() con
     if (!screen) {
         return {};
     }
-    const auto list = xcbPropertyValue(connection_, screen->root,
-                                       existingXcbAtom(connection_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
-                                       kMaximumClients);
+    const auto list =
+        xcbPropertyValue(connection_, screen->root, existingXcbAtom(connection_, "_NET_CLIENT_LIST"),
+                         XCB_ATOM_WINDOW, kMaximumClients);
     if (!list) {
         return {};
     }
@@ -86,9 +86,10 @@ bool XcbRunningApplicationSource::activate(const RunningApplication& application
     message.data.data32[0] = kSourceIndicationPager;
     message.data.data32[1] = XCB_CURRENT_TIME;
     message.data.data32[2] = XCB_WINDOW_NONE;
-    const xcb_void_cookie_t cookie = xcb_send_event_checked(
-        connection_, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
+    const xcb_void_cookie_t cookie =
+        xcb_send_event_checked(connection_, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&message));
     xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
     const bool delivered = error == nullptr;
     std::free(error);

@@ -62,8 +62,8 @@ std::optional<quint32> xcbCardinalValue(const std::optional<QByteArray>& value)
 
 std::optional<qint64> xcbWindowProcessID(xcb_connection_t* connection, xcb_window_t window)
 {
-    const auto pid = xcbCardinalValue(
-        xcbPropertyValue(connection, window, existingXcbAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1));
+    const auto pid = xcbCardinalValue(xcbPropertyValue(
+        connection, window, existingXcbAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1));
     if (!pid || *pid == 0 || *pid > quint32(std::numeric_limits<qint32>::max())) {
         return std::nullopt;
     }
@@ -72,7 +72,8 @@ std::optional<qint64> xcbWindowProcessID(xcb_connection_t* connection, xcb_windo
 
 bool xcbWindowIsLocal(xcb_connection_t* connection, xcb_window_t window)
 {
-    const auto machine = xcbPropertyValue(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64);
+    const auto machine =
+        xcbPropertyValue(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64);
     const QString host = machine ? QString::fromLocal8Bit(machine->constData(),
                                                           qstrnlen(machine->constData(), machine->size()))
                                  : QString();

@@ -1,7 +1,9 @@
 // Envelope to task stored: the time from starting VellomarkAgentHook with a started turn on
 // its standard input until the monitor coordinator has committed the turn's code-agent task
 // (and its run) to a real database file, over the real per-user socket. Reports the median
-// of the turns (target: under 20 ms).
+// of the turns (target: under 20 ms). For scale it also reports, in the same run, starting
+// and reaping /bin/true, and the application's own share: handing one envelope to the
+// coordinator until its task is committed.
 //
 // Usage: agent_monitoring_bench [--turns=N]   (default 100)
 //
@@ -12,6 +14,8 @@
 #include "Core/CoreDataLocalStore.h"
 
 #include "HookTestSupport.h"
+
+#include <QCryptographicHash>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -61,8 +65,8 @@ int main(int argc, char** argv)
     }
     QTemporaryDir folder;
     auto defaults = std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("UserDefaults.json")));
-    auto database = std::make_shared<CoreDataLocalStore>(folder.filePath(QStringLiteral("Vellomark.sqlite")), false,
-                                                         defaults);
+    auto database = std::make_shared<CoreDataLocalStore>(folder.filePath(QStringLiteral("Vellomark.sqlite")),
+                                                         false, defaults);
     LocalSettingsStore settings(defaults);
     settings.updateAgentMonitoringEnabled(true);
     AgentRunStore runStore(database);
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
     }
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
-    std::vector<double> samples;
+    std::vector<double> samples, trueSamples, handleSamples;
     for (int turn = 0; turn < turns; ++turn) {
         const std::string payload =
             R"({"hook_event_name":"UserPromptSubmit","session_id":"bench-session-)" + std::to_string(turn) +
@@ -97,8 +101,8 @@ int main(int argc, char** argv)
         ::close(input[1]);
         const qsizetype before = taskStore.tasks().size();
         const auto started = SteadyClock::now();
-        const pid_t helper =
-            agenthook::test::startProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, input[0], devNull, devNull);
+        const pid_t helper = agenthook::test::startProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"},
+                                                           input[0], devNull, devNull);
         ::close(input[0]);
         // The task is stored while the envelope is handled, before the event returns.
         const auto deadline = started + std::chrono::minutes(2);
@@ -113,12 +117,35 @@ int main(int argc, char** argv)
             return 1;
         }
         samples.push_back(std::chrono::duration<double, std::milli>(stored - started).count());
+
+        const auto trueStarted = SteadyClock::now();
+        const pid_t trueProcess = agenthook::test::startProcess({"/bin/true"}, devNull, devNull, devNull);
+        ::waitpid(trueProcess, &status, 0);
+        trueSamples.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - trueStarted).count());
+
+        AgentHookEnvelopeV1 envelope;
+        envelope.sessionHash = QString::fromLatin1(
+            QCryptographicHash::hash("direct-" + QByteArray::number(turn), QCryptographicHash::Sha256)
+                .toHex());
+        envelope.title = QStringLiteral("Add a retry with backoff to the uploader");
+        envelope.workspaceName = QStringLiteral("app");
+        envelope.occurredAt = QDateTime::currentDateTimeUtc();
+        const auto handleStarted = SteadyClock::now();
+        coordinator.handle(envelope);
+        handleSamples.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - handleStarted).count());
     }
     coordinator.stop(false, QDateTime::currentDateTimeUtc());
     ::close(devNull);
 
     std::printf("turns: %d\n", turns);
-    std::printf("helper start -> task stored: median %.2f ms   p10 %.2f   p90 %.2f   (target < 20 ms)\n",
-                percentile(samples, 0.5), percentile(samples, 0.1), percentile(samples, 0.9));
+    const auto line = [](const char* name, const std::vector<double>& values) {
+        std::printf("%-42s median %8.2f ms   p10 %8.2f   p90 %8.2f\n", name, percentile(values, 0.5),
+                    percentile(values, 0.1), percentile(values, 0.9));
+    };
+    line("helper start -> task stored (target < 20)", samples);
+    line("/bin/true start -> reaped", trueSamples);
+    line("envelope handed over -> task stored", handleSamples);
     return 0;
 }

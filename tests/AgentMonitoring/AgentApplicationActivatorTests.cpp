@@ -8,7 +8,8 @@ using namespace vellomark;
 
 namespace {
 
-RunningApplication window(quint32 id, const QString& className, std::optional<qint64> processID = std::nullopt)
+RunningApplication window(quint32 id, const QString& className,
+                          std::optional<qint64> processID = std::nullopt)
 {
     return {id, className.toLower(), className, processID};
 }
@@ -31,18 +32,49 @@ TEST(AgentApplicationActivatorTest, TriesTheOriginProcessThenTheCandidatesInOrde
         QList<quint32> activated;
     };
     const Case cases[] = {
-        {"the origin process of the recorded application", AgentProvider::ClaudeCode, QStringLiteral("kitty"), 100,
-         {}, true, {1}},
-        {"the origin process without a recorded application", AgentProvider::Cursor, std::nullopt, 300, {}, true, {3}},
-        {"a process that became another application: the recorded one first", AgentProvider::ClaudeCode,
-         QStringLiteral("kitty"), 300, {}, true, {1}},
+        {"the origin process of the recorded application",
+         AgentProvider::ClaudeCode,
+         QStringLiteral("kitty"),
+         100,
+         {},
+         true,
+         {1}},
+        {"the origin process without a recorded application",
+         AgentProvider::Cursor,
+         std::nullopt,
+         300,
+         {},
+         true,
+         {3}},
+        {"a process that became another application: the recorded one first",
+         AgentProvider::ClaudeCode,
+         QStringLiteral("kitty"),
+         300,
+         {},
+         true,
+         {1}},
         {"a process that has exited", AgentProvider::Codex, std::nullopt, 999, {}, true, {2}},
-        {"the desktop's terminal before an independent one", AgentProvider::ClaudeCode, std::nullopt, std::nullopt,
-         {}, true, {2}},
-        {"an origin with a space is skipped", AgentProvider::ClaudeCode, QStringLiteral("Fire fox"), std::nullopt,
-         {}, true, {2}},
-        {"an origin with a slash is skipped", AgentProvider::Codex, QStringLiteral("../Firefox"), std::nullopt, {},
-         true, {2}},
+        {"the desktop's terminal before an independent one",
+         AgentProvider::ClaudeCode,
+         std::nullopt,
+         std::nullopt,
+         {},
+         true,
+         {2}},
+        {"an origin with a space is skipped",
+         AgentProvider::ClaudeCode,
+         QStringLiteral("Fire fox"),
+         std::nullopt,
+         {},
+         true,
+         {2}},
+        {"an origin with a slash is skipped",
+         AgentProvider::Codex,
+         QStringLiteral("../Firefox"),
+         std::nullopt,
+         {},
+         true,
+         {2}},
         {"a refused activation moves on", AgentProvider::ClaudeCode, std::nullopt, 200, {2}, true, {2, 2, 1}},
         {"the editor is not running", AgentProvider::Cursor, std::nullopt, std::nullopt, {}, false, {}},
         {"everything refuses", AgentProvider::ClaudeCode, std::nullopt, std::nullopt, {1, 2}, false, {2, 1}},
@@ -64,9 +96,9 @@ TEST(AgentApplicationActivatorTest, OnlySafeIdentifiersAreLookedUp)
 {
     EXPECT_TRUE(AgentApplicationActivator::isSafeBundleID(QStringLiteral("com.mitchellh.ghostty")));
     EXPECT_TRUE(AgentApplicationActivator::isSafeBundleID(QString(160, QLatin1Char('a'))));
-    for (const QString& unsafe :
-         {QString(), QString(161, QLatin1Char('a')), QStringLiteral("a b"), QStringLiteral("a/b"),
-          QStringLiteral("a\tb"), QStringLiteral("a\u2028b"), QStringLiteral("a\u200Bb"), QStringLiteral("a\u00A0b")}) {
+    for (const QString& unsafe : {QString(), QString(161, QLatin1Char('a')), QStringLiteral("a b"),
+                                  QStringLiteral("a/b"), QStringLiteral("a\tb"), QStringLiteral("a\u2028b"),
+                                  QStringLiteral("a\u200Bb"), QStringLiteral("a\u00A0b")}) {
         EXPECT_FALSE(AgentApplicationActivator::isSafeBundleID(unsafe)) << unsafe.toStdString();
     }
     for (const AgentProvider provider : kAllAgentProviders) {

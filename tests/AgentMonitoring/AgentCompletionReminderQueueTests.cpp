@@ -47,7 +47,10 @@ protected:
         return result;
     }
 
-    std::optional<QByteArray> stored() const { return rig.defaults->dataValue(AgentCompletionReminderQueue::kDefaultsKey); }
+    std::optional<QByteArray> stored() const
+    {
+        return rig.defaults->dataValue(AgentCompletionReminderQueue::kDefaultsKey);
+    }
 
     MonitoringRig rig;
 };
@@ -64,7 +67,8 @@ TEST_F(AgentCompletionReminderQueueTest, RunsEndingTogetherShareOneFlightTwoSeco
     rig.queue->enqueue(codex);
     rig.clock.advance(500ms);
     rig.queue->enqueue(cursor);
-    EXPECT_EQ(states({claude, codex, cursor}), QList<AgentRunReminderState>(3, AgentRunReminderState::Pending));
+    EXPECT_EQ(states({claude, codex, cursor}),
+              QList<AgentRunReminderState>(3, AgentRunReminderState::Pending));
 
     rig.clock.advance(999ms);
     EXPECT_TRUE(rig.presenter.requests.empty());
@@ -80,10 +84,10 @@ TEST_F(AgentCompletionReminderQueueTest, RunsEndingTogetherShareOneFlightTwoSeco
     EXPECT_EQ(request.actions.completeTitle, QStringLiteral("打开 Agent 任务"));
     EXPECT_EQ(request.actions.snoozeTitle, QStringLiteral("稍后"));
     EXPECT_EQ(request.actions.presentation,
-              FlightReminderPresentation(QStringLiteral("打开 Agent 任务"),
-                                         FlightReminderPresentation::Kind::AgentWarning,
-                                         FlightReminderFlagTheme::MixedAgents,
-                                         {AgentProvider::ClaudeCode, AgentProvider::Codex, AgentProvider::Cursor}));
+              FlightReminderPresentation(
+                  QStringLiteral("打开 Agent 任务"), FlightReminderPresentation::Kind::AgentWarning,
+                  FlightReminderFlagTheme::MixedAgents,
+                  {AgentProvider::ClaudeCode, AgentProvider::Codex, AgentProvider::Cursor}));
     ReminderScheduleOptions expected;
     expected.bypassMute = false;
     expected.bypassConservativePause = false;
@@ -92,7 +96,8 @@ TEST_F(AgentCompletionReminderQueueTest, RunsEndingTogetherShareOneFlightTwoSeco
     expected.frequency = FlightReminderFrequency::Medium;
     expected.bannerStyle = FlightReminderBannerStyle::AgentWarning;
     EXPECT_EQ(request.options, expected);
-    EXPECT_EQ(states({claude, codex, cursor}), QList<AgentRunReminderState>(3, AgentRunReminderState::Delivered));
+    EXPECT_EQ(states({claude, codex, cursor}),
+              QList<AgentRunReminderState>(3, AgentRunReminderState::Delivered));
     EXPECT_TRUE(rig.queue->items().isEmpty());
 
     // The batch's action opens the agent tasks; so does "details".
@@ -113,7 +118,8 @@ TEST_F(AgentCompletionReminderQueueTest, ALaterRunWaitsForItsOwnFlightAfterTheCa
     rig.queue->enqueue(late); // 2.5 s after the first: its own batch
     const QDateTime firstShown = rig.presenter.requests.front().at;
     EXPECT_EQ(rig.presenter.requests.front().options.bannerStyle, FlightReminderBannerStyle::AgentSuccess);
-    EXPECT_EQ(rig.presenter.requests.front().actions.presentation.flagTheme(), FlightReminderFlagTheme::Codex);
+    EXPECT_EQ(rig.presenter.requests.front().actions.presentation.flagTheme(),
+              FlightReminderFlagTheme::Codex);
 
     rig.clock.advance(6000ms);
     EXPECT_EQ(rig.presenter.requests.size(), 1u);
@@ -196,7 +202,8 @@ TEST_F(AgentCompletionReminderQueueTest, AConservativePauseIsRetriedForHalfAnHou
     const AgentRun run = finishedRun(AgentProvider::Cursor, AgentRunOutcome::Completed);
     reload();
     for (int i = 0; i < 40; ++i) {
-        rig.presenter.outcomes.push_back(ReminderScheduleOutcome::skipped(ReminderSkipReason::ConservativePause));
+        rig.presenter.outcomes.push_back(
+            ReminderScheduleOutcome::skipped(ReminderSkipReason::ConservativePause));
     }
     rig.queue->enqueue(run);
     rig.clock.advance(2s);

@@ -125,7 +125,8 @@ TEST_F(AgentMonitorCoordinatorTest, AnEndWithoutTurnEndsTheOnlyRunningRunOrIsAmb
     send(AgentProvider::Cursor, AgentHookEvent::Completed, 2, std::nullopt);
     EXPECT_EQ(rig.runStore->runs(), before);
     EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("ambiguous_root_turn"));
-    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_terminal_ambiguous metadata_keys=active_count,provider")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("event=agent_terminal_ambiguous metadata_keys=active_count,provider")));
 
     // An end that matches no run is an orphan.
     send(AgentProvider::Cursor, AgentHookEvent::Failed, 3, 31);
@@ -187,7 +188,8 @@ TEST_F(AgentMonitorCoordinatorTest, TakingOverAQueuedRunsTaskWithdrawsItsReminde
 
     rig.taskStore->undoDone(run.taskID);
     EXPECT_TRUE(test::waitUntil([&] { return rig.queue->items().isEmpty(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return rig.run(run.id).reminderState == AgentRunReminderState::None; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return rig.run(run.id).reminderState == AgentRunReminderState::None; }));
     EXPECT_EQ(rig.run(run.id).userOverride, AgentRunUserOverride::Reopened);
     rig.clock.advance(1min);
     EXPECT_TRUE(rig.presenter.requests.empty());
@@ -212,10 +214,11 @@ TEST_F(AgentMonitorCoordinatorTest, EnvelopesChangeNothingAndLeaveNoTraceWhileMo
             (local.settings.get()->*c.providerSwitch)(false);
         }
         // A run that started before the switch went off.
-        const AgentHookEnvelopeV1 earlier = local.envelope(AgentProvider::ClaudeCode, AgentHookEvent::Started, 9, 9);
-        const AgentRunStartResult existing = local.runStore->recordRunStart(
-            AgentProvider::ClaudeCode, earlier.sessionHash, earlier.turnHash, std::nullopt, std::nullopt,
-            std::nullopt, earlier.occurredAt);
+        const AgentHookEnvelopeV1 earlier =
+            local.envelope(AgentProvider::ClaudeCode, AgentHookEvent::Started, 9, 9);
+        const AgentRunStartResult existing =
+            local.runStore->recordRunStart(AgentProvider::ClaudeCode, earlier.sessionHash, earlier.turnHash,
+                                           std::nullopt, std::nullopt, std::nullopt, earlier.occurredAt);
         const QList<AgentRun> runsBefore = local.runStore->runs();
         const AppSettings settingsBefore = local.settings->settings();
 
@@ -338,7 +341,8 @@ TEST_F(AgentMonitorCoordinatorTest, RecoveryAtLaunchSettlesWhatThePreviousProces
     send(AgentProvider::Cursor, AgentHookEvent::Completed, 3, 3);
     // Its end reached the database, the task's completion and the queue did not.
     rig.runStore->recordRunTerminal(AgentProvider::Codex, interrupted.sessionIdentityHash,
-                                    interrupted.turnIdentityHash, AgentRunOutcome::Completed, rig.clock.now());
+                                    interrupted.turnIdentityHash, AgentRunOutcome::Completed,
+                                    rig.clock.now());
     const TodoTaskList tasks = rig.taskStore->tasks();
     rig.defaults->remove(AgentCompletionReminderQueue::kDefaultsKey);
 
@@ -357,7 +361,8 @@ TEST_F(AgentMonitorCoordinatorTest, RecoveryAtLaunchSettlesWhatThePreviousProces
         queued.append(item.runID);
     }
     EXPECT_EQ(queued.size(), 3);
-    EXPECT_TRUE(queued.contains(running.id) && queued.contains(interrupted.id) && queued.contains(pending.id));
+    EXPECT_TRUE(queued.contains(running.id) && queued.contains(interrupted.id) &&
+                queued.contains(pending.id));
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_terminal_tasks_reconciled metadata_keys=count")));
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_recovered_as_lost metadata_keys=count")));
 }

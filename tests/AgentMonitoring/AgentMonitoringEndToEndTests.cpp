@@ -36,7 +36,8 @@ protected:
         QProcessEnvironment environment = xvfb_.environment(QProcessEnvironment::systemEnvironment());
         environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
         app_.setProcessEnvironment(environment);
-        QObject::connect(&app_, &QProcess::readyReadStandardError, [this] { log_ += app_.readAllStandardError(); });
+        QObject::connect(&app_, &QProcess::readyReadStandardError,
+                         [this] { log_ += app_.readAllStandardError(); });
         app_.start(QStringLiteral(VELLOMARK_APP_PATH), {QStringLiteral("--log-to-stderr")});
         ASSERT_TRUE(app_.waitForStarted(test::kGenerousWaitMs));
     }
@@ -51,14 +52,16 @@ protected:
 
     bool waitForLog(const QByteArray& text, qsizetype count = 1)
     {
-        return test::waitUntil([&] { return log_.count(text) >= count || app_.state() == QProcess::NotRunning; }) &&
+        return test::waitUntil(
+                   [&] { return log_.count(text) >= count || app_.state() == QProcess::NotRunning; }) &&
                log_.count(text) >= count;
     }
 
     int runHook(const char* provider, const QByteArray& payload)
     {
         QProcess hook;
-        hook.start(QStringLiteral(VELLOMARK_HOOK_PATH), {QStringLiteral("--provider"), QString::fromLatin1(provider)});
+        hook.start(QStringLiteral(VELLOMARK_HOOK_PATH),
+                   {QStringLiteral("--provider"), QString::fromLatin1(provider)});
         if (!hook.waitForStarted(test::kGenerousWaitMs)) {
             return -1;
         }
@@ -96,7 +99,8 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
          R"({"hook_event_name":"UserPromptSubmit","session_id":"claude-session","prompt_id":"claude-prompt",)"
          R"("prompt":"Fix the login bug","cwd":"/home/someone/vellomark"})",
          R"({"hook_event_name":"Stop","session_id":"claude-session","stop_hook_active":false})",
-         AgentProvider::ClaudeCode, QStringLiteral("Fix the login bug"), QStringLiteral("Claude Code \u00B7 vellomark")},
+         AgentProvider::ClaudeCode, QStringLiteral("Fix the login bug"),
+         QStringLiteral("Claude Code \u00B7 vellomark")},
         {"CODEX",
          R"({"hook_event_name":"UserPromptSubmit","session_id":"codex-session","turn_id":"codex-turn",)"
          R"("prompt":"Write the parser tests","cwd":"/w/app"})",
@@ -107,7 +111,8 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
          R"("generation_id":"cursor-generation","prompt":"Refactor the importer","workspace_roots":["/w/editor"]})",
          R"({"hook_event_name":"stop","conversation_id":"cursor-conversation",)"
          R"("generation_id":"cursor-generation","status":"completed"})",
-         AgentProvider::Cursor, QStringLiteral("Refactor the importer"), QStringLiteral("Cursor \u00B7 editor")},
+         AgentProvider::Cursor, QStringLiteral("Refactor the importer"),
+         QStringLiteral("Cursor \u00B7 editor")},
     };
     qsizetype events = 0;
     for (const Turn& turn : turns) {
@@ -123,19 +128,22 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
     ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
     EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << log_.toStdString();
 
-    CoreDataLocalStore database(QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
     const QList<AgentRun> runs = database.loadAgentRuns();
     const TodoTaskList tasks = database.load().value_or(TodoTaskList());
     ASSERT_EQ(runs.size(), 3);
     for (const Turn& turn : turns) {
         SCOPED_TRACE(turn.provider);
-        const auto run = std::find_if(runs.begin(), runs.end(),
-                                      [&](const AgentRun& candidate) { return candidate.provider == turn.expectedProvider; });
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const AgentRun& candidate) {
+            return candidate.provider == turn.expectedProvider;
+        });
         ASSERT_NE(run, runs.end());
         EXPECT_EQ(run->state, AgentRunState::Terminal);
         EXPECT_EQ(run->outcome, AgentRunOutcome::Completed);
-        const auto task = std::find_if(tasks.begin(), tasks.end(),
-                                       [&](const TodoTask& candidate) { return candidate.id == run->taskID; });
+        const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) {
+            return candidate.id == run->taskID;
+        });
         ASSERT_NE(task, tasks.end());
         EXPECT_EQ(task->source, TodoTaskSource::CodeAgent);
         EXPECT_EQ(task->status, TodoTaskStatus::Done);

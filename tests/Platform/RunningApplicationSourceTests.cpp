@@ -18,7 +18,8 @@ TEST(RunningApplicationSourceTest, WithoutX11NoApplicationRuns)
     // The suite runs on the offscreen platform.
     const auto source = RunningApplicationSource::createForApplication();
     EXPECT_TRUE(source->runningApplications().isEmpty());
-    EXPECT_FALSE(source->activate(RunningApplication{1, QStringLiteral("xterm"), QStringLiteral("XTerm"), 1}));
+    EXPECT_FALSE(
+        source->activate(RunningApplication{1, QStringLiteral("xterm"), QStringLiteral("XTerm"), 1}));
 }
 
 // The test's own client plays the window manager: it keeps the client list on the root
@@ -35,8 +36,8 @@ protected:
         ASSERT_FALSE(xcb_connection_has_error(manager) || xcb_connection_has_error(client));
         root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
         const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_generic_error_t* error =
-            xcb_request_check(manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &mask));
+        xcb_generic_error_t* error = xcb_request_check(
+            manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &mask));
         ASSERT_EQ(error, nullptr) << "another window manager runs";
     }
     void TearDown() override
@@ -57,7 +58,8 @@ protected:
         return result;
     }
 
-    xcb_window_t createWindow(const QByteArray& wmClass, std::optional<quint32> pid, const char* host = nullptr)
+    xcb_window_t createWindow(const QByteArray& wmClass, std::optional<quint32> pid,
+                              const char* host = nullptr)
     {
         const xcb_window_t window = xcb_generate_id(manager);
         xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
@@ -65,8 +67,8 @@ protected:
         xcb_change_property(manager, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             wmClass.size(), wmClass.constData());
         if (pid) {
-            xcb_change_property(manager, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
-                                1, &*pid);
+            xcb_change_property(manager, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &*pid);
         }
         if (host) {
             xcb_change_property(manager, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE,
@@ -77,8 +79,8 @@ protected:
 
     void setClientList(const std::vector<xcb_window_t>& windows)
     {
-        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
-                            quint32(windows.size()), windows.data());
+        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
+                            32, quint32(windows.size()), windows.data());
         xcb_flush(manager);
     }
 
@@ -94,7 +96,8 @@ TEST_F(X11RunningApplicationTest, ListsTheClientsAndAsksTheWindowManagerToActiva
     EXPECT_TRUE(source.runningApplications().isEmpty()) << "no client list without a window manager";
 
     const quint32 pid = static_cast<quint32>(getpid());
-    const xcb_window_t terminal = createWindow(QByteArray("gnome-terminal-server\0Gnome-terminal\0", 38), pid);
+    const xcb_window_t terminal =
+        createWindow(QByteArray("gnome-terminal-server\0Gnome-terminal\0", 38), pid);
     const xcb_window_t remote = createWindow(QByteArray("xterm\0XTerm\0", 12), 77, "elsewhere.invalid");
     setClientList({terminal, remote});
 
@@ -106,8 +109,10 @@ TEST_F(X11RunningApplicationTest, ListsTheClientsAndAsksTheWindowManagerToActiva
     EXPECT_FALSE(applications[0].hasIdentifier(QStringLiteral("gnome-terminal")));
     EXPECT_EQ(applications[1].processID, std::nullopt) << "a process of another machine";
 
-    ASSERT_TRUE(source.activate(applications[0]));
+    // The window manager's atom must exist: without it nobody would honour the request.
+    EXPECT_FALSE(source.activate(applications[0]));
     const xcb_atom_t activeWindow = atom("_NET_ACTIVE_WINDOW");
+    ASSERT_TRUE(source.activate(applications[0]));
     std::optional<xcb_client_message_event_t> request;
     ASSERT_TRUE(test::waitUntil([&] {
         while (xcb_generic_event_t* event = xcb_poll_for_event(manager)) {
