@@ -84,7 +84,11 @@ protected:
 
 TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheDatabase)
 {
-    ASSERT_TRUE(waitForLog("event=agent_bridge_started")) << log_.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log_.contains("event=agent_bridge_started") ||
+               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
 
     struct Turn {
         const char* provider;
