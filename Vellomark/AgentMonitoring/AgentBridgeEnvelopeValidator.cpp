@@ -364,13 +364,8 @@ AgentBridgeEnvelopeValidator::validationError(const AgentHookEnvelopeV1& envelop
             return Error::InvalidWorkspace;
         }
     }
-    if (const auto& bundleID = envelope.originBundleID) {
-        const bool clean = everyScalar(*bundleID, [](char32_t scalar) {
-            return !isControl(scalar) && !isWhiteSpace(scalar) && !isLineBreak(scalar);
-        });
-        if (!clean || !hasLengthBetweenOneAnd(*bundleID, kMaximumOriginBundleIDLength)) {
-            return Error::InvalidOrigin;
-        }
+    if (envelope.originBundleID && !isAcceptableOriginBundleID(*envelope.originBundleID)) {
+        return Error::InvalidOrigin;
     }
     if (envelope.originProcessID && *envelope.originProcessID <= 0) {
         return Error::InvalidOrigin;
@@ -386,6 +381,14 @@ void AgentBridgeEnvelopeValidator::validate(const AgentHookEnvelopeV1& envelope)
     if (const auto error = validationError(envelope)) {
         reject(*error);
     }
+}
+
+bool AgentBridgeEnvelopeValidator::isAcceptableOriginBundleID(const QString& bundleID)
+{
+    const bool clean = everyScalar(bundleID, [](char32_t scalar) {
+        return !isControl(scalar) && !isWhiteSpace(scalar) && !isLineBreak(scalar);
+    });
+    return clean && hasLengthBetweenOneAnd(bundleID, kMaximumOriginBundleIDLength);
 }
 
 bool AgentBridgeEnvelopeValidator::isSHA256(const QString& text)

@@ -69,6 +69,9 @@ public:
 
     // Exactly 64 characters, each 0-9 or a-f.
     static bool isSHA256(const QString& text);
+    // Whether `bundleID` passes the origin rule: 1 to 160 characters, and no control
+    // character, white space or line break.
+    static bool isAcceptableOriginBundleID(const QString& bundleID);
 };
 
 } // namespace vellomark

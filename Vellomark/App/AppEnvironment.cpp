@@ -101,8 +101,29 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     // The menu's mute command, whether or not the main window is open.
     NotificationHub::defaultHub().observe(NotificationName::muteFlightReminders, this,
                                           [this](const QVariant&) { updateFlightRemindersEnabled(false); });
-    agentMonitorCoordinator_ =
-        std::make_unique<AgentMonitorCoordinatorPlaceholder>(std::make_unique<AgentBridgeServer>());
+    runningApplications_ = dependencies.runningApplications
+                               ? std::move(dependencies.runningApplications)
+                               : RunningApplicationSource::createForApplication();
+    agentApplicationActivator_ = std::make_unique<AgentApplicationActivator>(*runningApplications_);
+    agentReminderQueue_ =
+        std::make_unique<AgentCompletionReminderQueue>(AgentCompletionReminderQueue::Dependencies{
+            defaults_, *taskStore_, *settingsStore_, logger_,
+            [scheduler = reminderScheduler_.get()](TodoTask task, FlightReminderActions actions,
+                                                   ReminderScheduleOptions options) {
+                return scheduler->scheduleReminder(std::move(task), std::move(actions), options);
+            },
+            [runStore = agentRunStore_.get()](const QList<QUuid>& runIDs, AgentRunReminderState state) {
+                for (const QUuid& runID : runIDs) {
+                    runStore->updateReminderState(runID, state);
+                }
+            },
+            [activator = agentApplicationActivator_.get()](const AgentCompletionReminderItem& item) {
+                return activator->activate(item.provider, item.originBundleID, item.originProcessID);
+            },
+            [] { NotificationHub::defaultHub().post(NotificationName::requestOpenAgentTasks); }, clock_});
+    agentMonitorCoordinator_ = std::make_unique<AgentMonitorCoordinator>(
+        *taskStore_, *agentRunStore_, *settingsStore_, *agentReminderQueue_,
+        std::make_unique<AgentBridgeServer>(), logger_, clock_);
     agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
                                                         AppPaths::bundledHookHelperPath()};
 

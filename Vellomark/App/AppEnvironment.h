@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AgentMonitoring/AgentApplicationActivator.h"
+#include "AgentMonitoring/AgentCompletionReminderQueue.h"
+#include "AgentMonitoring/AgentMonitorCoordinator.h"
 #include "AgentMonitoring/AgentRunStore.h"
 #include "App/CaptureHotKeyController.h"
 #include "App/DatabasePreload.h"
@@ -26,6 +29,7 @@
 #include "Platform/FrontmostApplicationSource.h"
 #include "Platform/GlobalHotKeyBackend.h"
 #include "Platform/ProcessEnvironment.h"
+#include "Platform/RunningApplicationSource.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDateTime>
@@ -69,6 +73,9 @@ public:
         // "unknown" without X11.
         std::shared_ptr<const FrontmostApplicationSource> frontmostApplication;
         std::shared_ptr<const DisplayMirroringSource> displayMirroring;
+        // The applications agent flights bring forward; by default the X11 source, which
+        // knows none without X11.
+        std::unique_ptr<RunningApplicationSource> runningApplications;
 
         static Dependencies system();
     };
@@ -95,6 +102,8 @@ public:
     ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
     FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
+    AgentMonitorCoordinator& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
+    AgentCompletionReminderQueue& agentReminderQueue() { return *agentReminderQueue_; }
     const FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler() const
     {
         return friendReminderPollingScheduler_.get();
@@ -178,8 +187,10 @@ private:
     std::unique_ptr<TaskStore> taskStore_;
     std::unique_ptr<LocalReminderScheduler> reminderScheduler_;
     std::unique_ptr<FlightReminderRequests> flightReminderRequests_;
-    AgentCompletionReminderQueuePlaceholder agentReminderQueue_;
-    std::unique_ptr<AgentMonitorCoordinatorPlaceholder> agentMonitorCoordinator_;
+    std::unique_ptr<RunningApplicationSource> runningApplications_;
+    std::unique_ptr<AgentApplicationActivator> agentApplicationActivator_;
+    std::unique_ptr<AgentCompletionReminderQueue> agentReminderQueue_;
+    std::unique_ptr<AgentMonitorCoordinator> agentMonitorCoordinator_;
     AgentHookInstallerPlaceholder agentHookInstaller_;
     FriendReminderClientPlaceholder friendReminderClient_;
     FriendReminderStorePlaceholder friendReminderStore_;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AgentMonitoring/AgentBridgeServer.h"
-
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -16,24 +14,6 @@ class AgentRunStore;
 class AppEnvironment;
 class LocalSettingsStore;
 class TaskStore;
-
-class AgentCompletionReminderQueuePlaceholder {};
-
-class AgentMonitorCoordinatorPlaceholder {
-public:
-    explicit AgentMonitorCoordinatorPlaceholder(std::unique_ptr<AgentBridgeServer> bridgeServer)
-        : bridgeServer_(std::move(bridgeServer))
-    {
-    }
-    AgentBridgeServer& bridgeServer() { return *bridgeServer_; }
-    void recoverAfterUnexpectedTermination(const QDateTime&) {}
-    void start() {}
-    void stop(bool, const QDateTime&) {}
-    bool isListening() const { return false; }
-
-private:
-    std::unique_ptr<AgentBridgeServer> bridgeServer_;
-};
 
 struct AgentHookInstallerPlaceholder {
     QString homeDirectory;

@@ -159,6 +159,28 @@ std::optional<QString> fastIso8601Text(const QDateTime& instant, bool withMillis
 
 } // namespace
 
+namespace {
+
+// Seconds from 1970 to the reference date 2001-01-01T00:00:00Z.
+constexpr qint64 kReferenceDateOffsetSeconds = 978'307'200;
+constexpr double kLargestReferenceDateSeconds = 1e11;
+
+} // namespace
+
+double referenceDateSeconds(const QDateTime& instant)
+{
+    return double(instant.toMSecsSinceEpoch() - kReferenceDateOffsetSeconds * 1000) / 1000.0;
+}
+
+std::optional<QDateTime> dateFromReferenceDateSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestReferenceDateSeconds) {
+        return std::nullopt;
+    }
+    const qint64 milliseconds = std::llround(seconds * 1000.0) + kReferenceDateOffsetSeconds * 1000;
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
+
 bool isIso8601Representable(const QDateTime& instant)
 {
     if (!instant.isValid()) {

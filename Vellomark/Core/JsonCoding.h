@@ -36,6 +36,14 @@ QString iso8601TextWithMilliseconds(const QDateTime& instant);
 // forms above can be read back from.
 bool isIso8601Representable(const QDateTime& instant);
 
+// An instant as the number of seconds since the reference date 2001-01-01T00:00:00Z (the
+// stored form of dates in user-defaults data), with millisecond precision.
+double referenceDateSeconds(const QDateTime& instant);
+// Reads that number back; nothing for a value that is not finite or lies further than
+// about 3,000 years from the reference date (no recording time, and beyond the date
+// arithmetic).
+std::optional<QDateTime> dateFromReferenceDateSeconds(double seconds);
+
 enum class FractionalSeconds { Rejected, Accepted };
 // Reads a full internet date-time: date, "T", time with seconds, and a zone that is "Z"
 // or a "+hh:mm" / "-hh:mm" offset. A bare date, a missing zone or (unless accepted) a

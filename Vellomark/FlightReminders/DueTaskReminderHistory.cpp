@@ -1,37 +1,16 @@
 #include "FlightReminders/DueTaskReminderHistory.h"
 
+#include "Core/JsonCoding.h"
 #include "FlightReminders/DueTaskReminderPolicy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
 
 namespace vellomark {
 
 namespace {
 
 const QString kEntriesKey = QStringLiteral("entries");
-
-// Seconds from 1970 to the reference date of the stored times, 2001-01-01T00:00:00Z.
-constexpr qint64 kReferenceDateOffsetSeconds = 978'307'200;
-// Stored times further than this from the reference date (about 3,000 years) are not
-// read: they are no recording time and would not fit the date arithmetic.
-constexpr double kLargestStoredSeconds = 1e11;
-
-double storedSeconds(const QDateTime& at)
-{
-    return double(at.toMSecsSinceEpoch() - kReferenceDateOffsetSeconds * 1000) / 1000.0;
-}
-
-std::optional<QDateTime> dateFromStoredSeconds(double seconds)
-{
-    if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestStoredSeconds) {
-        return std::nullopt;
-    }
-    const qint64 milliseconds = std::llround(seconds * 1000.0) + kReferenceDateOffsetSeconds * 1000;
-    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
-}
 
 } // namespace
 
@@ -47,7 +26,7 @@ QByteArray DueTaskReminderHistory::encode(const QHash<QString, QDateTime>& entri
 {
     QJsonObject encoded;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-        encoded.insert(it.key(), storedSeconds(it.value()));
+        encoded.insert(it.key(), referenceDateSeconds(it.value()));
     }
     return QJsonDocument(QJsonObject{{kEntriesKey, encoded}}).toJson(QJsonDocument::Compact);
 }
@@ -70,7 +49,7 @@ std::optional<QHash<QString, QDateTime>> DueTaskReminderHistory::decode(const QB
         if (!it.value().isDouble()) {
             return std::nullopt;
         }
-        const auto at = dateFromStoredSeconds(it.value().toDouble());
+        const auto at = dateFromReferenceDateSeconds(it.value().toDouble());
         if (!at) {
             return std::nullopt;
         }

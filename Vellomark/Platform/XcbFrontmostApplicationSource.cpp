@@ -4,50 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace vellomark {
-
-namespace {
-
-// The value of one property, or nothing when the window has none of that type (or is
-// gone).
-std::optional<QByteArray> propertyValue(xcb_connection_t* connection, xcb_window_t window,
-                                        xcb_atom_t property, xcb_atom_t type, quint32 maxLongs)
-{
-    if (property == XCB_ATOM_NONE) {
-        return std::nullopt;
-    }
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = takeXcbReply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, window, property, type, 0, maxLongs), &error),
-        error);
-    if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type)) {
-        return std::nullopt;
-    }
-    const int length = xcb_get_property_value_length(reply.get());
-    if (length < 0) {
-        return std::nullopt;
-    }
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-}
-
-std::optional<quint32> cardinalValue(const std::optional<QByteArray>& value)
-{
-    if (!value || value->size() < static_cast<qsizetype>(sizeof(quint32))) {
-        return std::nullopt;
-    }
-    quint32 number = 0;
-    std::memcpy(&number, value->constData(), sizeof number);
-    return number;
-}
-
-} // namespace
 
 std::unique_ptr<FrontmostApplicationSource> FrontmostApplicationSource::createForApplication()
 {
@@ -63,17 +23,6 @@ XcbFrontmostApplicationSource::XcbFrontmostApplicationSource(xcb_connection_t* c
 {
 }
 
-xcb_atom_t XcbFrontmostApplicationSource::atom(const char* name) const
-{
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = takeXcbReply(
-        xcb_intern_atom_reply(connection_,
-                              xcb_intern_atom(connection_, 1, static_cast<quint16>(std::strlen(name)), name),
-                              &error),
-        error);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 FrontmostApplicationReading XcbFrontmostApplicationSource::frontmostApplication() const
 {
     if (!connection_ || xcb_connection_has_error(connection_)) {
@@ -83,8 +32,8 @@ FrontmostApplicationReading XcbFrontmostApplicationSource::frontmostApplication(
     if (!screen) {
         return FrontmostApplicationReading::unknown();
     }
-    const auto active = cardinalValue(
-        propertyValue(connection_, screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1));
+    const auto active = xcbCardinalValue(xcbPropertyValue(
+        connection_, screen->root, existingXcbAtom(connection_, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1));
     if (!active) {
         return FrontmostApplicationReading::unknown();
     }
@@ -94,20 +43,10 @@ FrontmostApplicationReading XcbFrontmostApplicationSource::frontmostApplication(
     const xcb_window_t window = *active;
 
     FrontmostApplication application;
-    if (const auto wmClass = propertyValue(connection_, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256)) {
-        std::tie(application.wmClassInstance, application.wmClassName) = splitWmClass(*wmClass);
-    }
-    if (const auto pid =
-            cardinalValue(propertyValue(connection_, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1));
-        pid && *pid > 0) {
+    std::tie(application.wmClassInstance, application.wmClassName) = xcbWindowClass(connection_, window);
+    if (const auto pid = xcbWindowProcessID(connection_, window)) {
         application.processID = *pid;
-        // A process id of another machine (a remote X client) names nothing here.
-        const auto machine =
-            propertyValue(connection_, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64);
-        const QString host = machine ? QString::fromLocal8Bit(machine->constData(),
-                                                              qstrnlen(machine->constData(), machine->size()))
-                                     : QString();
-        if (host.isEmpty() || host == QSysInfo::machineHostName()) {
+        if (xcbWindowIsLocal(connection_, window)) {
             application.executableName = executableName(*pid, QStringLiteral("/proc"));
         }
     }
@@ -116,14 +55,7 @@ FrontmostApplicationReading XcbFrontmostApplicationSource::frontmostApplication(
 
 std::pair<QString, QString> XcbFrontmostApplicationSource::splitWmClass(const QByteArray& value)
 {
-    const qsizetype end = value.indexOf('\0');
-    if (end < 0) {
-        return {QString::fromLocal8Bit(value), QString()};
-    }
-    const QByteArray rest = value.mid(end + 1);
-    const qsizetype restEnd = rest.indexOf('\0');
-    return {QString::fromLocal8Bit(value.left(end)),
-            QString::fromLocal8Bit(restEnd < 0 ? rest : rest.left(restEnd))};
+    return ::vellomark::splitWmClass(value);
 }
 
 std::optional<QString> XcbFrontmostApplicationSource::executableName(qint64 processID,

@@ -27,8 +27,6 @@ public:
     static std::optional<QString> executableName(qint64 processID, const QString& procRoot);
 
 private:
-    xcb_atom_t atom(const char* name) const;
-
     xcb_connection_t* connection_;
 };
 

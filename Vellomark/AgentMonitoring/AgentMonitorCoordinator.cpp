@@ -1,0 +1,385 @@
+#include "AgentMonitoring/AgentMonitorCoordinator.h"
+
+#include <QElapsedTimer>
+
+#include <system_error>
+
+namespace vellomark {
+
+namespace {
+
+QString errorTypeName(const std::exception& error)
+{
+    if (dynamic_cast<const std::system_error*>(&error)) {
+        return QStringLiteral("system_error");
+    }
+    return QStringLiteral("exception");
+}
+
+QString providerDisplayName(AgentProvider provider)
+{
+    switch (provider) {
+    case AgentProvider::ClaudeCode:
+        return QStringLiteral("Claude Code");
+    case AgentProvider::Codex:
+        return QStringLiteral("Codex");
+    case AgentProvider::Cursor:
+        return QStringLiteral("Cursor");
+    }
+    return QString();
+}
+
+PrivacyLogValue providerValue(AgentProvider provider)
+{
+    return PrivacyLogValue::publicText(toRaw(provider));
+}
+
+} // namespace
+
+AgentMonitorCoordinator::AgentMonitorCoordinator(TaskStore& taskStore, AgentRunStore& runStore,
+                                                 LocalSettingsStore& settingsStore,
+                                                 AgentCompletionReminderQueue& reminderQueue,
+                                                 std::unique_ptr<AgentBridgeServer> bridgeServer,
+                                                 std::optional<PrivacyLogger> logger, Clock& clock,
+                                                 QObject* parent)
+    : QObject(parent), taskStore_(taskStore), runStore_(runStore), settingsStore_(settingsStore),
+      reminderQueue_(&reminderQueue),
+      bridgeServer_(bridgeServer ? std::move(bridgeServer) : std::make_unique<AgentBridgeServer>()),
+      logger_(std::move(logger)), clock_(clock)
+{
+    connect(&runStore_, &AgentRunStore::runsChanged, this,
+            [this](const QList<AgentRun>& runs) { withdrawOverriddenReminders(runs); });
+    withdrawOverriddenReminders(runStore_.runs());
+}
+
+AgentMonitorCoordinator::~AgentMonitorCoordinator() = default;
+
+void AgentMonitorCoordinator::withdrawOverriddenReminders(const QList<AgentRun>& runs)
+{
+    QList<QUuid> runIDs;
+    for (const AgentRun& run : runs) {
+        if (run.userOverride != AgentRunUserOverride::None &&
+            run.reminderState != AgentRunReminderState::None) {
+            runIDs.append(run.id);
+        }
+    }
+    if (runIDs.isEmpty()) {
+        return;
+    }
+    // Later, on the event loop: the run store is still publishing its change, and a change
+    // made from inside the publication would be written before the one being published.
+    QMetaObject::invokeMethod(
+        this,
+        [this, runIDs] {
+            for (const QUuid& runID : runIDs) {
+                if (reminderQueue_) {
+                    reminderQueue_->cancel(runID);
+                }
+                runStore_.updateReminderState(runID, AgentRunReminderState::None);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void AgentMonitorCoordinator::start()
+{
+    if (!settingsStore_.settings().agentMonitoringEnabled) {
+        return;
+    }
+    reconcilePendingReminders();
+    if (reminderQueue_) {
+        reminderQueue_->scheduleProcessing(reminderQueue_->delayUntilOldestBatchIsReady());
+    }
+    if (isListening_) {
+        return;
+    }
+    QPointer<AgentMonitorCoordinator> self(this);
+    try {
+        bridgeServer_->start([self](const AgentHookEnvelopeV1& envelope) {
+            if (self) {
+                self->handle(envelope);
+            }
+        });
+    } catch (const std::exception& failure) {
+        setListening(false);
+        setLastIntegrationError(kBridgeUnavailable);
+        error(QStringLiteral("agent_bridge_start_failed"),
+              {{QStringLiteral("error_type"), PrivacyLogValue::publicText(errorTypeName(failure))}});
+        return;
+    }
+    setListening(true);
+    setLastIntegrationError(std::nullopt);
+    startLostTimer();
+    info(QStringLiteral("agent_bridge_started"));
+}
+
+void AgentMonitorCoordinator::stop(bool markActiveLost, const QDateTime& at)
+{
+    if (markActiveLost) {
+        finishAsLost(runStore_.activeRuns(), at);
+    }
+    bridgeServer_->stop();
+    lostTimer_.reset();
+    if (reminderQueue_) {
+        reminderQueue_->stopProcessing();
+    }
+    setListening(false);
+}
+
+void AgentMonitorCoordinator::handle(const AgentHookEnvelopeV1& envelope)
+{
+    if (!settingsStore_.settings().agentMonitoringEnabled || !providerIsEnabled(envelope.provider)) {
+        return;
+    }
+    // Every accepted event proves the connection. The flag is written only when it changes:
+    // a settings write (an atomic, synced file) costs more than the rest of the event.
+    if (!settingsStore_.isAgentConnectionVerified(envelope.provider)) {
+        settingsStore_.updateAgentConnectionVerified(envelope.provider, true);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    switch (envelope.event) {
+    case AgentHookEvent::Started:
+        handleStart(envelope);
+        break;
+    case AgentHookEvent::Completed:
+        handleTerminal(envelope, AgentRunOutcome::Completed);
+        break;
+    case AgentHookEvent::Failed:
+        handleTerminal(envelope, AgentRunOutcome::Failed);
+        break;
+    case AgentHookEvent::Cancelled:
+    case AgentHookEvent::SessionEnded:
+        handleTerminal(envelope, AgentRunOutcome::Cancelled);
+        break;
+    }
+    info(QStringLiteral("agent_event_processed"),
+         {{QStringLiteral("provider"), providerValue(envelope.provider)},
+          {QStringLiteral("event"), PrivacyLogValue::publicText(toRaw(envelope.event))},
+          {QStringLiteral("duration_ms"), PrivacyLogValue::numeric(elapsed.elapsed())}});
+}
+
+void AgentMonitorCoordinator::handleStart(const AgentHookEnvelopeV1& envelope)
+{
+    const AgentRunStartResult result = runStore_.recordRunStart(
+        envelope.provider, envelope.sessionHash, envelope.turnHash, envelope.workspaceName,
+        envelope.originBundleID, envelope.originProcessID, envelope.occurredAt);
+    if (!result.wasInserted) {
+        return;
+    }
+    cancelSupersededCodexRuns(result.run, envelope.occurredAt);
+    const QString title = envelope.title.value_or(fallbackTitle(envelope.provider));
+    taskStore_.ensureCodeAgentTask(result.run, title,
+                                   agentTaskDetail(envelope.provider, envelope.workspaceName));
+}
+
+void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
+{
+    std::optional<QString> turn = envelope.turnHash;
+    if (!turn) {
+        QList<AgentRun> candidates;
+        for (const AgentRun& run : runStore_.activeRuns()) {
+            if (run.provider == envelope.provider && run.sessionIdentityHash == envelope.sessionHash) {
+                candidates.append(run);
+            }
+        }
+        if (candidates.size() > 1) {
+            setLastIntegrationError(kAmbiguousRootTurn);
+            error(QStringLiteral("agent_terminal_ambiguous"),
+                  {{QStringLiteral("provider"), providerValue(envelope.provider)},
+                   {QStringLiteral("active_count"), PrivacyLogValue::numeric(candidates.size())}});
+            return;
+        }
+        if (candidates.size() == 1) {
+            turn = candidates.first().turnIdentityHash;
+        }
+    }
+    const AgentRunTerminalResult result = runStore_.recordRunTerminal(envelope.provider, envelope.sessionHash,
+                                                                      turn, outcome, envelope.occurredAt);
+    switch (result.disposition) {
+    case AgentRunTerminalDisposition::Orphaned:
+        setLastIntegrationError(kOrphanTerminal);
+        error(QStringLiteral("agent_terminal_orphaned"),
+              {{QStringLiteral("provider"), providerValue(envelope.provider)},
+               {QStringLiteral("outcome"), PrivacyLogValue::publicText(toRaw(outcome))}});
+        break;
+    case AgentRunTerminalDisposition::Duplicate:
+        break;
+    case AgentRunTerminalDisposition::Updated:
+        applyTerminal(*result.run);
+        break;
+    }
+}
+
+void AgentMonitorCoordinator::finish(const AgentRun& run, AgentRunOutcome outcome, const QDateTime& at)
+{
+    const AgentRunTerminalResult result =
+        runStore_.recordRunTerminal(run.provider, run.sessionIdentityHash, run.turnIdentityHash, outcome, at);
+    if (result.disposition == AgentRunTerminalDisposition::Updated) {
+        applyTerminal(*result.run);
+    }
+}
+
+void AgentMonitorCoordinator::applyTerminal(const AgentRun& run)
+{
+    if (run.userOverride != AgentRunUserOverride::None) {
+        runStore_.updateReminderState(run.id, AgentRunReminderState::None);
+        if (reminderQueue_) {
+            reminderQueue_->cancel(run.id);
+        }
+        return;
+    }
+    if (taskStore_.applyCodeAgentTerminal(run) == CodeAgentTerminalApplication::Applied) {
+        if (reminderQueue_) {
+            reminderQueue_->enqueue(run);
+        }
+    } else {
+        runStore_.updateReminderState(run.id, AgentRunReminderState::None);
+    }
+}
+
+void AgentMonitorCoordinator::cancelSupersededCodexRuns(const AgentRun& newRun, const QDateTime& at)
+{
+    if (newRun.provider != AgentProvider::Codex || !newRun.turnIdentityHash) {
+        return;
+    }
+    QList<AgentRun> superseded;
+    for (const AgentRun& run : runStore_.activeRuns()) {
+        if (run.id != newRun.id && run.provider == AgentProvider::Codex &&
+            run.sessionIdentityHash == newRun.sessionIdentityHash &&
+            run.turnIdentityHash != newRun.turnIdentityHash && run.startedAt <= newRun.startedAt) {
+            superseded.append(run);
+        }
+    }
+    for (const AgentRun& run : std::as_const(superseded)) {
+        finish(run, AgentRunOutcome::Cancelled, at);
+    }
+    if (!superseded.isEmpty()) {
+        info(QStringLiteral("agent_runs_superseded"),
+             {{QStringLiteral("provider"), providerValue(AgentProvider::Codex)},
+              {QStringLiteral("count"), PrivacyLogValue::numeric(superseded.size())}});
+    }
+}
+
+void AgentMonitorCoordinator::reconcilePendingReminders()
+{
+    if (!reminderQueue_) {
+        return;
+    }
+    for (const AgentRun& run : runStore_.reminderRuns(AgentRunReminderState::Pending)) {
+        if (run.userOverride == AgentRunUserOverride::None) {
+            reminderQueue_->enqueue(run);
+        }
+    }
+}
+
+int AgentMonitorCoordinator::finishAsLost(const QList<AgentRun>& runs, const QDateTime& at)
+{
+    for (const AgentRun& run : runs) {
+        finish(run, AgentRunOutcome::Lost, at);
+    }
+    return int(runs.size());
+}
+
+void AgentMonitorCoordinator::markProviderDisabled(AgentProvider provider, const QDateTime& at)
+{
+    QList<AgentRun> runs = runStore_.activeRuns();
+    runs.removeIf([provider](const AgentRun& run) { return run.provider != provider; });
+    finishAsLost(runs, at);
+}
+
+void AgentMonitorCoordinator::recoverAfterUnexpectedTermination(const QDateTime& at)
+{
+    const int reconciled = taskStore_.reconcilePersistedCodeAgentTerminalRuns(runStore_.runs());
+    if (reconciled > 0) {
+        info(QStringLiteral("agent_terminal_tasks_reconciled"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(reconciled)}});
+    }
+    const int lost = finishAsLost(runStore_.activeRuns(), at);
+    if (lost > 0) {
+        info(QStringLiteral("agent_runs_recovered_as_lost"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(lost)}});
+    }
+    reconcilePendingReminders();
+}
+
+void AgentMonitorCoordinator::expireLostRuns(const QDateTime& now)
+{
+    const QDateTime cutOff = now.addSecs(-kLostAfterSeconds);
+    QList<AgentRun> silent = runStore_.activeRuns();
+    silent.removeIf([&](const AgentRun& run) { return run.lastEventAt > cutOff; });
+    const int expired = finishAsLost(silent, now);
+    if (expired > 0) {
+        info(QStringLiteral("agent_runs_expired"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(expired)}});
+    }
+}
+
+void AgentMonitorCoordinator::startLostTimer()
+{
+    lostTimer_ = clock_.schedule(kLostSweepInterval, [this] {
+        startLostTimer();
+        expireLostRuns(clock_.now());
+    });
+}
+
+QString AgentMonitorCoordinator::fallbackTitle(AgentProvider provider)
+{
+    return providerDisplayName(provider) + QStringLiteral(" task");
+}
+
+QString AgentMonitorCoordinator::agentTaskDetail(AgentProvider provider,
+                                                 const std::optional<QString>& workspaceName)
+{
+    QString detail = providerDisplayName(provider);
+    if (workspaceName && !workspaceName->isEmpty()) {
+        detail += QStringLiteral(" \u00B7 ") + *workspaceName;
+    }
+    return detail;
+}
+
+bool AgentMonitorCoordinator::providerIsEnabled(AgentProvider provider) const
+{
+    const AppSettings& settings = settingsStore_.settings();
+    switch (provider) {
+    case AgentProvider::ClaudeCode:
+        return settings.claudeCodeMonitoringEnabled;
+    case AgentProvider::Codex:
+        return settings.codexMonitoringEnabled;
+    case AgentProvider::Cursor:
+        return settings.cursorMonitoringEnabled;
+    }
+    return false;
+}
+
+void AgentMonitorCoordinator::setListening(bool listening)
+{
+    if (isListening_ != listening) {
+        isListening_ = listening;
+        emit isListeningChanged(listening);
+    }
+}
+
+void AgentMonitorCoordinator::setLastIntegrationError(std::optional<QString> error)
+{
+    if (lastIntegrationError_ != error) {
+        lastIntegrationError_ = std::move(error);
+        emit lastIntegrationErrorChanged(lastIntegrationError_);
+    }
+}
+
+void AgentMonitorCoordinator::info(const QString& event, const PrivacyLogMetadata& metadata) const
+{
+    if (logger_) {
+        logger_->info(event, metadata);
+    }
+}
+
+void AgentMonitorCoordinator::error(const QString& event, const PrivacyLogMetadata& metadata) const
+{
+    if (logger_) {
+        logger_->error(event, metadata);
+    }
+}
+
+} // namespace vellomark

@@ -1,0 +1,381 @@
+#include "AgentMonitoring/AgentMonitorCoordinator.h"
+
+#include "Core/JsonCoding.h"
+
+#include "AgentMonitoringRig.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace vellomark;
+using vellomark::test::MemoryLogSink;
+using vellomark::test::MonitoringRig;
+
+namespace {
+
+class AgentMonitorCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { rig.enableMonitoring(); }
+
+    void send(AgentProvider provider, AgentHookEvent event, int session, std::optional<int> turn,
+              std::optional<QString> title = std::nullopt, std::optional<QString> workspace = std::nullopt)
+    {
+        AgentHookEnvelopeV1 envelope = rig.envelope(provider, event, session, turn);
+        envelope.title = std::move(title);
+        envelope.workspaceName = std::move(workspace);
+        rig.coordinator->handle(envelope);
+    }
+
+    const AgentRun& lastRun() const { return rig.runStore->runs().last(); }
+
+    MonitoringRig rig;
+};
+
+TEST_F(AgentMonitorCoordinatorTest, AStartedTurnOpensOneRunAndOneDoingTask)
+{
+    struct Case {
+        AgentProvider provider;
+        std::optional<QString> title;
+        std::optional<QString> workspace;
+        QString expectedTitle;
+        QString expectedDetail;
+    };
+    const Case cases[] = {
+        {AgentProvider::ClaudeCode, QStringLiteral("Fix the login bug"), QStringLiteral("vellomark"),
+         QStringLiteral("Fix the login bug"), QStringLiteral("Claude Code \u00B7 vellomark")},
+        {AgentProvider::Codex, std::nullopt, QStringLiteral("app"), QStringLiteral("Codex task"),
+         QStringLiteral("Codex \u00B7 app")},
+        {AgentProvider::Cursor, QStringLiteral("Refactor"), std::nullopt, QStringLiteral("Refactor"),
+         QStringLiteral("Cursor")},
+        {AgentProvider::ClaudeCode, std::nullopt, std::nullopt, QStringLiteral("Claude Code task"),
+         QStringLiteral("Claude Code")},
+    };
+    int session = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedTitle.toStdString());
+        ++session;
+        send(c.provider, AgentHookEvent::Started, session, 100 + session, c.title, c.workspace);
+        const AgentRun run = lastRun();
+        EXPECT_EQ(run.provider, c.provider);
+        EXPECT_EQ(run.state, AgentRunState::Running);
+        EXPECT_EQ(run.workspaceDisplayName, c.workspace);
+        const auto task = rig.task(run.taskID);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->title, c.expectedTitle);
+        EXPECT_EQ(task->detail, c.expectedDetail);
+        EXPECT_EQ(task->status, TodoTaskStatus::Doing);
+        EXPECT_EQ(task->source, TodoTaskSource::CodeAgent);
+        EXPECT_EQ(task->sourceKey, uuidText(run.id));
+
+        // The same event again creates nothing.
+        send(c.provider, AgentHookEvent::Started, session, 100 + session, c.title, c.workspace);
+        EXPECT_EQ(rig.runStore->runs().size(), session);
+        EXPECT_EQ(rig.taskStore->tasks().size(), session);
+        EXPECT_TRUE(rig.settings->isAgentConnectionVerified(c.provider));
+    }
+}
+
+TEST_F(AgentMonitorCoordinatorTest, EveryEndOfATurnCompletesItsTaskAndQueuesOneReminder)
+{
+    struct Case {
+        AgentHookEvent event;
+        AgentRunOutcome outcome;
+    };
+    const Case cases[] = {{AgentHookEvent::Completed, AgentRunOutcome::Completed},
+                          {AgentHookEvent::Failed, AgentRunOutcome::Failed},
+                          {AgentHookEvent::Cancelled, AgentRunOutcome::Cancelled},
+                          {AgentHookEvent::SessionEnded, AgentRunOutcome::Cancelled}};
+    int session = 0;
+    for (const Case& c : cases) {
+        ++session;
+        SCOPED_TRACE(session);
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, session);
+        const QUuid runID = lastRun().id;
+        send(AgentProvider::ClaudeCode, c.event, session, session);
+        const AgentRun run = rig.run(runID);
+        EXPECT_EQ(run.state, AgentRunState::Terminal);
+        EXPECT_EQ(run.outcome, c.outcome);
+        EXPECT_EQ(run.endedAt, rig.clock.now());
+        EXPECT_EQ(run.reminderState, AgentRunReminderState::Pending);
+        EXPECT_EQ(rig.task(run.taskID)->status, TodoTaskStatus::Done);
+        EXPECT_EQ(rig.queue->items().size(), session);
+
+        // A second end is a duplicate: nothing changes, no second reminder.
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, session, session);
+        EXPECT_EQ(rig.run(runID), run);
+        EXPECT_EQ(rig.queue->items().size(), session);
+    }
+}
+
+TEST_F(AgentMonitorCoordinatorTest, AnEndWithoutTurnEndsTheOnlyRunningRunOrIsAmbiguous)
+{
+    MemoryLogSink log;
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 1, 11);
+    const QUuid only = lastRun().id;
+    send(AgentProvider::Cursor, AgentHookEvent::Completed, 1, std::nullopt);
+    EXPECT_EQ(rig.run(only).state, AgentRunState::Terminal);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 2, 21);
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 2, 22);
+    const QList<AgentRun> before = rig.runStore->runs();
+    send(AgentProvider::Cursor, AgentHookEvent::Completed, 2, std::nullopt);
+    EXPECT_EQ(rig.runStore->runs(), before);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("ambiguous_root_turn"));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("event=agent_terminal_ambiguous metadata_keys=active_count,provider")));
+
+    // An end that matches no run is an orphan.
+    send(AgentProvider::Cursor, AgentHookEvent::Failed, 3, 31);
+    EXPECT_EQ(rig.runStore->runs(), before);
+    EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 1);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("orphan_terminal"));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_terminal_orphaned metadata_keys=outcome,provider")));
+}
+
+TEST_F(AgentMonitorCoordinatorTest, ANewCodexTurnSupersedesTheOlderTurnOfItsSession)
+{
+    MemoryLogSink log;
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 11);
+    const QUuid older = lastRun().id;
+    send(AgentProvider::Codex, AgentHookEvent::Started, 2, 21); // another session
+    const QUuid otherSession = lastRun().id;
+    rig.clock.advance(30s);
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 12);
+    const QUuid newer = lastRun().id;
+
+    EXPECT_EQ(rig.run(older).state, AgentRunState::Terminal);
+    EXPECT_EQ(rig.run(older).outcome, AgentRunOutcome::Cancelled);
+    EXPECT_EQ(rig.run(older).endedAt, rig.clock.now());
+    EXPECT_EQ(rig.task(rig.run(older).taskID)->status, TodoTaskStatus::Done);
+    EXPECT_EQ(rig.run(newer).state, AgentRunState::Running);
+    EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_superseded metadata_keys=count,provider")));
+
+    // Claude Code never supersedes.
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 5, 51);
+    const QUuid claude = lastRun().id;
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 5, 52);
+    EXPECT_EQ(rig.run(claude).state, AgentRunState::Running);
+}
+
+TEST_F(AgentMonitorCoordinatorTest, ARunWhoseTaskTheUserTookOverEndsWithoutReminder)
+{
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 1);
+    const AgentRun started = lastRun();
+    rig.taskStore->complete(started.taskID);
+    const QDateTime completedAt = rig.task(started.taskID)->updatedAt;
+    rig.clock.advance(1min);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 1, 1);
+
+    const AgentRun ended = rig.run(started.id);
+    EXPECT_EQ(ended.state, AgentRunState::Terminal);
+    EXPECT_EQ(ended.userOverride, AgentRunUserOverride::Completed);
+    EXPECT_EQ(ended.reminderState, AgentRunReminderState::None);
+    EXPECT_EQ(rig.task(started.taskID)->updatedAt, completedAt);
+    EXPECT_TRUE(rig.queue->items().isEmpty());
+}
+
+TEST_F(AgentMonitorCoordinatorTest, TakingOverAQueuedRunsTaskWithdrawsItsReminder)
+{
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 1);
+    const AgentRun run = lastRun();
+    send(AgentProvider::Codex, AgentHookEvent::Completed, 1, 1);
+    ASSERT_EQ(rig.queue->items().size(), 1);
+
+    rig.taskStore->undoDone(run.taskID);
+    EXPECT_TRUE(test::waitUntil([&] { return rig.queue->items().isEmpty(); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return rig.run(run.id).reminderState == AgentRunReminderState::None; }));
+    EXPECT_EQ(rig.run(run.id).userOverride, AgentRunUserOverride::Reopened);
+    rig.clock.advance(1min);
+    EXPECT_TRUE(rig.presenter.requests.empty());
+}
+
+TEST_F(AgentMonitorCoordinatorTest, EnvelopesChangeNothingAndLeaveNoTraceWhileMonitoringIsOff)
+{
+    struct Case {
+        const char* name;
+        bool monitoring;
+        void (LocalSettingsStore::*providerSwitch)(bool);
+    };
+    const Case cases[] = {
+        {"monitoring off", false, nullptr},
+        {"Claude Code off", true, &LocalSettingsStore::updateClaudeCodeMonitoringEnabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitoringRig local;
+        local.enableMonitoring(c.monitoring);
+        if (c.providerSwitch) {
+            (local.settings.get()->*c.providerSwitch)(false);
+        }
+        // A run that started before the switch went off.
+        const AgentHookEnvelopeV1 earlier =
+            local.envelope(AgentProvider::ClaudeCode, AgentHookEvent::Started, 9, 9);
+        const AgentRunStartResult existing =
+            local.runStore->recordRunStart(AgentProvider::ClaudeCode, earlier.sessionHash, earlier.turnHash,
+                                           std::nullopt, std::nullopt, std::nullopt, earlier.occurredAt);
+        const QList<AgentRun> runsBefore = local.runStore->runs();
+        const AppSettings settingsBefore = local.settings->settings();
+
+        MemoryLogSink log;
+        for (const AgentHookEvent event : kAllAgentHookEvents) {
+            local.coordinator->handle(local.envelope(AgentProvider::ClaudeCode, event, 9, 9));
+            local.coordinator->handle(local.envelope(AgentProvider::ClaudeCode, event, 1, std::nullopt));
+        }
+        EXPECT_EQ(local.runStore->runs(), runsBefore);
+        EXPECT_TRUE(local.taskStore->tasks().isEmpty());
+        EXPECT_EQ(local.settings->settings(), settingsBefore);
+        EXPECT_FALSE(local.settings->isAgentConnectionVerified(AgentProvider::ClaudeCode));
+        EXPECT_EQ(local.runStore->orphanTerminalEventCount(), 0);
+        EXPECT_EQ(local.coordinator->lastIntegrationError(), std::nullopt);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(local.run(existing.run.id).state, AgentRunState::Running);
+    }
+    // Another provider still reaches the coordinator while Claude Code is off.
+    rig.settings->updateClaudeCodeMonitoringEnabled(false);
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 1);
+    EXPECT_EQ(rig.runStore->runs().size(), 1);
+}
+
+TEST_F(AgentMonitorCoordinatorTest, TheHourlySweepEndsRunsSilentForADayInclusive)
+{
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 1);
+    const QUuid silent = lastRun().id;
+    rig.clock.advance(1s);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 2, 2);
+    const QUuid younger = lastRun().id;
+
+    // The sweeps run every hour; the 24th comes exactly a day after the first start.
+    rig.clock.advance(std::chrono::hours(24) - 1s);
+    EXPECT_EQ(rig.run(silent).state, AgentRunState::Terminal);
+    EXPECT_EQ(rig.run(silent).outcome, AgentRunOutcome::Lost);
+    EXPECT_EQ(rig.run(silent).endedAt, rig.clock.now());
+    EXPECT_EQ(rig.task(rig.run(silent).taskID)->status, TodoTaskStatus::Done);
+    EXPECT_EQ(rig.run(younger).state, AgentRunState::Running); // a second short of a day
+
+    // Called directly: the cut-off is inclusive.
+    rig.coordinator->expireLostRuns(rig.run(younger).lastEventAt.addSecs(86399));
+    EXPECT_EQ(rig.run(younger).state, AgentRunState::Running);
+    rig.coordinator->expireLostRuns(rig.run(younger).lastEventAt.addSecs(86400));
+    EXPECT_EQ(rig.run(younger).outcome, AgentRunOutcome::Lost);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+TEST_F(AgentMonitorCoordinatorTest, StartListensAndQuittingEndsRunsAsLostWithTheirRemindersKept)
+{
+    MemoryLogSink log;
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_bridge_started")));
+    const QString socket = rig.coordinator->bridgeServer().socketPath();
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    rig.coordinator->start(); // while listening: nothing more
+    EXPECT_TRUE(rig.coordinator->isListening());
+
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 1);
+    const QUuid runID = lastRun().id;
+    rig.coordinator->stop(true, rig.clock.now());
+    EXPECT_FALSE(rig.coordinator->isListening());
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_EQ(rig.run(runID).outcome, AgentRunOutcome::Lost);
+    ASSERT_EQ(rig.queue->items().size(), 1);
+    EXPECT_FALSE(rig.queue->hasScheduledProcessing());
+    rig.clock.advance(1min);
+    EXPECT_TRUE(rig.presenter.requests.empty());
+
+    // The next launch shows the warning flight once monitoring starts.
+    rig.restart();
+    rig.coordinator->recoverAfterUnexpectedTermination(rig.clock.now());
+    ASSERT_EQ(rig.queue->items().size(), 1);
+    rig.coordinator->start();
+    rig.clock.advance(0ms);
+    ASSERT_EQ(rig.presenter.requests.size(), 1u);
+    EXPECT_EQ(rig.presenter.requests.front().options.bannerStyle, FlightReminderBannerStyle::AgentWarning);
+    EXPECT_EQ(rig.run(runID).reminderState, AgentRunReminderState::Delivered);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+TEST_F(AgentMonitorCoordinatorTest, ABridgeThatCannotStartIsPublishedAndLogged)
+{
+    MemoryLogSink log;
+    // Start refuses a socket directory that is a symbolic link.
+    QTemporaryDir elsewhere;
+    const QString directory = rig.coordinator->bridgeServer().directoryPath();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), directory));
+    rig.coordinator->start();
+    EXPECT_FALSE(rig.coordinator->isListening());
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("bridge_unavailable"));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_bridge_start_failed metadata_keys=error_type")));
+
+    // Monitoring off: start does nothing at all.
+    ASSERT_TRUE(QFile::remove(directory));
+    rig.enableMonitoring(false);
+    rig.coordinator->start();
+    EXPECT_FALSE(rig.coordinator->isListening());
+    rig.enableMonitoring(true);
+    rig.coordinator->start();
+    EXPECT_TRUE(rig.coordinator->isListening());
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+TEST_F(AgentMonitorCoordinatorTest, RecoveryAtLaunchSettlesWhatThePreviousProcessLeft)
+{
+    MemoryLogSink log;
+    // The previous process: one run still running, one that ended before its task was
+    // completed (the process died in between), one whose reminder was pending.
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 1);
+    const AgentRun running = lastRun();
+    send(AgentProvider::Codex, AgentHookEvent::Started, 2, 2);
+    const AgentRun interrupted = lastRun();
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 3, 3);
+    const AgentRun pending = lastRun();
+    send(AgentProvider::Cursor, AgentHookEvent::Completed, 3, 3);
+    // Its end reached the database, the task's completion and the queue did not.
+    rig.runStore->recordRunTerminal(AgentProvider::Codex, interrupted.sessionIdentityHash,
+                                    interrupted.turnIdentityHash, AgentRunOutcome::Completed,
+                                    rig.clock.now());
+    const TodoTaskList tasks = rig.taskStore->tasks();
+    rig.defaults->remove(AgentCompletionReminderQueue::kDefaultsKey);
+
+    rig.restart();
+    rig.taskStore->setTasks(tasks);
+    rig.clock.advance(1h);
+    rig.coordinator->recoverAfterUnexpectedTermination(rig.clock.now());
+
+    EXPECT_EQ(rig.run(running.id).outcome, AgentRunOutcome::Lost);
+    EXPECT_EQ(rig.run(running.id).endedAt, rig.clock.now());
+    for (const AgentRun& run : {running, interrupted, pending}) {
+        EXPECT_EQ(rig.task(run.taskID)->status, TodoTaskStatus::Done);
+    }
+    QList<QUuid> queued;
+    for (const AgentCompletionReminderItem& item : rig.queue->items()) {
+        queued.append(item.runID);
+    }
+    EXPECT_EQ(queued.size(), 3);
+    EXPECT_TRUE(queued.contains(running.id) && queued.contains(interrupted.id) &&
+                queued.contains(pending.id));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_terminal_tasks_reconciled metadata_keys=count")));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_recovered_as_lost metadata_keys=count")));
+}
+
+TEST_F(AgentMonitorCoordinatorTest, SwitchingAProviderOffEndsItsRunsAsLost)
+{
+    send(AgentProvider::Codex, AgentHookEvent::Started, 1, 1);
+    const QUuid codex = lastRun().id;
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 2, 2);
+    const QUuid cursor = lastRun().id;
+    rig.coordinator->markProviderDisabled(AgentProvider::Codex, rig.clock.now());
+    EXPECT_EQ(rig.run(codex).outcome, AgentRunOutcome::Lost);
+    EXPECT_EQ(rig.run(cursor).state, AgentRunState::Running);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The real application and the real hook helper: Vellomark runs under a private X server
+// with a temporary HOME and agent monitoring switched on, the helper delivers a started and
+// an ended turn of each agent over the real per-user socket, and the runs and their DONE
+// code-agent tasks are then found in the application's database. The test holds the claim
+// on the real socket path shared by every test that uses it.
+#include "Core/CoreDataLocalStore.h"
+#include "Core/LocalSettingsStore.h"
+#include "Platform/UserDefaults.h"
+
+#include "HookTestSupport.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace vellomark {
+namespace {
+
+class AgentMonitoringEndToEndTest : public test::IsolatedHomeTest {
+protected:
+    void SetUp() override
+    {
+        if (!claim_.refusal().empty()) {
+            GTEST_SKIP() << "the real agent socket path is not free: " << claim_.refusal();
+        }
+        if (!xvfb_.isRunning()) {
+            GTEST_SKIP() << "no X server: " << xvfb_.error().toStdString();
+        }
+        UserDefaults(UserDefaults::standardFilePath()).setBool(SettingsKey::kAgentMonitoringEnabled, true);
+        QProcessEnvironment environment = xvfb_.environment(QProcessEnvironment::systemEnvironment());
+        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        app_.setProcessEnvironment(environment);
+        QObject::connect(&app_, &QProcess::readyReadStandardError,
+                         [this] { log_ += app_.readAllStandardError(); });
+        app_.start(QStringLiteral(VELLOMARK_APP_PATH), {QStringLiteral("--log-to-stderr")});
+        ASSERT_TRUE(app_.waitForStarted(test::kGenerousWaitMs));
+    }
+
+    void TearDown() override
+    {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished(test::kGenerousWaitMs);
+        }
+    }
+
+    bool waitForLog(const QByteArray& text, qsizetype count = 1)
+    {
+        return test::waitUntil(
+                   [&] { return log_.count(text) >= count || app_.state() == QProcess::NotRunning; }) &&
+               log_.count(text) >= count;
+    }
+
+    int runHook(const char* provider, const QByteArray& payload)
+    {
+        QProcess hook;
+        hook.start(QStringLiteral(VELLOMARK_HOOK_PATH),
+                   {QStringLiteral("--provider"), QString::fromLatin1(provider)});
+        if (!hook.waitForStarted(test::kGenerousWaitMs)) {
+            return -1;
+        }
+        hook.write(payload);
+        hook.closeWriteChannel();
+        if (!hook.waitForFinished(test::kGenerousWaitMs)) {
+            hook.kill();
+            hook.waitForFinished();
+            return -1;
+        }
+        return hook.exitStatus() == QProcess::NormalExit ? hook.exitCode() : -1;
+    }
+
+    // Declared first, so it is released after the application has gone.
+    agenthook::test::RealSocketPathClaim claim_{::getuid()};
+    test::XvfbSession xvfb_;
+    QProcess app_;
+    QByteArray log_;
+};
+
+TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheDatabase)
+{
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log_.contains("event=agent_bridge_started") ||
+               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+
+    struct Turn {
+        const char* provider;
+        QByteArray started;
+        QByteArray ended;
+        AgentProvider expectedProvider;
+        QString expectedTitle;
+        QString expectedDetail;
+    };
+    const Turn turns[] = {
+        {"CLAUDE_CODE",
+         R"({"hook_event_name":"UserPromptSubmit","session_id":"claude-session","prompt_id":"claude-prompt",)"
+         R"("prompt":"Fix the login bug","cwd":"/home/someone/vellomark"})",
+         R"({"hook_event_name":"Stop","session_id":"claude-session","stop_hook_active":false})",
+         AgentProvider::ClaudeCode, QStringLiteral("Fix the login bug"),
+         QStringLiteral("Claude Code \u00B7 vellomark")},
+        {"CODEX",
+         R"({"hook_event_name":"UserPromptSubmit","session_id":"codex-session","turn_id":"codex-turn",)"
+         R"("prompt":"Write the parser tests","cwd":"/w/app"})",
+         R"({"hook_event_name":"Stop","session_id":"codex-session","turn_id":"codex-turn","cwd":"/w/app"})",
+         AgentProvider::Codex, QStringLiteral("Write the parser tests"), QStringLiteral("Codex \u00B7 app")},
+        {"CURSOR",
+         R"({"hook_event_name":"beforeSubmitPrompt","conversation_id":"cursor-conversation",)"
+         R"("generation_id":"cursor-generation","prompt":"Refactor the importer","workspace_roots":["/w/editor"]})",
+         R"({"hook_event_name":"stop","conversation_id":"cursor-conversation",)"
+         R"("generation_id":"cursor-generation","status":"completed"})",
+         AgentProvider::Cursor, QStringLiteral("Refactor the importer"),
+         QStringLiteral("Cursor \u00B7 editor")},
+    };
+    qsizetype events = 0;
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.provider);
+        EXPECT_EQ(runHook(turn.provider, turn.started), 0);
+        ASSERT_TRUE(waitForLog("event=agent_event_processed", ++events)) << log_.toStdString();
+        EXPECT_EQ(runHook(turn.provider, turn.ended), 0);
+        ASSERT_TRUE(waitForLog("event=agent_event_processed", ++events)) << log_.toStdString();
+    }
+
+    // Quit the way the desktop asks; runs that had ended stay as they are.
+    app_.terminate();
+    ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << log_.toStdString();
+
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    const QList<AgentRun> runs = database.loadAgentRuns();
+    const TodoTaskList tasks = database.load().value_or(TodoTaskList());
+    ASSERT_EQ(runs.size(), 3);
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.provider);
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const AgentRun& candidate) {
+            return candidate.provider == turn.expectedProvider;
+        });
+        ASSERT_NE(run, runs.end());
+        EXPECT_EQ(run->state, AgentRunState::Terminal);
+        EXPECT_EQ(run->outcome, AgentRunOutcome::Completed);
+        const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) {
+            return candidate.id == run->taskID;
+        });
+        ASSERT_NE(task, tasks.end());
+        EXPECT_EQ(task->source, TodoTaskSource::CodeAgent);
+        EXPECT_EQ(task->status, TodoTaskStatus::Done);
+        EXPECT_EQ(task->title, turn.expectedTitle);
+        EXPECT_EQ(task->detail, turn.expectedDetail);
+    }
+    EXPECT_TRUE(UserDefaults(UserDefaults::standardFilePath())
+                    .boolValue(SettingsKey::kCursorConnectionVerified)
+                    .value_or(false));
+}
+
+} // namespace
+} // namespace vellomark
