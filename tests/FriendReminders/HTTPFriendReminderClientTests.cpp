@@ -101,7 +101,11 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
          "/v1/friend-reminders/reminders/" + reminderID.toUtf8() + "/cancel", nullptr},
         {"deleteContact", [&] { awaitTask(client.deleteContact(QStringLiteral("conn-alice-bob"))); }, "POST",
          "/v1/friend-reminders/contacts/conn-alice-bob/delete", nullptr},
-        {"createRequest", [&] { awaitTask(client.createRequest(QStringLiteral("BOB222"))); }, "POST",
+        {"createRequest",
+         [&] {
+             backend.connections().clear();
+             EXPECT_EQ(awaitTask(client.createRequest(QStringLiteral("BOB222"))).direction, QStringLiteral("OUTGOING"));
+         }, "POST",
          "/v1/friend-reminders/requests", R"({"invite_code":"BOB222"})"},
     };
     for (const Case& c : cases) {

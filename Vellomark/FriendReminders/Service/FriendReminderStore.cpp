@@ -223,9 +223,15 @@ QCoro::Task<void> FriendReminderStore::refreshAll()
     }
     // The calls not taken after a failure still finish before the refresh ends.
     if (failure) {
-        co_await std::move(requestsTask);
-        co_await std::move(contactsTask);
-        co_await std::move(recordsTask);
+        if (!requests.value && !requests.error) {
+            co_await std::move(requestsTask);
+        }
+        if (!contacts.value && !contacts.error) {
+            co_await std::move(contactsTask);
+        }
+        if (!records.value && !records.error) {
+            co_await std::move(recordsTask);
+        }
     }
     if (!self || !self->isCurrent(generation)) {
         co_return;
@@ -269,6 +275,8 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
     auto contactsTask = attempt([client] { return client->fetchContacts(); });
 
     std::exception_ptr failure;
+    bool requestsTaken = false;
+    bool contactsTaken = false;
     auto profile = co_await std::move(profileTask);
     if (profile.error) {
         failure = profile.error;
@@ -276,6 +284,7 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
         self->setProfile(std::move(profile.value));
     }
     if (!failure) {
+        requestsTaken = true;
         auto requests = co_await std::move(requestsTask);
         if (requests.error) {
             failure = requests.error;
@@ -284,6 +293,7 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
         }
     }
     if (!failure) {
+        contactsTaken = true;
         auto contacts = co_await std::move(contactsTask);
         if (contacts.error) {
             failure = contacts.error;
@@ -291,8 +301,11 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
             self->setContacts(*contacts.value);
         }
     }
-    if (failure) {
+    // The calls not taken after a failure still finish before the refresh ends.
+    if (!requestsTaken) {
         co_await std::move(requestsTask);
+    }
+    if (!contactsTaken) {
         co_await std::move(contactsTask);
     }
     if (!self || !self->isCurrent(generation)) {
