@@ -105,7 +105,7 @@ void FriendReminderPollingScheduler::stop()
     consecutiveFailures_ = 0;
 }
 
-void FriendReminderPollingScheduler::cancel(const std::shared_ptr<Loop>& loop)
+void FriendReminderPollingScheduler::cancel(std::shared_ptr<Loop> loop)
 {
     loop->cancelled = true;
     if (loop_ == loop) {

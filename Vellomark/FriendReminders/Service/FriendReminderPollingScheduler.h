@@ -54,7 +54,7 @@ private:
 
     QCoro::Task<void> runLoop(std::shared_ptr<Loop> loop);
     QCoro::Task<bool> pollOnce(std::shared_ptr<Loop> loop);
-    void cancel(const std::shared_ptr<Loop>& loop);
+    void cancel(std::shared_ptr<Loop> loop);
 
     FriendReminderStore& store_;
     PrivacyLogger logger_;
