@@ -8,6 +8,8 @@
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -31,6 +33,16 @@ protected:
         dependencies.displayMirroring = std::make_shared<FakeDisplayMirroringSource>();
         environment = AppEnvironment::bootstrap(std::move(dependencies));
         return *environment;
+    }
+
+    // Requests still open end with the environment; their callers finish before the test does.
+    void TearDown() override
+    {
+        environment.reset();
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     QStringList deliveryActions()
@@ -67,6 +79,8 @@ TEST_F(AppEnvironmentFriendTest, WithAStoredSessionADueReminderFliesAndGoesToTod
     EXPECT_EQ(show.actions.completeTitle, QStringLiteral("Add to Today"));
     ASSERT_TRUE(test::waitUntil([&] { return deliveryActions() == QStringList{"shown"}; }));
 
+    int answered = 0;
+    QObject::connect(&env.friendReminderStore(), &FriendReminderStore::recordsChanged, [&] { ++answered; });
     show.actions.complete(show.task.id);
     show.actions.dismiss(QStringLiteral("primary_action"));
     ASSERT_TRUE(test::waitUntil([&] { return deliveryActions().size() == 3; }));
@@ -79,6 +93,8 @@ TEST_F(AppEnvironmentFriendTest, WithAStoredSessionADueReminderFliesAndGoesToTod
     for (const auto& request : backend.server().requests()) {
         EXPECT_EQ(request.header("Authorization"), FakeFriendReminderBackend::kAliceAuthorization.toUtf8());
     }
+    // The reports' answers arrive before the test ends (nothing is left open).
+    ASSERT_TRUE(test::waitUntil([&] { return answered >= 2; }));
 }
 
 TEST_F(AppEnvironmentFriendTest, RemovingTheSessionClearsFriendDataAndStopsPolling)
@@ -90,12 +106,23 @@ TEST_F(AppEnvironmentFriendTest, RemovingTheSessionClearsFriendDataAndStopsPolli
     ASSERT_TRUE(test::waitUntil([&] {
         return env.friendReminderPollingScheduler() && env.friendReminderPollingScheduler()->isRunning();
     }));
+    // No request may still be open when the test ends.
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); }));
     fakes.sessionKeychain->remove(KeychainAuthSessionProvider::kAccount);
     fakes.clock.advance(60s);
     ASSERT_TRUE(test::waitUntil([&] { return !env.friendReminderPollingScheduler()->isRunning(); }));
     EXPECT_EQ(env.friendReminderStore().profile(), std::nullopt);
     EXPECT_TRUE(env.friendReminderStore().contacts().isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("event=backend_session_changed")));
+    // A poll that set out before the session went is answered before the test ends.
+    ASSERT_TRUE(test::waitUntil([&] {
+        qsizetype sent = 0;
+        for (const auto& request : backend.server().requests()) {
+            sent += request.target.contains("deliveries/due") ? 1 : 0;
+        }
+        return log.lines().filter(QStringLiteral("friend_reminder_due_poll_completed")).size() == sent;
+    }));
 }
 
 } // namespace

@@ -50,10 +50,11 @@ protected:
         return record;
     }
 
-    // The delivery actions the backend received, in order, once `expected` have arrived.
-    QStringList reports(qsizetype expected)
+    // The delivery actions the backend received, in order, once `expected` of them have
+    // been answered (so no request is left open when the test ends).
+    QStringList reports(int expected)
     {
-        test::waitUntil([&] { return deliveryActions().size() >= expected; });
+        test::waitUntil([&] { return answeredReports >= expected; });
         return deliveryActions();
     }
     QStringList deliveryActions()
@@ -77,6 +78,12 @@ protected:
     FriendReminderStore friends{fixture.client, PrivacyLogger()};
     test::RecordingTelemetry telemetry;
     int openedPage = 0;
+    // Each answered delivery action changes the records or the background failure text.
+    int answeredReports = 0;
+    QMetaObject::Connection answered = QObject::connect(
+        &friends, &FriendReminderStore::pollingErrorMessageChanged, [this] { ++answeredReports; });
+    QMetaObject::Connection answeredWithRecord =
+        QObject::connect(&friends, &FriendReminderStore::recordsChanged, [this] { ++answeredReports; });
     FriendReminderFlightBridge bridge{tasks,     settings,        presenter, friends,
                                       telemetry, PrivacyLogger(), clock,     [this] { ++openedPage; }};
 };

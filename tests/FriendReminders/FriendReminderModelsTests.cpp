@@ -37,7 +37,8 @@ TEST(FriendReminderModelsTest, ProfileDefaultsClampsAndTrimming)
          }},
         {R"({"settings": {}})",
          [](const FriendReminderProfile& p) {
-             EXPECT_EQ(p.settings, FriendReminderSettings{}) << "an empty object keeps no quiet hours, no zone";
+             EXPECT_EQ(p.settings, FriendReminderSettings{})
+                 << "an empty object keeps no quiet hours, no zone";
              EXPECT_TRUE(p.settings.allowReceive);
              EXPECT_FALSE(p.settings.requireConfirmation);
              EXPECT_TRUE(p.settings.pairedOnly);
@@ -71,7 +72,8 @@ TEST(FriendReminderModelsTest, WrongTypesAndMissingRequiredMembersFail)
 {
     const std::vector<std::pair<const char*, std::function<void(const QJsonObject&)>>> failing{
         {R"({"nickname": 5})", [](const QJsonObject& o) { FriendReminderProfile::fromJson(o); }},
-        {R"({"settings": {"allow_receive": "yes"}})", [](const QJsonObject& o) { FriendReminderProfile::fromJson(o); }},
+        {R"({"settings": {"allow_receive": "yes"}})",
+         [](const QJsonObject& o) { FriendReminderProfile::fromJson(o); }},
         {R"({"daily_send_limit": 2.5})", [](const QJsonObject& o) { FriendReminderProfile::fromJson(o); }},
         {R"({"settings": []})", [](const QJsonObject& o) { FriendReminderProfile::fromJson(o); }},
         {R"({"display_name": "Bo"})", [](const QJsonObject& o) { FriendInvitePreview::fromJson(o); }},
@@ -79,7 +81,8 @@ TEST(FriendReminderModelsTest, WrongTypesAndMissingRequiredMembersFail)
         {R"({"muted": 1})", [](const QJsonObject& o) { FriendConnection::fromJson(o); }},
         {R"({"requested_at": "2026-12-14"})", [](const QJsonObject& o) { FriendConnection::fromJson(o); }},
         {R"({"due_at": "2026-12-14"})", [](const QJsonObject& o) { FriendReminderRecord::fromJson(o); }},
-        {R"({"due_at": "2026-12-14T10:00:00"})", [](const QJsonObject& o) { FriendReminderRecord::fromJson(o); }},
+        {R"({"due_at": "2026-12-14T10:00:00"})",
+         [](const QJsonObject& o) { FriendReminderRecord::fromJson(o); }},
         {R"({"scheduled_at": 17})", [](const QJsonObject& o) { FriendReminderRecord::fromJson(o); }},
         {R"({"message": ["x"]})", [](const QJsonObject& o) { FriendReminderRecord::fromJson(o); }},
         {R"({})", [](const QJsonObject& o) { decodeFriendRequestsResponse(o); }},
@@ -96,7 +99,8 @@ TEST(FriendReminderModelsTest, WrongTypesAndMissingRequiredMembersFail)
 
 TEST(FriendReminderModelsTest, DatesWithAndWithoutFractionsAndBareDatesFailAsTheDateError)
 {
-    const auto withFraction = FriendReminderRecord::fromJson(object(R"({"due_at": "2026-12-14T10:00:00.250Z"})"));
+    const auto withFraction =
+        FriendReminderRecord::fromJson(object(R"({"due_at": "2026-12-14T10:00:00.250Z"})"));
     const auto withoutFraction =
         FriendReminderRecord::fromJson(object(R"({"created_at": "2026-12-14T11:00:00+01:00"})"));
     EXPECT_EQ(withFraction.dueAt, QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0, 250), Qt::UTC));
@@ -118,10 +122,12 @@ TEST(FriendReminderModelsTest, ConnectionAndRecordDefaults)
     EXPECT_NE(FriendConnection::fromJson(object("{}")), FriendConnection::fromJson(object("{}")))
         << "a missing identifier is made anew at each decode";
     EXPECT_EQ(FriendConnection::fromJson(object(R"({"connection_id": ""})")).connectionID, QString());
-    EXPECT_EQ(FriendInvitePreview::fromJson(object(R"({"contact_user_id": "u", "display_name": "  "})")).displayName,
+    EXPECT_EQ(FriendInvitePreview::fromJson(object(R"({"contact_user_id": "u", "display_name": "  "})"))
+                  .displayName,
               QStringLiteral("  "));
 
-    const auto record = FriendReminderRecord::fromJson(object(R"({"message": " \n hello \n ", "display_name": " Bo "})"));
+    const auto record =
+        FriendReminderRecord::fromJson(object(R"({"message": " \n hello \n ", "display_name": " Bo "})"));
     EXPECT_EQ(record.message, QStringLiteral("hello"));
     EXPECT_EQ(record.displayName, QStringLiteral("Bo"));
     EXPECT_EQ(record.direction, QStringLiteral("OUTGOING"));
@@ -158,7 +164,8 @@ TEST(FriendReminderModelsTest, RequestDirectionsAndFlightEligibility)
         bool showable;
     };
     for (const RecordCase& c : std::vector<RecordCase>{
-             {R"({"direction": "incoming", "delivery_id": "d", "delivery_state": "pending_confirmation"})", false},
+             {R"({"direction": "incoming", "delivery_id": "d", "delivery_state": "pending_confirmation"})",
+              false},
              {R"({"direction": "incoming", "delivery_id": "d"})", true},
              {R"({"direction": "RECEIVED", "delivery_id": "d", "delivery_state": "CLAIMED"})", true},
              {R"({"direction": "INCOMING"})", false},

@@ -106,6 +106,7 @@ TEST_F(FriendReminderPollingSchedulerTest, HandsOverShowableDeliveriesWithAPause
     EXPECT_EQ(duePolls, 1);
     clock.advance(1ms);
     ASSERT_TRUE(test::waitUntil([&] { return duePolls == 2; }));
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
     EXPECT_EQ(scheduler->consecutiveFailures(), 0);
 }
 
@@ -137,6 +138,7 @@ TEST_F(FriendReminderPollingSchedulerTest, FailedPollsBackOffAndASuccessResets)
     ASSERT_TRUE(waitForPause());
     clock.advance(45s);
     ASSERT_TRUE(test::waitUntil([&] { return duePolls == 6; }));
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
 }
 
 TEST_F(FriendReminderPollingSchedulerTest, TheLoopEndsWithoutASessionAndARestartPollsAtOnce)

@@ -15,9 +15,9 @@
 namespace vellomark {
 namespace {
 
+using test::awaitTask;
 using test::FakeBackend;
 using test::FakeFriendReminderBackend;
-using test::awaitTask;
 
 bool isPath(const FakeBackend::Request& request, const char* path)
 {
@@ -48,7 +48,8 @@ TEST_F(FriendReminderStoreTest, RefreshAllPublishesInItsOrderWhateverFinishesFir
     backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "profile")) {
             FakeBackend::Response late = FakeBackend::Response::json(
-                200, FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("invite_code"), "ALICE1"}}));
+                200,
+                FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("invite_code"), "ALICE1"}}));
             late.delayMs = 300;
             return late;
         }
@@ -70,7 +71,8 @@ TEST_F(FriendReminderStoreTest, RefreshAllPublishesInItsOrderWhateverFinishesFir
     EXPECT_EQ(store.contacts().size(), 1);
     EXPECT_EQ(store.records().size(), 1);
     EXPECT_EQ(requestsTo("profile"), 1) << "the second refresh sent nothing";
-    EXPECT_TRUE(log.contains(QStringLiteral("event=friend_reminder_store_refreshed metadata_keys=contacts,records,requests")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("event=friend_reminder_store_refreshed metadata_keys=contacts,records,requests")));
 }
 
 TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
@@ -81,7 +83,8 @@ TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
     backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "requests")) {
             return FakeBackend::Response::json(
-                200, FakeFriendReminderBackend::failure("C1", QString(), QStringLiteral("Internal Server Error!")));
+                200, FakeFriendReminderBackend::failure("C1", QString(),
+                                                        QStringLiteral("Internal Server Error!")));
         }
         return std::nullopt;
     });
@@ -91,7 +94,8 @@ TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
     EXPECT_EQ(store.contacts().size(), 1) << "the old contacts stay";
     EXPECT_EQ(store.errorMessage(), QStringLiteral("friend_reminder_service_not_ready"));
     EXPECT_FALSE(store.isLoading());
-    EXPECT_TRUE(log.contains(QStringLiteral("event=friend_reminder_store_refresh_failed metadata_keys=error_type")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("event=friend_reminder_store_refresh_failed metadata_keys=error_type")));
 }
 
 TEST_F(FriendReminderStoreTest, AnswersOfTheSessionBeforeSignOutAreNeverPublished)
@@ -99,7 +103,8 @@ TEST_F(FriendReminderStoreTest, AnswersOfTheSessionBeforeSignOutAreNeverPublishe
     backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "contacts")) {
             FakeBackend::Response late = FakeBackend::Response::json(
-                200, FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("contacts"), QJsonArray()}}));
+                200,
+                FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("contacts"), QJsonArray()}}));
             late.delayMs = 200;
             return late;
         }
@@ -125,17 +130,20 @@ TEST_F(FriendReminderStoreTest, SendingValidatesRefusesADoubleSendAndUsesFreshKe
     const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(600);
     EXPECT_FALSE(awaitTask(store.sendReminder({}, QStringLiteral(" "), when)));
     EXPECT_EQ(store.errorMessage(), FriendReminderStore::kChooseContact);
-    EXPECT_FALSE(awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral(" \n "), when)));
+    EXPECT_FALSE(
+        awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral(" \n "), when)));
     EXPECT_EQ(store.errorMessage(), FriendReminderStore::kMessageRequired);
     EXPECT_EQ(backend.server().requests().size(), 0);
 
     auto first = store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral(" Tea "), when);
     EXPECT_TRUE(store.isSendingReminder());
-    EXPECT_FALSE(awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"), when)))
+    EXPECT_FALSE(
+        awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"), when)))
         << "a double click";
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_FALSE(store.isSendingReminder());
-    EXPECT_TRUE(awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"), when)));
+    EXPECT_TRUE(
+        awaitTask(store.sendReminder({QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"), when)));
     QSet<QString> keys;
     int creations = 0;
     for (const auto& request : backend.server().requests()) {
@@ -154,9 +162,11 @@ TEST_F(FriendReminderStoreTest, DuePollsAndDeliveryActionsKeepTheListsCurrent)
 {
     const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-60);
     const QString first =
-        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("a"), past).deliveryID;
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("a"), past)
+            .deliveryID;
     const QString second =
-        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("b"), past).deliveryID;
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("b"), past)
+            .deliveryID;
     const auto due = awaitTask(store.pollDueDeliveries());
     EXPECT_EQ(due.size(), 2);
     EXPECT_EQ(store.dueDeliveries().size(), 2);
@@ -167,18 +177,20 @@ TEST_F(FriendReminderStoreTest, DuePollsAndDeliveryActionsKeepTheListsCurrent)
                                                               QStringLiteral("e1"), past.addSecs(600)));
     ASSERT_TRUE(snoozed);
     EXPECT_EQ(store.dueDeliveries().size(), 2) << "a snoozed delivery stays due";
-    awaitTask(store.recordDeliveryAction(second, FriendReminderDeliveryAction::Shown, QStringLiteral("e2"), {}));
+    awaitTask(
+        store.recordDeliveryAction(second, FriendReminderDeliveryAction::Shown, QStringLiteral("e2"), {}));
     EXPECT_EQ(store.dueDeliveries().size(), 1);
 
-    backend.intercept([](const FakeBackend::Request&) {
-        return std::optional(FakeBackend::Response::text(503, {}));
-    });
-    EXPECT_EQ(awaitTask(store.recordDeliveryAction(first, FriendReminderDeliveryAction::Shown, "e3", {})), std::nullopt);
+    backend.intercept(
+        [](const FakeBackend::Request&) { return std::optional(FakeBackend::Response::text(503, {})); });
+    EXPECT_EQ(awaitTask(store.recordDeliveryAction(first, FriendReminderDeliveryAction::Shown, "e3", {})),
+              std::nullopt);
     EXPECT_EQ(store.pollingErrorMessage(), HTTPFriendReminderClient::kUnavailableMessage);
     EXPECT_EQ(store.errorMessage(), std::nullopt);
     EXPECT_TRUE(awaitTask(store.pollDueDeliveries()).isEmpty());
     EXPECT_EQ(store.dueDeliveries().size(), 1) << "a failed poll keeps the list";
-    EXPECT_TRUE(log.contains(QStringLiteral("event=friend_reminder_due_poll_failed metadata_keys=error_type")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("event=friend_reminder_due_poll_failed metadata_keys=error_type")));
 }
 
 TEST_F(FriendReminderStoreTest, PairingNormalisesCodesAndNeedsAPreview)
@@ -190,7 +202,8 @@ TEST_F(FriendReminderStoreTest, PairingNormalisesCodesAndNeedsAPreview)
     EXPECT_EQ(store.errorMessage(), FriendReminderStore::kPreviewRequired);
 
     awaitTask(store.previewInvite(QStringLiteral(" bob222\n")));
-    EXPECT_EQ(fixture.lastRequest().json().value(QLatin1String("invite_code")).toString(), QStringLiteral("BOB222"));
+    EXPECT_EQ(fixture.lastRequest().json().value(QLatin1String("invite_code")).toString(),
+              QStringLiteral("BOB222"));
     EXPECT_EQ(store.previewedInviteCode(), QStringLiteral("BOB222"));
     EXPECT_EQ(store.previewedInvite()->displayName, QStringLiteral("Bob"));
 
@@ -240,12 +253,15 @@ TEST_F(FriendReminderStoreTest, NicknamesAreCheckedBeforeSaving)
 
 TEST(FriendReminderStoreMessageTest, FailuresBecomeTexts)
 {
-    auto of = [](auto error) { return FriendReminderStore::userFacingMessage(std::make_exception_ptr(error)); };
+    auto of = [](auto error) {
+        return FriendReminderStore::userFacingMessage(std::make_exception_ptr(error));
+    };
     EXPECT_EQ(of(VellomarkError::invalidAIResponse(QStringLiteral("friend_invite_code_invalid"))),
               QStringLiteral("friend_invite_code_invalid"));
     EXPECT_EQ(of(VellomarkError::invalidAIResponse(QStringLiteral("INTERNAL SERVER ERROR"))),
               QStringLiteral("friend_reminder_service_not_ready"));
-    EXPECT_EQ(of(VellomarkError::invalidAIResponse(QString())), QStringLiteral("friend_reminder_request_failed"));
+    EXPECT_EQ(of(VellomarkError::invalidAIResponse(QString())),
+              QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(JsonDecodingError("x")), QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(BackendDateError()), QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(BackendTransportError(BackendTransportError::Reason::TimedOut, QNetworkReply::TimeoutError,

@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 namespace vellomark {
 namespace {
 
+using test::awaitTask;
 using test::FakeBackend;
 using test::FakeFriendReminderBackend;
-using test::awaitTask;
 
 QString failureOf(QCoro::Task<FriendReminderProfile>&& task)
 {
@@ -52,13 +52,17 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
                                   QStringLiteral("PENDING"), when, std::nullopt});
     backend.connections().append({QStringLiteral("req-3"), QStringLiteral("alice"), QStringLiteral("bob"),
                                   QStringLiteral("PENDING"), when, std::nullopt});
-    auto& due = backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("m"), when);
+    auto& due =
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("m"), when);
     const QString deliveryID = due.deliveryID;
     const QString reminderID =
-        backend.addReminder(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("n"), when.addDays(1)).id;
+        backend
+            .addReminder(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("n"), when.addDays(1))
+            .id;
 
     const std::vector<Case> cases{
-        {"fetchProfile", [&] { awaitTask(client.fetchProfile()); }, "GET", "/v1/friend-reminders/profile", nullptr},
+        {"fetchProfile", [&] { awaitTask(client.fetchProfile()); }, "GET", "/v1/friend-reminders/profile",
+         nullptr},
         {"updateProfile", [&] { awaitTask(client.updateProfile(QStringLiteral("Ann"))); }, "PATCH",
          "/v1/friend-reminders/profile", R"({"nickname":"Ann"})"},
         {"updateSettings", [&] { awaitTask(client.updateSettings(FriendReminderSettings{})); }, "PATCH",
@@ -70,7 +74,8 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
          "/v1/friend-reminders/invite-code/preview", R"({"invite_code":"BOB222"})"},
         {"fetchRequests", [&] { EXPECT_EQ(awaitTask(client.fetchRequests()).size(), 3); }, "GET",
          "/v1/friend-reminders/requests", nullptr},
-        {"acceptRequest", [&] { EXPECT_EQ(awaitTask(client.acceptRequest(QStringLiteral("req-1"))).status, "ACTIVE"); },
+        {"acceptRequest",
+         [&] { EXPECT_EQ(awaitTask(client.acceptRequest(QStringLiteral("req-1"))).status, "ACTIVE"); },
          "POST", "/v1/friend-reminders/requests/req-1/accept", nullptr},
         {"rejectRequest", [&] { awaitTask(client.rejectRequest(QStringLiteral("req-2"))); }, "POST",
          "/v1/friend-reminders/requests/req-2/reject", nullptr},
@@ -80,13 +85,15 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
          "/v1/friend-reminders/contacts", nullptr},
         {"updatePermissions",
          [&] {
-             awaitTask(client.updatePermissions(QStringLiteral("conn-alice-bob"), std::nullopt, std::nullopt, true));
+             awaitTask(client.updatePermissions(QStringLiteral("conn-alice-bob"), std::nullopt, std::nullopt,
+                                                true));
          },
          "PATCH", "/v1/friend-reminders/contacts/conn-alice-bob/permissions", R"({"muted":true})"},
         {"listReminders", [&] { EXPECT_EQ(awaitTask(client.listReminders(10, 0)).size(), 2); }, "GET",
          "/v1/friend-reminders/reminders?limit=10&offset=0", nullptr},
-        {"fetchDueDeliveries", [&] { EXPECT_EQ(awaitTask(client.fetchDueDeliveries(std::nullopt, 20)).size(), 1); },
-         "GET", "/v1/friend-reminders/deliveries/due?limit=20", nullptr},
+        {"fetchDueDeliveries",
+         [&] { EXPECT_EQ(awaitTask(client.fetchDueDeliveries(std::nullopt, 20)).size(), 1); }, "GET",
+         "/v1/friend-reminders/deliveries/due?limit=20", nullptr},
         {"fetchDueDeliveries with now", [&] { awaitTask(client.fetchDueDeliveries(when, 5)); }, "GET",
          "/v1/friend-reminders/deliveries/due?limit=5&now=2026-12-14T09:30:00.005Z", nullptr},
         {"recordDeliveryAction",
@@ -104,9 +111,10 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
         {"createRequest",
          [&] {
              backend.connections().clear();
-             EXPECT_EQ(awaitTask(client.createRequest(QStringLiteral("BOB222"))).direction, QStringLiteral("OUTGOING"));
-         }, "POST",
-         "/v1/friend-reminders/requests", R"({"invite_code":"BOB222"})"},
+             EXPECT_EQ(awaitTask(client.createRequest(QStringLiteral("BOB222"))).direction,
+                       QStringLiteral("OUTGOING"));
+         },
+         "POST", "/v1/friend-reminders/requests", R"({"invite_code":"BOB222"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,13 +136,15 @@ TEST_F(HTTPFriendReminderClientTest, EveryOperationSendsItsMethodPathAndBody)
 TEST_F(HTTPFriendReminderClientTest, CreatingRemindersSendsUtcTimeTheZoneAndTheKey)
 {
     const QDateTime local(QDate(2026, 12, 14), QTime(18, 0), QTimeZone(QByteArrayLiteral("Asia/Shanghai")));
-    const auto created = awaitTask(client.createReminders({QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"),
-                                                          local, QStringLiteral("KEY-1")));
+    const auto created = awaitTask(client.createReminders(
+        {QStringLiteral("conn-alice-bob")}, QStringLiteral("Tea"), local, QStringLiteral("KEY-1")));
     ASSERT_EQ(created.size(), 1);
     EXPECT_EQ(created.first().message, QStringLiteral("Tea"));
     const QJsonObject body = fixture.lastRequest().json();
-    EXPECT_EQ(body.value(QLatin1String("scheduled_at")).toString(), QStringLiteral("2026-12-14T10:00:00.000Z"));
-    EXPECT_EQ(body.value(QLatin1String("timezone")).toString(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    EXPECT_EQ(body.value(QLatin1String("scheduled_at")).toString(),
+              QStringLiteral("2026-12-14T10:00:00.000Z"));
+    EXPECT_EQ(body.value(QLatin1String("timezone")).toString(),
+              QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     EXPECT_EQ(body.value(QLatin1String("idempotency_key")).toString(), QStringLiteral("KEY-1"));
     EXPECT_EQ(body.value(QLatin1String("recipient_connection_ids")).toArray(),
               QJsonArray{QStringLiteral("conn-alice-bob")});
@@ -143,12 +153,14 @@ TEST_F(HTTPFriendReminderClientTest, CreatingRemindersSendsUtcTimeTheZoneAndTheK
 TEST_F(HTTPFriendReminderClientTest, NoSessionSendsNoAuthorizationAndIdentifiersStayOneSegment)
 {
     fixture.session->session.reset();
-    EXPECT_EQ(failureOf(client.fetchProfile()), HTTPFriendReminderClient::kUnavailableMessage) << "401 from the fake";
+    EXPECT_EQ(failureOf(client.fetchProfile()), HTTPFriendReminderClient::kUnavailableMessage)
+        << "401 from the fake";
     EXPECT_FALSE(fixture.lastRequest().hasHeader("Authorization"));
 
     fixture.session->session = AuthSession{FakeFriendReminderBackend::kAliceAuthorization};
     EXPECT_THROW(awaitTask(client.acceptRequest(QStringLiteral("a/../../profile"))), VellomarkError);
-    EXPECT_EQ(fixture.lastRequest().target, QByteArrayLiteral("/v1/friend-reminders/requests/a%2F..%2F..%2Fprofile/accept"));
+    EXPECT_EQ(fixture.lastRequest().target,
+              QByteArrayLiteral("/v1/friend-reminders/requests/a%2F..%2F..%2Fprofile/accept"));
     const int sent = static_cast<int>(backend.server().requests().size());
     try {
         awaitTask(client.deleteContact(QStringLiteral("..")));
@@ -170,15 +182,20 @@ TEST_F(HTTPFriendReminderClientTest, EnvelopesBecomeFailureCodes)
         {500, R"({"code":"S000000","data":{}})", HTTPFriendReminderClient::kUnavailableMessage},
         {302, R"({"code":"S000000","data":{}})", HTTPFriendReminderClient::kUnavailableMessage},
         {200, R"({"code":"S000000"})", QStringLiteral("friend_reminder_request_failed")},
-        {200, R"({"code":"C1","debugMessage":"  cannot_add_self \n"})", QStringLiteral("friend_request_cannot_add_self")},
-        {200, R"({"code":"C1","debugMessage":"CANNOT_ADD_SELF","userMessage":""})", QStringLiteral("CANNOT_ADD_SELF")},
+        {200, R"({"code":"C1","debugMessage":"  cannot_add_self \n"})",
+         QStringLiteral("friend_request_cannot_add_self")},
+        {200, R"({"code":"C1","debugMessage":"CANNOT_ADD_SELF","userMessage":""})",
+         QStringLiteral("CANNOT_ADD_SELF")},
         {200, R"({"code":"C1","userMessage":"Nope","debugMessage":"cannot_add_self"})",
          QStringLiteral("friend_request_cannot_add_self")},
-        {200, R"({"code":"C000302","userMessage":"An ILLEGAL Request"})", QStringLiteral("friend_reminder_request_invalid")},
-        {200, R"({"code":"C000303","userMessage":" An ILLEGAL Request "})", QStringLiteral("An ILLEGAL Request")},
+        {200, R"({"code":"C000302","userMessage":"An ILLEGAL Request"})",
+         QStringLiteral("friend_reminder_request_invalid")},
+        {200, R"({"code":"C000303","userMessage":" An ILLEGAL Request "})",
+         QStringLiteral("An ILLEGAL Request")},
         {200, R"({"code":"C9","debugMessage":"oops: No static resource v1/x"})",
          QStringLiteral("friend_reminder_service_not_ready")},
-        {200, R"({"code":"C9","userMessage":"Internal Server Error"})", QStringLiteral("friend_reminder_service_not_ready")},
+        {200, R"({"code":"C9","userMessage":"Internal Server Error"})",
+         QStringLiteral("friend_reminder_service_not_ready")},
         {200, R"({"code":"C9","debugMessage":"delivery_action_state_invalid"})",
          QStringLiteral("friend_reminder_delivery_action_invalid")},
     };
@@ -231,7 +248,8 @@ TEST_F(HTTPFriendReminderClientTest, AnswersTooLargeOrNotHttpAndRedirectsFail)
     }
     backend.intercept([](const FakeBackend::Request&) {
         FakeBackend::Response response = FakeBackend::Response::text(307, {});
-        response.headers.append({QByteArrayLiteral("Location"), QByteArrayLiteral("http://127.0.0.1:1/elsewhere")});
+        response.headers.append(
+            {QByteArrayLiteral("Location"), QByteArrayLiteral("http://127.0.0.1:1/elsewhere")});
         return std::optional(response);
     });
     EXPECT_EQ(failureOf(client.fetchProfile()), HTTPFriendReminderClient::kUnavailableMessage);
@@ -251,25 +269,28 @@ TEST(HTTPFriendReminderClientTimeoutTest, EachOperationUsesItsLimit)
 
     // A short limit for every call but the creation, which keeps a long one.
     test::FriendBackendFixture fixture(true, HTTPFriendReminderClient::Timeouts{200ms, 600s});
-    fixture.backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
-        FakeBackend::Response late = FakeBackend::Response::json(
-            200, FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("reminders"), QJsonArray()}}));
-        if (request.method == "POST") {
-            late.delayMs = 1500;
+    fixture.backend.intercept(
+        [](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+            FakeBackend::Response late = FakeBackend::Response::json(
+                200,
+                FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("reminders"), QJsonArray()}}));
+            if (request.method == "POST") {
+                late.delayMs = 1500;
+                return late;
+            }
+            late.withheld = true;
             return late;
-        }
-        late.withheld = true;
-        return late;
-    });
+        });
     try {
         awaitTask(fixture.client->fetchDueDeliveries(std::nullopt, 20));
         FAIL();
     } catch (const BackendTransportError& error) {
         EXPECT_EQ(error.reason(), BackendTransportError::Reason::TimedOut);
     }
-    EXPECT_TRUE(awaitTask(fixture.client->createReminders({QStringLiteral("conn-alice-bob")}, QStringLiteral("x"),
-                                                          QDateTime::currentDateTimeUtc(), QStringLiteral("k")))
-                    .isEmpty())
+    EXPECT_TRUE(
+        awaitTask(fixture.client->createReminders({QStringLiteral("conn-alice-bob")}, QStringLiteral("x"),
+                                                  QDateTime::currentDateTimeUtc(), QStringLiteral("k")))
+            .isEmpty())
         << "an answer after 1.5 s is within the creation's limit";
 }
 

@@ -20,7 +20,8 @@ QString dateText(const QDateTime& date)
 std::optional<QDateTime> readDate(const QJsonValue& value)
 {
     const QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return date.isValid() && value.toString().contains(QLatin1Char('T')) ? std::optional(date.toUTC()) : std::nullopt;
+    return date.isValid() && value.toString().contains(QLatin1Char('T')) ? std::optional(date.toUTC())
+                                                                         : std::nullopt;
 }
 
 Response ok(const QJsonValue& data)
@@ -30,7 +31,8 @@ Response ok(const QJsonValue& data)
 
 Response fail(const QString& reason)
 {
-    return Response::json(200, FakeFriendReminderBackend::failure(QStringLiteral("C000400"), QString(), reason));
+    return Response::json(200,
+                          FakeFriendReminderBackend::failure(QStringLiteral("C000400"), QString(), reason));
 }
 
 Response notFound()
@@ -54,10 +56,10 @@ FakeFriendReminderBackend::FakeFriendReminderBackend(bool paired, quint16 port)
                                {QStringLiteral("quiet_start_local_time"), QStringLiteral("22:00")},
                                {QStringLiteral("quiet_end_local_time"), QStringLiteral("08:00")},
                                {QStringLiteral("timezone"), QStringLiteral("UTC")}};
-    users_.insert(QStringLiteral("alice"),
-                  {QStringLiteral("alice"), kAliceAuthorization, QStringLiteral("Alice"), kAliceInviteCode, settings});
-    users_.insert(QStringLiteral("bob"),
-                  {QStringLiteral("bob"), kBobAuthorization, QStringLiteral("Bob"), kBobInviteCode, settings});
+    users_.insert(QStringLiteral("alice"), {QStringLiteral("alice"), kAliceAuthorization,
+                                            QStringLiteral("Alice"), kAliceInviteCode, settings});
+    users_.insert(QStringLiteral("bob"), {QStringLiteral("bob"), kBobAuthorization, QStringLiteral("Bob"),
+                                          kBobInviteCode, settings});
     if (paired) {
         connections_.append({QStringLiteral("conn-alice-bob"), QStringLiteral("alice"), QStringLiteral("bob"),
                              QStringLiteral("ACTIVE"), now_(), now_(), false});
@@ -99,9 +101,9 @@ FakeFriendReminderBackend::Connection* FakeFriendReminderBackend::connection(con
 }
 
 FakeFriendReminderBackend::Reminder& FakeFriendReminderBackend::addReminder(const QString& sender,
-                                                                           const QString& receiver,
-                                                                           const QString& message,
-                                                                           const QDateTime& scheduledAt)
+                                                                            const QString& receiver,
+                                                                            const QString& message,
+                                                                            const QDateTime& scheduledAt)
 {
     QString connectionID;
     for (const Connection& candidate : connections_) {
@@ -151,14 +153,16 @@ QJsonObject FakeFriendReminderBackend::profileJson(const User& user) const
             {QStringLiteral("daily_send_limit"), 20}};
 }
 
-QJsonObject FakeFriendReminderBackend::connectionJson(const Connection& connection, const QString& viewer) const
+QJsonObject FakeFriendReminderBackend::connectionJson(const Connection& connection,
+                                                      const QString& viewer) const
 {
     const QString other = connection.requester == viewer ? connection.addressee : connection.requester;
     QJsonObject object{{QStringLiteral("connection_id"), connection.id},
                        {QStringLiteral("contact_user_id"), other},
                        {QStringLiteral("display_name"), users_.value(other).nickname},
-                       {QStringLiteral("direction"), connection.requester == viewer ? QStringLiteral("OUTGOING")
-                                                                                    : QStringLiteral("INCOMING")},
+                       {QStringLiteral("direction"), connection.requester == viewer
+                                                         ? QStringLiteral("OUTGOING")
+                                                         : QStringLiteral("INCOMING")},
                        {QStringLiteral("status"), connection.status},
                        {QStringLiteral("i_can_remind_them"), connection.status == QLatin1String("ACTIVE")},
                        {QStringLiteral("they_can_remind_me"), connection.status == QLatin1String("ACTIVE")},
@@ -175,19 +179,20 @@ QJsonObject FakeFriendReminderBackend::reminderJson(const Reminder& reminder, co
 {
     const bool incoming = reminder.receiver == viewer;
     const QString other = incoming ? reminder.sender : reminder.receiver;
-    QJsonObject object{{QStringLiteral("reminder_id"), reminder.id},
-                       {QStringLiteral("connection_id"), reminder.connectionID},
-                       {QStringLiteral("sender_user_id"), reminder.sender},
-                       {QStringLiteral("receiver_user_id"), reminder.receiver},
-                       {QStringLiteral("display_name"), users_.value(other).nickname},
-                       {QStringLiteral("direction"), incoming ? QStringLiteral("INCOMING") : QStringLiteral("OUTGOING")},
-                       {QStringLiteral("message"), reminder.message},
-                       {QStringLiteral("scheduled_at"), dateText(reminder.scheduledAt)},
-                       {QStringLiteral("timezone"), reminder.timezone},
-                       {QStringLiteral("status"), reminder.status},
-                       {QStringLiteral("delivery_state"), reminder.deliveryState},
-                       {QStringLiteral("due_at"), dateText(reminder.scheduledAt)},
-                       {QStringLiteral("created_at"), dateText(reminder.createdAt)}};
+    QJsonObject object{
+        {QStringLiteral("reminder_id"), reminder.id},
+        {QStringLiteral("connection_id"), reminder.connectionID},
+        {QStringLiteral("sender_user_id"), reminder.sender},
+        {QStringLiteral("receiver_user_id"), reminder.receiver},
+        {QStringLiteral("display_name"), users_.value(other).nickname},
+        {QStringLiteral("direction"), incoming ? QStringLiteral("INCOMING") : QStringLiteral("OUTGOING")},
+        {QStringLiteral("message"), reminder.message},
+        {QStringLiteral("scheduled_at"), dateText(reminder.scheduledAt)},
+        {QStringLiteral("timezone"), reminder.timezone},
+        {QStringLiteral("status"), reminder.status},
+        {QStringLiteral("delivery_state"), reminder.deliveryState},
+        {QStringLiteral("due_at"), dateText(reminder.scheduledAt)},
+        {QStringLiteral("created_at"), dateText(reminder.createdAt)}};
     if (incoming) {
         object.insert(QStringLiteral("delivery_id"), reminder.deliveryID);
     }
@@ -207,8 +212,8 @@ FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Reque
     if (start < 0) {
         return notFound();
     }
-    const QStringList segments =
-        path.mid(start + qsizetype(qstrlen("/v1/friend-reminders/"))).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList segments = path.mid(start + qsizetype(qstrlen("/v1/friend-reminders/")))
+                                     .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QMap<QString, QString> query;
     for (const auto& [key, value] : QUrlQuery(target).queryItems(QUrl::FullyDecoded)) {
         query.insert(key, value);
@@ -219,11 +224,13 @@ FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Reque
             return route(user, request.method, segments, query, request.json());
         }
     }
-    return Response::json(401, failure(QStringLiteral("C000401"), QStringLiteral("Sign in first."), QString()));
+    return Response::json(401,
+                          failure(QStringLiteral("C000401"), QStringLiteral("Sign in first."), QString()));
 }
 
 FakeBackend::Response FakeFriendReminderBackend::route(const User& user, const QByteArray& method,
-                                                       const QStringList& path, const QMap<QString, QString>& query,
+                                                       const QStringList& path,
+                                                       const QMap<QString, QString>& query,
                                                        const QJsonObject& body)
 {
     const QString first = path.value(0);
@@ -236,12 +243,14 @@ FakeBackend::Response FakeFriendReminderBackend::route(const User& user, const Q
         }
         return ok(profileJson(me));
     }
-    if (first == QLatin1String("profile") && path.value(1) == QLatin1String("settings") && method == "PATCH") {
+    if (first == QLatin1String("profile") && path.value(1) == QLatin1String("settings") &&
+        method == "PATCH") {
         me.settings = body;
         return ok(me.settings);
     }
     if (first == QLatin1String("invite-code") && path.value(1) == QLatin1String("reset")) {
-        me.inviteCode = QStringLiteral("%1%2").arg(user.id.left(3).toUpper()).arg(++sequence_, 3, 10, QLatin1Char('0'));
+        me.inviteCode =
+            QStringLiteral("%1%2").arg(user.id.left(3).toUpper()).arg(++sequence_, 3, 10, QLatin1Char('0'));
         return ok(profileJson(me));
     }
     const QString inviteCode = body.value(QLatin1String("invite_code")).toString().trimmed().toUpper();
@@ -279,13 +288,15 @@ FakeBackend::Response FakeFriendReminderBackend::route(const User& user, const Q
             return fail(QStringLiteral("cannot_add_self"));
         }
         for (const Connection& connection : std::as_const(connections_)) {
-            if ((connection.status == QLatin1String("PENDING") || connection.status == QLatin1String("ACTIVE")) &&
+            if ((connection.status == QLatin1String("PENDING") ||
+                 connection.status == QLatin1String("ACTIVE")) &&
                 ((connection.requester == user.id && connection.addressee == invited->id) ||
                  (connection.requester == invited->id && connection.addressee == user.id))) {
                 return fail(QStringLiteral("friend_connection_exists"));
             }
         }
-        connections_.append({nextID("conn"), user.id, invited->id, QStringLiteral("PENDING"), now, std::nullopt});
+        connections_.append(
+            {nextID("conn"), user.id, invited->id, QStringLiteral("PENDING"), now, std::nullopt});
         return ok(connectionJson(connections_.last(), user.id));
     }
     if (first == QLatin1String("requests") && path.size() == 3) {
@@ -361,7 +372,8 @@ FakeBackend::Response FakeFriendReminderBackend::route(const User& user, const Q
         }
         const auto scheduledAt = readDate(body.value(QLatin1String("scheduled_at")));
         if (!scheduledAt) {
-            return Response::json(400, failure(QStringLiteral("C000302"), QStringLiteral("Illegal request"), QString()));
+            return Response::json(
+                400, failure(QStringLiteral("C000302"), QStringLiteral("Illegal request"), QString()));
         }
         QList<QJsonObject> answers;
         for (const QJsonValue& id : body.value(QLatin1String("recipient_connection_ids")).toArray()) {

@@ -5,6 +5,7 @@
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
+#include "FriendReminders/Service/HTTPFriendReminderClient.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -52,19 +53,6 @@ void replaceOrPrepend(QList<FriendConnection>& connections, const FriendConnecti
         }
     }
     connections.prepend(connection);
-}
-
-bool containsNotReadyText(const QString& message)
-{
-    static const std::array<QString, 3> markers{QStringLiteral("internal server error"),
-                                                QStringLiteral("No static resource"),
-                                                QStringLiteral("NoResourceFoundException")};
-    for (const QString& marker : markers) {
-        if (message.contains(marker, Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 const QString kRequestFailed = QStringLiteral("friend_reminder_request_failed");
@@ -115,8 +103,9 @@ QString FriendReminderStore::userFacingMessage(const std::exception_ptr& error)
     if (!description || description->isEmpty()) {
         return kRequestFailed;
     }
-    return containsNotReadyText(*description) ? QStringLiteral("friend_reminder_service_not_ready")
-                                              : *description;
+    return HTTPFriendReminderClient::mentionsServiceNotReady(*description)
+               ? QStringLiteral("friend_reminder_service_not_ready")
+               : *description;
 }
 
 QString FriendReminderStore::errorTypeName(const std::exception_ptr& error)

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -74,19 +75,6 @@ std::optional<QUrl> withQuery(const QUrl& endpoint, const QList<QPair<QString, Q
     query.setQueryItems(items);
     url.setQuery(query);
     return url.isValid() ? std::optional(url) : std::nullopt;
-}
-
-bool containsNotReadyText(const QString& message)
-{
-    static const std::array<QString, 3> markers{QStringLiteral("internal server error"),
-                                                QStringLiteral("No static resource"),
-                                                QStringLiteral("NoResourceFoundException")};
-    for (const QString& marker : markers) {
-        if (message.contains(marker, Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 const QByteArray kGet = QByteArrayLiteral("GET");
@@ -313,6 +301,15 @@ HTTPFriendReminderClient::normalizedSafeReason(const std::optional<QString>& deb
     return std::nullopt;
 }
 
+bool HTTPFriendReminderClient::mentionsServiceNotReady(const QString& message)
+{
+    static const std::array<QString, 3> markers{QStringLiteral("internal server error"),
+                                                QStringLiteral("No static resource"),
+                                                QStringLiteral("NoResourceFoundException")};
+    return std::any_of(markers.cbegin(), markers.cend(),
+                       [&](const QString& marker) { return message.contains(marker, Qt::CaseInsensitive); });
+}
+
 QString HTTPFriendReminderClient::normalizedFailureMessage(const QString& code,
                                                            const std::optional<QString>& userMessage,
                                                            const std::optional<QString>& debugMessage)
@@ -333,7 +330,7 @@ QString HTTPFriendReminderClient::normalizedFailureMessage(const QString& code,
         message->contains(QLatin1String("illegal request"), Qt::CaseInsensitive)) {
         return QStringLiteral("friend_reminder_request_invalid");
     }
-    if (containsNotReadyText(*message)) {
+    if (mentionsServiceNotReady(*message)) {
         return QStringLiteral("friend_reminder_service_not_ready");
     }
     return *message;

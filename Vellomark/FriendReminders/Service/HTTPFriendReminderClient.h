@@ -104,6 +104,9 @@ public:
     // backend that is not ready, and "friend_reminder_request_failed" when there is none.
     static QString normalizedFailureMessage(const QString& code, const std::optional<QString>& userMessage,
                                             const std::optional<QString>& debugMessage);
+    // Whether a text tells of a backend that is not ready ("internal server error", "No
+    // static resource", "NoResourceFoundException", in any letter case).
+    static bool mentionsServiceNotReady(const QString& message);
     // The failure code of a backend reason (exact match after trimming), or nothing.
     static std::optional<QString> normalizedSafeReason(const std::optional<QString>& debugMessage);
 
