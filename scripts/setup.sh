@@ -13,7 +13,7 @@ PACKAGES=(
   # X11
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-randr0-dev libx11-xcb-dev
   # keychain, calendar
-  libsecret-1-dev libglib2.0-dev libical-dev gnome-keyring dbus dbus-bin dbus-x11
+  libsecret-1-dev libsecret-tools libglib2.0-dev libical-dev gnome-keyring dbus dbus-bin dbus-x11
   # system journal
   libsystemd-dev
   # hook helper

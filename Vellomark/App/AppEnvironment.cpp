@@ -9,11 +9,14 @@
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FlightReminders/FlightReminderPanelController.h"
+#include "FriendReminders/Service/HTTPFriendReminderClient.h"
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -21,11 +24,14 @@ namespace vellomark {
 
 namespace {
 
-// Nobody signs in to the backend yet: requests go without an Authorization header.
-class SignedOutSession final : public AuthSessionProviding {
-public:
-    std::optional<AuthSession> currentSession() const override { return std::nullopt; }
-};
+// How often the backend credential is read again, so storing or removing it takes
+// effect without a restart.
+constexpr std::chrono::milliseconds kSessionRecheckInterval = 60s;
+
+QCoro::Task<ReminderScheduleOutcome> readyOutcome(ReminderScheduleOutcome outcome)
+{
+    co_return outcome;
+}
 
 // Product-triggered flight requests for one task closer together than this are refused.
 constexpr qint64 kProductFlightRequestWindowMs = 2000;
@@ -126,6 +132,23 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         std::make_unique<AgentBridgeServer>(), logger_, clock_);
     agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
                                                         AppPaths::bundledHookHelperPath()};
+    // The backend session: the "Authorization" value kept in the keychain, read off the
+    // GUI thread by reloadBackendSession().
+    sessionProvider_ = std::make_shared<KeychainAuthSessionProvider>(
+        dependencies.sessionKeychain ? dependencies.sessionKeychain
+        : dependencies.keychain      ? dependencies.keychain
+                                     : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
+    friendReminderClient_ = std::make_shared<HTTPFriendReminderClient>(
+        &networkSession_, sessionProvider_,
+        HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)));
+    friendReminderStore_ = std::make_unique<FriendReminderStore>(friendReminderClient_, logger_);
+    friendReminderFlightBridge_ = std::make_unique<FriendReminderFlightBridge>(
+        *taskStore_, *settingsStore_, *reminderScheduler_, *friendReminderStore_, telemetry_, logger_, clock_,
+        [weakEnvironment] {
+            if (weakEnvironment) {
+                weakEnvironment->openMainWindow(NotificationName::openFriendReminders);
+            }
+        });
 
     try {
         migrationCoordinator_.ensureMigrated();
@@ -144,8 +167,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     deviceIdentityStore_ =
         std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
 
-    const auto sessionProvider = std::make_shared<SignedOutSession>();
-    aiClient_ = configuredAIClient(deviceIdentityStore_, sessionProvider);
+    aiClient_ = configuredAIClient(deviceIdentityStore_, sessionProvider_);
     ocrService_ = std::make_unique<VisionOCRService>();
 
     auto makeBackend = dependencies.makeHotKeyBackend;
@@ -188,13 +210,7 @@ void AppEnvironment::runStartupSequence()
     if (settingsStore_->settings().agentMonitoringEnabled) {
         agentMonitorCoordinator_->start();
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            friendReminderStore_.refreshAll();
-            startFriendReminderPollingSchedulerIfNeeded();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &AppEnvironment::reloadBackendSession, Qt::QueuedConnection);
     startDueTaskReminderSchedulerIfNeeded();
     startFriendReminderPollingSchedulerIfNeeded();
 }
@@ -334,10 +350,76 @@ void AppEnvironment::startDueTaskReminderSchedulerIfNeeded()
 
 void AppEnvironment::startFriendReminderPollingSchedulerIfNeeded()
 {
+    if (!sessionProvider_->currentSession()) {
+        if (friendReminderPollingScheduler_) {
+            friendReminderPollingScheduler_->stop();
+        }
+        return;
+    }
     if (!friendReminderPollingScheduler_) {
-        friendReminderPollingScheduler_ = std::make_unique<FriendReminderPollingSchedulerPlaceholder>();
+        QPointer<AppEnvironment> weak(this);
+        friendReminderPollingScheduler_ = std::make_unique<FriendReminderPollingScheduler>(
+            *friendReminderStore_, logger_, clock_,
+            [weak] { return weak && weak->sessionProvider_->currentSession().has_value(); },
+            [weak](const FriendReminderRecord& record) -> QCoro::Task<ReminderScheduleOutcome> {
+                if (!weak) {
+                    return readyOutcome(ReminderScheduleOutcome::skipped(ReminderSkipReason::UnsupportedTrigger));
+                }
+                return weak->scheduleFriendReminderFlight(record);
+            });
     }
     friendReminderPollingScheduler_->start();
+}
+
+QCoro::Task<ReminderScheduleOutcome> AppEnvironment::scheduleFriendReminderFlight(FriendReminderRecord record)
+{
+    return friendReminderFlightBridge_->scheduleFriendReminderFlight(std::move(record));
+}
+
+void AppEnvironment::reloadBackendSession()
+{
+    if (sessionReloadRunning_) {
+        return;
+    }
+    sessionReloadRunning_ = true;
+    QCoro::Task<void> running = reloadBackendSessionNow();
+    static_cast<void>(running);
+}
+
+QCoro::Task<void> AppEnvironment::reloadBackendSessionNow()
+{
+    QPointer<AppEnvironment> self(this);
+    std::shared_ptr<KeychainAuthSessionProvider> provider = sessionProvider_;
+    // The keychain may block (a slow bus, an unlock prompt): read it on a worker thread.
+    QFuture<bool> reading = QtConcurrent::run([provider] { return provider->reload(); });
+    const bool changed = co_await reading;
+    if (!self) {
+        co_return;
+    }
+    sessionReloadRunning_ = false;
+    sessionRecheck_ = clock_.schedule(kSessionRecheckInterval, [self] {
+        if (self) {
+            self->reloadBackendSession();
+        }
+    });
+    const bool firstRead = !sessionEverRead_;
+    sessionEverRead_ = true;
+    if (!changed && !firstRead) {
+        co_return;
+    }
+    if (changed && !firstRead) {
+        // Another account's data must not stay on the page, nor arrive late.
+        friendReminderStore_->clearForSignOut();
+        logger_.info(QStringLiteral("backend_session_changed"));
+    }
+    if (sessionProvider_->currentSession()) {
+        auto refresh = friendReminderStore_->refreshAll();
+        co_await std::move(refresh);
+        if (!self) {
+            co_return;
+        }
+    }
+    startFriendReminderPollingSchedulerIfNeeded();
 }
 
 void AppEnvironment::configureAgentLifecycleObservation()

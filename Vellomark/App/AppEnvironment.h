@@ -15,6 +15,7 @@
 #include "Core/Clock.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/DeviceIdentityStore.h"
+#include "Core/KeychainAuthSessionProvider.h"
 #include "Core/LocalMigrationCoordinator.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
@@ -25,6 +26,10 @@
 #include "FlightReminders/FlightReminderPanelPresenting.h"
 #include "FlightReminders/FlightReminderRequests.h"
 #include "FlightReminders/LocalReminderScheduler.h"
+#include "FriendReminders/Service/FriendReminderClient.h"
+#include "FriendReminders/Service/FriendReminderFlightBridge.h"
+#include "FriendReminders/Service/FriendReminderPollingScheduler.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
 #include "Platform/DisplayMirroringSource.h"
 #include "Platform/FrontmostApplicationSource.h"
 #include "Platform/GlobalHotKeyBackend.h"
@@ -76,6 +81,8 @@ public:
         // The applications agent flights bring forward; by default the X11 source, which
         // knows none without X11.
         std::unique_ptr<RunningApplicationSource> runningApplications;
+        // The backend credential's keychain (by default the same as `keychain`).
+        std::shared_ptr<KeychainStoring> sessionKeychain;
 
         static Dependencies system();
     };
@@ -104,10 +111,8 @@ public:
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     AgentMonitorCoordinator& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     AgentCompletionReminderQueue& agentReminderQueue() { return *agentReminderQueue_; }
-    const FriendReminderPollingSchedulerPlaceholder* friendReminderPollingScheduler() const
-    {
-        return friendReminderPollingScheduler_.get();
-    }
+    FriendReminderStore& friendReminderStore() { return *friendReminderStore_; }
+    FriendReminderPollingScheduler* friendReminderPollingScheduler() { return friendReminderPollingScheduler_.get(); }
     Clock& clock() { return clock_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
@@ -153,8 +158,13 @@ public:
     void updateFlightReminderFrequency(FlightReminderFrequency frequency);
     void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
     void startDueTaskReminderSchedulerIfNeeded();
-    // Friend reminders.
+    // Friend reminders: the polling loop runs while the session seam reports a session; a
+    // due delivery becomes a flight through the bridge.
     void startFriendReminderPollingSchedulerIfNeeded();
+    QCoro::Task<ReminderScheduleOutcome> scheduleFriendReminderFlight(FriendReminderRecord record);
+    // Reads the backend credential again (off the GUI thread); on a change of session the
+    // friend data of the old one is cleared, then refreshed and polled for the new one.
+    void reloadBackendSession();
     // Agent monitoring.
     void configureAgentLifecycleObservation();
     void refreshAgentIntegrationStatus();
@@ -175,6 +185,7 @@ private:
     // A flight's "open" action: the main window at the Today list, then (0.12 s later) the
     // Today list pointed at the task.
     void openTaskInTodayList(const QUuid& taskID);
+    QCoro::Task<void> reloadBackendSessionNow();
 
     std::shared_ptr<UserDefaults> defaults_;
     const ProcessEnvironment& processEnvironment_;
@@ -192,8 +203,10 @@ private:
     std::unique_ptr<AgentCompletionReminderQueue> agentReminderQueue_;
     std::unique_ptr<AgentMonitorCoordinator> agentMonitorCoordinator_;
     AgentHookInstallerPlaceholder agentHookInstaller_;
-    FriendReminderClientPlaceholder friendReminderClient_;
-    FriendReminderStorePlaceholder friendReminderStore_;
+    std::shared_ptr<KeychainAuthSessionProvider> sessionProvider_;
+    std::shared_ptr<FriendReminderClient> friendReminderClient_;
+    std::unique_ptr<FriendReminderStore> friendReminderStore_;
+    std::unique_ptr<FriendReminderFlightBridge> friendReminderFlightBridge_;
     DiagnosticsReporterPlaceholder diagnosticsReporter_;
     TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
@@ -206,7 +219,7 @@ private:
     std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
     FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
-    std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
+    std::unique_ptr<FriendReminderPollingScheduler> friendReminderPollingScheduler_;
 
     bool stoppedForTestHost_ = false;
     std::function<void()> mainWindowOpener_;
@@ -214,6 +227,9 @@ private:
     QMetaObject::Connection agentOpenObserver_;
     int agentDetectionGeneration_ = 0;
     DelayedWorkQueue delayedWork_;
+    bool sessionReloadRunning_ = false;
+    bool sessionEverRead_ = false;
+    std::unique_ptr<ClockTimer> sessionRecheck_;
 };
 
 } // namespace vellomark

@@ -21,22 +21,6 @@ struct AgentHookInstallerPlaceholder {
     QString helperSourcePath;
 };
 
-class FriendReminderClientPlaceholder {};
-
-class FriendReminderStorePlaceholder {
-public:
-    void refreshAll() {}
-};
-
-class FriendReminderPollingSchedulerPlaceholder {
-public:
-    void start() { running_ = true; }
-    bool isRunning() const { return running_; }
-
-private:
-    bool running_ = false;
-};
-
 class FloatingCapturePipelineControllerPlaceholder {
 public:
     void start(AppEnvironment&, const QString&) {}

@@ -75,7 +75,8 @@ QNetworkRequest makeBackendRequest(const QUrl& url, std::chrono::milliseconds ti
 }
 
 QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, QNetworkRequest request,
-                                                QByteArray verb, QByteArray body, std::stop_token stop)
+                                                QByteArray verb, QByteArray body, std::stop_token stop,
+                                                std::optional<qint64> maxBodyBytes)
 {
     auto* payload = new QBuffer();
     payload->setData(body);
@@ -106,6 +107,22 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
             Qt::QueuedConnection);
     };
     std::stop_callback onStop(stop, cancel);
+    auto tooLarge = std::make_shared<bool>(false);
+    if (maxBodyBytes) {
+        const qint64 limit = *maxBodyBytes;
+        auto check = [tooLarge, reply, limit] {
+            if (!reply || reply->isFinished() || *tooLarge) {
+                return;
+            }
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > limit || (announced.isValid() && announced.toLongLong() > limit)) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+    }
     ReplyDone done(reply);
     co_await done;
 
@@ -115,6 +132,10 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*cancelled) {
         throw cancelledError(reply->error());
+    }
+    if (*tooLarge || (maxBodyBytes && reply->bytesAvailable() > *maxBodyBytes)) {
+        throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownContentError,
+                                    kBackendAnswerTooLargeMessage);
     }
     if (!status.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();

@@ -58,10 +58,16 @@ struct BackendResponse {
 // redirect is an answer like any other non-2xx status), an inactivity time-out.
 QNetworkRequest makeBackendRequest(const QUrl& url, std::chrono::milliseconds timeout);
 
+// The message of an answer whose body grew past the caller's limit.
+inline const QString kBackendAnswerTooLargeMessage = QStringLiteral("The server's answer is too large.");
+
 // Sends `request` with `verb` and `body` and waits for the whole answer. Throws
 // BackendTransportError when no HTTP answer came; a stop request aborts the transfer
-// (Reason::Cancelled, message "cancelled").
+// (Reason::Cancelled, message "cancelled"). With `maxBodyBytes`, an answer whose body
+// (announced or received) is longer is aborted as it arrives and fails with
+// Reason::Failed and kBackendAnswerTooLargeMessage.
 QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, QNetworkRequest request,
-                                                QByteArray verb, QByteArray body, std::stop_token stop = {});
+                                                QByteArray verb, QByteArray body, std::stop_token stop = {},
+                                                std::optional<qint64> maxBodyBytes = std::nullopt);
 
 } // namespace vellomark

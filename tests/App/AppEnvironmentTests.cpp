@@ -62,8 +62,7 @@ TEST_F(AppEnvironmentTest, StartUpRegistersTheSavedHotKeyAndRunsTheServices)
     EXPECT_TRUE(env.hasAgentLifecycleObservers());
     EXPECT_EQ(env.agentDetectionGeneration(), 1);
     ASSERT_NE(env.dueTaskReminderScheduler(), nullptr);
-    ASSERT_NE(env.friendReminderPollingScheduler(), nullptr);
-    EXPECT_TRUE(env.friendReminderPollingScheduler()->isRunning());
+    EXPECT_EQ(env.friendReminderPollingScheduler(), nullptr) << "no backend session is stored";
     EXPECT_EQ(log.lines(),
               (QStringList{QStringLiteral("event=app_first_open metadata_keys=mode"),
                            QStringLiteral("event=capture_hotkey_registered metadata_keys=kind"),

@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/FakeGlobalHotKeyBackend.h"
 #include "support/FakeClock.h"
+#include "support/MemoryKeychain.h"
 
 #include <memory>
 
@@ -16,6 +17,8 @@ struct FakeAppDependencies {
     FixedProcessEnvironment processEnvironment;
     FakeClock clock;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+    // Holds the backend credential (none until a test stores one).
+    std::shared_ptr<MemoryKeychain> sessionKeychain = std::make_shared<MemoryKeychain>();
 
     AppEnvironment::Dependencies make()
     {
@@ -23,6 +26,7 @@ struct FakeAppDependencies {
         dependencies.defaults = defaults;
         dependencies.processEnvironment = &processEnvironment;
         dependencies.clock = &clock;
+        dependencies.sessionKeychain = sessionKeychain;
         dependencies.makeHotKeyBackend = [system = hotKeys] {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };

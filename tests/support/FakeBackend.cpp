@@ -57,6 +57,12 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent)
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
+bool FakeBackend::listenOn(quint16 port)
+{
+    server_.close();
+    return server_.listen(QHostAddress::LocalHost, port);
+}
+
 FakeBackend::~FakeBackend()
 {
     server_.close();

@@ -64,6 +64,8 @@ public:
     ~FakeBackend() override;
 
     bool isListening() const { return server_.isListening(); }
+    // Listens on 127.0.0.1 at `port` instead (0: a port chosen by the system).
+    bool listenOn(quint16 port);
     quint16 port() const { return server_.serverPort(); }
     // "http://127.0.0.1:<port>" followed by `path`.
     QUrl url(const QString& path = {}) const;

@@ -1,0 +1,339 @@
+#include "FriendReminders/Service/HTTPFriendReminderClient.h"
+
+#include "Capture/AIWebResult.h"
+#include "Core/BackendRequest.h"
+#include "Core/TextMetrics.h"
+#include "Core/VellomarkAPIConfig.h"
+#include "Core/VellomarkError.h"
+
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace vellomark {
+
+namespace {
+
+// What one call keeps of the client.
+struct Connection {
+    QPointer<QNetworkAccessManager> session;
+    std::shared_ptr<AuthSessionProviding> authSessionProvider;
+};
+
+template <typename Payload> using DecodePayload = Payload (*)(const QJsonValue&);
+
+template <typename Payload>
+QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QString invalidURLMessage,
+                          QByteArray verb, std::optional<QJsonObject> body, std::chrono::milliseconds timeout,
+                          DecodePayload<Payload> decodePayload)
+{
+    if (!url) {
+        throw VellomarkError::invalidAIResponse(invalidURLMessage);
+    }
+    QNetworkRequest request = makeBackendRequest(*url, timeout);
+    QByteArray bytes;
+    if (body) {
+        bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+    applyAuthorization(request, connection.authSessionProvider.get());
+    if (!connection.session) {
+        throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownNetworkError,
+                                    QStringLiteral("The network is not available."));
+    }
+    QCoro::Task<BackendResponse> exchange = sendBackendRequest(*connection.session, request, verb, bytes, {},
+                                                               HTTPFriendReminderClient::kMaxAnswerBytes);
+    const BackendResponse response = co_await std::move(exchange);
+
+    if (!response.statusCode) {
+        throw VellomarkError::invalidAIResponse(HTTPFriendReminderClient::kNoHTTPResponseMessage);
+    }
+    if (*response.statusCode < 200 || *response.statusCode > 299) {
+        throw VellomarkError::invalidAIResponse(HTTPFriendReminderClient::kUnavailableMessage);
+    }
+    const auto envelope = AIWebResult<Payload>::decode(response.body, decodePayload);
+    if (!envelope.isSuccess()) {
+        throw VellomarkError::invalidAIResponse(HTTPFriendReminderClient::normalizedFailureMessage(
+            envelope.code, envelope.userMessage, envelope.debugMessage));
+    }
+    co_return *envelope.data;
+}
+
+// The endpoint with its query items in the given order, or nothing.
+std::optional<QUrl> withQuery(const QUrl& endpoint, const QList<QPair<QString, QString>>& items)
+{
+    if (!endpoint.isValid()) {
+        return std::nullopt;
+    }
+    QUrl url = endpoint;
+    QUrlQuery query;
+    query.setQueryItems(items);
+    url.setQuery(query);
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+const QByteArray kGet = QByteArrayLiteral("GET");
+const QByteArray kPost = QByteArrayLiteral("POST");
+const QByteArray kPatch = QByteArrayLiteral("PATCH");
+
+QList<FriendConnection> (*const kRequests)(const QJsonValue&) = &decodeFriendRequestsResponse;
+QList<FriendConnection> (*const kContacts)(const QJsonValue&) = &decodeFriendContactsResponse;
+QList<FriendReminderRecord> (*const kReminders)(const QJsonValue&) = &decodeFriendRemindersResponse;
+QList<FriendReminderRecord> (*const kDeliveries)(const QJsonValue&) = &decodeFriendReminderDeliveriesResponse;
+
+} // namespace
+
+HTTPFriendReminderClient::Endpoints HTTPFriendReminderClient::Endpoints::on(const QUrl& baseURL)
+{
+    auto at = [&baseURL](const char* path) {
+        return VellomarkAPIConfig::endpoint(QLatin1String(path), baseURL);
+    };
+    return {at("/v1/friend-reminders/profile"),
+            at("/v1/friend-reminders/profile/settings"),
+            at("/v1/friend-reminders/invite-code/reset"),
+            at("/v1/friend-reminders/invite-code/preview"),
+            at("/v1/friend-reminders/requests"),
+            at("/v1/friend-reminders/contacts"),
+            at("/v1/friend-reminders/reminders"),
+            at("/v1/friend-reminders/deliveries/due"),
+            baseURL};
+}
+
+HTTPFriendReminderClient::HTTPFriendReminderClient(QNetworkAccessManager* session,
+                                                   std::shared_ptr<AuthSessionProviding> authSessionProvider,
+                                                   Endpoints endpoints, Timeouts timeouts)
+    : session_(session), authSessionProvider_(std::move(authSessionProvider)),
+      endpoints_(std::move(endpoints)), timeouts_(timeouts)
+{
+}
+
+// Every operation hands copies of what it needs to send(): a call outlives the client.
+#define VELLOMARK_CONNECTION                                                                                 \
+    Connection                                                                                               \
+    {                                                                                                        \
+        session_, authSessionProvider_                                                                       \
+    }
+
+QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::fetchProfile()
+{
+    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage, kGet,
+                                       std::nullopt, timeouts_.standard, &FriendReminderProfile::fromJson);
+}
+
+QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::updateProfile(QString nickname)
+{
+    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage,
+                                       kPatch, FriendProfileUpdateBody{nickname}.toJson(), timeouts_.standard,
+                                       &FriendReminderProfile::fromJson);
+}
+
+QCoro::Task<FriendReminderSettings> HTTPFriendReminderClient::updateSettings(FriendReminderSettings settings)
+{
+    return send<FriendReminderSettings>(VELLOMARK_CONNECTION, endpoints_.settings, kInvalidItemURLMessage,
+                                        kPatch, settings.toJson(), timeouts_.standard,
+                                        &FriendReminderSettings::fromJson);
+}
+
+QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::resetInviteCode()
+{
+    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.inviteReset, kInvalidItemURLMessage,
+                                       kPost, std::nullopt, timeouts_.standard,
+                                       &FriendReminderProfile::fromJson);
+}
+
+QCoro::Task<FriendInvitePreview> HTTPFriendReminderClient::previewInvite(QString inviteCode)
+{
+    return send<FriendInvitePreview>(VELLOMARK_CONNECTION, endpoints_.invitePreview, kInvalidItemURLMessage,
+                                     kPost, FriendRequestCreateBody{inviteCode}.toJson(), timeouts_.standard,
+                                     &FriendInvitePreview::fromJson);
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::createRequest(QString inviteCode)
+{
+    return send<FriendConnection>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage, kPost,
+                                  FriendRequestCreateBody{inviteCode}.toJson(), timeouts_.standard,
+                                  &FriendConnection::fromJson);
+}
+
+QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchRequests()
+{
+    return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage,
+                                         kGet, std::nullopt, timeouts_.standard, kRequests);
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::acceptRequest(QString connectionID)
+{
+    return requestAction(std::move(connectionID), QStringLiteral("accept"));
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::rejectRequest(QString connectionID)
+{
+    return requestAction(std::move(connectionID), QStringLiteral("reject"));
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::cancelRequest(QString connectionID)
+{
+    return requestAction(std::move(connectionID), QStringLiteral("cancel"));
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::requestAction(QString connectionID, QString action)
+{
+    const auto url =
+        (VellomarkAPIConfig::friendReminderRequestActionURL(connectionID, action, endpoints_.baseURL));
+    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+                                  timeouts_.standard, &FriendConnection::fromJson);
+}
+
+QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchContacts()
+{
+    return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.contacts, kInvalidItemURLMessage,
+                                         kGet, std::nullopt, timeouts_.standard, kContacts);
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QString connectionID,
+                                                                          std::optional<bool> iCanRemindThem,
+                                                                          std::optional<bool> theyCanRemindMe,
+                                                                          std::optional<bool> muted)
+{
+    const auto url =
+        (VellomarkAPIConfig::friendReminderContactPermissionsURL(connectionID, endpoints_.baseURL));
+    return send<FriendConnection>(
+        VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPatch,
+        FriendConnectionPermissionBody{iCanRemindThem, theyCanRemindMe, muted}.toJson(), timeouts_.standard,
+        &FriendConnection::fromJson);
+}
+
+QCoro::Task<FriendConnection> HTTPFriendReminderClient::deleteContact(QString connectionID)
+{
+    const auto url = (VellomarkAPIConfig::friendReminderContactDeleteURL(connectionID, endpoints_.baseURL));
+    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+                                  timeouts_.standard, &FriendConnection::fromJson);
+}
+
+QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders(qint64 limit, qint64 offset)
+{
+    const auto url = withQuery(endpoints_.reminders, {{QStringLiteral("limit"), QString::number(limit)},
+                                                      {QStringLiteral("offset"), QString::number(offset)}});
+    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidRemindersURLMessage, kGet,
+                                             std::nullopt, timeouts_.standard, kReminders);
+}
+
+QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminders(QStringList connectionIDs,
+                                                                                   QString message,
+                                                                                   QDateTime scheduledAt,
+                                                                                   QString idempotencyKey)
+{
+    const FriendReminderCreateBody body{connectionIDs, message, VellomarkAPIConfig::formatDate(scheduledAt),
+                                        QString::fromUtf8(QTimeZone::systemTimeZoneId()), idempotencyKey};
+    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, endpoints_.reminders,
+                                             kInvalidItemURLMessage, kPost, body.toJson(),
+                                             timeouts_.createReminders, kReminders);
+}
+
+QCoro::Task<FriendReminderRecord> HTTPFriendReminderClient::cancelReminder(QString reminderID)
+{
+    const auto url = (VellomarkAPIConfig::friendReminderCancelURL(reminderID, endpoints_.baseURL));
+    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+                                      timeouts_.standard, &FriendReminderRecord::fromJson);
+}
+
+QCoro::Task<QList<FriendReminderRecord>>
+HTTPFriendReminderClient::fetchDueDeliveries(std::optional<QDateTime> now, qint64 limit)
+{
+    QList<QPair<QString, QString>> items{{QStringLiteral("limit"), QString::number(limit)}};
+    if (now) {
+        items.append({QStringLiteral("now"), VellomarkAPIConfig::formatDate(*now)});
+    }
+    const auto url = withQuery(endpoints_.dueDeliveries, items);
+    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidDeliveriesURLMessage, kGet,
+                                             std::nullopt, timeouts_.standard, kDeliveries);
+}
+
+QCoro::Task<FriendReminderRecord>
+HTTPFriendReminderClient::recordDeliveryAction(QString deliveryID, FriendReminderDeliveryAction action,
+                                               QString clientEventID, std::optional<QDateTime> snoozeUntil)
+{
+    const auto url =
+        (VellomarkAPIConfig::friendReminderDeliveryActionURL(deliveryID, toRaw(action), endpoints_.baseURL));
+    FriendReminderDeliveryActionBody body{clientEventID, std::nullopt};
+    if (snoozeUntil) {
+        body.snoozeUntil = VellomarkAPIConfig::formatDate(*snoozeUntil);
+    }
+    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, body.toJson(),
+                                      timeouts_.standard, &FriendReminderRecord::fromJson);
+}
+
+#undef VELLOMARK_CONNECTION
+
+std::optional<QString>
+HTTPFriendReminderClient::normalizedSafeReason(const std::optional<QString>& debugMessage)
+{
+    static const std::array<std::pair<const char*, const char*>, 14> kReasons{{
+        {"invite_code_invalid", "friend_invite_code_invalid"},
+        {"invite_profile_unavailable", "friend_invite_profile_unavailable"},
+        {"requester_profile_unavailable", "friend_requester_profile_unavailable"},
+        {"invite_preview_rate_limited", "friend_invite_preview_rate_limited"},
+        {"invite_preview_unavailable", "friend_invite_preview_unavailable"},
+        {"cannot_add_self", "friend_request_cannot_add_self"},
+        {"friend_connection_exists", "friend_connection_exists"},
+        {"friend_connection_not_active", "friend_connection_not_active"},
+        {"friend_request_not_pending", "friend_request_not_pending"},
+        {"friend_reminder_not_cancellable", "friend_reminder_not_cancellable"},
+        {"delivery_action_invalid", "friend_reminder_delivery_action_invalid"},
+        {"delivery_action_state_invalid", "friend_reminder_delivery_action_invalid"},
+        {"No static resource", "friend_reminder_service_not_ready"},
+        {"NoResourceFoundException", "friend_reminder_service_not_ready"},
+    }};
+    if (!debugMessage) {
+        return std::nullopt;
+    }
+    const QString reason = trimmedText(*debugMessage);
+    for (const auto& [backendReason, code] : kReasons) {
+        if (reason == QLatin1String(backendReason)) {
+            return QString::fromLatin1(code);
+        }
+    }
+    return std::nullopt;
+}
+
+bool HTTPFriendReminderClient::mentionsServiceNotReady(const QString& message)
+{
+    static const std::array<QString, 3> markers{QStringLiteral("internal server error"),
+                                                QStringLiteral("No static resource"),
+                                                QStringLiteral("NoResourceFoundException")};
+    return std::any_of(markers.cbegin(), markers.cend(),
+                       [&](const QString& marker) { return message.contains(marker, Qt::CaseInsensitive); });
+}
+
+QString HTTPFriendReminderClient::normalizedFailureMessage(const QString& code,
+                                                           const std::optional<QString>& userMessage,
+                                                           const std::optional<QString>& debugMessage)
+{
+    if (const auto reason = normalizedSafeReason(debugMessage)) {
+        return *reason;
+    }
+    std::optional<QString> message;
+    for (const auto& candidate : {userMessage, debugMessage}) {
+        if (candidate && (message = trimmedNonEmpty(*candidate))) {
+            break;
+        }
+    }
+    if (!message) {
+        return QStringLiteral("friend_reminder_request_failed");
+    }
+    if (code == QLatin1String("C000302") &&
+        message->contains(QLatin1String("illegal request"), Qt::CaseInsensitive)) {
+        return QStringLiteral("friend_reminder_request_invalid");
+    }
+    if (mentionsServiceNotReady(*message)) {
+        return QStringLiteral("friend_reminder_service_not_ready");
+    }
+    return *message;
+}
+
+} // namespace vellomark

@@ -1,0 +1,174 @@
+#include "FriendReminders/FriendReminderTestSupport.h"
+#include "FriendReminders/Service/FriendReminderPollingScheduler.h"
+#include "support/FakeClock.h"
+#include "support/MemoryLogSink.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace vellomark {
+namespace {
+
+using test::FakeBackend;
+using test::FakeFriendReminderBackend;
+
+QCoro::Task<ReminderScheduleOutcome> shown()
+{
+    co_return ReminderScheduleOutcome::shown();
+}
+
+QJsonObject delivery(const QString& id, const char* direction, const char* state = nullptr)
+{
+    QJsonObject object{{QStringLiteral("reminder_id"), QStringLiteral("r-") + id},
+                       {QStringLiteral("delivery_id"), id},
+                       {QStringLiteral("direction"), QLatin1String(direction)}};
+    if (state) {
+        object.insert(QStringLiteral("delivery_state"), QLatin1String(state));
+    }
+    return object;
+}
+
+class FriendReminderPollingSchedulerTest : public ::testing::Test {
+protected:
+    FriendReminderPollingSchedulerTest()
+    {
+        backend.intercept([this](
+                              const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+            if (!request.target.contains("deliveries/due")) {
+                return std::nullopt;
+            }
+            ++duePolls;
+            if (failPolls) {
+                return FakeBackend::Response::text(503, {});
+            }
+            return FakeBackend::Response::json(
+                200, FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("deliveries"), due}}));
+        });
+    }
+
+    std::unique_ptr<FriendReminderPollingScheduler> makeScheduler()
+    {
+        return std::make_unique<FriendReminderPollingScheduler>(
+            store, PrivacyLogger(), clock, [this] { return authenticated; },
+            [this](const FriendReminderRecord& record) {
+                handed.append(*record.deliveryID);
+                return shown();
+            });
+    }
+
+    // Waits until the loop sleeps on the clock (one timer pending).
+    bool waitForPause()
+    {
+        return test::waitUntil([this] { return clock.pendingCount() == 1; });
+    }
+
+    test::MemoryLogSink log;
+    test::FriendBackendFixture fixture;
+    FakeFriendReminderBackend& backend = fixture.backend;
+    FriendReminderStore store{fixture.client, PrivacyLogger()};
+    test::FakeClock clock;
+    bool authenticated = true;
+    bool failPolls = false;
+    int duePolls = 0;
+    QJsonArray due;
+    QStringList handed;
+};
+
+TEST_F(FriendReminderPollingSchedulerTest, HandsOverShowableDeliveriesWithAPauseAfterEach)
+{
+    due = {delivery("d1", "INCOMING"), delivery("d2", "received", "PENDING_CONFIRMATION"),
+           delivery("d3", "RECEIVED"), delivery("d4", "OUTGOING"), delivery("d5", "incoming", "claimed")};
+    auto scheduler = makeScheduler();
+    scheduler->start();
+    scheduler->start(); // no second loop
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; })) << "the first poll runs at once";
+    ASSERT_TRUE(waitForPause());
+    clock.advance(7349ms);
+    EXPECT_EQ(handed.size(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 2; }));
+    ASSERT_TRUE(waitForPause());
+    clock.advance(7350ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 3; }));
+    EXPECT_EQ(handed, (QStringList{"d1", "d3", "d5"}));
+    ASSERT_TRUE(waitForPause());
+    clock.advance(7350ms); // the pause after the last one, then the 45 s wait
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); }));
+    ASSERT_TRUE(waitForPause());
+    EXPECT_EQ(duePolls, 1);
+    due = {};
+    clock.advance(44999ms);
+    EXPECT_EQ(duePolls, 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls == 2; }));
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
+    EXPECT_EQ(scheduler->consecutiveFailures(), 0);
+}
+
+TEST_F(FriendReminderPollingSchedulerTest, FailedPollsBackOffAndASuccessResets)
+{
+    EXPECT_EQ(FriendReminderPollingScheduler::waitAfter(0), 45s);
+    EXPECT_EQ(FriendReminderPollingScheduler::waitAfter(1), 90s);
+    EXPECT_EQ(FriendReminderPollingScheduler::waitAfter(2), 180s);
+    EXPECT_EQ(FriendReminderPollingScheduler::waitAfter(3), 180s);
+
+    failPolls = true;
+    auto scheduler = makeScheduler();
+    scheduler->start();
+    const std::vector<std::chrono::milliseconds> waits{90s, 180s, 180s};
+    for (size_t i = 0; i < waits.size(); ++i) {
+        ASSERT_TRUE(waitForPause());
+        EXPECT_EQ(scheduler->consecutiveFailures(), std::min<int>(static_cast<int>(i) + 1, 3));
+        clock.advance(waits[i] - 1ms);
+        EXPECT_EQ(duePolls, static_cast<int>(i) + 1);
+        clock.advance(1ms);
+        ASSERT_TRUE(test::waitUntil([&] { return duePolls == static_cast<int>(i) + 2; }));
+    }
+    failPolls = false;
+    // The fourth poll failed too; the fifth succeeds and waits 45 s.
+    ASSERT_TRUE(waitForPause());
+    clock.advance(180s);
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return scheduler->consecutiveFailures() == 0; }));
+    ASSERT_TRUE(waitForPause());
+    clock.advance(45s);
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls == 6; }));
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
+}
+
+TEST_F(FriendReminderPollingSchedulerTest, TheLoopEndsWithoutASessionAndARestartPollsAtOnce)
+{
+    failPolls = true;
+    auto scheduler = makeScheduler();
+    scheduler->start();
+    ASSERT_TRUE(waitForPause());
+    EXPECT_EQ(scheduler->consecutiveFailures(), 1);
+    authenticated = false;
+    clock.advance(90s);
+    ASSERT_TRUE(test::waitUntil([&] { return !scheduler->isRunning(); }));
+    EXPECT_EQ(scheduler->consecutiveFailures(), 0);
+    EXPECT_EQ(duePolls, 1);
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    authenticated = true;
+    failPolls = false;
+    scheduler->start();
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls == 2; }));
+    ASSERT_TRUE(waitForPause());
+    scheduler->stop();
+    EXPECT_FALSE(scheduler->isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return clock.pendingCount() == 0; }));
+    scheduler->start();
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls == 3; }));
+    ASSERT_TRUE(waitForPause());
+    scheduler.reset(); // destroyed while waiting: the loop ends with it
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+} // namespace
+} // namespace vellomark
