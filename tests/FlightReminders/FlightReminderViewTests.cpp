@@ -74,8 +74,8 @@ TEST(FlightReminderViewTest, PathHoldAndPrimaryActionFollowTheProgress)
 
 TEST(FlightReminderViewTest, ScaleTitleAndPanelFrameFollowTheScreen)
 {
-    for (const auto& [width, scale] :
-         std::vector<std::pair<double, double>>{{640, 0.72}, {850, 0.72}, {944, 0.8}, {1180, 1}, {2560, 1}}) {
+    for (const auto& [width, scale] : std::vector<std::pair<double, double>>{
+             {640, 0.72}, {849.6, 0.72}, {944, 0.8}, {1180, 1}, {2560, 1}}) {
         EXPECT_NEAR(FlightReminderView::groupScale(width), scale, 1e-9) << width;
     }
     EXPECT_EQ(FlightReminderView::bannerTitle(QStringLiteral("Eighteen chars ok!")),
@@ -298,13 +298,13 @@ TEST(PixelPlaneMarkTest, FallbackDrawsOnePointPerGridUnitCentred)
         PixelPlaneMark::paintFallback(painter, QRectF(0, 0, 184, 54), QColor::fromRgbF(0.18f, 0.42f, 1.0f),
                                       false, 0);
     }
-    // 46 points free on the left; the outline block (18, 24, 48, 16) starts at x = 64.
+    // 46 points free on the left; the tail's outline (4, 10, 9, 12) starts at x = 50.
     for (int x = 0; x < 46 + 4; ++x) {
         for (int y = 0; y < 54; ++y) {
             ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(image.pixel(46 + 18, 24), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(46 + 30, 24), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(46 + 30, 31), QColor::fromRgbF(0.48f, 0.86f, 1.0f).rgb()); // the window stripe
     EXPECT_EQ(image.pixel(46 + 57, 30), QColor::fromRgbF(0.18f, 0.42f, 1.0f).rgb()); // the tinted nose
 }
@@ -375,6 +375,101 @@ TEST(AgentProviderIconResolverTest, FallsBackToTheDrawnIconAndLooksUpOnce)
     const int before = lookups;
     EXPECT_FALSE(nothing.image(AgentProvider::Cursor));
     EXPECT_EQ(lookups, before);
+}
+
+} // namespace
+} // namespace vellomark
+
+namespace vellomark {
+namespace {
+
+// Frames of one flight at chosen moments, in both languages and for each kind of banner,
+// written to VELLOMARK_RENDER_DIR for a person to look at.
+TEST(FlightRenderTest, FlightFramesInBothLanguages)
+{
+    test::FakeClock clock;
+    struct Flight {
+        QString name;
+        QString title;
+        QString primaryTitle;
+        FlightReminderBannerStyle style;
+        FlightReminderPresentation::Kind kind;
+        FlightReminderFlagTheme theme;
+        QList<AgentProvider> providers;
+        QList<double> moments;
+    };
+    const Flight flights[] = {
+        {"task-en",
+         "Send the quarterly report to the team",
+         "Done",
+         FlightReminderBannerStyle::Normal,
+         FlightReminderPresentation::Kind::Task,
+         FlightReminderFlagTheme::Standard,
+         {},
+         {0.1, 0.25, 0.5, 0.8}},
+        {"task-zh",
+         QStringLiteral("把季度报告发给团队负责人并确认"),
+         QStringLiteral("完成"),
+         FlightReminderBannerStyle::Normal,
+         FlightReminderPresentation::Kind::Task,
+         FlightReminderFlagTheme::Standard,
+         {},
+         {0.5}},
+        {"deadline-en",
+         "Pay rent",
+         "Done",
+         FlightReminderBannerStyle::Deadline,
+         FlightReminderPresentation::Kind::Task,
+         FlightReminderFlagTheme::Standard,
+         {},
+         {0.5}},
+        {"agent-claude-en",
+         "Refactor parser",
+         "Open source agent",
+         FlightReminderBannerStyle::AgentSuccess,
+         FlightReminderPresentation::Kind::AgentSuccess,
+         FlightReminderFlagTheme::ClaudeCode,
+         {AgentProvider::ClaudeCode},
+         {0.5}},
+        {"agent-mixed-zh",
+         QStringLiteral("3 个 Agent 任务"),
+         QStringLiteral("打开 Agent 任务"),
+         FlightReminderBannerStyle::AgentWarning,
+         FlightReminderPresentation::Kind::AgentWarning,
+         FlightReminderFlagTheme::MixedAgents,
+         {AgentProvider::Cursor, AgentProvider::ClaudeCode, AgentProvider::Codex},
+         {0.5}},
+    };
+    AgentProviderIconResolver::Lookups lookups;
+    lookups.assetImage = &AgentProviderIconResolver::drawnIcon;
+    AgentProviderIconResolver icons(lookups);
+    for (const Flight& flight : flights) {
+        FlightReminderActions actions;
+        actions.presentation =
+            FlightReminderPresentation(flight.primaryTitle, flight.kind, flight.theme, flight.providers);
+        FlightReminderView::Options options;
+        options.playSound = false;
+        options.bannerStyle = flight.style;
+        options.icons = &icons;
+        FlightReminderView view(test::dueTask(flight.title, std::nullopt, clock.now()), actions,
+                                std::move(options));
+        view.resize(1280, 336);
+        view.startFlight();
+        for (const double moment : flight.moments) {
+            while (view.progress() < moment) {
+                view.tick();
+            }
+            const QImage frame = view.renderFrame(2.0);
+            // Something is drawn, and the corners stay see-through.
+            EXPECT_EQ(qAlpha(frame.pixel(2, 2)), 0);
+            EXPECT_FALSE(view.paintedRegion().isEmpty());
+            const QString language = flight.name.right(2);
+            test::writeRenderIfRequested(frame, QStringLiteral("flight-%1-%2-%3")
+                                                    .arg(flight.name.chopped(3))
+                                                    .arg(qRound(moment * 100), 3, 10, QLatin1Char('0'))
+                                                    .arg(language));
+        }
+    }
 }
 
 } // namespace

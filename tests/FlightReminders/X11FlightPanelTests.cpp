@@ -79,8 +79,10 @@ TEST_P(X11FlightPanelTest, FlightDrawsOverTheDesktopAndEndsByItself)
     }
     // The banner's cloth (centre 405, 218) and the primary action (centre 666, 366) are drawn.
     EXPECT_GT(countNear(screen, QRect(255, 180, 300, 80), QColor::fromRgbF(0.1f, 0.78f, 0.93f)), 2000);
-    // The primary action: black at 0.78 over the white backdrop.
-    EXPECT_GT(countNear(screen, QRect(630, 352, 72, 28), QColor(56, 56, 56)), 500);
+    // The primary action: black at 0.78, over the white backdrop when composited; a shaped
+    // window shows its pixels as they are.
+    EXPECT_GT(countNear(screen, QRect(630, 352, 72, 28), compositor ? QColor(56, 56, 56) : QColor(0, 0, 0)),
+              500);
 
     QString line;
     while (!(line = readLine(probe)).isEmpty() && !line.startsWith(QLatin1String("DISMISSED"))) {
