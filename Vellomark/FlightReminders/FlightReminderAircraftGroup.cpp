@@ -49,8 +49,8 @@ const CachedShadow& cachedShadow(const QString& key, const QPainterPath& shape, 
         const QRectF area =
             shape.boundingRect().translated(spec.offset).adjusted(-margin, -margin, margin, margin);
         const QRect aligned = area.toAlignedRect();
-        QImage image(aligned.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
+        // A blurred shadow loses nothing at one pixel per point.
+        QImage image(aligned.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
@@ -132,26 +132,57 @@ void paintIconStack(QPainter& painter, const QRectF& frame, const QList<AgentPro
     }
 }
 
-void paintTitle(QPainter& painter, const QRectF& area, const QString& title, const QColor& color,
-                const QColor& shadow, double angle)
+// The title drawn once into an image (with its shadow) and kept while it stays the same:
+// text under a transform that changes every frame would otherwise be laid out and filled
+// as outlines on every frame.
+struct TitleImage {
+    QString title;
+    QSizeF area;
+    QRgb color = 0;
+    QRgb shadow = 0;
+    QImage image;
+};
+
+const QImage& titleImage(const QSizeF& area, const QString& title, const QColor& color, const QColor& shadow)
 {
+    static TitleImage cached;
+    if (!cached.image.isNull() && cached.title == title && cached.area == area &&
+        cached.color == color.rgba() && cached.shadow == shadow.rgba()) {
+        return cached.image;
+    }
     QFont font = ui::systemFont(18, ui::FontWeight::heavy, ui::FontDesign::rounded);
     const double natural = QFontMetricsF(font).horizontalAdvance(title);
     if (natural > area.width() && natural > 0) {
         const double factor = std::max(0.62, area.width() / natural);
         font = ui::systemFont(18 * factor, ui::FontWeight::heavy, ui::FontDesign::rounded);
     }
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(title, Qt::ElideRight, area.width());
+    const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, area.width());
+    constexpr qreal kScale = 2;
+    QImage image((area * kScale).toSize() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kScale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        const QRectF local(0, 0, area.width(), area.height());
+        painter.setPen(shadow);
+        painter.drawText(local.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, shown);
+        painter.setPen(color);
+        painter.drawText(local, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+    cached = TitleImage{title, area, color.rgba(), shadow.rgba(), std::move(image)};
+    return cached.image;
+}
+
+void paintTitle(QPainter& painter, const QRectF& area, const QString& title, const QColor& color,
+                const QColor& shadow, double angle)
+{
+    const QImage& image = titleImage(area.size(), title, color, shadow);
     painter.save();
-    painter.setFont(font);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.translate(area.center());
     painter.rotate(angle);
-    const QRectF local(-area.width() / 2, -area.height() / 2, area.width(), area.height());
-    painter.setPen(shadow);
-    painter.drawText(local.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter.setPen(color);
-    painter.drawText(local, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter.drawImage(QPointF(-area.width() / 2, -area.height() / 2), image);
     painter.restore();
 }
 

@@ -174,6 +174,7 @@ void FlightReminderView::startFlight()
             options_.sounds->playEngine(kEngineAudioDuration, options_.logger);
         }
     }
+    ++serial_;
     pacing_.start();
     framesScheduled_ = 0;
     scheduleNextFrame();
@@ -186,8 +187,7 @@ void FlightReminderView::tick()
     if (ended_) {
         return;
     }
-    const QRectF before = primaryActionRect();
-    const double oldX = flightGroupX(progress_, width(), options_.reduceMotion);
+    const QRect before = contentBounds();
     elapsed_ += kFrameInterval;
     progress_ = options_.reduceMotion ? 1 : std::min(1.0, elapsed_ / kFlightDuration);
     if (options_.onProgress) {
@@ -200,15 +200,9 @@ void FlightReminderView::tick()
         }
     }
     updateHovering();
-    // Only the strip the group moved through and the primary action change.
-    const double scale = groupScale(width());
-    const double halfWidth = (FlightReminderAircraftGroup::kWidth / 2 + kGroupMargin) * scale;
-    const double newX = flightGroupX(progress_, width(), options_.reduceMotion);
-    const double top = 182 - (FlightReminderAircraftGroup::kHeight / 2 + kGroupMargin) * scale - 6;
-    const double bottom = 182 + (FlightReminderAircraftGroup::kHeight / 2 + kGroupMargin) * scale + 6;
-    const QRectF strip(QPointF(std::min(oldX, newX) - halfWidth, top),
-                       QPointF(std::max(oldX, newX) + halfWidth, bottom));
-    update(strip.united(before).united(primaryActionRect()).toAlignedRect().adjusted(-2, -2, 2, 2));
+    ++serial_;
+    // Only where the group was and is now, and the primary action, change.
+    update(before.united(contentBounds()));
     emit frameAdvanced();
     if (elapsed_ + 1e-9 >= kFlightDuration + kAutoDismissDelay) {
         endFlight();
@@ -294,11 +288,37 @@ QImage FlightReminderView::renderFrame(qreal devicePixelRatio)
     return image;
 }
 
+QRect FlightReminderView::contentBounds() const
+{
+    const double scale = groupScale(width());
+    const double halfWidth = (FlightReminderAircraftGroup::kWidth / 2 + kGroupMargin) * scale;
+    const double halfHeight = (FlightReminderAircraftGroup::kHeight / 2 + kGroupMargin) * scale;
+    const double x = flightGroupX(progress_, width(), options_.reduceMotion);
+    const double y = flightGroupY(progress_, options_.reduceMotion);
+    const QRectF group(x - halfWidth, y - halfHeight, 2 * halfWidth, 2 * halfHeight);
+    return group.united(primaryActionRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 QRegion FlightReminderView::paintedRegion()
 {
-    const QImage frame = renderFrame(1.0);
-    const QImage mask = frame.createAlphaMask(Qt::ThresholdAlphaDither);
-    return QRegion(QBitmap::fromImage(mask));
+    const QRect bounds = contentBounds().intersected(rect());
+    if (bounds.isEmpty()) {
+        return {};
+    }
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-bounds.topLeft());
+        paintFrame(painter);
+    }
+    const QRegion region = QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)))
+                               .translated(bounds.topLeft());
+    // The next paint of this frame shows the same pixels.
+    frameCache_ = std::move(image);
+    frameCacheOrigin_ = bounds.topLeft();
+    frameCacheSerial_ = serial_;
+    return region;
 }
 
 void FlightReminderView::showEvent(QShowEvent* event)
@@ -324,6 +344,10 @@ void FlightReminderView::paintEvent(QPaintEvent* event)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(event->rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (frameCacheSerial_ == serial_ && devicePixelRatioF() == 1.0) {
+        painter.drawImage(frameCacheOrigin_, frameCache_);
+        return;
+    }
     paintFrame(painter);
 }
 

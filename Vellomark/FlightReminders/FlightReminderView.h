@@ -119,6 +119,9 @@ protected:
 
 private:
     void paintFrame(QPainter& painter);
+    // Where the current frame draws: the aircraft group with room for what sticks out of
+    // its frame, and the primary action.
+    QRect contentBounds() const;
     void stopFrameTimer();
     void scheduleNextFrame();
     void updateHovering();
@@ -139,6 +142,12 @@ private:
     QTimer timer_;
     QElapsedTimer pacing_;
     qint64 framesScheduled_ = 0;
+    // Counts state changes; a frame drawn for the window shape is reused by the next paint
+    // while the count has not moved.
+    quint64 serial_ = 0;
+    QImage frameCache_;
+    QPoint frameCacheOrigin_;
+    quint64 frameCacheSerial_ = ~quint64(0);
 };
 
 } // namespace vellomark
