@@ -1,0 +1,424 @@
+#include "FlightReminders/FlightReminderView.h"
+
+#include "Core/TextMetrics.h"
+#include "FlightReminders/FlightSoundPlayer.h"
+#include "UI/Fonts.h"
+#include "UI/Shapes.h"
+#include "UI/Symbols.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vellomark {
+namespace {
+
+constexpr double kFrameMilliseconds = 1000.0 / 60.0;
+// Room around the aircraft group's 920 × 220 frame for what sticks out of it (the bobbing
+// aeroplane, shadows) when a frame's changed area is worked out.
+constexpr double kGroupMargin = 48;
+constexpr double kPrimaryActionPadding = 14;
+constexpr double kPrimaryActionSymbolSize = 13;
+constexpr double kPrimaryActionSpacing = 6;
+
+QFont primaryActionFont()
+{
+    return ui::systemFont(13, ui::FontWeight::bold);
+}
+
+QString primaryActionSymbol(FlightReminderPresentation::Kind kind)
+{
+    return kind == FlightReminderPresentation::Kind::Task ? QStringLiteral("checkmark")
+                                                          : QStringLiteral("arrow.up.forward.app");
+}
+
+} // namespace
+
+FlightReminderView::FlightReminderView(TodoTask task, FlightReminderActions actions, Options options,
+                                       QWidget* parent)
+    : QWidget(parent), task_(std::move(task)), actions_(std::move(actions)), options_(std::move(options)),
+      shownTitle_(bannerTitle(task_.title))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(shownTitle_);
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        tick();
+        if (!ended_ && timer_.isActive() == false && pacing_.isValid()) {
+            scheduleNextFrame();
+        }
+    });
+}
+
+FlightReminderView::~FlightReminderView()
+{
+    timer_.stop();
+}
+
+double FlightReminderView::flightGroupX(double progress, double width, bool reduceMotion)
+{
+    const double centre = 0.52 * width;
+    if (reduceMotion) {
+        return centre;
+    }
+    if (progress < kCenterHoldStart) {
+        const double t = std::clamp(progress / kCenterHoldStart, 0.0, 1.0);
+        return -540 + (centre + 540) * (1 - std::pow(1 - t, 3));
+    }
+    if (progress < kCenterHoldEnd) {
+        return centre;
+    }
+    const double t = std::clamp((progress - kCenterHoldEnd) / (1 - kCenterHoldEnd), 0.0, 1.0);
+    return centre + (width + 620 - centre) * t * t;
+}
+
+double FlightReminderView::flightGroupY(double progress, bool reduceMotion)
+{
+    if (reduceMotion || (progress >= kCenterHoldStart && progress < kCenterHoldEnd)) {
+        return 182;
+    }
+    return 182 + 5 * std::sin(5.2 * std::numbers::pi * progress);
+}
+
+double FlightReminderView::flightOpacity(double progress, bool reduceMotion)
+{
+    if (reduceMotion) {
+        return 1;
+    }
+    if (progress < 0.02) {
+        return progress / 0.02;
+    }
+    if (progress > 0.94) {
+        return std::max(0.0, (1 - progress) / 0.06);
+    }
+    return 1;
+}
+
+double FlightReminderView::primaryActionOpacity(double progress, bool reduceMotion)
+{
+    if (reduceMotion) {
+        return 1;
+    }
+    if (progress >= kCenterHoldStart && progress <= kCenterHoldEnd) {
+        return std::min({1.0, (progress - kCenterHoldStart) / 0.06, (kCenterHoldEnd - progress) / 0.06});
+    }
+    return 0;
+}
+
+bool FlightReminderView::isPrimaryActionClickable(double progress, bool reduceMotion)
+{
+    return primaryActionOpacity(progress, reduceMotion) > 0.45;
+}
+
+double FlightReminderView::groupScale(double width)
+{
+    return std::clamp(width / 1180, 0.72, 1.0);
+}
+
+QString FlightReminderView::bannerTitle(const QString& title)
+{
+    if (graphemeCount(title) <= kMaxTitleLength) {
+        return title;
+    }
+    return graphemePrefix(title, kMaxTitleLength) + QStringLiteral("...");
+}
+
+std::optional<AgentFlagOutcomeBadge>
+FlightReminderView::outcomeBadge(const FlightReminderPresentation& presentation)
+{
+    if (presentation.flagTheme() == FlightReminderFlagTheme::Standard) {
+        return std::nullopt;
+    }
+    switch (presentation.kind()) {
+    case FlightReminderPresentation::Kind::Task:
+        return std::nullopt;
+    case FlightReminderPresentation::Kind::AgentSuccess:
+        return AgentFlagOutcomeBadge::Success;
+    case FlightReminderPresentation::Kind::AgentWarning:
+        break;
+    }
+    return AgentFlagOutcomeBadge::Warning;
+}
+
+void FlightReminderView::startFlight()
+{
+    stopFrameTimer();
+    ended_ = false;
+    didPlayCenterCue_ = false;
+    elapsed_ = options_.reduceMotion ? 0 : kFlightDuration * kInitialVisualProgress;
+    progress_ = options_.reduceMotion ? 1 : kInitialVisualProgress;
+    if (options_.onProgress) {
+        options_.onProgress(progress_);
+    }
+    if (options_.logger) {
+        options_.logger->info(
+            QStringLiteral("flight_animation_started"),
+            {{QStringLiteral("reduce_motion"), PrivacyLogValue::boolean(options_.reduceMotion)},
+             {QStringLiteral("visual_lead_ms"),
+              PrivacyLogValue::numeric(static_cast<qint64>(elapsed_ * 1000))}});
+    }
+    if (options_.playSound && options_.sounds) {
+        if (options_.reduceMotion) {
+            didPlayCenterCue_ = true;
+            options_.sounds->playHorn(options_.logger);
+        } else {
+            options_.sounds->playEngine(kEngineAudioDuration, options_.logger);
+        }
+    }
+    ++serial_;
+    pacing_.start();
+    framesScheduled_ = 0;
+    scheduleNextFrame();
+    emit frameAdvanced();
+    update();
+}
+
+void FlightReminderView::tick()
+{
+    if (ended_) {
+        return;
+    }
+    const QRect before = contentBounds();
+    elapsed_ += kFrameInterval;
+    progress_ = options_.reduceMotion ? 1 : std::min(1.0, elapsed_ / kFlightDuration);
+    if (options_.onProgress) {
+        options_.onProgress(progress_);
+    }
+    if (options_.playSound && !didPlayCenterCue_ && progress_ >= kCenterHoldStart) {
+        didPlayCenterCue_ = true;
+        if (options_.sounds) {
+            options_.sounds->playHorn(options_.logger);
+        }
+    }
+    updateHovering();
+    ++serial_;
+    // Only where the group was and is now, and the primary action, change.
+    update(before.united(contentBounds()));
+    emit frameAdvanced();
+    if (elapsed_ + 1e-9 >= kFlightDuration + kAutoDismissDelay) {
+        endFlight();
+    }
+}
+
+void FlightReminderView::pressPrimaryAction()
+{
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    stopFrameTimer();
+    actions_.complete(task_.id);
+    actions_.dismiss(QStringLiteral("primary_action"));
+    if (options_.onDismiss) {
+        options_.onDismiss();
+    }
+}
+
+void FlightReminderView::endFlight()
+{
+    ended_ = true;
+    stopFrameTimer();
+    actions_.dismiss(QStringLiteral("auto"));
+    if (options_.onDismiss) {
+        options_.onDismiss();
+    }
+}
+
+void FlightReminderView::stopFrameTimer()
+{
+    timer_.stop();
+    pacing_.invalidate();
+}
+
+void FlightReminderView::scheduleNextFrame()
+{
+    const double now = static_cast<double>(pacing_.nsecsElapsed()) / 1e6;
+    ++framesScheduled_;
+    double target = static_cast<double>(framesScheduled_) * kFrameMilliseconds;
+    if (now - target > 2 * kFrameMilliseconds) {
+        // Far behind (a stalled event loop): pace on from now rather than rush to catch up.
+        framesScheduled_ = static_cast<qint64>(now / kFrameMilliseconds) + 1;
+        target = static_cast<double>(framesScheduled_) * kFrameMilliseconds;
+    }
+    timer_.start(static_cast<int>(std::max(0.0, std::round(target - now))));
+}
+
+void FlightReminderView::updateHovering()
+{
+    if (!isVisible()) {
+        return;
+    }
+    isHovering_ = rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+QRectF FlightReminderView::primaryActionRect() const
+{
+    const QFontMetricsF metrics(primaryActionFont());
+    const double textWidth = metrics.horizontalAdvance(actions_.presentation.primaryTitle());
+    const double width =
+        2 * kPrimaryActionPadding + kPrimaryActionSymbolSize + kPrimaryActionSpacing + textWidth;
+    return QRectF(0.52 * this->width() - width / 2, kPrimaryActionCenterY - kPrimaryActionHeight / 2, width,
+                  kPrimaryActionHeight);
+}
+
+QRegion FlightReminderView::inputRegion() const
+{
+    if (ended_ || !isPrimaryActionClickable(progress_, options_.reduceMotion)) {
+        return {};
+    }
+    return QRegion(primaryActionRect().toAlignedRect()).intersected(rect());
+}
+
+QImage FlightReminderView::renderFrame(qreal devicePixelRatio)
+{
+    QImage image(size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintFrame(painter);
+    return image;
+}
+
+QRect FlightReminderView::contentBounds() const
+{
+    const double scale = groupScale(width());
+    const double halfWidth = (FlightReminderAircraftGroup::kWidth / 2 + kGroupMargin) * scale;
+    const double halfHeight = (FlightReminderAircraftGroup::kHeight / 2 + kGroupMargin) * scale;
+    const double x = flightGroupX(progress_, width(), options_.reduceMotion);
+    const double y = flightGroupY(progress_, options_.reduceMotion);
+    const QRectF group(x - halfWidth, y - halfHeight, 2 * halfWidth, 2 * halfHeight);
+    return group.united(primaryActionRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+QRegion FlightReminderView::paintedRegion()
+{
+    const QRect bounds = contentBounds().intersected(rect());
+    if (bounds.isEmpty()) {
+        return {};
+    }
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-bounds.topLeft());
+        paintFrame(painter);
+    }
+    const QRegion region = QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)))
+                               .translated(bounds.topLeft());
+    // The next paint of this frame shows the same pixels.
+    frameCache_ = std::move(image);
+    frameCacheOrigin_ = bounds.topLeft();
+    frameCacheSerial_ = serial_;
+    return region;
+}
+
+void FlightReminderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!ended_) {
+        startFlight();
+    }
+}
+
+void FlightReminderView::hideEvent(QHideEvent* event)
+{
+    // A flight taken off the screen (replaced, muted, or after its end) is over and says
+    // nothing more.
+    ended_ = true;
+    stopFrameTimer();
+    QWidget::hideEvent(event);
+}
+
+void FlightReminderView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (frameCacheSerial_ == serial_ && devicePixelRatioF() == 1.0) {
+        painter.drawImage(frameCacheOrigin_, frameCache_);
+        return;
+    }
+    paintFrame(painter);
+}
+
+void FlightReminderView::paintFrame(QPainter& painter)
+{
+    const double W = width();
+    const bool reduceMotion = options_.reduceMotion;
+    const double groupOpacity = flightOpacity(progress_, reduceMotion);
+    if (groupOpacity > 0) {
+        FlightReminderAircraftGroup group;
+        group.title = shownTitle_;
+        group.progress = progress_;
+        group.bannerStyle = options_.bannerStyle;
+        group.flagTheme = actions_.presentation.flagTheme();
+        group.agentProviders = actions_.presentation.agentProviders();
+        group.agentOutcomeBadge = outcomeBadge(actions_.presentation);
+        painter.save();
+        painter.setOpacity(groupOpacity);
+        painter.translate(flightGroupX(progress_, W, reduceMotion), flightGroupY(progress_, reduceMotion));
+        const double scale = groupScale(W);
+        painter.scale(scale, scale);
+        if (!isHovering_) {
+            painter.rotate(-0.8);
+        }
+        group.paint(painter, elapsed_, options_.icons);
+        painter.restore();
+    }
+    const double actionOpacity = primaryActionOpacity(progress_, reduceMotion);
+    if (actionOpacity > 0) {
+        const QRectF frame = primaryActionRect();
+        painter.save();
+        painter.setOpacity(actionOpacity);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QPainterPath shape = ui::capsule(frame);
+        painter.fillPath(shape, QColor(0, 0, 0, qRound(0.78 * 255)));
+        painter.setPen(QPen(QColor(255, 255, 255, qRound(0.16 * 255)), 1));
+        painter.drawPath(ui::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
+        const QRectF symbolFrame(frame.left() + kPrimaryActionPadding, frame.top(), kPrimaryActionSymbolSize,
+                                 frame.height());
+        ui::paintSymbol(painter, symbolFrame, primaryActionSymbol(actions_.presentation.kind()),
+                        kPrimaryActionSymbolSize, Qt::white, ui::FontWeight::bold);
+        painter.setFont(primaryActionFont());
+        painter.setPen(Qt::white);
+        const QRectF textFrame(symbolFrame.right() + kPrimaryActionSpacing, frame.top(),
+                               frame.right() - kPrimaryActionPadding - symbolFrame.right() -
+                                   kPrimaryActionSpacing,
+                               frame.height());
+        painter.drawText(textFrame, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                         actions_.presentation.primaryTitle());
+        painter.restore();
+    }
+}
+
+void FlightReminderView::mousePressEvent(QMouseEvent* event)
+{
+    pressInside_ = event->button() == Qt::LeftButton &&
+                   isPrimaryActionClickable(progress_, options_.reduceMotion) &&
+                   primaryActionRect().contains(event->position());
+    event->setAccepted(pressInside_);
+}
+
+void FlightReminderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool clicked = pressInside_ && event->button() == Qt::LeftButton &&
+                         isPrimaryActionClickable(progress_, options_.reduceMotion) &&
+                         primaryActionRect().contains(event->position());
+    pressInside_ = false;
+    event->setAccepted(clicked);
+    if (clicked) {
+        pressPrimaryAction();
+    }
+}
+
+} // namespace vellomark

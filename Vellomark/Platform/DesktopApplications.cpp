@@ -1,0 +1,43 @@
+#include "Platform/DesktopApplications.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace vellomark {
+
+std::optional<QString> findDesktopEntry(const QString& desktopId)
+{
+    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')) ||
+        desktopId.startsWith(QLatin1Char('.'))) {
+        return std::nullopt;
+    }
+    const QString path =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId + QStringLiteral(".desktop"));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+QString desktopEntryIcon(const QString& desktopEntryPath)
+{
+    QFile file(desktopEntryPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    QTextStream stream(&file);
+    bool inEntryGroup = false;
+    // Desktop entries are small; a file far larger than any real one is not read to its end.
+    for (int lineNumber = 0; lineNumber < 4096 && !stream.atEnd(); ++lineNumber) {
+        const QString line = stream.readLine(4096).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntryGroup = line == QLatin1String("[Desktop Entry]");
+        } else if (inEntryGroup && line.startsWith(QLatin1String("Icon"))) {
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0 && line.left(equals).trimmed() == QLatin1String("Icon")) {
+                return line.mid(equals + 1).trimmed();
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace vellomark
