@@ -6,6 +6,8 @@
 #include "App/DelayedWorkQueue.h"
 #include "App/StartupPlaceholders.h"
 #include "Capture/AIClient.h"
+#include "Capture/CapturePipelineServices.h"
+#include "Capture/FloatingCapturePipelineController.h"
 #include "Capture/OCRService.h"
 #include "Capture/ScreenCaptureService.h"
 #include "Core/AuthSessionProviding.h"
@@ -69,6 +71,9 @@ public:
         // "unknown" without X11.
         std::shared_ptr<const FrontmostApplicationSource> frontmostApplication;
         std::shared_ptr<const DisplayMirroringSource> displayMirroring;
+        // The screen-region selection of both capture roads; by default the overlay over
+        // the window system's screens.
+        std::shared_ptr<ScreenCaptureService> captureService;
 
         static Dependencies system();
     };
@@ -92,6 +97,12 @@ public:
     CoreDataLocalStore& localStore() { return *database_; }
     AIClient& aiClient() { return *aiClient_; }
     CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
+    // What both capture roads use (the floating panels and the capture page).
+    const CapturePipelineServices& capturePipelineServices() const { return capturePipelineServices_; }
+    FloatingCapturePipelineController& floatingCapturePipelineController()
+    {
+        return *floatingCapturePipelineController_;
+    }
     ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
     FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
@@ -187,13 +198,14 @@ private:
     TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
     LocalTelemetryClient telemetry_;
-    std::unique_ptr<ScreenCaptureService> captureService_;
+    std::shared_ptr<ScreenCaptureService> captureService_;
     std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
     QNetworkAccessManager networkSession_;
     std::unique_ptr<AIClient> aiClient_;
     std::unique_ptr<OCRService> ocrService_;
     std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
-    FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
+    CapturePipelineServices capturePipelineServices_;
+    std::unique_ptr<FloatingCapturePipelineController> floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingSchedulerPlaceholder> friendReminderPollingScheduler_;
 

@@ -57,11 +57,6 @@ private:
     bool running_ = false;
 };
 
-class FloatingCapturePipelineControllerPlaceholder {
-public:
-    void start(AppEnvironment&, const QString&) {}
-};
-
 struct DiagnosticsReporterPlaceholder {};
 
 // What the status island reads and what it asks the environment for.
