@@ -539,8 +539,8 @@ void CapturePipelineView::refresh()
     const bool busy = isBusy(status_);
     start_->setEnabled(!busy);
     paste_->setEnabled(!busy);
+    start_->setText(startTitle(status_, language_.copy()));
     start_->updateGeometry();
-    start_->update();
     progress_->setProgress(progressValue(status_), busy);
     errorArea_->setVisible(lastError_.has_value());
     errorLabel_->setText(lastError_.value_or(QString()));

@@ -277,7 +277,9 @@ void OCRReviewSheet::refresh()
     error_->setVisible(aiError_.has_value());
     useText_->setEnabled(!empty && !isExtracting_);
     extract_->setEnabled(!empty && !isExtracting_ && !tooLong);
-    extract_->update();
+    const AppCopy copy = language_.copy();
+    extract_->setText(isExtracting_ ? copy.pick("Extracting", "提取中") : copy.pick("Extract Tasks", "提取任务"));
+    extract_->updateGeometry();
 }
 
 void OCRReviewSheet::dismissIfSheet()
