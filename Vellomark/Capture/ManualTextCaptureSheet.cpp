@@ -42,7 +42,6 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text, std::functio
     setObjectName(QStringLiteral("manualTextCaptureSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
     editor_ = new VellomarkModalTextEditor(QString(), 250, true);
-    editor_->setPlaceholder([](const AppCopy& copy) { return copy.pick("Paste Text", "粘贴文本"); });
     editor_->setText(text);
 
     auto* footer = new QWidget();
@@ -81,7 +80,12 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text, std::functio
         }
     });
     ui::applyLanguage(
-        this, [this](const AppCopy& copy) { shell_->setFields(sheetFields(copy)); }, language);
+        this,
+        [this](const AppCopy& copy) {
+            shell_->setFields(sheetFields(copy));
+            editor_->setPlaceholder(copy.pick("Paste Text", "粘贴文本"));
+        },
+        language);
     refresh();
 }
 

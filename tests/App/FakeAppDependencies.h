@@ -2,11 +2,25 @@
 
 #include "App/AppEnvironment.h"
 #include "App/FakeGlobalHotKeyBackend.h"
+#include "Capture/ScreenCaptureService.h"
+#include "Core/VellomarkError.h"
 #include "support/FakeClock.h"
 
 #include <memory>
 
 namespace vellomark::test {
+
+// A selection the user always cancels, so a capture request runs to its end at once.
+class CancelledSelection final : public ScreenCaptureService {
+public:
+    int calls = 0;
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
+    {
+        ++calls;
+        throw VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."));
+        co_return {};
+    }
+};
 
 // What the environment is built from in tests: user defaults in the temporary HOME, a
 // fixed process environment, a fake clock and an in-memory hot-key system. Create it
@@ -16,6 +30,7 @@ struct FakeAppDependencies {
     FixedProcessEnvironment processEnvironment;
     FakeClock clock;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+    std::shared_ptr<CancelledSelection> selection = std::make_shared<CancelledSelection>();
 
     AppEnvironment::Dependencies make()
     {
@@ -23,6 +38,7 @@ struct FakeAppDependencies {
         dependencies.defaults = defaults;
         dependencies.processEnvironment = &processEnvironment;
         dependencies.clock = &clock;
+        dependencies.captureService = selection;
         dependencies.makeHotKeyBackend = [system = hotKeys] {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };
