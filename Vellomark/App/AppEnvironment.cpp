@@ -131,19 +131,24 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     capturePipelineServices_.selection = captureService_.get();
     capturePipelineServices_.recognition = ocrService_.get();
     capturePipelineServices_.sessionRecorder = database_.get();
-    capturePipelineServices_.review = {aiClient_.get(), taskStore_.get(), settingsStore_.get(), &telemetry_, logger_,
-                                       &clock_, [weakEnvironment](const QString& reason) {
-                                           // Its own task on a later turn: the capture views close first.
-                                           QMetaObject::invokeMethod(
-                                               weakEnvironment.data(),
-                                               [weakEnvironment, reason] {
-                                                   if (weakEnvironment) {
-                                                       static_cast<void>(
-                                                           weakEnvironment->scheduleNextFlightReminder(reason));
-                                                   }
-                                               },
-                                               Qt::QueuedConnection);
-                                       }};
+    capturePipelineServices_.review = {
+        aiClient_.get(),
+        taskStore_.get(),
+        settingsStore_.get(),
+        &telemetry_,
+        logger_,
+        &clock_,
+        [weakEnvironment](const QString& reason) {
+            // Its own task on a later turn: the capture views close first.
+            QMetaObject::invokeMethod(
+                weakEnvironment.data(),
+                [weakEnvironment, reason] {
+                    if (weakEnvironment) {
+                        static_cast<void>(weakEnvironment->scheduleNextFlightReminder(reason));
+                    }
+                },
+                Qt::QueuedConnection);
+        }};
     capturePipelineServices_.warmUpRecognition = [] { VisionOCRService::warmUp(); };
     floatingCapturePipelineController_ = std::make_unique<FloatingCapturePipelineController>(
         capturePipelineServices_, std::make_shared<QtScreenSnapshotSource>());

@@ -15,8 +15,8 @@
 #include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
-#include "UI/SheetPresenter.h"
 #include "UI/Shapes.h"
+#include "UI/SheetPresenter.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 
@@ -112,7 +112,8 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
     titleRow->setSpacing(8);
     titleRow->addWidget(new ui::SymbolView(QStringLiteral("viewfinder"), 17, RootTheme::primaryText(),
                                            ui::FontWeight::semibold, QSize(22, 22), content));
-    auto* title = new ui::TextLabel(ui::systemFont(17, ui::FontWeight::semibold), RootTheme::primaryText(), 1, content);
+    auto* title =
+        new ui::TextLabel(ui::systemFont(17, ui::FontWeight::semibold), RootTheme::primaryText(), 1, content);
     title->setText([](const AppCopy& copy) { return copy.pick("Capture pipeline", "捕获流程"); }, language_);
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
@@ -123,8 +124,8 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
                                         QStringLiteral("crop"), language_, content));
     badges->addWidget(new PipelineBadge([](const AppCopy&) { return QStringLiteral("OCR"); },
                                         QStringLiteral("text.viewfinder"), language_, content));
-    badges->addWidget(new PipelineBadge([](const AppCopy&) { return QStringLiteral("AI"); }, QStringLiteral("sparkles"),
-                                        language_, content));
+    badges->addWidget(new PipelineBadge([](const AppCopy&) { return QStringLiteral("AI"); },
+                                        QStringLiteral("sparkles"), language_, content));
     badges->addWidget(new PipelineBadge([](const AppCopy& copy) { return copy.pick("Confirm", "确认"); },
                                         QStringLiteral("checkmark.circle"), language_, content));
     badges->addStretch(1);
@@ -136,7 +137,8 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
     start->setLocalizedText([this](const AppCopy& copy) { return startTitle(status_, copy); }, language_);
     start->setSymbol(QStringLiteral("viewfinder"));
     auto* paste = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), content);
-    paste->setLocalizedText([](const AppCopy& copy) { return copy.pick("Paste Text", "粘贴文本"); }, language_);
+    paste->setLocalizedText([](const AppCopy& copy) { return copy.pick("Paste Text", "粘贴文本"); },
+                            language_);
     paste->setSymbol(QStringLiteral("doc.on.clipboard"));
     start_ = start;
     paste_ = paste;
@@ -152,14 +154,16 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
     auto* errorColumn = new QVBoxLayout(errorArea_);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(8);
-    errorLabel_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::regular), RootTheme::secondaryText(), 0, errorArea_);
+    errorLabel_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::regular), RootTheme::secondaryText(),
+                                    0, errorArea_);
     errorColumn->addWidget(errorLabel_);
     auto* privacy = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), errorArea_);
-    privacy->setLocalizedText([](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); },
-                              language_);
+    privacy->setLocalizedText(
+        [](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); }, language_);
     privacy->setSymbol(QStringLiteral("gearshape"));
     auto* reviewText = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), errorArea_);
-    reviewText->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); }, language_);
+    reviewText->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); },
+                                 language_);
     reviewText->setSymbol(QStringLiteral("text.viewfinder"));
     privacy_ = privacy;
     reviewText_ = reviewText;
@@ -301,8 +305,9 @@ QCoro::Task<void> CapturePipelineView::runCapturePipeline()
     const auto& failed = std::get<CaptureRun::Failed>(outcome);
     status_ = Status::idle;
     lastError_ = failed.message;
-    services.review.logger.error(QStringLiteral("capture_pipeline_failed"),
-                                 {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failed.errorType)}});
+    services.review.logger.error(
+        QStringLiteral("capture_pipeline_failed"),
+        {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failed.errorType)}});
     refresh();
 }
 
@@ -352,7 +357,8 @@ void CapturePipelineView::openTextConfirmation(const QString& text, const std::o
     refresh();
 }
 
-QCoro::Task<void> CapturePipelineView::runAIExtractionPipeline(QString text, std::optional<OCRResult> ocrResult,
+QCoro::Task<void> CapturePipelineView::runAIExtractionPipeline(QString text,
+                                                               std::optional<OCRResult> ocrResult,
                                                                bool createdFromManualText, QUuid reviewID)
 {
     const QString trimmed = trimmedText(text);
@@ -416,8 +422,8 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
         if (!self) {
             return []() -> QCoro::Task<void> { co_return; }();
         }
-        return self->runAIExtractionPipeline(std::move(text), current.ocrResult, current.createdFromManualText,
-                                             current.id);
+        return self->runAIExtractionPipeline(std::move(text), current.ocrResult,
+                                             current.createdFromManualText, current.id);
     };
     callbacks.onCancel = [self] {
         if (self) {
@@ -426,7 +432,8 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
             self->refresh();
         }
     };
-    auto* sheet = new OCRReviewSheet(current, OCRReviewPresentationContext::sheet, std::move(callbacks), language_);
+    auto* sheet =
+        new OCRReviewSheet(current, OCRReviewPresentationContext::sheet, std::move(callbacks), language_);
     reviewSheet_ = ui::SheetPresenter::present(sheetHost(), sheet);
     const QPointer<ui::SheetPresenter> presenter(reviewSheet_);
     sheet->setDismissAction([presenter] {
@@ -457,7 +464,8 @@ void CapturePipelineView::setConfirmationSession(std::optional<TaskConfirmationS
     const TaskConfirmationSession current = *confirmationSession_;
     const QPointer<CapturePipelineView> self(this);
     TaskConfirmationCallbacks callbacks;
-    callbacks.onConfirm = [self, manual = current.createdFromManualText](const QList<TaskCandidate>& candidates) {
+    callbacks.onConfirm = [self,
+                           manual = current.createdFromManualText](const QList<TaskCandidate>& candidates) {
         if (!self) {
             return;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/CaptureReviewActions.h"
 #include "Capture/CapturePipelineServices.h"
+#include "Capture/CaptureReviewActions.h"
 #include "Capture/OCRReviewSession.h"
 #include "Confirmation/TaskConfirmationSession.h"
 #include "UI/LanguageSource.h"
@@ -33,7 +33,8 @@ public:
     enum class Status { idle, selecting, ocr, reviewing, extracting, confirming };
 
     CapturePipelineView(CapturePipelineServices services, int triggerCounter,
-                        ui::LanguageSource& language = ui::LanguageSource::shared(), QWidget* parent = nullptr);
+                        ui::LanguageSource& language = ui::LanguageSource::shared(),
+                        QWidget* parent = nullptr);
     ~CapturePipelineView() override;
 
     // The root view's counter changed while the page exists.
@@ -83,7 +84,8 @@ private:
     void handleTrigger(int counter);
     void startRun();
     void setStatus(Status status);
-    void presentOCRReview(const std::optional<OCRResult>& ocrResult, const std::optional<QString>& manualText);
+    void presentOCRReview(const std::optional<OCRResult>& ocrResult,
+                          const std::optional<QString>& manualText);
     void openTextConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
                               bool createdFromManualText);
     QCoro::Task<void> runAIExtractionPipeline(QString text, std::optional<OCRResult> ocrResult,

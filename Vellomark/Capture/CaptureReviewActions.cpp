@@ -67,8 +67,9 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
                                   {{QStringLiteral("success"), TelemetryProperty::boolean(false)}});
         throw;
     }
-    const auto needsReview = std::count_if(result.tasks.cbegin(), result.tasks.cend(),
-                                           [](const TaskCandidate& candidate) { return candidate.needsReview; });
+    const auto needsReview =
+        std::count_if(result.tasks.cbegin(), result.tasks.cend(),
+                      [](const TaskCandidate& candidate) { return candidate.needsReview; });
     services.telemetry->track(
         TelemetryEvent::AiExtractCompleted,
         {{QStringLiteral("duration_ms"),
@@ -97,9 +98,9 @@ void CaptureReviewActions::confirm(const QList<TaskCandidate>& candidates, bool 
     services_.taskStore->addConfirmedTasks(candidates);
     services_.telemetry->track(
         TelemetryEvent::TaskCreated,
-        {{QStringLiteral("source"), TelemetryProperty::publicText(createdFromManualText
-                                                                      ? QStringLiteral("manual_text")
-                                                                      : QStringLiteral("capture"))},
+        {{QStringLiteral("source"),
+          TelemetryProperty::publicText(createdFromManualText ? QStringLiteral("manual_text")
+                                                              : QStringLiteral("capture"))},
          {QStringLiteral("count"), TelemetryProperty::numeric(candidates.size())}});
     if (services_.requestNextFlight) {
         services_.requestNextFlight(QStringLiteral("task_confirmed"));

@@ -43,7 +43,8 @@ public:
 
     // One locally built candidate for `text`. Throws VellomarkError ("Text is required.")
     // when the text is empty after trimming; nothing is recorded then.
-    TaskConfirmationSession makeLocalConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
+    TaskConfirmationSession makeLocalConfirmation(const QString& text,
+                                                  const std::optional<OCRResult>& ocrResult,
                                                   bool createdFromManualText) const;
 
     // Candidates from the AI client for the trimmed text, with the extraction's telemetry.

@@ -45,12 +45,15 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
         auto selection = services.selection->startSelectionCapture(currentCopy(services));
         const CapturedRegion region = co_await std::move(selection);
         displayID = region.displayID;
-        services.sessionRecorder->completeCaptureSession(sessionID, clock.now(), region.displayID, region.bounds);
+        services.sessionRecorder->completeCaptureSession(sessionID, clock.now(), region.displayID,
+                                                         region.bounds);
         telemetry.track(
             TelemetryEvent::CaptureCompleted,
             {{QStringLiteral("duration_ms"), TelemetryProperty::numeric(millisecondsSince(started, clock))},
-             {QStringLiteral("width"), TelemetryProperty::numeric(static_cast<qint64>(std::trunc(region.bounds.width())))},
-             {QStringLiteral("height"), TelemetryProperty::numeric(static_cast<qint64>(std::trunc(region.bounds.height())))},
+             {QStringLiteral("width"),
+              TelemetryProperty::numeric(static_cast<qint64>(std::trunc(region.bounds.width())))},
+             {QStringLiteral("height"),
+              TelemetryProperty::numeric(static_cast<qint64>(std::trunc(region.bounds.height())))},
              {QStringLiteral("has_image"), TelemetryProperty::boolean(region.image.has_value())}});
         if (!region.image) {
             throw VellomarkError::permissionRequired(CaptureFlowText::unreadableRegionMessage());
@@ -63,10 +66,10 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
         const QImage image = *region.image;
         const LocalSettingsStore* settings = services.review.settingsStore;
         // The time limit's stop is handed to the recognition, which then really stops.
-        std::function<QCoro::Task<OCRResult>(std::stop_token)> operation =
-            [recognition, image, settings](std::stop_token stop) {
-                return recognition->recognizeText(image, settings->settings().language, std::move(stop));
-            };
+        std::function<QCoro::Task<OCRResult>(std::stop_token)> operation = [recognition, image,
+                                                                            settings](std::stop_token stop) {
+            return recognition->recognizeText(image, settings->settings().language, std::move(stop));
+        };
         auto recognise = withVellomarkTimeout<OCRResult>(
             CaptureFlowText::kRecognitionTimeLimitSeconds,
             VisionOCRService::timeoutMessage(settings->settings().language), std::move(operation), clock);
@@ -75,7 +78,8 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
             TelemetryEvent::OcrCompleted,
             {{QStringLiteral("duration_ms"),
               TelemetryProperty::numeric(millisecondsSince(recognitionStarted, clock))},
-             {QStringLiteral("block_count"), TelemetryProperty::numeric(static_cast<qint64>(result.blocks.size()))},
+             {QStringLiteral("block_count"),
+              TelemetryProperty::numeric(static_cast<qint64>(result.blocks.size()))},
              {QStringLiteral("text_length"), TelemetryProperty::numeric(graphemeCount(result.text))},
              {QStringLiteral("has_low_confidence"),
               TelemetryProperty::boolean(CaptureFlowText::hasLowConfidence(result))}});

@@ -35,7 +35,7 @@ VellomarkModalShellFields errorFields(const AppCopy& copy)
 
 VellomarkModalShellLayout FloatingCaptureErrorView::cardLayout()
 {
-    return {28, 24, 30, 16, 7, 25,    15,   44, 34, 15,    0.045, 30,
+    return {28, 24, 30, 16, 7, 25,    15,   44, 34, 15,   0.045, 30,
             26, 24, 20, 24, 0, 0.085, 0.13, 34, 18, 0.05, 18,    8};
 }
 
@@ -46,7 +46,8 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
 {
     setObjectName(QStringLiteral("floatingCaptureErrorView"));
     setAttribute(Qt::WA_NoSystemBackground);
-    message_ = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 0);
+    message_ =
+        new ui::TextLabel(ui::systemFont(14, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 0);
     message_->setText(message);
 
     auto* footer = new QWidget();
@@ -55,10 +56,11 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
     row->setSpacing(12);
     if (canOpenPrivacySettings) {
         auto* privacy = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), footer);
-        privacy->setLocalizedText([](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); },
-                                  language);
+        privacy->setLocalizedText(
+            [](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); }, language);
         privacy->setSymbol(QStringLiteral("gearshape"));
-        connect(privacy, &QAbstractButton::clicked, this, &FloatingCaptureErrorView::openScreenRecordingSettings);
+        connect(privacy, &QAbstractButton::clicked, this,
+                &FloatingCaptureErrorView::openScreenRecordingSettings);
         row->addWidget(privacy);
         privacy_ = privacy;
     }
@@ -66,7 +68,8 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
     auto* close = new VellomarkModalButton(VellomarkModalButtonKind::quiet, QString(), footer);
     close->setLocalizedText([](const AppCopy& copy) { return copy.pick("Close", "关闭"); }, language);
     auto* retry = new VellomarkModalButton(VellomarkModalButtonKind::primary, QString(), footer);
-    retry->setLocalizedText([](const AppCopy& copy) { return copy.pick("Start Capture", "开始框选"); }, language);
+    retry->setLocalizedText([](const AppCopy& copy) { return copy.pick("Start Capture", "开始框选"); },
+                            language);
     retry->setSymbol(QStringLiteral("viewfinder"));
     row->addWidget(close);
     row->addWidget(retry);
@@ -106,7 +109,8 @@ QString FloatingCaptureErrorView::message() const
 void FloatingCaptureErrorView::openScreenRecordingSettings()
 {
     telemetry_.track(TelemetryEvent::PermissionScreenRecordingPrompted,
-                     {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("floating_capture_error"))}});
+                     {{QStringLiteral("source"),
+                       TelemetryProperty::publicText(QStringLiteral("floating_capture_error"))}});
     if (actions_.openScreenRecordingSettings) {
         actions_.openScreenRecordingSettings();
     }

@@ -31,7 +31,8 @@ public:
 
     FloatingCaptureErrorView(const QString& message, bool canOpenPrivacySettings, Actions actions,
                              const TelemetryClient& telemetry,
-                             ui::LanguageSource& language = ui::LanguageSource::shared(), QWidget* parent = nullptr);
+                             ui::LanguageSource& language = ui::LanguageSource::shared(),
+                             QWidget* parent = nullptr);
 
     // The frame metrics of the capture road's small cards (this one and Paste Text).
     static VellomarkModalShellLayout cardLayout();

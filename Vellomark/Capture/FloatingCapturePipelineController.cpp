@@ -22,9 +22,9 @@ PrivacyLogValue text(const QString& value)
 
 } // namespace
 
-FloatingCapturePipelineController::FloatingCapturePipelineController(CapturePipelineServices services,
-                                                                     std::shared_ptr<ScreenSnapshotSource> screens,
-                                                                     ui::LanguageSource& language, QObject* parent)
+FloatingCapturePipelineController::FloatingCapturePipelineController(
+    CapturePipelineServices services, std::shared_ptr<ScreenSnapshotSource> screens,
+    ui::LanguageSource& language, QObject* parent)
     : QObject(parent), services_(std::move(services)), screens_(std::move(screens)), language_(language)
 {
 }
@@ -95,7 +95,8 @@ QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
     auto perform = CaptureRun::perform(services, source, [self](quint32 displayID) {
         if (self) {
             const AppCopy copy{self->services_.review.settingsStore->settings().language};
-            self->showPanel(kProgressSize, displayID, new FloatingCaptureProgressView(copy.pick("Reading", "识别中")));
+            self->showPanel(kProgressSize, displayID,
+                            new FloatingCaptureProgressView(copy.pick("Reading", "识别中")));
         }
     });
     const CaptureRun::Outcome outcome = co_await std::move(perform);
@@ -130,9 +131,11 @@ QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
     emit runFinished();
 }
 
-void FloatingCapturePipelineController::showPanel(QSize size, std::optional<quint32> displayID, QWidget* content)
+void FloatingCapturePipelineController::showPanel(QSize size, std::optional<quint32> displayID,
+                                                  QWidget* content)
 {
-    const QRect rect = panelRect(size, displayID, screens_ ? screens_->screens() : std::vector<ScreenDescription>{});
+    const QRect rect =
+        panelRect(size, displayID, screens_ ? screens_->screens() : std::vector<ScreenDescription>{});
     if (panel_ == nullptr) {
         panel_ = new FloatingCapturePanel();
         connect(panel_, &FloatingCapturePanel::closedByUser, this, [this, panel = panel_.data()] {
@@ -177,8 +180,8 @@ void FloatingCapturePipelineController::showErrorPanel(const QString& message, c
     };
     actions.openScreenRecordingSettings = services_.openScreenRecordingSettings;
     showPanel(kErrorSize, displayID,
-              new FloatingCaptureErrorView(message, CaptureFlowText::mentionsScreenRecording(message), std::move(actions),
-                                           *services_.review.telemetry, language_));
+              new FloatingCaptureErrorView(message, CaptureFlowText::mentionsScreenRecording(message),
+                                           std::move(actions), *services_.review.telemetry, language_));
 }
 
 void FloatingCapturePipelineController::showReviewPanel(std::optional<quint32> displayID,

@@ -31,7 +31,8 @@ public:
     static constexpr QSize kErrorSize{460, 300};
     static constexpr QSize kReviewSize{1100, 700};
 
-    FloatingCapturePipelineController(CapturePipelineServices services, std::shared_ptr<ScreenSnapshotSource> screens,
+    FloatingCapturePipelineController(CapturePipelineServices services,
+                                      std::shared_ptr<ScreenSnapshotSource> screens,
                                       ui::LanguageSource& language = ui::LanguageSource::shared(),
                                       QObject* parent = nullptr);
     ~FloatingCapturePipelineController() override;
@@ -46,7 +47,8 @@ public:
     // The panel's place: `size` centred on the whole frame of the display `displayID`, or of
     // the primary screen when there is none or it matches no screen, or of the first screen;
     // on a 1280 by 800 screen at the origin when there are no screens.
-    static QRect panelRect(QSize size, std::optional<quint32> displayID, const std::vector<ScreenDescription>& screens);
+    static QRect panelRect(QSize size, std::optional<quint32> displayID,
+                           const std::vector<ScreenDescription>& screens);
 
 signals:
     // A run has ended (whatever its outcome); for tests and benchmarks.

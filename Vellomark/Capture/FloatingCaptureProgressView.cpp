@@ -62,7 +62,8 @@ FloatingCaptureProgressView::FloatingCaptureProgressView(const QString& message,
     column->setSpacing(14);
     column->addStretch(1);
     column->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
-    message_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::semibold), VellomarkTheme::primaryText(), 1, this);
+    message_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::semibold), VellomarkTheme::primaryText(),
+                                 1, this);
     message_->setAlignment(Qt::AlignHCenter);
     message_->setText(message);
     column->addWidget(message_, 0, Qt::AlignHCenter);

@@ -32,15 +32,16 @@ FloatingCaptureReviewFlowView::FloatingCaptureReviewFlowView(OCRReviewSession in
         if (!self) {
             return []() -> QCoro::Task<void> { co_return; }();
         }
-        return self->runAIExtractionPipeline(std::move(text), session.ocrResult, session.createdFromManualText);
+        return self->runAIExtractionPipeline(std::move(text), session.ocrResult,
+                                             session.createdFromManualText);
     };
     callbacks.onCancel = [self] {
         if (self) {
             self->close();
         }
     };
-    reviewSheet_ = new OCRReviewSheet(session, OCRReviewPresentationContext::floatingPanel, std::move(callbacks),
-                                      language_, this);
+    reviewSheet_ = new OCRReviewSheet(session, OCRReviewPresentationContext::floatingPanel,
+                                      std::move(callbacks), language_, this);
     layout->addWidget(reviewSheet_, 0, 0, Qt::AlignCenter);
 }
 
@@ -77,8 +78,8 @@ void FloatingCaptureReviewFlowView::openTextConfirmation(const QString& text,
 }
 
 QCoro::Task<void> FloatingCaptureReviewFlowView::runAIExtractionPipeline(QString text,
-                                                                        std::optional<OCRResult> ocrResult,
-                                                                        bool createdFromManualText)
+                                                                         std::optional<OCRResult> ocrResult,
+                                                                         bool createdFromManualText)
 {
     const QPointer<FloatingCaptureReviewFlowView> self(this);
     const CaptureReviewActions actions = actions_;

@@ -16,25 +16,28 @@ namespace {
 
 VellomarkModalShellFields sheetFields(const AppCopy& copy)
 {
-    return {copy.pick("Paste Text", "粘贴文本"),
-            copy.pick("Use this fallback when OCR fails. Text stays local unless you explicitly choose AI extraction.",
-                      "OCR 失败时可使用此兜底。除非你明确选择 AI 提取，否则文本仅保留在本地。"),
-            std::nullopt,
-            std::nullopt,
-            VellomarkModalHeaderBadgeStyle::accent,
-            std::nullopt,
-            std::nullopt,
-            640,
-            460,
-            {false},
-            true,
-            true,
-            FloatingCaptureErrorView::cardLayout()};
+    return {
+        copy.pick("Paste Text", "粘贴文本"),
+        copy.pick(
+            "Use this fallback when OCR fails. Text stays local unless you explicitly choose AI extraction.",
+            "OCR 失败时可使用此兜底。除非你明确选择 AI 提取，否则文本仅保留在本地。"),
+        std::nullopt,
+        std::nullopt,
+        VellomarkModalHeaderBadgeStyle::accent,
+        std::nullopt,
+        std::nullopt,
+        640,
+        460,
+        {false},
+        true,
+        true,
+        FloatingCaptureErrorView::cardLayout()};
 }
 
 } // namespace
 
-ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text, std::function<void(const QString&)> onTextChanged,
+ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text,
+                                               std::function<void(const QString&)> onTextChanged,
                                                std::function<void()> onExtract, ui::LanguageSource& language,
                                                QWidget* parent)
     : QWidget(parent), onTextChanged_(std::move(onTextChanged)), onExtract_(std::move(onExtract))
@@ -50,7 +53,8 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text, std::functio
     auto* cancel = new VellomarkModalButton(VellomarkModalButtonKind::quiet, QString(), footer);
     cancel->setLocalizedText([](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, language);
     auto* review = new VellomarkModalButton(VellomarkModalButtonKind::primary, QString(), footer);
-    review->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); }, language);
+    review->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); },
+                             language);
     review->setSymbol(QStringLiteral("text.viewfinder"));
     row->addWidget(cancel);
     row->addStretch(1);
@@ -58,7 +62,8 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text, std::functio
     cancel_ = cancel;
     review_ = review;
 
-    shell_ = new VellomarkModalShell(sheetFields(language.copy()), [this] { dismiss(); }, editor_, footer, this);
+    shell_ = new VellomarkModalShell(
+        sheetFields(language.copy()), [this] { dismiss(); }, editor_, footer, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);

@@ -20,7 +20,8 @@ class ManualTextCaptureSheet : public QWidget {
     Q_OBJECT
 public:
     ManualTextCaptureSheet(const QString& text, std::function<void(const QString&)> onTextChanged,
-                           std::function<void()> onExtract, ui::LanguageSource& language = ui::LanguageSource::shared(),
+                           std::function<void()> onExtract,
+                           ui::LanguageSource& language = ui::LanguageSource::shared(),
                            QWidget* parent = nullptr);
 
     // What closes the sheet.

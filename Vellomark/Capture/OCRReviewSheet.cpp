@@ -34,7 +34,8 @@ VellomarkModalShellLayout reviewLayout()
 
 VellomarkModalShellFields shellFields(const AppCopy& copy, bool pasted)
 {
-    return {pasted ? copy.pick("Review Pasted Text", "检查粘贴文本") : copy.pick("Review OCR Text", "检查 OCR 文本"),
+    return {pasted ? copy.pick("Review Pasted Text", "检查粘贴文本")
+                   : copy.pick("Review OCR Text", "检查 OCR 文本"),
             std::nullopt,
             pasted ? QStringLiteral("doc.text") : QStringLiteral("text.viewfinder"),
             pasted ? copy.pick("Local text", "本地文本") : copy.pick("Local OCR", "本地识别"),
@@ -85,14 +86,16 @@ QWidget* warningRow(ui::TextLabel*& label, QWidget* parent)
 } // namespace
 
 OCRReviewSheet::OCRReviewSheet(OCRReviewSession session, OCRReviewPresentationContext context,
-                               OCRReviewSheetCallbacks callbacks, ui::LanguageSource& language, QWidget* parent)
+                               OCRReviewSheetCallbacks callbacks, ui::LanguageSource& language,
+                               QWidget* parent)
     : QWidget(parent), session_(std::move(session)), context_(context), callbacks_(std::move(callbacks)),
       language_(language), text_(session_.text)
 {
     setObjectName(QStringLiteral("ocrReviewSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
-    shell_ = new VellomarkModalShell(shellFields(language_.copy(), session_.createdFromManualText),
-                                     [this] { cancel(); }, buildContent(), buildFooter(), this);
+    shell_ = new VellomarkModalShell(
+        shellFields(language_.copy(), session_.createdFromManualText), [this] { cancel(); }, buildContent(),
+        buildFooter(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
@@ -100,8 +103,9 @@ OCRReviewSheet::OCRReviewSheet(OCRReviewSession session, OCRReviewPresentationCo
         this,
         [this](const AppCopy& copy) {
             shell_->setFields(shellFields(copy, session_.createdFromManualText));
-            editor_->setPlaceholder(session_.createdFromManualText ? copy.pick("Paste Text", "粘贴文本")
-                                                                   : copy.pick("Review OCR Text", "检查 OCR 文本"));
+            editor_->setPlaceholder(session_.createdFromManualText
+                                        ? copy.pick("Paste Text", "粘贴文本")
+                                        : copy.pick("Review OCR Text", "检查 OCR 文本"));
             undo_->setLabel(copy.pick("Undo", "撤销"));
             redo_->setLabel(copy.pick("Redo", "重做"));
             refresh();
@@ -127,8 +131,8 @@ QWidget* OCRReviewSheet::buildContent()
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    auto* title = new ui::TextLabel(ui::systemFont(18, ui::FontWeight::heavy), VellomarkTheme::primaryText(), 1,
-                                    content);
+    auto* title = new ui::TextLabel(ui::systemFont(18, ui::FontWeight::heavy), VellomarkTheme::primaryText(),
+                                    1, content);
     const bool pasted = session_.createdFromManualText;
     title->setText(
         [pasted](const AppCopy& copy) {
@@ -164,10 +168,12 @@ QWidget* OCRReviewSheet::buildContent()
         language_);
     tooLongRow_ = warningRow(tooLong_, content);
     tooLong_->setText(
-        [](const AppCopy& copy) { return copy.aiExtractionTextTooLong(CaptureFlowText::kExtractionCharacterLimit); },
+        [](const AppCopy& copy) {
+            return copy.aiExtractionTextTooLong(CaptureFlowText::kExtractionCharacterLimit);
+        },
         language_);
-    error_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 2,
-                               content);
+    error_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), VellomarkTheme::secondaryText(),
+                               2, content);
     auto* messages = new QVBoxLayout();
     messages->setSpacing(6);
     messages->addWidget(lowConfidenceRow_);
@@ -189,10 +195,11 @@ QWidget* OCRReviewSheet::buildFooter()
     row->setSpacing(12);
     const VellomarkModalButtonStyle ghost = OCRReviewFooterGhostButtonStyle::style();
     cancel_ = makeConfirmationFooterButton(
-        ghost, kCancelWidth, [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, QString(), language_,
-        footer);
+        ghost, kCancelWidth, [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, QString(),
+        language_, footer);
     useText_ = makeConfirmationFooterButton(
-        ghost, kForwardWidth, [](const AppCopy& copy) { return copy.pick("Review Text as Task", "用文本确认任务"); },
+        ghost, kForwardWidth,
+        [](const AppCopy& copy) { return copy.pick("Review Text as Task", "用文本确认任务"); },
         QStringLiteral("list.bullet"), language_, footer);
     extract_ = makeConfirmationFooterButton(
         OCRReviewFooterPrimaryButtonStyle::style(), kForwardWidth,
@@ -278,7 +285,8 @@ void OCRReviewSheet::refresh()
     useText_->setEnabled(!empty && !isExtracting_);
     extract_->setEnabled(!empty && !isExtracting_ && !tooLong);
     const AppCopy copy = language_.copy();
-    extract_->setText(isExtracting_ ? copy.pick("Extracting", "提取中") : copy.pick("Extract Tasks", "提取任务"));
+    extract_->setText(isExtracting_ ? copy.pick("Extracting", "提取中")
+                                    : copy.pick("Extract Tasks", "提取任务"));
     extract_->updateGeometry();
 }
 

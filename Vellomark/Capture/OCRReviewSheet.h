@@ -44,8 +44,8 @@ public:
     static constexpr int kHistoryLimit = 100;
 
     OCRReviewSheet(OCRReviewSession session, OCRReviewPresentationContext context,
-                   OCRReviewSheetCallbacks callbacks, ui::LanguageSource& language = ui::LanguageSource::shared(),
-                   QWidget* parent = nullptr);
+                   OCRReviewSheetCallbacks callbacks,
+                   ui::LanguageSource& language = ui::LanguageSource::shared(), QWidget* parent = nullptr);
     ~OCRReviewSheet() override;
 
     // What closes the sheet where it is presented as a sheet.

@@ -44,8 +44,10 @@ protected:
         environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
         environment.insert(QStringLiteral("VELLOMARK_USE_MOCK_AI"), QStringLiteral("1"));
         app.setProcessEnvironment(environment);
-        QObject::connect(&app, &QProcess::readyReadStandardError, [this] { log += app.readAllStandardError(); });
-        QObject::connect(&app, &QProcess::readyReadStandardOutput, [this] { output += app.readAllStandardOutput(); });
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
+        QObject::connect(&app, &QProcess::readyReadStandardOutput,
+                         [this] { output += app.readAllStandardOutput(); });
         text.setProcessEnvironment(environment);
     }
 
@@ -72,7 +74,10 @@ protected:
         return static_cast<int>(found.trimmed().isEmpty() ? 0 : found.trimmed().split('\n').size());
     }
 
-    bool xdotool(const QStringList& arguments) const { return xvfb.run(QStringLiteral("xdotool"), arguments) == 0; }
+    bool xdotool(const QStringList& arguments) const
+    {
+        return xvfb.run(QStringLiteral("xdotool"), arguments) == 0;
+    }
 
     bool click(QPoint point) const
     {
@@ -89,25 +94,29 @@ protected:
 TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
 {
     app.start(QStringLiteral(VELLOMARK_APP_PATH), {"--log-to-stderr", "--report-first-paint"});
-    ASSERT_TRUE(test::waitUntil([&] { return output.contains("first-paint") || app.state() == QProcess::NotRunning; }))
-        << log.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return output.contains("first-paint") || app.state() == QProcess::NotRunning;
+    })) << log.toStdString();
     ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
 
-    text.start(QStringLiteral(VELLOMARK_CAPTURE_TEXT_PROBE_PATH), QStringList{"60", "60", "760", "220"} + kLines);
+    text.start(QStringLiteral(VELLOMARK_CAPTURE_TEXT_PROBE_PATH),
+               QStringList{"60", "60", "760", "220"} + kLines);
     ASSERT_TRUE(test::waitUntil([&] { return text.canReadLine() || text.state() == QProcess::NotRunning; }));
     ASSERT_EQ(text.readLine().trimmed(), QByteArray("READY"));
 
     const int windowsBefore = visibleVellomarkWindows();
     ASSERT_TRUE(xdotool({"key", "alt+space"}));
     ASSERT_TRUE(waitForLog("event=capture_started")) << log.toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; })) << "the overlay is up";
-    ASSERT_TRUE(xdotool({"mousemove", "64", "64", "mousedown", "1", "mousemove", "400", "200", "mousemove", "816",
-                         "276", "mouseup", "1"}));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; }))
+        << "the overlay is up";
+    ASSERT_TRUE(xdotool({"mousemove", "64", "64", "mousedown", "1", "mousemove", "400", "200", "mousemove",
+                         "816", "276", "mouseup", "1"}));
     ASSERT_TRUE(waitForLog("event=ocr_completed")) << log.toStdString();
 
     // Where the buttons are: the panel is centred on the screen, the review sheet in the panel.
-    const QRect panel = FloatingCapturePipelineController::panelRect(
-        FloatingCapturePipelineController::kReviewSize, std::nullopt, {{1, QRect(QPoint(), kScreen), 1, true}});
+    const QRect panel =
+        FloatingCapturePipelineController::panelRect(FloatingCapturePipelineController::kReviewSize,
+                                                     std::nullopt, {{1, QRect(QPoint(), kScreen), 1, true}});
     OCRReviewSheet sheet({QUuid::createUuid(), kLines.join('\n'), std::nullopt, false},
                          OCRReviewPresentationContext::floatingPanel, {});
     const QSize sheetSize = sheet.sizeHint();
@@ -120,23 +129,27 @@ TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
     ASSERT_TRUE(waitForLog("event=confirm_modal_opened")) << log.toStdString();
     EXPECT_TRUE(log.contains("event=ai_extract_completed metadata_keys=duration_ms,needs_review_count"));
 
-    TaskConfirmationView confirmation({QUuid::createUuid(), std::nullopt, MockAIClient::extract(kLines.join('\n')),
-                                       false, kLines.join('\n')},
+    TaskConfirmationView confirmation({QUuid::createUuid(), std::nullopt,
+                                       MockAIClient::extract(kLines.join('\n')), false, kLines.join('\n')},
                                       {});
     const QPoint add = panel.topLeft() + centreOf(confirmation, confirmation.addButton(), panel.size());
     ASSERT_TRUE(click(add));
     ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; })) << "the panel closes";
+    EXPECT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }))
+        << "the panel closes";
 
     const std::optional<TodoTaskList> stored =
-        CoreDataLocalStore(QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath())).load();
+        CoreDataLocalStore(QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath()))
+            .load();
     ASSERT_TRUE(stored.has_value());
     QStringList titles;
     for (const TodoTask& task : *stored) {
         titles << task.title;
     }
-    EXPECT_TRUE(titles.filter(QStringLiteral("milk"), Qt::CaseInsensitive).size() == 1) << titles.join(" | ").toStdString();
-    EXPECT_TRUE(titles.filter(QStringLiteral("Ann"), Qt::CaseInsensitive).size() == 1) << titles.join(" | ").toStdString();
+    EXPECT_TRUE(titles.filter(QStringLiteral("milk"), Qt::CaseInsensitive).size() == 1)
+        << titles.join(" | ").toStdString();
+    EXPECT_TRUE(titles.filter(QStringLiteral("Ann"), Qt::CaseInsensitive).size() == 1)
+        << titles.join(" | ").toStdString();
     EXPECT_FALSE(log.contains("capture_pipeline_failed"));
 }
 

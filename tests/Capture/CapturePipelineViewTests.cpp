@@ -47,7 +47,8 @@ protected:
     }
     OCRReviewSheet* reviewSheet() const
     {
-        return page->reviewSheet() != nullptr ? qobject_cast<OCRReviewSheet*>(page->reviewSheet()->card()) : nullptr;
+        return page->reviewSheet() != nullptr ? qobject_cast<OCRReviewSheet*>(page->reviewSheet()->card())
+                                              : nullptr;
     }
     TaskConfirmationView* confirmation() const
     {
@@ -57,13 +58,11 @@ protected:
     }
     ManualTextCaptureSheet* pasteSheet() const
     {
-        return page->manualTextSheet() != nullptr ? qobject_cast<ManualTextCaptureSheet*>(page->manualTextSheet()->card())
-                                                  : nullptr;
+        return page->manualTextSheet() != nullptr
+                   ? qobject_cast<ManualTextCaptureSheet*>(page->manualTextSheet()->card())
+                   : nullptr;
     }
-    void typeIntoPaste(const QString& text)
-    {
-        pasteSheet()->editor()->textArea()->setPlainText(text);
-    }
+    void typeIntoPaste(const QString& text) { pasteSheet()->editor()->textArea()->setPlainText(text); }
 
     MemoryLogSink log;
     FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
@@ -77,8 +76,9 @@ TEST_F(CapturePageTest, EachStatusFixesProgressTitleAndButtons)
         Status status;
         double progress;
         bool busy;
-    } cases[] = {{Status::idle, 0.0, false},       {Status::selecting, 0.25, true}, {Status::ocr, 0.55, true},
-                 {Status::reviewing, 0.7, false},  {Status::extracting, 0.8, true}, {Status::confirming, 1.0, false}};
+    } cases[] = {{Status::idle, 0.0, false},      {Status::selecting, 0.25, true},
+                 {Status::ocr, 0.55, true},       {Status::reviewing, 0.7, false},
+                 {Status::extracting, 0.8, true}, {Status::confirming, 1.0, false}};
     for (const auto& entry : cases) {
         EXPECT_EQ(CapturePipelineView::progressValue(entry.status), entry.progress);
         EXPECT_EQ(CapturePipelineView::isBusy(entry.status), entry.busy);
@@ -110,7 +110,8 @@ TEST_F(CapturePageTest, TriggerCountersStartOneRunEachUnlessBusy)
     EXPECT_EQ(world.selection.calls, 0);
 
     auto gate = std::make_shared<Gate>();
-    world.selection.script = {gate, VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    world.selection.script = {gate,
+                              VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
     build(3);
     EXPECT_EQ(world.selection.calls, 1);
     EXPECT_EQ(page->lastHandledTriggerCounter(), 3);
@@ -158,7 +159,8 @@ TEST_F(CapturePageTest, ScreenRecordingMessagesOfferThePrivacySettings)
         EXPECT_EQ(page->privacySettingsButton()->isVisibleTo(page.get()), entry.offers);
     }
     EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 3);
-    world.selection.script = {VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+    world.selection.script = {
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
     page->startButton()->click();
     ASSERT_TRUE(settled());
     page->privacySettingsButton()->click();
@@ -173,10 +175,12 @@ TEST_F(CapturePageTest, BlankRecognisedTextShowsTheNoTextMessageAndLogsNothing)
     page->startButton()->click();
     ASSERT_TRUE(settled());
     EXPECT_EQ(page->status(), Status::idle);
-    EXPECT_EQ(page->lastError(), QStringLiteral("No text was found in the selected region. Use Paste Text to continue."));
+    EXPECT_EQ(page->lastError(),
+              QStringLiteral("No text was found in the selected region. Use Paste Text to continue."));
     EXPECT_EQ(world.sessions.calls, (QStringList{"begin capture_pipeline", "complete"}));
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(world.telemetry.events.back().properties.at("has_low_confidence"), TelemetryProperty::boolean(false));
+    EXPECT_EQ(world.telemetry.events.back().properties.at("has_low_confidence"),
+              TelemetryProperty::boolean(false));
 }
 
 TEST_F(CapturePageTest, ConfirmedCaptureStoresTasksAndOpensToday)
@@ -202,7 +206,8 @@ TEST_F(CapturePageTest, ConfirmedCaptureStoresTasksAndOpensToday)
     EXPECT_EQ(world.tasks.tasks().size(), 1);
     EXPECT_EQ(posted, QStringList{"today"});
     EXPECT_EQ(world.flightReasons, QStringList{"task_confirmed"});
-    EXPECT_EQ(world.telemetry.events.back().properties.at("source"), TelemetryProperty::publicText("capture"));
+    EXPECT_EQ(world.telemetry.events.back().properties.at("source"),
+              TelemetryProperty::publicText("capture"));
 }
 
 TEST_F(CapturePageTest, PastedTextIsReviewedTrimmedAsManualTextAndKeptForNextTime)
@@ -226,7 +231,8 @@ TEST_F(CapturePageTest, PastedTextIsReviewedTrimmedAsManualTextAndKeptForNextTim
 
     reviewSheet()->useTextButton()->click();
     confirmation()->addButton()->click();
-    EXPECT_EQ(world.telemetry.events.back().properties.at("source"), TelemetryProperty::publicText("manual_text"));
+    EXPECT_EQ(world.telemetry.events.back().properties.at("source"),
+              TelemetryProperty::publicText("manual_text"));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     page->pasteTextButton()->click();

@@ -38,8 +38,9 @@ protected:
     QString sample() const
     {
         return zh() ? QStringLiteral(u"周五前把预算发给财务\n预订周四的会议室\n给 Bob 打电话 <b>确认</b>")
-                    : QStringLiteral("Send the budget to finance by Friday\nBook the room for Thursday\nCall Bob "
-                                     "<b>about</b> the contract");
+                    : QStringLiteral(
+                          "Send the budget to finance by Friday\nBook the room for Thursday\nCall Bob "
+                          "<b>about</b> the contract");
     }
 
     ui::LanguageSource language;
@@ -55,12 +56,13 @@ TEST_P(CaptureRenderTest, ReviewSheet)
     OCRReviewSheetCallbacks failing;
     failing.onExtractWithAI = [](QString) -> QCoro::Task<void> {
         return []() -> QCoro::Task<void> {
-            throw VellomarkError::invalidAIResponse(QStringLiteral("AI extraction failed. Review the text locally."));
+            throw VellomarkError::invalidAIResponse(
+                QStringLiteral("AI extraction failed. Review the text locally."));
             co_return;
         }();
     };
-    OCRReviewSheet pasted({QUuid::createUuid(), sample(), std::nullopt, true}, OCRReviewPresentationContext::sheet,
-                          std::move(failing), language);
+    OCRReviewSheet pasted({QUuid::createUuid(), sample(), std::nullopt, true},
+                          OCRReviewPresentationContext::sheet, std::move(failing), language);
     pasted.resize(pasted.sizeHint());
     pasted.extractButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pasted.aiError().has_value(); }));
@@ -75,11 +77,13 @@ TEST_P(CaptureRenderTest, FloatingPanels)
     render(progress, QStringLiteral("capture-progress"));
 
     RecordingTelemetry telemetry;
-    FloatingCaptureErrorView permission(ScreenCaptureCoordinator::permissionMessage(), true, {}, telemetry, language);
+    FloatingCaptureErrorView permission(ScreenCaptureCoordinator::permissionMessage(), true, {}, telemetry,
+                                        language);
     permission.resize(460, 300);
     render(permission, QStringLiteral("capture-error-permission"));
-    FloatingCaptureErrorView longMessage(QString(40, QLatin1Char('x')).append(QStringLiteral("\n")).repeated(12), false,
-                                         {}, telemetry, language);
+    FloatingCaptureErrorView longMessage(
+        QString(40, QLatin1Char('x')).append(QStringLiteral("\n")).repeated(12), false, {}, telemetry,
+        language);
     longMessage.resize(460, 300);
     render(longMessage, QStringLiteral("capture-error-long"));
 }
@@ -92,7 +96,8 @@ TEST_P(CapturePageRenderTest, PageAndPasteSheet)
     language.setLanguage(GetParam());
     const QString suffix = GetParam() == AppLanguage::Chinese ? QStringLiteral("-zh") : QStringLiteral("-en");
     FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
-    world.selection.script = {VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+    world.selection.script = {
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
     CapturePipelineView page(world.services(), 0, language);
     page.resize(1180, 860);
     page.show();
@@ -105,7 +110,8 @@ TEST_P(CapturePageRenderTest, PageAndPasteSheet)
     EXPECT_TRUE(page.isManualTextPresented());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CaptureRenderTest, ::testing::Values(AppLanguage::English, AppLanguage::Chinese));
+INSTANTIATE_TEST_SUITE_P(Languages, CaptureRenderTest,
+                         ::testing::Values(AppLanguage::English, AppLanguage::Chinese));
 INSTANTIATE_TEST_SUITE_P(Languages, CapturePageRenderTest,
                          ::testing::Values(AppLanguage::English, AppLanguage::Chinese));
 

@@ -58,9 +58,10 @@ public:
     QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
     {
         ++calls;
-        Answer answer = script.empty() ? Answer(VellomarkError::permissionRequired(
-                                             QStringLiteral("Capture was cancelled.")))
-                                       : script.front();
+        Answer answer =
+            script.empty()
+                ? Answer(VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled.")))
+                : script.front();
         if (!script.empty()) {
             script.pop_front();
         }
@@ -221,8 +222,10 @@ struct FakeCaptureWorld {
         services.selection = &selection;
         services.recognition = &recognition;
         services.sessionRecorder = &sessions;
-        services.review = {&ai, &tasks, &settings, &telemetry, std::move(logger), &clock,
-                           [this](const QString& reason) { flightReasons << reason; }};
+        services.review = {
+            &ai, &tasks, &settings, &telemetry, std::move(logger), &clock, [this](const QString& reason) {
+                flightReasons << reason;
+            }};
         services.openScreenRecordingSettings = [this] { ++privacyRequests; };
         return services;
     }

@@ -26,7 +26,8 @@ class FloatingCaptureTest : public IsolatedHomeTest {
 protected:
     FloatingCaptureTest()
     {
-        screens->described = {{1, QRect(0, 0, 1600, 1000), 1, true}, {7, QRect(1600, 0, 1920, 1080), 1, false}};
+        screens->described = {{1, QRect(0, 0, 1600, 1000), 1, true},
+                              {7, QRect(1600, 0, 1920, 1080), 1, false}};
     }
     ~FloatingCaptureTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -91,7 +92,8 @@ TEST_F(FloatingCaptureTest, EmptyTextShowsTheErrorPanelAndKeepsTheSessionComplet
     ASSERT_TRUE(waitForIdle());
     auto* error = shown<FloatingCaptureErrorView>();
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message(), QStringLiteral("No text was found in the selected region. Use Paste Text to continue."));
+    EXPECT_EQ(error->message(),
+              QStringLiteral("No text was found in the selected region. Use Paste Text to continue."));
     EXPECT_EQ(error->privacySettingsButton(), nullptr);
     // An unknown display falls back to the primary screen.
     EXPECT_EQ(controller.panel()->geometry(), QRect(800 - 230, 500 - 150, 460, 300));
@@ -102,7 +104,8 @@ TEST_F(FloatingCaptureTest, EmptyTextShowsTheErrorPanelAndKeepsTheSessionComplet
 
 TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
 {
-    const VellomarkError failure = VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage());
+    const VellomarkError failure =
+        VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage());
     world.selection.script = {capturedRegion(7), capturedRegion(7), capturedRegion(7)};
     world.recognition.script = {failure, failure, failure};
     controller.start(QStringLiteral("status_island"));
@@ -117,14 +120,16 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
                   QStringLiteral("begin ") + QLatin1String(expected));
     }
     EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 3);
-    EXPECT_EQ(log.lines().first(), QStringLiteral("event=capture_pipeline_failed metadata_keys=error_type,source"));
+    EXPECT_EQ(log.lines().first(),
+              QStringLiteral("event=capture_pipeline_failed metadata_keys=error_type,source"));
     shown<FloatingCaptureErrorView>()->closeButton()->click();
     EXPECT_EQ(controller.panel(), nullptr);
 }
 
 TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimaryScreen)
 {
-    world.selection.script = {VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+    world.selection.script = {
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     auto* error = shown<FloatingCaptureErrorView>();
@@ -159,11 +164,11 @@ TEST_F(FloatingCaptureTest, CancelledSelectionShowsNothingAndTheNextRequestRuns)
 TEST_F(FloatingCaptureTest, CancelledRecognitionClosesTheProgressPanel)
 {
     world.selection.script = {capturedRegion(7), capturedRegion(7)};
-    world.recognition.script = {VellomarkError::permissionRequired(QStringLiteral("Recognition was CANCELLED."))};
+    world.recognition.script = {
+        VellomarkError::permissionRequired(QStringLiteral("Recognition was CANCELLED."))};
     QStringList shownContents;
-    QObject::connect(&controller, &FloatingCapturePipelineController::panelContentShown, [&] {
-        shownContents << controller.panel()->content()->metaObject()->className();
-    });
+    QObject::connect(&controller, &FloatingCapturePipelineController::panelContentShown,
+                     [&] { shownContents << controller.panel()->content()->metaObject()->className(); });
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(shownContents, QStringList{"vellomark::FloatingCaptureProgressView"});

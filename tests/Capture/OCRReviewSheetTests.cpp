@@ -6,10 +6,10 @@
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Confirmation/VellomarkConfirmationDialog.h"
-#include "Confirmation/VellomarkTheme.h"
-#include "UI/Colors.h"
 #include "Confirmation/VellomarkModalShell.h"
+#include "Confirmation/VellomarkTheme.h"
 #include "FakeCaptureServices.h"
+#include "UI/Colors.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
 #include "support/AwaitTask.h"
@@ -88,14 +88,16 @@ TEST(OCRReviewSheetTest, TheLimitOf12000CharactersDisablesOnlyExtraction)
         EXPECT_EQ(h.sheet->tooLongLine()->isVisibleTo(h.sheet.get()), entry.tooLong);
         EXPECT_EQ(h.sheet->extractButton()->isEnabled(), !entry.tooLong);
         EXPECT_TRUE(h.sheet->useTextButton()->isEnabled());
-        EXPECT_EQ(h.sheet->counter()->color(), entry.tooLong ? ui::systemOrange() : VellomarkTheme::secondaryText());
+        EXPECT_EQ(h.sheet->counter()->color(),
+                  entry.tooLong ? ui::systemOrange() : VellomarkTheme::secondaryText());
     }
     SheetHarness h(recognised(QStringLiteral("x")));
     h.sheet->recordTextChange(QString(12001, QLatin1Char('a')));
     EXPECT_EQ(h.sheet->counter()->text(), QStringLiteral("12001 / 12000"));
-    EXPECT_EQ(h.sheet->tooLongLine()->text(),
-              QStringLiteral("Text is too long for AI extraction. Keep it under 12000 characters, or review it "
-                             "locally as a task."));
+    EXPECT_EQ(
+        h.sheet->tooLongLine()->text(),
+        QStringLiteral("Text is too long for AI extraction. Keep it under 12000 characters, or review it "
+                       "locally as a task."));
     h.sheet->recordTextChange(QStringLiteral(" \n "));
     EXPECT_FALSE(h.sheet->extractButton()->isEnabled());
     EXPECT_FALSE(h.sheet->useTextButton()->isEnabled());
@@ -157,7 +159,8 @@ TEST(OCRReviewSheetTest, LowConfidenceWarningBelow055Only)
                  {std::vector<double>{}, false},
                  {std::nullopt, false}};
     for (const auto& entry : cases) {
-        OCRReviewSession session{QUuid::createUuid(), QStringLiteral("text"), std::nullopt, !entry.confidences};
+        OCRReviewSession session{QUuid::createUuid(), QStringLiteral("text"), std::nullopt,
+                                 !entry.confidences};
         if (entry.confidences) {
             session.ocrResult = ocrResult(QStringLiteral("text"), *entry.confidences);
         }
@@ -169,7 +172,8 @@ TEST(OCRReviewSheetTest, LowConfidenceWarningBelow055Only)
 
 TEST(OCRReviewSheetTest, WaysOutHandTheTrimmedTextAndDismissOnlyAsASheet)
 {
-    for (const auto context : {OCRReviewPresentationContext::floatingPanel, OCRReviewPresentationContext::sheet}) {
+    for (const auto context :
+         {OCRReviewPresentationContext::floatingPanel, OCRReviewPresentationContext::sheet}) {
         SheetHarness h(recognised(QStringLiteral("  Call Ann\n")), context);
         h.sheet->useTextButton()->click();
         h.sheet->cancelButton()->click();
@@ -224,8 +228,12 @@ TEST(OCRReviewEditorTest, GutterCountsLogicalLines)
     const struct {
         QString text;
         int lines;
-    } cases[] = {{QString(), 1}, {QStringLiteral("a"), 1}, {QStringLiteral("a\nb\nc"), 3},
-                 {QStringLiteral("a\nb\nc\n"), 4}, {QStringLiteral("a\r\nb"), 3}, {QStringLiteral(u"a\u2028b"), 2}};
+    } cases[] = {{QString(), 1},
+                 {QStringLiteral("a"), 1},
+                 {QStringLiteral("a\nb\nc"), 3},
+                 {QStringLiteral("a\nb\nc\n"), 4},
+                 {QStringLiteral("a\r\nb"), 3},
+                 {QStringLiteral(u"a\u2028b"), 2}};
     for (const auto& entry : cases) {
         EXPECT_EQ(OCRReviewEditor::lineCount(entry.text), entry.lines) << entry.text.toStdString();
     }
@@ -318,7 +326,8 @@ TEST_F(ReviewFlowTest, LocalSummaryFollowsTheLanguageAtTheMomentOfReview)
 {
     CaptureReviewActions actions(world.services().review);
     world.settings.updateLanguage(AppLanguage::Chinese);
-    const TaskConfirmationSession session = actions.makeLocalConfirmation(QStringLiteral(" Call Ann "), {}, true);
+    const TaskConfirmationSession session =
+        actions.makeLocalConfirmation(QStringLiteral(" Call Ann "), {}, true);
     EXPECT_EQ(session.extractionResult.summary, QStringLiteral(u"文本已在本地检查。加入今日前请确认。"));
     EXPECT_EQ(session.extractionResult.tasks.size(), 1);
     EXPECT_TRUE(session.extractionResult.tasks.first().tags.contains(QStringLiteral("manual_text")));

@@ -5,8 +5,8 @@
 #include "Capture/CapturePipelineView.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
-#include "support/FakeClock.h"
 #include "MainWindow/RootView.h"
+#include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,8 @@ TEST_F(RootViewTest, CaptureRequestsShowTheCapturePageAndRunIt)
         ASSERT_NE(root.capturePage(), nullptr);
         EXPECT_EQ(root.section(), RootView::Section::Capture);
         EXPECT_TRUE(root.capturePage()->isVisible());
-        ASSERT_TRUE(test::waitUntil([&] { return root.capturePage()->status() == CapturePipelineView::Status::idle; }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return root.capturePage()->status() == CapturePipelineView::Status::idle; }));
         EXPECT_EQ(selection.calls, request);
     }
     EXPECT_EQ(root.capturePage()->lastError(), QStringLiteral("Capture was cancelled."));
