@@ -46,6 +46,29 @@ QString startTitle(CapturePipelineView::Status status, const AppCopy& copy)
     return copy.pick("Start Capture", "开始框选");
 }
 
+// Closes the sheet `sheet` points at without its dismissal reaching `owner`.
+void dropSheet(QPointer<ui::SheetPresenter>& sheet, QObject* owner)
+{
+    if (sheet != nullptr) {
+        sheet->disconnect(owner);
+        sheet->dismiss();
+        sheet = nullptr;
+    }
+}
+
+// Presents `card` as a sheet over `host`; the card's own ways out close it.
+template <typename Card> ui::SheetPresenter* presentClosableSheet(QWidget* host, Card* card)
+{
+    ui::SheetPresenter* sheet = ui::SheetPresenter::present(host, card);
+    const QPointer<ui::SheetPresenter> guard(sheet);
+    card->setDismissAction([guard] {
+        if (guard) {
+            guard->dismiss();
+        }
+    });
+    return sheet;
+}
+
 } // namespace
 
 // The linear progress of the run; it keeps its place while hidden.
@@ -198,11 +221,8 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
 CapturePipelineView::~CapturePipelineView()
 {
     // The sheets live on the window; they go with the page.
-    for (ui::SheetPresenter* sheet : {reviewSheet_.data(), confirmationSheet_.data(), manualSheet_.data()}) {
-        if (sheet != nullptr) {
-            sheet->disconnect(this);
-            sheet->dismiss();
-        }
+    for (QPointer<ui::SheetPresenter>* sheet : {&reviewSheet_, &confirmationSheet_, &manualSheet_}) {
+        dropSheet(*sheet, this);
     }
 }
 
@@ -401,11 +421,7 @@ QWidget* CapturePipelineView::sheetHost()
 
 void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> session)
 {
-    if (reviewSheet_ != nullptr) {
-        reviewSheet_->disconnect(this);
-        reviewSheet_->dismiss();
-        reviewSheet_ = nullptr;
-    }
+    dropSheet(reviewSheet_, this);
     ocrReviewSession_ = std::move(session);
     if (!ocrReviewSession_) {
         return;
@@ -434,13 +450,7 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
     };
     auto* sheet =
         new OCRReviewSheet(current, OCRReviewPresentationContext::sheet, std::move(callbacks), language_);
-    reviewSheet_ = ui::SheetPresenter::present(sheetHost(), sheet);
-    const QPointer<ui::SheetPresenter> presenter(reviewSheet_);
-    sheet->setDismissAction([presenter] {
-        if (presenter) {
-            presenter->dismiss();
-        }
-    });
+    reviewSheet_ = presentClosableSheet(sheetHost(), sheet);
     connect(reviewSheet_, &ui::SheetPresenter::dismissed, this, [this, id = current.id](bool) {
         if (ocrReviewSession_ && ocrReviewSession_->id == id) {
             ocrReviewSession_.reset();
@@ -452,11 +462,7 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
 
 void CapturePipelineView::setConfirmationSession(std::optional<TaskConfirmationSession> session)
 {
-    if (confirmationSheet_ != nullptr) {
-        confirmationSheet_->disconnect(this);
-        confirmationSheet_->dismiss();
-        confirmationSheet_ = nullptr;
-    }
+    dropSheet(confirmationSheet_, this);
     confirmationSession_ = std::move(session);
     if (!confirmationSession_) {
         return;
@@ -519,13 +525,7 @@ void CapturePipelineView::presentManualText()
             self->runManualTextPipeline(text);
         },
         language_);
-    manualSheet_ = ui::SheetPresenter::present(sheetHost(), sheet);
-    const QPointer<ui::SheetPresenter> presenter(manualSheet_);
-    sheet->setDismissAction([presenter] {
-        if (presenter) {
-            presenter->dismiss();
-        }
-    });
+    manualSheet_ = presentClosableSheet(sheetHost(), sheet);
     connect(manualSheet_, &ui::SheetPresenter::dismissed, this, [this](bool) {
         manualSheet_ = nullptr;
         refresh();

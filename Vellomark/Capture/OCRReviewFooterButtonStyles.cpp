@@ -1,5 +1,6 @@
 #include "Capture/OCRReviewFooterButtonStyles.h"
 
+#include "Confirmation/ConfirmationFooterButtonStyles.h"
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
@@ -29,19 +30,8 @@ VellomarkModalButtonMetrics OCRReviewFooterPrimaryButtonStyle::metrics()
 
 VellomarkModalButtonLook OCRReviewFooterPrimaryButtonStyle::look(const VellomarkModalButtonState& state)
 {
-    VellomarkModalButtonLook look;
-    look.labelColor = Qt::white;
-    double fill = 1.0;
-    if (!state.enabled) {
-        fill = 0.42;
-    } else if (state.pressed) {
-        fill = 0.86;
-    }
-    look.fill = ui::withOpacity(VellomarkTheme::accent(), fill);
-    look.outline = Qt::transparent;
-    look.shadowColor = ui::withOpacity(VellomarkTheme::accent(), state.enabled ? 0.2 : 0.0);
-    look.shadowRadius = 13;
-    look.shadowY = 8;
+    // The confirmation sheet's main button, pressed a little lighter.
+    VellomarkModalButtonLook look = ConfirmationFooterPrimaryButtonStyle::look(state);
     look.opacity = state.enabled && state.pressed ? 0.72 : 1.0;
     return look;
 }

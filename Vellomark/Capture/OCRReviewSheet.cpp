@@ -249,22 +249,21 @@ void OCRReviewSheet::recordTextChange(const QString& text)
 
 void OCRReviewSheet::undoTextChange()
 {
-    if (undoTextStack_.isEmpty()) {
-        return;
-    }
-    redoTextStack_.append(text_);
-    text_ = undoTextStack_.takeLast();
-    editor_->setText(text_);
-    refresh();
+    stepThroughHistory(undoTextStack_, redoTextStack_);
 }
 
 void OCRReviewSheet::redoTextChange()
 {
-    if (redoTextStack_.isEmpty()) {
+    stepThroughHistory(redoTextStack_, undoTextStack_);
+}
+
+void OCRReviewSheet::stepThroughHistory(QStringList& from, QStringList& to)
+{
+    if (from.isEmpty()) {
         return;
     }
-    undoTextStack_.append(text_);
-    text_ = redoTextStack_.takeLast();
+    to.append(text_);
+    text_ = from.takeLast();
     editor_->setText(text_);
     refresh();
 }

@@ -84,6 +84,8 @@ private:
     QWidget* buildContent();
     QWidget* buildFooter();
     void refresh();
+    // Undo and redo: the last text of `from` becomes the text, the text goes onto `to`.
+    void stepThroughHistory(QStringList& from, QStringList& to);
     void cancel();
     void useText();
     void startExtraction();

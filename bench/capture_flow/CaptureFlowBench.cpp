@@ -127,6 +127,18 @@ int runChild(int runs)
 
     QElapsedTimer clock;
     clock.start();
+    // What reading the screens costs on its own (part of the request-to-overlay time).
+    std::vector<double> screenReads;
+    QtScreenSnapshotSource snapshots;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 started = clock.nsecsElapsed();
+        for (const ScreenDescription& screen : snapshots.screens()) {
+            if (screen.displayID) {
+                static_cast<void>(snapshots.snapshot(*screen.displayID));
+            }
+        }
+        screenReads.push_back((clock.nsecsElapsed() - started) / 1e6);
+    }
     ReleaseWatch release;
     release.clock = &clock;
     qApp->installEventFilter(&release);
@@ -165,6 +177,7 @@ int runChild(int runs)
         test::waitUntil([&] { return controller.panel() == nullptr && !controller.isRunning(); });
         QApplication::processEvents();
     }
+    report("screen read", screenReads, 100);
     report("request to overlay", toOverlay, 100);
     report("release to text", toText, 500);
     return 0;
