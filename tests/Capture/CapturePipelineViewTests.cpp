@@ -295,7 +295,7 @@ TEST_F(CapturePageTest, LateExtractionIsDroppedAfterCancelOrANewRun)
     auto selectionGate = std::make_shared<Gate>();
     world.selection.script = {selectionGate, capturedRegion()};
     world.ai.gate = std::make_shared<Gate>();
-    world.ai.script = {TaskExtractionResult{{{QStringLiteral("Call Ann")}}, QStringLiteral("s")}};
+    world.ai.script = {extraction({titled(QStringLiteral("Call Ann"))})};
     build(0);
     page->runManualTextPipeline(QStringLiteral("Call Ann"));
     QPointer<OCRReviewSheet> sheet = reviewSheet();

@@ -38,6 +38,23 @@ inline CapturedRegion capturedRegion(quint32 displayID = 7, QRectF bounds = QRec
     return {bounds, displayID, image};
 }
 
+// A candidate with the given title and otherwise the defaults.
+inline TaskCandidate titled(const QString& title)
+{
+    TaskCandidate candidate;
+    candidate.title = title;
+    return candidate;
+}
+
+// An extraction result of these candidates.
+inline TaskExtractionResult extraction(QList<TaskCandidate> candidates)
+{
+    TaskExtractionResult result;
+    result.tasks = std::move(candidates);
+    result.summary = QStringLiteral("summary");
+    return result;
+}
+
 inline OCRResult ocrResult(const QString& text, std::vector<double> confidences = {0.9})
 {
     OCRResult result{text, {}};

@@ -229,7 +229,7 @@ TEST_F(FloatingCaptureTest, LateExtractionAfterTheReviewWasClosedIsDropped)
     world.selection.script = {capturedRegion(7), selectionGate, capturedRegion(7)};
     world.recognition.script = {ocrResult(QStringLiteral("Send the report"))};
     world.ai.gate = std::make_shared<Gate>();
-    world.ai.script = {TaskExtractionResult{{}, QStringLiteral("s"), std::nullopt, std::nullopt}};
+    world.ai.script = {extraction({})};
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     QPointer<OCRReviewSheet> sheet = shown<FloatingCaptureReviewFlowView>()->reviewSheet();

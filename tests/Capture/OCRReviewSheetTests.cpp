@@ -262,9 +262,10 @@ protected:
 
 TEST_F(ReviewFlowTest, SuccessfulExtractionRecordsItsEventsInOrderAndOpensTheConfirmation)
 {
-    TaskCandidate first{QStringLiteral("Send report"), std::nullopt, TodoTaskPriority::High};
+    TaskCandidate first = titled(QStringLiteral("Send report"));
+    first.priority = TodoTaskPriority::High;
     first.needsReview = true;
-    world.ai.script = {TaskExtractionResult{{first, {QStringLiteral("Call Ann")}}, QStringLiteral("two")}};
+    world.ai.script = {extraction({first, titled(QStringLiteral("Call Ann"))})};
     auto flow = makeFlow(QStringLiteral("Send report\nCall Ann"));
     flow->reviewSheet()->extractButton()->click();
     ASSERT_TRUE(waitUntil([&] { return flow->confirmationSession().has_value(); }));
