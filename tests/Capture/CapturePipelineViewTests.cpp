@@ -85,7 +85,8 @@ TEST_F(CapturePageTest, EachStatusFixesProgressTitleAndButtons)
     }
     auto gate = std::make_shared<Gate>();
     world.selection.script = {gate, capturedRegion()};
-    world.recognition.script = {FakeRecognition::Wait{}};
+    const FakeRecognition::Wait recognising;
+    world.recognition.script = {recognising};
     build(0);
     EXPECT_EQ(page->startButton()->text(), QStringLiteral("Start Capture"));
     EXPECT_FALSE(page->isProgressShown());
@@ -102,6 +103,8 @@ TEST_F(CapturePageTest, EachStatusFixesProgressTitleAndButtons)
     ASSERT_TRUE(waitUntil([&] { return page->status() == Status::ocr; }));
     EXPECT_EQ(page->startButton()->text(), QStringLiteral(u"识别中"));
     EXPECT_EQ(world.sessions.calls, (QStringList{"begin capture_pipeline", "complete"}));
+    recognising.gate->open();
+    ASSERT_TRUE(settled());
 }
 
 TEST_F(CapturePageTest, TriggerCountersStartOneRunEachUnlessBusy)
