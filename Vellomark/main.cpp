@@ -2,11 +2,13 @@
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "BundleInfo.h"
+#include "Capture/VisionOCRService.h"
 #include "Platform/LogSink.h"
 #include "Platform/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -81,6 +83,9 @@ int main(int argc, char* argv[])
         });
     }
     vellomarkApp.start();
+    // The recognition models load on a worker thread while the user has not asked for a
+    // capture yet, so the first capture does not wait for them.
+    QTimer::singleShot(0, [] { vellomark::VisionOCRService::warmUp(); });
     const int status = QApplication::exec();
     vellomark::LogSink::install(nullptr);
     return status;

@@ -13,6 +13,7 @@
 #include "Platform/AppPaths.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
+#include "Platform/QtScreenSnapshotSource.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -159,7 +160,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         TelemetryEvent::AppFirstOpen,
         {{QStringLiteral("mode"), TelemetryProperty::publicText(QStringLiteral("local_skeleton"))}});
 
-    captureService_ = std::make_unique<ScreenCaptureCoordinator>();
+    captureService_ = dependencies.captureService ? std::move(dependencies.captureService)
+                                                  : std::make_shared<ScreenCaptureCoordinator>();
 
     auto keychain = dependencies.keychain
                         ? std::move(dependencies.keychain)
@@ -169,6 +171,30 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
 
     aiClient_ = configuredAIClient(deviceIdentityStore_, sessionProvider_);
     ocrService_ = std::make_unique<VisionOCRService>();
+    capturePipelineServices_.selection = captureService_.get();
+    capturePipelineServices_.recognition = ocrService_.get();
+    capturePipelineServices_.sessionRecorder = database_.get();
+    capturePipelineServices_.review = {
+        aiClient_.get(),
+        taskStore_.get(),
+        settingsStore_.get(),
+        &telemetry_,
+        logger_,
+        &clock_,
+        [weakEnvironment](const QString& reason) {
+            // Its own task on a later turn: the capture views close first.
+            QMetaObject::invokeMethod(
+                weakEnvironment.data(),
+                [weakEnvironment, reason] {
+                    if (weakEnvironment) {
+                        static_cast<void>(weakEnvironment->scheduleNextFlightReminder(reason));
+                    }
+                },
+                Qt::QueuedConnection);
+        }};
+    capturePipelineServices_.warmUpRecognition = [] { VisionOCRService::warmUp(); };
+    floatingCapturePipelineController_ = std::make_unique<FloatingCapturePipelineController>(
+        capturePipelineServices_, std::make_shared<QtScreenSnapshotSource>());
 
     auto makeBackend = dependencies.makeHotKeyBackend;
     // The press handler holds the environment weakly.
@@ -292,7 +318,7 @@ void AppEnvironment::requestStartCapturePipeline(const QString& source)
     }
     logger_.info(QStringLiteral("capture_pipeline_requested"),
                  {{QStringLiteral("source"), PrivacyLogValue::publicText(source)}});
-    floatingCapturePipelineController_.start(*this, source);
+    floatingCapturePipelineController_->start(source);
 }
 
 QCoro::Task<ReminderScheduleOutcome> AppEnvironment::scheduleFlightReminder(TodoTask task, QString reason,

@@ -9,6 +9,8 @@
 #include "App/DelayedWorkQueue.h"
 #include "App/StartupPlaceholders.h"
 #include "Capture/AIClient.h"
+#include "Capture/CapturePipelineServices.h"
+#include "Capture/FloatingCapturePipelineController.h"
 #include "Capture/OCRService.h"
 #include "Capture/ScreenCaptureService.h"
 #include "Core/AuthSessionProviding.h"
@@ -83,6 +85,9 @@ public:
         std::unique_ptr<RunningApplicationSource> runningApplications;
         // The backend credential's keychain (by default the same as `keychain`).
         std::shared_ptr<KeychainStoring> sessionKeychain;
+        // The screen-region selection of both capture roads; by default the overlay over
+        // the window system's screens.
+        std::shared_ptr<ScreenCaptureService> captureService;
 
         static Dependencies system();
     };
@@ -106,13 +111,22 @@ public:
     CoreDataLocalStore& localStore() { return *database_; }
     AIClient& aiClient() { return *aiClient_; }
     CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
+    // What both capture roads use (the floating panels and the capture page).
+    const CapturePipelineServices& capturePipelineServices() const { return capturePipelineServices_; }
+    FloatingCapturePipelineController& floatingCapturePipelineController()
+    {
+        return *floatingCapturePipelineController_;
+    }
     ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
     FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     AgentMonitorCoordinator& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     AgentCompletionReminderQueue& agentReminderQueue() { return *agentReminderQueue_; }
     FriendReminderStore& friendReminderStore() { return *friendReminderStore_; }
-    FriendReminderPollingScheduler* friendReminderPollingScheduler() { return friendReminderPollingScheduler_.get(); }
+    FriendReminderPollingScheduler* friendReminderPollingScheduler()
+    {
+        return friendReminderPollingScheduler_.get();
+    }
     Clock& clock() { return clock_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
@@ -211,13 +225,14 @@ private:
     TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
     LocalTelemetryClient telemetry_;
-    std::unique_ptr<ScreenCaptureService> captureService_;
+    std::shared_ptr<ScreenCaptureService> captureService_;
     std::shared_ptr<DeviceIdentityStore> deviceIdentityStore_;
     QNetworkAccessManager networkSession_;
     std::unique_ptr<AIClient> aiClient_;
     std::unique_ptr<OCRService> ocrService_;
     std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
-    FloatingCapturePipelineControllerPlaceholder floatingCapturePipelineController_;
+    CapturePipelineServices capturePipelineServices_;
+    std::unique_ptr<FloatingCapturePipelineController> floatingCapturePipelineController_;
     std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingScheduler> friendReminderPollingScheduler_;
 

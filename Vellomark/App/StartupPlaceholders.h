@@ -21,11 +21,6 @@ struct AgentHookInstallerPlaceholder {
     QString helperSourcePath;
 };
 
-class FloatingCapturePipelineControllerPlaceholder {
-public:
-    void start(AppEnvironment&, const QString&) {}
-};
-
 struct DiagnosticsReporterPlaceholder {};
 
 // What the status island reads and what it asks the environment for.

@@ -5,6 +5,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "MainWindow/RootView.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
@@ -45,6 +46,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
+    mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
     menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
         [this] { openMainWindowScene(); },

@@ -29,13 +29,6 @@ constexpr int kConfidenceWidth = 84;
 constexpr qreal kCornerRadius = 8;
 constexpr qreal kDotSize = 9;
 
-// The system's orange, for the needs-review mark.
-const QColor& reviewOrange()
-{
-    static const QColor color = ui::srgb(1.0, 0.584, 0.0);
-    return color;
-}
-
 qreal baselineFor(const QRectF& box, const QFontMetricsF& metrics)
 {
     return box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
@@ -163,7 +156,7 @@ void CandidateReviewRow::paint(QPainter& painter, const QRect& rect, const AppCo
     if (draft->needsReview) {
         const qreal x = c.confidence.left() + ui::tabularTextWidth(percent, rowFont) + 7;
         ui::paintSymbol(painter, QRectF(x, c.confidence.top(), 14, c.confidence.height()),
-                        QStringLiteral("exclamationmark.circle"), 14, reviewOrange(),
+                        QStringLiteral("exclamationmark.circle"), 14, ui::systemOrange(),
                         ui::FontWeight::semibold);
     }
 }

@@ -3,6 +3,7 @@
 #include "App/AppTerminationState.h"
 #include "App/CaptureHotKeyController.h"
 #include "App/NotificationHub.h"
+#include "Capture/CapturePipelineView.h"
 #include "Core/LocalSettingsStore.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
@@ -23,8 +24,8 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     page_ = new QLabel(this);
     page_->setTextFormat(Qt::PlainText);
     layout->addWidget(title_);
-    layout->addWidget(page_);
-    layout->addStretch(1);
+    page_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(page_, 1);
 
     NotificationHub& hub = NotificationHub::defaultHub();
     const std::pair<QString, Section> pages[] = {
@@ -39,6 +40,9 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
         ++captureTriggerCounter_;
         select(Section::Capture);
+        if (capturePage_ != nullptr) {
+            capturePage_->setTriggerCounter(captureTriggerCounter_);
+        }
     });
     hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
         if (!AppTerminationState::isTerminating()) {
@@ -54,9 +58,31 @@ void RootView::showEvent(QShowEvent* event)
     captureHotKey_.registerConfiguredHotKeyIfNeeded();
 }
 
+CapturePipelineView* RootView::capturePage() const
+{
+    return capturePage_;
+}
+
+void RootView::setCapturePipelineServices(CapturePipelineServices services)
+{
+    captureServices_ = std::move(services);
+}
+
 void RootView::select(Section section)
 {
     section_ = section;
+    const bool showsCapturePage = section == Section::Capture && captureServices_.has_value();
+    if (showsCapturePage && capturePage_ == nullptr) {
+        capturePage_ = new CapturePipelineView(*captureServices_, captureTriggerCounter_);
+        static_cast<QVBoxLayout*>(layout())->addWidget(capturePage_, 1);
+    }
+    if (capturePage_ != nullptr) {
+        capturePage_->setVisible(showsCapturePage);
+    }
+    // The capture page brings its own margins.
+    layout()->setContentsMargins(showsCapturePage ? QMargins() : QMargins(32, 32, 32, 32));
+    title_->setVisible(!showsCapturePage);
+    page_->setVisible(!showsCapturePage);
     const AppCopy copy = ui::LanguageSource::shared().copy();
     switch (section) {
     case Section::Today:

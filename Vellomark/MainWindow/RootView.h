@@ -1,12 +1,18 @@
 #pragma once
 
+#include "Capture/CapturePipelineServices.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
 namespace vellomark {
 
 class CaptureHotKeyController;
+class CapturePipelineView;
 class LocalSettingsStore;
 
 // The main window's content. Each time it is shown it registers the saved capture hot key
@@ -23,6 +29,10 @@ public:
 
     Section section() const { return section_; }
     int captureTriggerCounter() const { return captureTriggerCounter_; }
+    // What the capture page works with; without it the capture section shows its title only.
+    void setCapturePipelineServices(CapturePipelineServices services);
+    // The capture page once it has been shown; it then lives as long as this view.
+    CapturePipelineView* capturePage() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +46,8 @@ private:
     int captureTriggerCounter_ = 0;
     QLabel* title_ = nullptr;
     QLabel* page_ = nullptr;
+    std::optional<CapturePipelineServices> captureServices_;
+    QPointer<CapturePipelineView> capturePage_;
 };
 
 } // namespace vellomark

@@ -27,4 +27,10 @@ QColor withOpacity(const QColor& color, double opacity)
     return result;
 }
 
+const QColor& systemOrange()
+{
+    static const QColor color = srgb(1.0, 0.584, 0.0);
+    return color;
+}
+
 } // namespace vellomark::ui

@@ -347,13 +347,17 @@ TEST_F(AppEnvironmentTest, SettingsSettersNotifyWriteAndLog)
 
 TEST_F(AppEnvironmentTest, HotKeyPressRequestsACaptureUnlessCaptureIsSwitchedOff)
 {
+    // A request reaches the floating capture road, whose selection the fake user cancels.
+    const QStringList captured = {QStringLiteral("event=capture_pipeline_requested metadata_keys=source"),
+                                  QStringLiteral("event=capture_started metadata_keys=surface"),
+                                  QStringLiteral("event=capture_pipeline_cancelled metadata_keys=source")};
     const struct {
         std::optional<bool> captureEnabled;
-        QString line;
+        QStringList lines;
     } cases[] = {
-        {std::nullopt, QStringLiteral("event=capture_pipeline_requested metadata_keys=source")},
-        {true, QStringLiteral("event=capture_pipeline_requested metadata_keys=source")},
-        {false, QStringLiteral("event=capture_pipeline_request_skipped metadata_keys=reason,source")},
+        {std::nullopt, captured},
+        {true, captured},
+        {false, {QStringLiteral("event=capture_pipeline_request_skipped metadata_keys=reason,source")}},
     };
     for (const auto& entry : cases) {
         if (entry.captureEnabled) {
@@ -364,7 +368,8 @@ TEST_F(AppEnvironmentTest, HotKeyPressRequestsACaptureUnlessCaptureIsSwitchedOff
         log.clear();
         ASSERT_TRUE(hotKeys->press(49, 2048));
         QCoreApplication::processEvents();
-        EXPECT_EQ(log.lines(), QStringList{entry.line});
+        EXPECT_EQ(log.lines(), entry.lines);
+        EXPECT_FALSE(environment->floatingCapturePipelineController().isRunning());
     }
 }
 

@@ -203,6 +203,13 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
 
     ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
     EXPECT_TRUE(waitForLog("event=capture_pipeline_requested metadata_keys=source")) << log.toStdString();
+    // The selection overlay is up; Escape cancels it.
+    ASSERT_TRUE(waitForLog("event=capture_started metadata_keys=surface")) << log.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] {
+        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        pollInterval();
+        return logContains("event=capture_pipeline_cancelled metadata_keys=source");
+    })) << log.toStdString();
 
     ASSERT_TRUE(closeMainWindow()) << "closing hides the window";
     EXPECT_EQ(app.state(), QProcess::Running) << "the process keeps running without a window";

@@ -2,12 +2,26 @@
 
 #include "App/AppEnvironment.h"
 #include "App/FakeGlobalHotKeyBackend.h"
+#include "Capture/ScreenCaptureService.h"
+#include "Core/VellomarkError.h"
 #include "support/FakeClock.h"
 #include "support/MemoryKeychain.h"
 
 #include <memory>
 
 namespace vellomark::test {
+
+// A selection the user always cancels, so a capture request runs to its end at once.
+class CancelledSelection final : public ScreenCaptureService {
+public:
+    int calls = 0;
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
+    {
+        ++calls;
+        throw VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."));
+        co_return {};
+    }
+};
 
 // What the environment is built from in tests: user defaults in the temporary HOME, a
 // fixed process environment, a fake clock and an in-memory hot-key system. Create it
@@ -19,6 +33,7 @@ struct FakeAppDependencies {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
     // Holds the backend credential (none until a test stores one).
     std::shared_ptr<MemoryKeychain> sessionKeychain = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<CancelledSelection> selection = std::make_shared<CancelledSelection>();
 
     AppEnvironment::Dependencies make()
     {
@@ -27,6 +42,7 @@ struct FakeAppDependencies {
         dependencies.processEnvironment = &processEnvironment;
         dependencies.clock = &clock;
         dependencies.sessionKeychain = sessionKeychain;
+        dependencies.captureService = selection;
         dependencies.makeHotKeyBackend = [system = hotKeys] {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };

@@ -68,8 +68,8 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
 
     log.clear();
     island->requestCapture();
-    EXPECT_EQ(log.lines(),
-              QStringList{QStringLiteral("event=capture_pipeline_requested metadata_keys=source")});
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("event=capture_pipeline_requested metadata_keys=source"));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=capture_started metadata_keys=surface")));
 }
 
 TEST_F(VellomarkAppTest, TrayShowItemBringsTheMainWindowForwardOnTheTodayList)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Capture/OCRResult.h"
+#include "Core/AppCopy.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace vellomark {
+
+// Texts, limits and small judgements shared by the two capture roads (the floating panels
+// and the capture page) and the review sheet.
+namespace CaptureFlowText {
+
+// Both roads give recognition this long, in seconds; the service limits itself sooner.
+inline constexpr double kRecognitionTimeLimitSeconds = 10;
+// Extraction refuses texts longer than this many characters.
+inline constexpr int kExtractionCharacterLimit = 12000;
+// A recognised line below this confidence is low.
+inline constexpr double kLowConfidenceThreshold = 0.55;
+
+QString noTextMessage(const AppCopy& copy);
+QString unreadableRegionMessage();
+QString localReviewSummary(const AppCopy& copy);
+
+// What a failure says to the user, and the name of its type for the log.
+struct FailureDescription {
+    QString message;
+    QString typeName;
+};
+FailureDescription describe(const std::exception_ptr& failure);
+
+// A failure whose message says "cancelled", in any letter case, is the user's cancellation.
+bool isCancellation(const QString& message);
+// The message names the Screen Recording permission (any letter case).
+bool mentionsScreenRecording(const QString& message);
+// At least one line was read with a confidence below the threshold.
+bool hasLowConfidence(const OCRResult& result);
+
+} // namespace CaptureFlowText
+
+} // namespace vellomark

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Capture/CaptureReviewActions.h"
+
+#include <functional>
+
+namespace vellomark {
+
+class CaptureSessionRecording;
+class OCRService;
+class ScreenCaptureService;
+
+// Everything a capture road uses, handed over by the application: the selection, the
+// recognition, the capture-session records and the review steps' services.
+struct CapturePipelineServices {
+    ScreenCaptureService* selection = nullptr;
+    OCRService* recognition = nullptr;
+    CaptureSessionRecording* sessionRecorder = nullptr;
+    CaptureReviewServices review;
+    // Opens the desktop's Screen Recording privacy settings; X11 has no such pane, so the
+    // application gives nothing here and the buttons only record that they were pressed.
+    std::function<void()> openScreenRecordingSettings;
+    // Loads the recognition models on a worker thread when they are not loaded yet.
+    std::function<void()> warmUpRecognition;
+};
+
+} // namespace vellomark

@@ -1,0 +1,561 @@
+#include "Capture/CapturePipelineView.h"
+
+#include "App/NotificationHub.h"
+#include "Capture/CaptureFlowText.h"
+#include "Capture/CaptureRun.h"
+#include "Capture/ManualTextCaptureSheet.h"
+#include "Capture/OCRReviewSheet.h"
+#include "Capture/PipelineBadge.h"
+#include "Confirmation/TaskConfirmationHosts.h"
+#include "Confirmation/TaskConfirmationView.h"
+#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "Core/TextMetrics.h"
+#include "Core/VellomarkError.h"
+#include "MainWindow/RootTheme.h"
+#include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/Shapes.h"
+#include "UI/SheetPresenter.h"
+#include "UI/Symbols.h"
+#include "UI/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+namespace {
+
+QString startTitle(CapturePipelineView::Status status, const AppCopy& copy)
+{
+    switch (status) {
+    case CapturePipelineView::Status::selecting:
+        return copy.pick("Selecting", "框选中");
+    case CapturePipelineView::Status::ocr:
+        return copy.pick("Reading", "识别中");
+    case CapturePipelineView::Status::extracting:
+        return copy.pick("Extracting", "提取中");
+    case CapturePipelineView::Status::idle:
+    case CapturePipelineView::Status::reviewing:
+    case CapturePipelineView::Status::confirming:
+        break;
+    }
+    return copy.pick("Start Capture", "开始框选");
+}
+
+// Closes the sheet `sheet` points at without its dismissal reaching `owner`.
+void dropSheet(QPointer<ui::SheetPresenter>& sheet, QObject* owner)
+{
+    if (sheet != nullptr) {
+        sheet->disconnect(owner);
+        sheet->dismiss();
+        sheet = nullptr;
+    }
+}
+
+// Presents `card` as a sheet over `host`; the card's own ways out close it.
+template <typename Card> ui::SheetPresenter* presentClosableSheet(QWidget* host, Card* card)
+{
+    ui::SheetPresenter* sheet = ui::SheetPresenter::present(host, card);
+    const QPointer<ui::SheetPresenter> guard(sheet);
+    card->setDismissAction([guard] {
+        if (guard) {
+            guard->dismiss();
+        }
+    });
+    return sheet;
+}
+
+} // namespace
+
+// The linear progress of the run; it keeps its place while hidden.
+class CapturePipelineView::ProgressBar : public QWidget {
+public:
+    explicit ProgressBar(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(6);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setProgress(double value, bool shown)
+    {
+        value_ = value;
+        shown_ = shown;
+        update();
+    }
+    double value() const { return value_; }
+    bool isShown() const { return shown_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!shown_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(0, 1, 0, -1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ui::blackAt(0.08));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        QRectF filled = track;
+        filled.setWidth(track.width() * std::clamp(value_, 0.0, 1.0));
+        painter.setBrush(RootTheme::accent());
+        painter.drawRoundedRect(filled, track.height() / 2, track.height() / 2);
+    }
+
+private:
+    double value_ = 0;
+    bool shown_ = false;
+};
+
+CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int triggerCounter,
+                                         ui::LanguageSource& language, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), actions_(services_.review), language_(language),
+      triggerCounter_(triggerCounter)
+{
+    setObjectName(QStringLiteral("capturePipelineView"));
+    QPalette palette;
+    palette.setColor(QPalette::Window, RootTheme::appBackground());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(48, 38, 48, 0);
+    outer->setSpacing(0);
+    auto* content = new QWidget(this);
+    content->setMaximumWidth(760);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new ui::SymbolView(QStringLiteral("viewfinder"), 17, RootTheme::primaryText(),
+                                           ui::FontWeight::semibold, QSize(22, 22), content));
+    auto* title =
+        new ui::TextLabel(ui::systemFont(17, ui::FontWeight::semibold), RootTheme::primaryText(), 1, content);
+    title->setText([](const AppCopy& copy) { return copy.pick("Capture pipeline", "捕获流程"); }, language_);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+
+    auto* badges = new QHBoxLayout();
+    badges->setSpacing(12);
+    badges->addWidget(new PipelineBadge([](const AppCopy& copy) { return copy.pick("Capture", "捕获"); },
+                                        QStringLiteral("crop"), language_, content));
+    badges->addWidget(new PipelineBadge([](const AppCopy&) { return QStringLiteral("OCR"); },
+                                        QStringLiteral("text.viewfinder"), language_, content));
+    badges->addWidget(new PipelineBadge([](const AppCopy&) { return QStringLiteral("AI"); },
+                                        QStringLiteral("sparkles"), language_, content));
+    badges->addWidget(new PipelineBadge([](const AppCopy& copy) { return copy.pick("Confirm", "确认"); },
+                                        QStringLiteral("checkmark.circle"), language_, content));
+    badges->addStretch(1);
+    column->addLayout(badges);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    auto* start = new VellomarkModalButton(VellomarkModalButtonKind::primary, QString(), content);
+    start->setLocalizedText([this](const AppCopy& copy) { return startTitle(status_, copy); }, language_);
+    start->setSymbol(QStringLiteral("viewfinder"));
+    auto* paste = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), content);
+    paste->setLocalizedText([](const AppCopy& copy) { return copy.pick("Paste Text", "粘贴文本"); },
+                            language_);
+    paste->setSymbol(QStringLiteral("doc.on.clipboard"));
+    start_ = start;
+    paste_ = paste;
+    buttons->addWidget(start_);
+    buttons->addWidget(paste_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    progress_ = new ProgressBar(content);
+    column->addWidget(progress_);
+
+    errorArea_ = new QWidget(content);
+    auto* errorColumn = new QVBoxLayout(errorArea_);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorColumn->setSpacing(8);
+    errorLabel_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::regular), RootTheme::secondaryText(),
+                                    0, errorArea_);
+    errorColumn->addWidget(errorLabel_);
+    auto* privacy = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), errorArea_);
+    privacy->setLocalizedText(
+        [](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); }, language_);
+    privacy->setSymbol(QStringLiteral("gearshape"));
+    auto* reviewText = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), errorArea_);
+    reviewText->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); },
+                                 language_);
+    reviewText->setSymbol(QStringLiteral("text.viewfinder"));
+    privacy_ = privacy;
+    reviewText_ = reviewText;
+    errorColumn->addWidget(privacy_, 0, Qt::AlignLeft);
+    errorColumn->addWidget(reviewText_, 0, Qt::AlignLeft);
+    column->addWidget(errorArea_);
+
+    outer->addWidget(content, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addStretch(1);
+
+    connect(start_, &QAbstractButton::clicked, this, &CapturePipelineView::startRun);
+    connect(paste_, &QAbstractButton::clicked, this, &CapturePipelineView::presentManualText);
+    connect(privacy_, &QAbstractButton::clicked, this, [this] {
+        if (services_.openScreenRecordingSettings) {
+            services_.openScreenRecordingSettings();
+        }
+    });
+    connect(reviewText_, &QAbstractButton::clicked, this, [this] {
+        if (lastOCRTextForRetry_) {
+            presentOCRReview(std::nullopt, *lastOCRTextForRetry_);
+        }
+    });
+    NotificationHub::defaultHub().observe(NotificationName::applicationTerminationRequested, this,
+                                          [this](const QVariant&) {
+                                              status_ = Status::idle;
+                                              dropSheets();
+                                              refresh();
+                                          });
+    refresh();
+}
+
+CapturePipelineView::~CapturePipelineView()
+{
+    // The sheets live on the window; they go with the page.
+    for (QPointer<ui::SheetPresenter>* sheet : {&reviewSheet_, &confirmationSheet_, &manualSheet_}) {
+        dropSheet(*sheet, this);
+    }
+}
+
+double CapturePipelineView::progressValue(Status status)
+{
+    switch (status) {
+    case Status::idle:
+        return 0.0;
+    case Status::selecting:
+        return 0.25;
+    case Status::ocr:
+        return 0.55;
+    case Status::reviewing:
+        return 0.7;
+    case Status::extracting:
+        return 0.8;
+    case Status::confirming:
+        return 1.0;
+    }
+    return 0.0;
+}
+
+double CapturePipelineView::shownProgress() const
+{
+    return progress_->value();
+}
+
+bool CapturePipelineView::isProgressShown() const
+{
+    return progress_->isShown();
+}
+
+bool CapturePipelineView::isBusy(Status status)
+{
+    return status == Status::selecting || status == Status::ocr || status == Status::extracting;
+}
+
+void CapturePipelineView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (triggerCounter_ > 0) {
+        handleTrigger(triggerCounter_);
+    }
+}
+
+void CapturePipelineView::setTriggerCounter(int triggerCounter)
+{
+    if (triggerCounter == triggerCounter_) {
+        return;
+    }
+    triggerCounter_ = triggerCounter;
+    if (isVisible()) {
+        handleTrigger(triggerCounter_);
+    }
+}
+
+void CapturePipelineView::handleTrigger(int counter)
+{
+    if (counter == lastHandledTriggerCounter_) {
+        return;
+    }
+    lastHandledTriggerCounter_ = counter;
+    startRun();
+}
+
+void CapturePipelineView::startRun()
+{
+    static_cast<void>(runCapturePipeline());
+}
+
+void CapturePipelineView::setStatus(Status status)
+{
+    status_ = status;
+    refresh();
+}
+
+QCoro::Task<void> CapturePipelineView::runCapturePipeline()
+{
+    if (isBusy(status_)) {
+        co_return;
+    }
+    lastError_.reset();
+    lastOCRTextForRetry_.reset();
+    setStatus(Status::selecting);
+    const QPointer<CapturePipelineView> self(this);
+    const CapturePipelineServices services = services_;
+    auto perform = CaptureRun::perform(services, QStringLiteral("capture_pipeline"), [self](quint32) {
+        if (self) {
+            self->setStatus(Status::ocr);
+        }
+    });
+    const CaptureRun::Outcome outcome = co_await std::move(perform);
+    if (!self) {
+        co_return;
+    }
+    if (const auto* recognised = std::get_if<CaptureRun::Recognised>(&outcome)) {
+        presentOCRReview(recognised->result, std::nullopt);
+        co_return;
+    }
+    const auto& failed = std::get<CaptureRun::Failed>(outcome);
+    status_ = Status::idle;
+    lastError_ = failed.message;
+    services.review.logger.error(
+        QStringLiteral("capture_pipeline_failed"),
+        {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failed.errorType)}});
+    refresh();
+}
+
+void CapturePipelineView::runManualTextPipeline(const QString& text)
+{
+    if (isBusy(status_)) {
+        return;
+    }
+    lastError_.reset();
+    lastOCRTextForRetry_.reset();
+    presentOCRReview(std::nullopt, text);
+}
+
+void CapturePipelineView::presentOCRReview(const std::optional<OCRResult>& ocrResult,
+                                           const std::optional<QString>& manualText)
+{
+    const QString text = trimmedText(manualText ? *manualText : (ocrResult ? ocrResult->text : QString()));
+    if (text.isEmpty()) {
+        status_ = Status::idle;
+        lastError_ = CaptureFlowText::noTextMessage(language_.copy());
+        refresh();
+        return;
+    }
+    status_ = Status::reviewing;
+    setReviewSession(OCRReviewSession{QUuid::createUuid(), text, ocrResult, manualText.has_value()});
+    refresh();
+}
+
+void CapturePipelineView::openTextConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
+                                               bool createdFromManualText)
+{
+    TaskConfirmationSession session;
+    try {
+        session = actions_.makeLocalConfirmation(text, ocrResult, createdFromManualText);
+    } catch (...) {
+        status_ = Status::reviewing;
+        lastError_ = CaptureFlowText::describe(std::current_exception()).message;
+        refresh();
+        return;
+    }
+    status_ = Status::confirming;
+    lastError_.reset();
+    lastOCRTextForRetry_.reset();
+    setReviewSession(std::nullopt);
+    setConfirmationSession(session);
+    actions_.recordConfirmationOpened(session, true);
+    refresh();
+}
+
+QCoro::Task<void> CapturePipelineView::runAIExtractionPipeline(QString text,
+                                                               std::optional<OCRResult> ocrResult,
+                                                               bool createdFromManualText, QUuid reviewID)
+{
+    const QString trimmed = trimmedText(text);
+    if (trimmed.isEmpty()) {
+        setStatus(Status::reviewing);
+        throw VellomarkError::invalidAIResponse(CaptureFlowText::noTextMessage(language_.copy()));
+    }
+    setStatus(Status::extracting);
+    const QPointer<CapturePipelineView> self(this);
+    const CaptureReviewActions actions = actions_;
+    std::optional<TaskConfirmationSession> session;
+    std::exception_ptr failure;
+    try {
+        auto extraction = actions.extract(trimmed, std::move(ocrResult), createdFromManualText);
+        session = co_await std::move(extraction);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An answer for a review the user has left (cancelled, or replaced by a newer run) is
+    // dropped: it opens nothing and changes nothing.
+    if (!self || !self->ocrReviewSession_ || self->ocrReviewSession_->id != reviewID) {
+        co_return;
+    }
+    if (failure) {
+        self->lastOCRTextForRetry_ = trimmed;
+        self->setStatus(Status::reviewing);
+        std::rethrow_exception(failure);
+    }
+    self->status_ = Status::confirming;
+    self->lastOCRTextForRetry_.reset();
+    self->setConfirmationSession(*session);
+    actions.recordConfirmationOpened(*session, false);
+    self->refresh();
+}
+
+QWidget* CapturePipelineView::sheetHost()
+{
+    return window();
+}
+
+void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> session)
+{
+    dropSheet(reviewSheet_, this);
+    ocrReviewSession_ = std::move(session);
+    if (!ocrReviewSession_) {
+        return;
+    }
+    const OCRReviewSession current = *ocrReviewSession_;
+    const QPointer<CapturePipelineView> self(this);
+    OCRReviewSheetCallbacks callbacks;
+    callbacks.onUseText = [self, current](const QString& text) {
+        if (self) {
+            self->openTextConfirmation(text, current.ocrResult, current.createdFromManualText);
+        }
+    };
+    callbacks.onExtractWithAI = [self, current](QString text) -> QCoro::Task<void> {
+        if (!self) {
+            return []() -> QCoro::Task<void> { co_return; }();
+        }
+        return self->runAIExtractionPipeline(std::move(text), current.ocrResult,
+                                             current.createdFromManualText, current.id);
+    };
+    callbacks.onCancel = [self] {
+        if (self) {
+            self->status_ = Status::idle;
+            self->setReviewSession(std::nullopt);
+            self->refresh();
+        }
+    };
+    auto* sheet =
+        new OCRReviewSheet(current, OCRReviewPresentationContext::sheet, std::move(callbacks), language_);
+    reviewSheet_ = presentClosableSheet(sheetHost(), sheet);
+    connect(reviewSheet_, &ui::SheetPresenter::dismissed, this, [this, id = current.id](bool) {
+        if (ocrReviewSession_ && ocrReviewSession_->id == id) {
+            ocrReviewSession_.reset();
+        }
+        reviewSheet_ = nullptr;
+        refresh();
+    });
+}
+
+void CapturePipelineView::setConfirmationSession(std::optional<TaskConfirmationSession> session)
+{
+    dropSheet(confirmationSheet_, this);
+    confirmationSession_ = std::move(session);
+    if (!confirmationSession_) {
+        return;
+    }
+    const TaskConfirmationSession current = *confirmationSession_;
+    const QPointer<CapturePipelineView> self(this);
+    TaskConfirmationCallbacks callbacks;
+    callbacks.onConfirm = [self,
+                           manual = current.createdFromManualText](const QList<TaskCandidate>& candidates) {
+        if (!self) {
+            return;
+        }
+        self->actions_.confirm(candidates, manual);
+        self->setStatus(Status::idle);
+        NotificationHub::defaultHub().post(NotificationName::openTodayList);
+    };
+    callbacks.onCancel = [self] {
+        if (self) {
+            self->actions_.recordDiscard();
+            self->setStatus(Status::idle);
+        }
+    };
+    callbacks.onFeedback = [self](const QString& reason) {
+        if (self) {
+            self->actions_.recordFeedback(reason);
+        }
+    };
+    auto* view = new TaskConfirmationView(current, std::move(callbacks), *services_.review.clock, language_);
+    confirmationSheet_ = presentTaskConfirmationSheet(sheetHost(), view);
+    connect(confirmationSheet_, &ui::SheetPresenter::dismissed, this, [this, id = current.id](bool) {
+        if (confirmationSession_ && confirmationSession_->id == id) {
+            confirmationSession_.reset();
+        }
+        confirmationSheet_ = nullptr;
+        refresh();
+    });
+}
+
+void CapturePipelineView::presentManualText()
+{
+    if (manualSheet_ != nullptr || isBusy(status_)) {
+        return;
+    }
+    const QPointer<CapturePipelineView> self(this);
+    auto* sheet = new ManualTextCaptureSheet(
+        manualText_,
+        [self](const QString& text) {
+            if (self) {
+                self->manualText_ = text;
+            }
+        },
+        [self] {
+            if (!self) {
+                return;
+            }
+            const QString text = self->manualText_;
+            if (self->manualSheet_ != nullptr) {
+                self->manualSheet_->dismiss();
+            }
+            self->runManualTextPipeline(text);
+        },
+        language_);
+    manualSheet_ = presentClosableSheet(sheetHost(), sheet);
+    connect(manualSheet_, &ui::SheetPresenter::dismissed, this, [this](bool) {
+        manualSheet_ = nullptr;
+        refresh();
+    });
+    refresh();
+}
+
+void CapturePipelineView::dropSheets()
+{
+    setReviewSession(std::nullopt);
+    setConfirmationSession(std::nullopt);
+    if (manualSheet_ != nullptr) {
+        manualSheet_->dismiss();
+    }
+}
+
+void CapturePipelineView::refresh()
+{
+    const bool busy = isBusy(status_);
+    start_->setEnabled(!busy);
+    paste_->setEnabled(!busy);
+    start_->setText(startTitle(status_, language_.copy()));
+    start_->updateGeometry();
+    progress_->setProgress(progressValue(status_), busy);
+    errorArea_->setVisible(lastError_.has_value());
+    errorLabel_->setText(lastError_.value_or(QString()));
+    privacy_->setVisible(lastError_ && CaptureFlowText::mentionsScreenRecording(*lastError_));
+    reviewText_->setVisible(lastOCRTextForRetry_.has_value());
+    reviewText_->setEnabled(!busy);
+    emit stateChanged();
+}
+
+} // namespace vellomark

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vellomark {
+
+// The one window of the floating capture road: frameless, above other windows, on every
+// desktop, shown without the main window. It holds one content view at a time (progress,
+// error or review), at the size its owner gives it. It can take the keyboard focus, so the
+// review's editor can be typed into. Opaque white, cut to the rounded card of the content's
+// modal frame, so it looks right without a compositor.
+//
+// The owner replaces the content and closes the panel; `closedByUser` fires when the window
+// closes any other way (the window manager's close).
+class FloatingCapturePanel : public QWidget {
+    Q_OBJECT
+public:
+    FloatingCapturePanel();
+    ~FloatingCapturePanel() override;
+
+    // Takes ownership of `content`; the previous content is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    // Recuts the window to the visible modal card (after the content changed its stage).
+    void refreshShape();
+    // Closes the window for the owner; `closedByUser` does not fire.
+    void closeForOwner();
+
+signals:
+    void closedByUser();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> content_;
+    bool closingForOwner_ = false;
+};
+
+} // namespace vellomark

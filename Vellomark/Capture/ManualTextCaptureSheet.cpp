@@ -1,0 +1,114 @@
+#include "Capture/ManualTextCaptureSheet.h"
+
+#include "Capture/FloatingCaptureErrorView.h"
+#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "Confirmation/VellomarkModalShell.h"
+#include "Confirmation/VellomarkModalTextEditor.h"
+#include "Core/TextMetrics.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+namespace {
+
+VellomarkModalShellFields sheetFields(const AppCopy& copy)
+{
+    return {
+        copy.pick("Paste Text", "粘贴文本"),
+        copy.pick(
+            "Use this fallback when OCR fails. Text stays local unless you explicitly choose AI extraction.",
+            "OCR 失败时可使用此兜底。除非你明确选择 AI 提取，否则文本仅保留在本地。"),
+        std::nullopt,
+        std::nullopt,
+        VellomarkModalHeaderBadgeStyle::accent,
+        std::nullopt,
+        std::nullopt,
+        640,
+        460,
+        {false},
+        true,
+        true,
+        FloatingCaptureErrorView::cardLayout()};
+}
+
+} // namespace
+
+ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text,
+                                               std::function<void(const QString&)> onTextChanged,
+                                               std::function<void()> onExtract, ui::LanguageSource& language,
+                                               QWidget* parent)
+    : QWidget(parent), onTextChanged_(std::move(onTextChanged)), onExtract_(std::move(onExtract))
+{
+    setObjectName(QStringLiteral("manualTextCaptureSheet"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    editor_ = new VellomarkModalTextEditor(QString(), 250, true);
+    editor_->setText(text);
+
+    auto* footer = new QWidget();
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* cancel = new VellomarkModalButton(VellomarkModalButtonKind::quiet, QString(), footer);
+    cancel->setLocalizedText([](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, language);
+    auto* review = new VellomarkModalButton(VellomarkModalButtonKind::primary, QString(), footer);
+    review->setLocalizedText([](const AppCopy& copy) { return copy.pick("Review Text", "检查文本"); },
+                             language);
+    review->setSymbol(QStringLiteral("text.viewfinder"));
+    row->addWidget(cancel);
+    row->addStretch(1);
+    row->addWidget(review);
+    cancel_ = cancel;
+    review_ = review;
+
+    shell_ = new VellomarkModalShell(
+        sheetFields(language.copy()), [this] { dismiss(); }, editor_, footer, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell_);
+
+    connect(editor_, &VellomarkModalTextEditor::textChanged, this, [this](const QString& changed) {
+        if (onTextChanged_) {
+            onTextChanged_(changed);
+        }
+        refresh();
+    });
+    connect(cancel_, &QAbstractButton::clicked, this, &ManualTextCaptureSheet::dismiss);
+    connect(review_, &QAbstractButton::clicked, this, [this] {
+        const QPointer<ManualTextCaptureSheet> self(this);
+        if (onExtract_) {
+            onExtract_();
+        }
+        if (self) {
+            dismiss();
+        }
+    });
+    ui::applyLanguage(
+        this,
+        [this](const AppCopy& copy) {
+            shell_->setFields(sheetFields(copy));
+            editor_->setPlaceholder(copy.pick("Paste Text", "粘贴文本"));
+        },
+        language);
+    refresh();
+}
+
+void ManualTextCaptureSheet::setDismissAction(std::function<void()> dismiss)
+{
+    dismiss_ = std::move(dismiss);
+}
+
+void ManualTextCaptureSheet::refresh()
+{
+    review_->setEnabled(!trimmedText(editor_->text()).isEmpty());
+}
+
+void ManualTextCaptureSheet::dismiss()
+{
+    if (dismiss_) {
+        dismiss_();
+    }
+}
+
+} // namespace vellomark

@@ -1,0 +1,118 @@
+#include "Capture/CapturePipelineView.h"
+#include "Capture/FloatingCaptureErrorView.h"
+#include "Capture/FloatingCapturePanel.h"
+#include "Capture/FloatingCaptureProgressView.h"
+#include "Capture/ManualTextCaptureSheet.h"
+#include "Capture/OCRReviewSheet.h"
+#include "Capture/ScreenCaptureCoordinator.h"
+#include "FakeCaptureServices.h"
+#include "support/RenderOutput.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+using namespace vellomark::test;
+
+namespace {
+
+// One picture per meaningful state of the capture road's views, in both languages.
+class CaptureRenderTest : public ::testing::TestWithParam<AppLanguage> {
+protected:
+    CaptureRenderTest() { language.setLanguage(GetParam()); }
+    bool zh() const { return GetParam() == AppLanguage::Chinese; }
+    QString name(const QString& state) const
+    {
+        return state + (zh() ? QStringLiteral("-zh") : QStringLiteral("-en"));
+    }
+    // Draws `widget` and checks the picture is not blank.
+    void render(QWidget& widget, const QString& state)
+    {
+        const QImage image = renderWidget(widget);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NE(image.pixel(image.width() / 2, image.height() / 2), 0u);
+        writeRenderIfRequested(image, name(state));
+    }
+    QString sample() const
+    {
+        return zh() ? QStringLiteral(u"周五前把预算发给财务\n预订周四的会议室\n给 Bob 打电话 <b>确认</b>")
+                    : QStringLiteral(
+                          "Send the budget to finance by Friday\nBook the room for Thursday\nCall Bob "
+                          "<b>about</b> the contract");
+    }
+
+    ui::LanguageSource language;
+};
+
+TEST_P(CaptureRenderTest, ReviewSheet)
+{
+    OCRReviewSheet recognised({QUuid::createUuid(), sample(), ocrResult(sample(), {0.91, 0.42}), false},
+                              OCRReviewPresentationContext::sheet, {}, language);
+    recognised.resize(recognised.sizeHint());
+    render(recognised, QStringLiteral("capture-review-ocr"));
+
+    OCRReviewSheetCallbacks failing;
+    failing.onExtractWithAI = [](QString) -> QCoro::Task<void> {
+        return []() -> QCoro::Task<void> {
+            throw VellomarkError::invalidAIResponse(
+                QStringLiteral("AI extraction failed. Review the text locally."));
+            co_return;
+        }();
+    };
+    OCRReviewSheet pasted({QUuid::createUuid(), sample(), std::nullopt, true},
+                          OCRReviewPresentationContext::sheet, std::move(failing), language);
+    pasted.resize(pasted.sizeHint());
+    pasted.extractButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pasted.aiError().has_value(); }));
+    pasted.recordTextChange(QString(12001, QLatin1Char('a')));
+    render(pasted, QStringLiteral("capture-review-pasted-too-long"));
+}
+
+TEST_P(CaptureRenderTest, FloatingPanels)
+{
+    FloatingCaptureProgressView progress(zh() ? QStringLiteral(u"识别中") : QStringLiteral("Reading"));
+    progress.resize(320, 148);
+    render(progress, QStringLiteral("capture-progress"));
+
+    RecordingTelemetry telemetry;
+    FloatingCaptureErrorView permission(ScreenCaptureCoordinator::permissionMessage(), true, {}, telemetry,
+                                        language);
+    permission.resize(460, 300);
+    render(permission, QStringLiteral("capture-error-permission"));
+    FloatingCaptureErrorView longMessage(
+        QString(40, QLatin1Char('x')).append(QStringLiteral("\n")).repeated(12), false, {}, telemetry,
+        language);
+    longMessage.resize(460, 300);
+    render(longMessage, QStringLiteral("capture-error-long"));
+}
+
+class CapturePageRenderTest : public IsolatedHomeTest, public ::testing::WithParamInterface<AppLanguage> {};
+
+TEST_P(CapturePageRenderTest, PageAndPasteSheet)
+{
+    ui::LanguageSource language;
+    language.setLanguage(GetParam());
+    const QString suffix = GetParam() == AppLanguage::Chinese ? QStringLiteral("-zh") : QStringLiteral("-en");
+    FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
+    world.selection.script = {
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+    CapturePipelineView page(world.services(), 0, language);
+    page.resize(1180, 860);
+    page.show();
+    writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-page-idle") + suffix);
+    page.startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.lastError().has_value(); }));
+    writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-page-error") + suffix);
+    page.presentManualText();
+    writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-paste") + suffix);
+    EXPECT_TRUE(page.isManualTextPresented());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptureRenderTest,
+                         ::testing::Values(AppLanguage::English, AppLanguage::Chinese));
+INSTANTIATE_TEST_SUITE_P(Languages, CapturePageRenderTest,
+                         ::testing::Values(AppLanguage::English, AppLanguage::Chinese));
+
+} // namespace

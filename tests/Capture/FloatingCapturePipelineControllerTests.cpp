@@ -1,0 +1,277 @@
+#include "Capture/FloatingCaptureErrorView.h"
+#include "Capture/FloatingCapturePanel.h"
+#include "Capture/FloatingCapturePipelineController.h"
+#include "Capture/FloatingCaptureProgressView.h"
+#include "Capture/FloatingCaptureReviewFlowView.h"
+#include "Capture/OCRReviewSheet.h"
+#include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/VisionOCRService.h"
+#include "Confirmation/TaskConfirmationView.h"
+#include "FakeCaptureServices.h"
+#include "support/MemoryLogSink.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+using namespace vellomark::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FloatingCaptureTest : public IsolatedHomeTest {
+protected:
+    FloatingCaptureTest()
+    {
+        screens->described = {{1, QRect(0, 0, 1600, 1000), 1, true},
+                              {7, QRect(1600, 0, 1920, 1080), 1, false}};
+    }
+    ~FloatingCaptureTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    bool waitForIdle()
+    {
+        return waitUntil([this] { return !controller.isRunning(); });
+    }
+    template <typename View> View* shown() const
+    {
+        FloatingCapturePanel* panel = controller.panel();
+        return panel != nullptr && panel->isVisible() ? qobject_cast<View*>(panel->content()) : nullptr;
+    }
+
+    MemoryLogSink log;
+    FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
+    std::shared_ptr<FixedScreens> screens = std::make_shared<FixedScreens>();
+    ui::LanguageSource language;
+    FloatingCapturePipelineController controller{world.services(), screens, language};
+};
+
+TEST_F(FloatingCaptureTest, RecognisedTextOpensTheReviewAndConfirmedTasksAreStored)
+{
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral("\n  Buy milk\nCall Ann \n\n"), {0.9, 0.55})};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+
+    auto* flow = shown<FloatingCaptureReviewFlowView>();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(controller.panel()->geometry(), QRect(1600 + 960 - 550, 540 - 350, 1100, 700));
+    ASSERT_NE(flow->reviewSheet(), nullptr);
+    EXPECT_EQ(flow->reviewSheet()->text(), QStringLiteral("Buy milk\nCall Ann"));
+    EXPECT_FALSE(flow->reviewSheet()->session().createdFromManualText);
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "complete"}));
+    EXPECT_EQ(world.telemetry.summary(),
+              (QStringList{"capture_started surface", "capture_completed duration_ms,has_image,height,width",
+                           "ocr_completed block_count,duration_ms,has_low_confidence,text_length"}));
+    const auto& completed = world.telemetry.events[1].properties;
+    EXPECT_EQ(completed.at("width"), TelemetryProperty::numeric(300));
+    EXPECT_EQ(completed.at("height"), TelemetryProperty::numeric(120));
+    const auto& ocr = world.telemetry.events[2].properties;
+    EXPECT_EQ(ocr.at("text_length"), TelemetryProperty::numeric(23)); // untrimmed
+    EXPECT_EQ(ocr.at("has_low_confidence"), TelemetryProperty::boolean(false));
+
+    flow->reviewSheet()->useTextButton()->click();
+    ASSERT_NE(flow->confirmationView(), nullptr);
+    EXPECT_EQ(world.telemetry.summary().last(), QStringLiteral("confirm_modal_opened source,task_count"));
+    flow->confirmationView()->addButton()->click();
+    EXPECT_EQ(controller.panel(), nullptr);
+    ASSERT_EQ(world.tasks.tasks().size(), 1);
+    EXPECT_EQ(world.tasks.tasks().first().title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(world.flightReasons, QStringList{"task_confirmed"});
+    EXPECT_EQ(world.telemetry.events.back().properties.at("source"),
+              TelemetryProperty::publicText(QStringLiteral("capture")));
+}
+
+TEST_F(FloatingCaptureTest, EmptyTextShowsTheErrorPanelAndKeepsTheSessionCompleted)
+{
+    world.selection.script = {capturedRegion(99)};
+    world.recognition.script = {ocrResult(QStringLiteral(" \n\t "), {})};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    auto* error = shown<FloatingCaptureErrorView>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message(),
+              QStringLiteral("No text was found in the selected region. Use Paste Text to continue."));
+    EXPECT_EQ(error->privacySettingsButton(), nullptr);
+    // An unknown display falls back to the primary screen.
+    EXPECT_EQ(controller.panel()->geometry(), QRect(800 - 230, 500 - 150, 460, 300));
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "complete"}));
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(world.telemetry.events.back().properties.at("block_count"), TelemetryProperty::numeric(0));
+}
+
+TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
+{
+    const VellomarkError failure =
+        VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage());
+    world.selection.script = {capturedRegion(7), capturedRegion(7), capturedRegion(7)};
+    world.recognition.script = {failure, failure, failure};
+    controller.start(QStringLiteral("status_island"));
+    ASSERT_TRUE(waitForIdle());
+    for (const char* expected : {"status_island_retry", "status_island_retry_retry"}) {
+        auto* error = shown<FloatingCaptureErrorView>();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->message(), VisionOCRService::engineFailureMessage());
+        error->retryButton()->click();
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(world.sessions.calls.value(world.sessions.calls.size() - 3),
+                  QStringLiteral("begin ") + QLatin1String(expected));
+    }
+    EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 3);
+    EXPECT_EQ(log.lines().first(),
+              QStringLiteral("event=capture_pipeline_failed metadata_keys=error_type,source"));
+    shown<FloatingCaptureErrorView>()->closeButton()->click();
+    EXPECT_EQ(controller.panel(), nullptr);
+}
+
+TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimaryScreen)
+{
+    world.selection.script = {
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    auto* error = shown<FloatingCaptureErrorView>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(controller.panel()->geometry().center(), QRect(0, 0, 1600, 1000).center());
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "fail"}));
+    ASSERT_NE(error->privacySettingsButton(), nullptr);
+    world.telemetry.events.clear();
+    error->privacySettingsButton()->click();
+    error->privacySettingsButton()->click();
+    EXPECT_EQ(world.privacyRequests, 2);
+    EXPECT_EQ(world.telemetry.summary(), (QStringList{"permission_screen_recording_prompted source",
+                                                      "permission_screen_recording_prompted source"}));
+    EXPECT_EQ(shown<FloatingCaptureErrorView>(), error);
+}
+
+TEST_F(FloatingCaptureTest, CancelledSelectionShowsNothingAndTheNextRequestRuns)
+{
+    world.selection.script = {VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "cancel"}));
+    EXPECT_EQ(log.lines(), QStringList{"event=capture_pipeline_cancelled metadata_keys=source"});
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(world.selection.calls, 2);
+}
+
+// A recognition that fails with a "cancelled" message must not leave the progress panel,
+// which has no buttons, on the screen: every later request would only bring it forward.
+TEST_F(FloatingCaptureTest, CancelledRecognitionClosesTheProgressPanel)
+{
+    world.selection.script = {capturedRegion(7), capturedRegion(7)};
+    world.recognition.script = {
+        VellomarkError::permissionRequired(QStringLiteral("Recognition was CANCELLED."))};
+    QStringList shownContents;
+    QObject::connect(&controller, &FloatingCapturePipelineController::panelContentShown,
+                     [&] { shownContents << controller.panel()->content()->metaObject()->className(); });
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(shownContents, QStringList{"vellomark::FloatingCaptureProgressView"});
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "complete", "cancel"}));
+    EXPECT_EQ(log.lines(), QStringList{"event=capture_pipeline_cancelled metadata_keys=source"});
+
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(world.selection.calls, 2);
+}
+
+TEST_F(FloatingCaptureTest, RequestsWhileRunningAreSkippedAndAnOpenPanelIsBroughtForward)
+{
+    auto gate = std::make_shared<Gate>();
+    world.selection.script = {gate, capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral(""), {})};
+    controller.start(QStringLiteral("hotkey"));
+    controller.start(QStringLiteral("today_toolbar"));
+    EXPECT_EQ(log.lines(), QStringList{"event=capture_pipeline_request_skipped metadata_keys=reason,source"});
+    gate->open();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_NE(shown<FloatingCaptureErrorView>(), nullptr);
+    QWidget* panel = controller.panel();
+    panel->hide();
+    panel->show();
+    controller.start(QStringLiteral("hotkey"));
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(controller.panel(), panel);
+    EXPECT_EQ(world.selection.calls, 1);
+    EXPECT_EQ(world.sessions.calls.count(QStringLiteral("begin hotkey")), 1);
+}
+
+// The time limit's stop reaches the recognition, which stops; the run shows the time-out.
+TEST_F(FloatingCaptureTest, TimeLimitStopsTheRecognition)
+{
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {FakeRecognition::Wait{}};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitUntil([this] { return world.recognition.calls == 1; }));
+    world.clock.advance(9999ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller.isRunning());
+    world.clock.advance(1ms);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(world.recognition.stopsSeen, 1);
+    auto* error = shown<FloatingCaptureErrorView>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message(), VisionOCRService::timeoutMessage(AppLanguage::English));
+    EXPECT_EQ(world.sessions.calls.last(), QStringLiteral("fail"));
+}
+
+// An extraction that answers after the user closed the review opens nothing, and it does
+// not touch the run that started meanwhile.
+TEST_F(FloatingCaptureTest, LateExtractionAfterTheReviewWasClosedIsDropped)
+{
+    auto selectionGate = std::make_shared<Gate>();
+    world.selection.script = {capturedRegion(7), selectionGate, capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral("Send the report"))};
+    world.ai.gate = std::make_shared<Gate>();
+    world.ai.script = {extraction({})};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    QPointer<OCRReviewSheet> sheet = shown<FloatingCaptureReviewFlowView>()->reviewSheet();
+    sheet->extractButton()->click();
+    EXPECT_TRUE(sheet->isExtracting());
+    sheet->cancelButton()->click();
+    EXPECT_EQ(controller.panel(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+
+    controller.start(QStringLiteral("hotkey"));
+    EXPECT_TRUE(controller.isRunning());
+    world.ai.gate->open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_TRUE(controller.isRunning());
+    EXPECT_FALSE(world.telemetry.summary().contains(QStringLiteral("confirm_modal_opened task_count")));
+    selectionGate->open();
+    world.recognition.script = {ocrResult(QStringLiteral(""), {})};
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST(FloatingCapturePanelPlacementTest, CentresOnTheDisplayOrFallsBack)
+{
+    const std::vector<ScreenDescription> screens = {{2, QRect(-1280, 0, 1280, 1024), 1, false},
+                                                    {5, QRect(0, 0, 2560, 1440), 2, true}};
+    const struct {
+        std::optional<quint32> display;
+        std::vector<ScreenDescription> screens;
+        QRect expected;
+    } cases[] = {
+        {2, screens, QRect(-640 - 160, 512 - 74, 320, 148)},
+        {5, screens, QRect(1280 - 160, 720 - 74, 320, 148)},
+        {9, screens, QRect(1280 - 160, 720 - 74, 320, 148)},
+        {std::nullopt, screens, QRect(1280 - 160, 720 - 74, 320, 148)},
+        {std::nullopt, {{3, QRect(100, 100, 800, 600), 1, false}}, QRect(500 - 160, 400 - 74, 320, 148)},
+        {4, {}, QRect(640 - 160, 400 - 74, 320, 148)},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(FloatingCapturePipelineController::panelRect({320, 148}, entry.display, entry.screens),
+                  entry.expected);
+    }
+}
+
+} // namespace
