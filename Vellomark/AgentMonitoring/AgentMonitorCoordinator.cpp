@@ -16,19 +16,6 @@ QString errorTypeName(const std::exception& error)
     return QStringLiteral("exception");
 }
 
-QString providerDisplayName(AgentProvider provider)
-{
-    switch (provider) {
-    case AgentProvider::ClaudeCode:
-        return QStringLiteral("Claude Code");
-    case AgentProvider::Codex:
-        return QStringLiteral("Codex");
-    case AgentProvider::Cursor:
-        return QStringLiteral("Cursor");
-    }
-    return QString();
-}
-
 PrivacyLogValue providerValue(AgentProvider provider)
 {
     return PrivacyLogValue::publicText(toRaw(provider));
@@ -325,13 +312,13 @@ void AgentMonitorCoordinator::startLostTimer()
 
 QString AgentMonitorCoordinator::fallbackTitle(AgentProvider provider)
 {
-    return providerDisplayName(provider) + QStringLiteral(" task");
+    return displayName(provider) + QStringLiteral(" task");
 }
 
 QString AgentMonitorCoordinator::agentTaskDetail(AgentProvider provider,
                                                  const std::optional<QString>& workspaceName)
 {
-    QString detail = providerDisplayName(provider);
+    QString detail = displayName(provider);
     if (workspaceName && !workspaceName->isEmpty()) {
         detail += QStringLiteral(" \u00B7 ") + *workspaceName;
     }

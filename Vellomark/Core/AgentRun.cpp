@@ -49,6 +49,19 @@ QString toRaw(AgentProvider provider)
     return rawNameOf(kProviderNames, provider);
 }
 
+QString displayName(AgentProvider provider)
+{
+    switch (provider) {
+    case AgentProvider::ClaudeCode:
+        return QStringLiteral("Claude Code");
+    case AgentProvider::Codex:
+        return QStringLiteral("Codex");
+    case AgentProvider::Cursor:
+        break;
+    }
+    return QStringLiteral("Cursor");
+}
+
 QString toRaw(AgentRunState state)
 {
     return rawNameOf(kStateNames, state);

@@ -39,6 +39,8 @@ inline constexpr std::array<AgentRunUserOverride, 4> kAllAgentRunUserOverrides{
     AgentRunUserOverride::Deleted};
 
 QString toRaw(AgentProvider provider);
+// The agent's product name as users know it ("Claude Code", "Codex", "Cursor").
+QString displayName(AgentProvider provider);
 QString toRaw(AgentRunState state);
 QString toRaw(AgentRunOutcome outcome);
 QString toRaw(AgentRunReminderState state);

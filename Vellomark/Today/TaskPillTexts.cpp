@@ -21,19 +21,6 @@ QString sourceLabel(TodoTaskSource source, const AppCopy& copy)
     return QStringLiteral("Agent");
 }
 
-QString providerName(AgentProvider provider)
-{
-    switch (provider) {
-    case AgentProvider::ClaudeCode:
-        return QStringLiteral("Claude Code");
-    case AgentProvider::Codex:
-        return QStringLiteral("Codex");
-    case AgentProvider::Cursor:
-        break;
-    }
-    return QStringLiteral("Cursor");
-}
-
 QString outcomeWord(AgentRunOutcome outcome, const AppCopy& copy)
 {
     switch (outcome) {
@@ -67,7 +54,7 @@ QString elapsedText(double seconds)
 
 QString agentRunLabel(const AgentRun& run, const QDateTime& now, const AppCopy& copy)
 {
-    const QString name = providerName(run.provider);
+    const QString name = displayName(run.provider);
     const QString separator = QStringLiteral(" \u00B7 ");
     if (run.state == AgentRunState::Terminal) {
         return run.outcome ? name + separator + outcomeWord(*run.outcome, copy) : name;

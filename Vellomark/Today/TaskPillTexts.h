@@ -15,8 +15,6 @@ namespace TaskPillTexts {
 // "Self-created" / "自建" and so on; CODE_AGENT reads "Agent" in both languages.
 QString sourceLabel(TodoTaskSource source, const AppCopy& copy);
 
-// "Claude Code", "Codex", "Cursor" in both languages.
-QString providerName(AgentProvider provider);
 // "Completed" / "已完成" and so on.
 QString outcomeWord(AgentRunOutcome outcome, const AppCopy& copy);
 // How long a running turn has run: whole seconds under a minute ("42s"), whole minutes under
