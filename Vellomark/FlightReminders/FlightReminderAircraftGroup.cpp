@@ -8,10 +8,12 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace vellomark {
@@ -21,6 +23,8 @@ constexpr double kPi = std::numbers::pi;
 constexpr QSizeF kBannerSize(374, 82);
 constexpr QSizeF kTowLineSize(126, 6);
 constexpr QSizeF kPlaneSize(310, 145);
+// The banner's tilt in the group when its wave is level, in degrees.
+constexpr double kBannerRestingAngle = -2.6;
 
 QColor rgb(double r, double g, double b, double alpha = 1.0)
 {
@@ -62,27 +66,91 @@ const CachedShadow& cachedShadow(const QString& key, const QPainterPath& shape, 
     return *found;
 }
 
-void drawCachedShadow(QPainter& painter, const CachedShadow& shadow, const QPointF& at)
+// Pixels per point for pictures drawn on this painter's device.
+qreal pictureScale(const QPainter& painter)
 {
+    const QPaintDevice* device = painter.device();
+    return device ? std::max<qreal>(1, std::ceil(device->devicePixelRatioF())) : 1;
+}
+
+// A shape's shadow, drawn upright where the painter's transform puts it. The banner and the
+// aeroplane sway a few degrees around a resting angle; the cached picture is tilted by that
+// angle and sized by the transform's scale (in steps of 5 %), and a soft blur shows no
+// difference for the rest. Pictures drawn untransformed are far cheaper than rotated or
+// scaled ones, and shadows are the largest pictures of a frame.
+void drawShadow(QPainter& painter, const QString& key, const QPainterPath& shape, const ui::ShadowSpec& spec,
+                double restingAngle)
+{
+    const QTransform world = painter.worldTransform();
+    const double scale = std::max(0.05, std::round(std::sqrt(std::abs(world.determinant())) * 20) / 20);
+    const QPointF centre = shape.boundingRect().center();
+    QTransform tilt;
+    tilt.translate(centre.x(), centre.y());
+    tilt.rotate(restingAngle);
+    tilt.scale(scale, scale);
+    tilt.translate(-centre.x(), -centre.y());
+    const CachedShadow& shadow = cachedShadow(QStringLiteral("%1@%2").arg(key).arg(scale), tilt.map(shape),
+                                              {spec.color, spec.radius * scale, spec.offset * scale});
+    const QPointF at = world.map(centre) - centre + shadow.origin;
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(at + shadow.origin, shadow.image);
+    painter.resetTransform();
+    painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), shadow.image);
     painter.restore();
 }
 
-// The aeroplane's silhouette for its shadow: the outline blocks of the block drawing.
-QPainterPath planeSilhouette(const QRectF& frame)
+// The aeroplane's silhouette for its shadow and the group's outline: the outline blocks of
+// the block drawing, in its frame centred on the origin.
+const QPainterPath& planeSilhouette()
 {
-    const double u = std::min(frame.width() / 92, frame.height() / 54);
-    const QPointF origin(frame.center().x() - 46 * u, frame.center().y() - 27 * u);
-    QPainterPath path;
-    for (const QRectF& block : {QRectF(18, 24, 48, 16), QRectF(65, 27, 10, 10), QRectF(8, 18, 13, 17),
-                                QRectF(4, 10, 9, 12), QRectF(36, 15, 26, 9), QRectF(35, 39, 28, 9),
-                                QRectF(50, 12, 15, 13), QRectF(40, 4, 18, 13), QRectF(74, 15, 12, 30)}) {
-        path.addRect(QRectF(origin.x() + block.x() * u, origin.y() + block.y() * u, block.width() * u,
-                            block.height() * u));
-    }
-    return path.simplified();
+    static const QPainterPath silhouette = [] {
+        const QRectF frame = centredRect(QPointF(), kPlaneSize);
+        const double u = std::min(frame.width() / 92, frame.height() / 54);
+        const QPointF origin(frame.center().x() - 46 * u, frame.center().y() - 27 * u);
+        QPainterPath path;
+        // The blocks overlap: their union, not their even-odd parity.
+        path.setFillRule(Qt::WindingFill);
+        for (const QRectF& block : {QRectF(18, 24, 48, 16), QRectF(65, 27, 10, 10), QRectF(8, 18, 13, 17),
+                                    QRectF(4, 10, 9, 12), QRectF(36, 15, 26, 9), QRectF(35, 39, 28, 9),
+                                    QRectF(50, 12, 15, 13), QRectF(40, 4, 18, 13), QRectF(74, 15, 12, 30)}) {
+            path.addRect(QRectF(origin.x() + block.x() * u, origin.y() + block.y() * u, block.width() * u,
+                                block.height() * u));
+        }
+        return path.simplified();
+    }();
+    return silhouette;
+}
+
+const QPainterPath& bannerSilhouette()
+{
+    static const QPainterPath silhouette = wavyRibbonPath(QRectF(QPointF(), kBannerSize));
+    return silhouette;
+}
+
+// Where the banner's frame (its top-left corner at the origin) lies in the group.
+QTransform bannerTransform(const FlightReminderAircraftGroup::Sway& s, bool standard)
+{
+    const double scaleX = 0.94 + 0.06 * s.unfurl;
+    const double scaleY = standard ? 0.96 + 0.018 * s.waveB : scaleX;
+    QTransform transform;
+    transform.scale(scaleX, scaleY);
+    transform.translate(-260, 4 * s.waveB - 38);
+    transform.rotate(1.4 * s.waveB + kBannerRestingAngle);
+    transform.translate(-kBannerSize.width() / 2, -kBannerSize.height() / 2);
+    return transform;
+}
+
+PixelPlaneMark flightPlane()
+{
+    return PixelPlaneMark(rgb(0.18, 0.42, 1.0), true, PixelPlaneMarkVariant::Flight);
+}
+
+// Where the aeroplane's frame (centred on the origin) lies in the group.
+QTransform planeTransform(const FlightReminderAircraftGroup::Sway& s)
+{
+    QTransform transform;
+    transform.translate(206, 5 * s.waveA - 48);
+    transform.rotate(2.2 * s.waveA);
+    return transform;
 }
 
 void paintBadge(QPainter& painter, const QRectF& frame, AgentFlagOutcomeBadge badge)
@@ -186,22 +254,19 @@ void paintTitle(QPainter& painter, const QRectF& area, const QString& title, con
     painter.restore();
 }
 
-// The ribbon banner in a W × H frame whose top-left corner is the painter's origin.
-void paintBanner(QPainter& painter, const FlightReminderAircraftGroup& group,
-                 const FlightReminderAircraftGroup::Colors& colors, AgentProviderIconResolver* icons)
+// The banner's cloth, icons and title at one wave value, in a W × H frame whose top-left
+// corner is the painter's origin.
+void paintBannerCloth(QPainter& painter, const FlightReminderAircraftGroup& group,
+                      const FlightReminderAircraftGroup::Colors& colors, AgentProviderIconResolver* icons,
+                      double wave)
 {
     const double W = kBannerSize.width();
     const double H = kBannerSize.height();
     const bool standard = group.flagTheme == FlightReminderFlagTheme::Standard;
-    const double wave = std::sin(9 * kPi * group.progress);
     const double k = standard ? 0.54 : 0.68;
 
-    const QPainterPath silhouette = wavyRibbonPath(QRectF(0, 0, W, H));
-    drawCachedShadow(
-        painter, cachedShadow(QStringLiteral("banner"), silhouette, {rgb(0, 0, 0, 0.24), 14, QPointF(0, 8)}),
-        QPointF());
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillPath(silhouette, rgb(0, 0, 0, 0.96));
+    painter.fillPath(bannerSilhouette(), rgb(0, 0, 0, 0.96));
     painter.fillPath(wavyRibbonPath(centredRect(QPointF(W / 2 + 3 * wave, H / 2 + 2 * wave - 0.04 * H),
                                                 QSizeF(0.9 * W, k * H))),
                      colors.banner);
@@ -220,6 +285,27 @@ void paintBanner(QPainter& painter, const FlightReminderAircraftGroup& group,
     const double trailing = standard ? 36 : 30;
     paintTitle(painter, QRectF(leading, 0, W - leading - trailing, H), group.title, colors.title,
                colors.titleShadow, 0.9 * wave - 2);
+}
+
+// The ribbon banner in a W × H frame whose top-left corner is the painter's origin.
+void paintBanner(QPainter& painter, const FlightReminderAircraftGroup& group,
+                 const FlightReminderAircraftGroup::Colors& colors, AgentProviderIconResolver* icons)
+{
+    drawShadow(painter, QStringLiteral("banner"), bannerSilhouette(), {rgb(0, 0, 0, 0.24), 14, QPointF(0, 8)},
+               kBannerRestingAngle + FlightReminderAircraftGroup::kRestingAngle);
+    const double wave = std::sin(9 * kPi * group.progress);
+    if (!group.bannerPictures) {
+        paintBannerCloth(painter, group, colors, icons, wave);
+        return;
+    }
+    const QImage& picture = group.bannerPictures->picture(
+        wave, pictureScale(painter), [&](QPainter& pictured, double steppedWave) {
+            paintBannerCloth(pictured, group, colors, icons, steppedWave);
+        });
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QPointF(-FlightBannerPictures::kMargin, -FlightBannerPictures::kMargin), picture);
+    painter.restore();
 }
 
 void paintTowLine(QPainter& painter, const QRectF& frame)
@@ -295,12 +381,7 @@ void FlightReminderAircraftGroup::paint(QPainter& painter, double clockSeconds,
     if (s.unfurl > 0) {
         painter.save();
         painter.setOpacity(baseOpacity * s.unfurl);
-        const double scaleX = 0.94 + 0.06 * s.unfurl;
-        const double scaleY = standard ? 0.96 + 0.018 * s.waveB : scaleX;
-        painter.scale(scaleX, scaleY);
-        painter.translate(-260, 4 * s.waveB - 38);
-        painter.rotate(1.4 * s.waveB - 2.6);
-        painter.translate(-kBannerSize.width() / 2, -kBannerSize.height() / 2);
+        painter.setTransform(bannerTransform(s, standard), true);
         paintBanner(painter, *this, c, icons);
         painter.restore();
 
@@ -311,18 +392,57 @@ void FlightReminderAircraftGroup::paint(QPainter& painter, double clockSeconds,
     }
 
     painter.save();
-    painter.translate(206, 5 * s.waveA - 48);
-    painter.rotate(2.2 * s.waveA);
-    const QRectF planeFrame = centredRect(QPointF(), kPlaneSize);
+    painter.setTransform(planeTransform(s), true);
     QColor shadowColor = c.accent;
     shadowColor.setAlphaF(0.28f);
-    drawCachedShadow(painter,
-                     cachedShadow(QStringLiteral("plane-%1").arg(shadowColor.rgba()),
-                                  planeSilhouette(planeFrame), {shadowColor, 18, QPointF(0, 8)}),
-                     QPointF());
-    PixelPlaneMark(rgb(0.18, 0.42, 1.0), true, PixelPlaneMarkVariant::Flight)
-        .paint(painter, planeFrame, clockSeconds);
+    drawShadow(painter, QStringLiteral("plane-%1").arg(shadowColor.rgba()), planeSilhouette(),
+               {shadowColor, 18, QPointF(0, 8)}, FlightReminderAircraftGroup::kRestingAngle);
+    flightPlane().paint(painter, centredRect(QPointF(), kPlaneSize), clockSeconds);
     painter.restore();
+}
+
+QPainterPath FlightReminderAircraftGroup::solidOutline(double opacity, double clockSeconds) const
+{
+    const Sway s = sway(progress);
+    QPainterPath outline;
+    if (opacity * s.unfurl >= 0.5) {
+        outline.addPath(
+            bannerTransform(s, flagTheme == FlightReminderFlagTheme::Standard).map(bannerSilhouette()));
+    }
+    if (opacity >= 0.5) {
+        outline.addPath(
+            planeTransform(s).map(flightPlane().outline(centredRect(QPointF(), kPlaneSize), clockSeconds)));
+    }
+    return outline;
+}
+
+double FlightBannerPictures::steppedWave(double wave)
+{
+    return std::round(std::clamp(wave, -1.0, 1.0) * kWaveSteps / 2) / (kWaveSteps / 2);
+}
+
+const QImage& FlightBannerPictures::picture(double wave, qreal scale,
+                                            const std::function<void(QPainter&, double)>& paint)
+{
+    if (scale != scale_) {
+        pictures_.clear();
+        scale_ = scale;
+    }
+    const int step = static_cast<int>(std::lround(steppedWave(wave) * kWaveSteps / 2));
+    auto found = pictures_.find(step);
+    if (found == pictures_.end()) {
+        const QSizeF area = kBannerSize + QSizeF(2 * kMargin, 2 * kMargin);
+        QImage image((area * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.translate(kMargin, kMargin);
+            paint(painter, static_cast<double>(step) / (kWaveSteps / 2));
+        }
+        found = pictures_.insert(step, std::move(image));
+    }
+    return *found;
 }
 
 QPainterPath wavyRibbonPath(const QRectF& rect)

@@ -6,7 +6,6 @@
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 
-#include <QBitmap>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -43,7 +42,9 @@ QString primaryActionSymbol(FlightReminderPresentation::Kind kind)
 FlightReminderView::FlightReminderView(TodoTask task, FlightReminderActions actions, Options options,
                                        QWidget* parent)
     : QWidget(parent), task_(std::move(task)), actions_(std::move(actions)), options_(std::move(options)),
-      shownTitle_(bannerTitle(task_.title))
+      shownTitle_(bannerTitle(task_.title)),
+      primaryActionTextWidth_(
+          QFontMetricsF(primaryActionFont()).horizontalAdvance(actions_.presentation.primaryTitle()))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -174,7 +175,6 @@ void FlightReminderView::startFlight()
             options_.sounds->playEngine(kEngineAudioDuration, options_.logger);
         }
     }
-    ++serial_;
     pacing_.start();
     framesScheduled_ = 0;
     scheduleNextFrame();
@@ -200,7 +200,6 @@ void FlightReminderView::tick()
         }
     }
     updateHovering();
-    ++serial_;
     // Only where the group was and is now, and the primary action, change.
     update(before.united(contentBounds()));
     emit frameAdvanced();
@@ -262,10 +261,8 @@ void FlightReminderView::updateHovering()
 
 QRectF FlightReminderView::primaryActionRect() const
 {
-    const QFontMetricsF metrics(primaryActionFont());
-    const double textWidth = metrics.horizontalAdvance(actions_.presentation.primaryTitle());
-    const double width =
-        2 * kPrimaryActionPadding + kPrimaryActionSymbolSize + kPrimaryActionSpacing + textWidth;
+    const double width = 2 * kPrimaryActionPadding + kPrimaryActionSymbolSize + kPrimaryActionSpacing +
+                         primaryActionTextWidth_;
     return QRectF(0.52 * this->width() - width / 2, kPrimaryActionCenterY - kPrimaryActionHeight / 2, width,
                   kPrimaryActionHeight);
 }
@@ -299,26 +296,22 @@ QRect FlightReminderView::contentBounds() const
     return group.united(primaryActionRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
-QRegion FlightReminderView::paintedRegion()
+QRegion FlightReminderView::paintedRegion() const
 {
-    const QRect bounds = contentBounds().intersected(rect());
-    if (bounds.isEmpty()) {
-        return {};
+    QRegion region;
+    const double groupOpacity = flightOpacity(progress_, options_.reduceMotion);
+    if (groupOpacity > 0) {
+        const QPainterPath outline =
+            groupTransform().map(aircraftGroup().solidOutline(groupOpacity, elapsed_));
+        for (const QPolygonF& polygon : outline.toFillPolygons()) {
+            region += QRegion(polygon.toPolygon(), Qt::WindingFill);
+        }
     }
-    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.translate(-bounds.topLeft());
-        paintFrame(painter);
+    // The capsule is 78 % black, so it is half opaque from an action opacity of 0.64.
+    if (0.78 * primaryActionOpacity(progress_, options_.reduceMotion) >= 0.5) {
+        region += QRegion(ui::capsule(primaryActionRect()).toFillPolygon().toPolygon(), Qt::WindingFill);
     }
-    const QRegion region = QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)))
-                               .translated(bounds.topLeft());
-    // The next paint of this frame shows the same pixels.
-    frameCache_ = std::move(image);
-    frameCacheOrigin_ = bounds.topLeft();
-    frameCacheSerial_ = serial_;
-    return region;
+    return region.intersected(rect());
 }
 
 void FlightReminderView::showEvent(QShowEvent* event)
@@ -344,35 +337,44 @@ void FlightReminderView::paintEvent(QPaintEvent* event)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(event->rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (frameCacheSerial_ == serial_ && devicePixelRatioF() == 1.0) {
-        painter.drawImage(frameCacheOrigin_, frameCache_);
-        return;
-    }
     paintFrame(painter);
+}
+
+FlightReminderAircraftGroup FlightReminderView::aircraftGroup() const
+{
+    FlightReminderAircraftGroup group;
+    group.title = shownTitle_;
+    group.progress = progress_;
+    group.bannerStyle = options_.bannerStyle;
+    group.flagTheme = actions_.presentation.flagTheme();
+    group.agentProviders = actions_.presentation.agentProviders();
+    group.agentOutcomeBadge = outcomeBadge(actions_.presentation);
+    group.bannerPictures = &bannerPictures_;
+    return group;
+}
+
+QTransform FlightReminderView::groupTransform() const
+{
+    const double scale = groupScale(width());
+    QTransform transform;
+    transform.translate(flightGroupX(progress_, width(), options_.reduceMotion),
+                        flightGroupY(progress_, options_.reduceMotion));
+    transform.scale(scale, scale);
+    if (!isHovering_) {
+        transform.rotate(FlightReminderAircraftGroup::kRestingAngle);
+    }
+    return transform;
 }
 
 void FlightReminderView::paintFrame(QPainter& painter)
 {
-    const double W = width();
     const bool reduceMotion = options_.reduceMotion;
     const double groupOpacity = flightOpacity(progress_, reduceMotion);
     if (groupOpacity > 0) {
-        FlightReminderAircraftGroup group;
-        group.title = shownTitle_;
-        group.progress = progress_;
-        group.bannerStyle = options_.bannerStyle;
-        group.flagTheme = actions_.presentation.flagTheme();
-        group.agentProviders = actions_.presentation.agentProviders();
-        group.agentOutcomeBadge = outcomeBadge(actions_.presentation);
         painter.save();
         painter.setOpacity(groupOpacity);
-        painter.translate(flightGroupX(progress_, W, reduceMotion), flightGroupY(progress_, reduceMotion));
-        const double scale = groupScale(W);
-        painter.scale(scale, scale);
-        if (!isHovering_) {
-            painter.rotate(-0.8);
-        }
-        group.paint(painter, elapsed_, options_.icons);
+        painter.setTransform(groupTransform(), true);
+        aircraftGroup().paint(painter, elapsed_, options_.icons);
         painter.restore();
     }
     const double actionOpacity = primaryActionOpacity(progress_, reduceMotion);

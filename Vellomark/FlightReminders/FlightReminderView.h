@@ -101,8 +101,9 @@ public:
     // otherwise nowhere.
     QRegion inputRegion() const;
     // What the current frame paints, as a window shape for a display without compositing:
-    // the pixels at least half opaque.
-    QRegion paintedRegion();
+    // the solid outlines of the banner and the aeroplane while they are at least half
+    // opaque, and the primary action's capsule while it is.
+    QRegion paintedRegion() const;
     // The current frame, drawn at the view's size.
     QImage renderFrame(qreal devicePixelRatio = 1.0);
 
@@ -119,6 +120,9 @@ protected:
 
 private:
     void paintFrame(QPainter& painter);
+    FlightReminderAircraftGroup aircraftGroup() const;
+    // Where the aircraft group's coordinates lie in the view at the current progress.
+    QTransform groupTransform() const;
     // Where the current frame draws: the aircraft group with room for what sticks out of
     // its frame, and the primary action.
     QRect contentBounds() const;
@@ -131,6 +135,10 @@ private:
     FlightReminderActions actions_;
     Options options_;
     QString shownTitle_;
+    // The primary action's title width, measured once: text is laid out afresh each time.
+    double primaryActionTextWidth_ = 0;
+    // Filled as the banner waves; painting keeps it, so it is not part of the view's state.
+    mutable FlightBannerPictures bannerPictures_;
     double progress_ = 0;
     double elapsed_ = 0;
     bool isHovering_ = false;
@@ -142,12 +150,6 @@ private:
     QTimer timer_;
     QElapsedTimer pacing_;
     qint64 framesScheduled_ = 0;
-    // Counts state changes; a frame drawn for the window shape is reused by the next paint
-    // while the count has not moved.
-    quint64 serial_ = 0;
-    QImage frameCache_;
-    QPoint frameCacheOrigin_;
-    quint64 frameCacheSerial_ = ~quint64(0);
 };
 
 } // namespace vellomark

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vellomark {
 namespace {
@@ -30,31 +32,71 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-void paintBlocks(QPainter& painter, const QPointF& origin, double unit, std::initializer_list<Block> blocks)
+// The fallback drawing's blocks in its 92 × 54 unit grid, the propeller in the given frame
+// included.
+std::vector<Block> fallbackBlocks(const QColor& color, int propellerFrame)
 {
-    for (const Block& block : blocks) {
-        painter.fillRect(QRectF(origin.x() + block.x * unit, origin.y() + block.y * unit, block.width * unit,
-                                block.height * unit),
-                         block.color);
+    const QColor tint = withAlpha(color, 0.96 * color.alphaF());
+    std::vector<Block> blocks{// outline
+                              {18, 24, 48, 16, kBlack},
+                              {65, 27, 10, 10, kBlack},
+                              {8, 18, 13, 17, kBlack},
+                              {4, 10, 9, 12, kBlack},
+                              {36, 15, 26, 9, kBlack},
+                              {35, 39, 28, 9, kBlack},
+                              {50, 12, 15, 13, kBlack},
+                              // body
+                              {20, 26, 42, 12, kCream},
+                              {62, 29, 9, 6, kCream},
+                              {56, 26, 8, 12, color},
+                              {22, 30, 28, 3, rgb(0.48, 0.86, 1.0)},
+                              {10, 20, 10, 13, rgb(1.0, 0.28, 0.3)},
+                              {6, 12, 7, 8, rgb(1.0, 0.28, 0.3)},
+                              {39, 17, 22, 5, tint},
+                              {37, 41, 24, 5, tint},
+                              {44, 43, 10, 5, kCream},
+                              // pilot
+                              {43, 7, 13, 10, rgb(0.98, 0.63, 0.25)},
+                              {40, 4, 5, 6, rgb(0.98, 0.63, 0.25)},
+                              {53, 4, 5, 6, rgb(0.98, 0.63, 0.25)},
+                              {47, 12, 7, 5, rgb(1.0, 0.84, 0.58)},
+                              {46, 10, 2, 2, kBlack},
+                              {54, 10, 2, 2, kBlack},
+                              {50, 15, 2, 1, kBlack},
+                              {57, 10, 4, 7, rgb(0.44, 0.62, 1.0)}};
+    // The two-frame pixel propeller, 18 × 30 units from (74, 15).
+    const auto propeller = [&](std::initializer_list<Block> parts) {
+        for (Block part : parts) {
+            part.x += 74;
+            part.y += 15;
+            blocks.push_back(part);
+        }
+    };
+    propeller({{0, 12, 4, 6, kBlack}, {2, 14, 3, 2, kCream}});
+    if (propellerFrame == 0) {
+        propeller({{5, 0, 2, 30, kBlack},
+                   {3, 0, 6, 3, withAlpha(Qt::white, 0.86)},
+                   {3, 27, 6, 3, withAlpha(Qt::white, 0.86)}});
+    } else {
+        propeller({{-3, 6, 15, 3, kBlack},
+                   {-3, 21, 15, 3, kBlack},
+                   {-1, 7, 10, 1, withAlpha(Qt::white, 0.7)},
+                   {-1, 22, 10, 1, withAlpha(Qt::white, 0.7)}});
     }
+    return blocks;
 }
 
-// The two-frame pixel propeller of the fallback, 18 × 30 units from `origin`.
-void paintFallbackPropeller(QPainter& painter, const QPointF& origin, double u, int frame)
+// The grid's unit and origin for the fallback drawing centred in `frame`.
+std::pair<double, QPointF> fallbackGrid(const QRectF& frame)
 {
-    paintBlocks(painter, origin, u, {{0, 12, 4, 6, kBlack}, {2, 14, 3, 2, kCream}});
-    if (frame == 0) {
-        paintBlocks(painter, origin, u,
-                    {{5, 0, 2, 30, kBlack},
-                     {3, 0, 6, 3, withAlpha(Qt::white, 0.86)},
-                     {3, 27, 6, 3, withAlpha(Qt::white, 0.86)}});
-    } else {
-        paintBlocks(painter, origin, u,
-                    {{-3, 6, 15, 3, kBlack},
-                     {-3, 21, 15, 3, kBlack},
-                     {-1, 7, 10, 1, withAlpha(Qt::white, 0.7)},
-                     {-1, 22, 10, 1, withAlpha(Qt::white, 0.7)}});
-    }
+    const double u = std::min(frame.width() / 92, frame.height() / 54);
+    return {u, QPointF(frame.center().x() - 46 * u, frame.center().y() - 27 * u)};
+}
+
+QRectF blockRect(const Block& block, const QPointF& origin, double unit)
+{
+    return QRectF(origin.x() + block.x * unit, origin.y() + block.y * unit, block.width * unit,
+                  block.height * unit);
 }
 
 // The spinner drawn over the picture's nose, centred in `rect`.
@@ -198,46 +240,43 @@ void PixelPlaneMark::paint(QPainter& painter, const QRectF& frame, double clockS
 void PixelPlaneMark::paintFallback(QPainter& painter, const QRectF& frame, const QColor& color, bool animated,
                                    double clockSeconds)
 {
-    const double u = std::min(frame.width() / 92, frame.height() / 54);
+    const auto [u, origin] = fallbackGrid(frame);
     if (!(u > 0)) {
         return;
     }
-    const QPointF origin(frame.center().x() - 46 * u, frame.center().y() - 27 * u);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
-    const QColor tint = withAlpha(color, 0.96 * color.alphaF());
-    paintBlocks(painter, origin, u,
-                {// outline
-                 {18, 24, 48, 16, kBlack},
-                 {65, 27, 10, 10, kBlack},
-                 {8, 18, 13, 17, kBlack},
-                 {4, 10, 9, 12, kBlack},
-                 {36, 15, 26, 9, kBlack},
-                 {35, 39, 28, 9, kBlack},
-                 {50, 12, 15, 13, kBlack},
-                 // body
-                 {20, 26, 42, 12, kCream},
-                 {62, 29, 9, 6, kCream},
-                 {56, 26, 8, 12, color},
-                 {22, 30, 28, 3, rgb(0.48, 0.86, 1.0)},
-                 {10, 20, 10, 13, rgb(1.0, 0.28, 0.3)},
-                 {6, 12, 7, 8, rgb(1.0, 0.28, 0.3)},
-                 {39, 17, 22, 5, tint},
-                 {37, 41, 24, 5, tint},
-                 {44, 43, 10, 5, kCream},
-                 // pilot
-                 {43, 7, 13, 10, rgb(0.98, 0.63, 0.25)},
-                 {40, 4, 5, 6, rgb(0.98, 0.63, 0.25)},
-                 {53, 4, 5, 6, rgb(0.98, 0.63, 0.25)},
-                 {47, 12, 7, 5, rgb(1.0, 0.84, 0.58)},
-                 {46, 10, 2, 2, kBlack},
-                 {54, 10, 2, 2, kBlack},
-                 {50, 15, 2, 1, kBlack},
-                 {57, 10, 4, 7, rgb(0.44, 0.62, 1.0)}});
-    paintFallbackPropeller(painter, origin + QPointF(74 * u, 15 * u), u,
-                           fallbackPropellerFrame(animated, clockSeconds));
+    for (const Block& block : fallbackBlocks(color, fallbackPropellerFrame(animated, clockSeconds))) {
+        painter.fillRect(blockRect(block, origin, u), block.color);
+    }
     painter.restore();
+}
+
+QPainterPath PixelPlaneMark::outline(const QRectF& frame, double clockSeconds) const
+{
+    if (VellomarkVisualAssets::flightPlaneDog()) {
+        QPainterPath outline;
+        outline.addRect(PixelPlaneMarkLayout(frame.size(), variant_, animated_)
+                            .planeImageRect.translated(frame.topLeft()));
+        return outline;
+    }
+    return fallbackOutline(frame, fallbackPropellerFrame(animated_, clockSeconds));
+}
+
+QPainterPath PixelPlaneMark::fallbackOutline(const QRectF& frame, int propellerFrame)
+{
+    const auto [u, origin] = fallbackGrid(frame);
+    QPainterPath outline;
+    // The blocks overlap: their union, not their even-odd parity.
+    outline.setFillRule(Qt::WindingFill);
+    if (!(u > 0)) {
+        return outline;
+    }
+    for (const Block& block : fallbackBlocks(kBlack, propellerFrame)) {
+        outline.addRect(blockRect(block, origin, u));
+    }
+    return outline.simplified();
 }
 
 } // namespace vellomark

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 
@@ -50,6 +51,12 @@ public:
     // The fallback drawing alone, as it is drawn without the picture.
     static void paintFallback(QPainter& painter, const QRectF& frame, const QColor& color, bool animated,
                               double clockSeconds);
+    // Where `paint` draws solidly in `frame` at a clock time: the picture's frame, or the
+    // fallback drawing's outline.
+    QPainterPath outline(const QRectF& frame, double clockSeconds) const;
+    // Where the fallback drawing in `frame` is solid with its propeller in `propellerFrame`:
+    // the union of its blocks, every one of which is at least half opaque.
+    static QPainterPath fallbackOutline(const QRectF& frame, int propellerFrame);
     // The frame number of each propeller at a clock time.
     static int spinnerFrame(bool animated, double clockSeconds);
     static int fallbackPropellerFrame(bool animated, double clockSeconds);

@@ -211,6 +211,31 @@ TEST_F(FlightTest, SilentFlightMakesNoSoundAndPressingEndsIt)
     EXPECT_EQ(calls.size(), 3);
 }
 
+TEST_F(FlightTest, WindowShapeIsTheSolidBannerAeroplaneAndAction)
+{
+    auto view = makeView(false, false);
+    view->startFlight();
+    while (view->progress() < 0.05) {
+        view->tick();
+    }
+    // The banner has not unfurled yet; the aeroplane flies in alone.
+    const QRegion early = view->paintedRegion();
+    EXPECT_FALSE(early.isEmpty());
+    EXPECT_LT(early.boundingRect().width(), 330);
+
+    while (view->progress() < 0.5) {
+        view->tick();
+    }
+    const QRegion shape = view->paintedRegion();
+    // Inside the aeroplane's body, where its blocks overlap; the banner's cloth; the action.
+    EXPECT_TRUE(shape.contains(QPoint(858, 147)));
+    EXPECT_TRUE(shape.contains(QPoint(406, 146)));
+    EXPECT_TRUE(shape.contains(view->primaryActionRect().center().toPoint()));
+    // The faint tow line between them and the empty corners are left out.
+    EXPECT_FALSE(shape.contains(QPoint(620, 150)));
+    EXPECT_FALSE(shape.contains(QPoint(2, 2)));
+}
+
 TEST(FlightReminderPanelControllerTest, AnEarlierFlightNeverEndsOrReportsANewerOne)
 {
     test::MemoryLogSink log;
