@@ -67,6 +67,8 @@ HistoryView::~HistoryView() = default;
 void HistoryView::scheduleTick()
 {
     tick_ = clock_.schedule(kTickInterval, [this] {
+        // The timer running now must outlive its own callback: it is kept until the next tick.
+        retiredTick_ = std::move(tick_);
         rebuild();
         scheduleTick();
     });

@@ -49,6 +49,7 @@ private:
     HistorySection* done_ = nullptr;
     HistorySection* deleted_ = nullptr;
     std::unique_ptr<ClockTimer> tick_;
+    std::unique_ptr<ClockTimer> retiredTick_;
 };
 
 } // namespace vellomark

@@ -21,7 +21,6 @@ OnboardingBulletList::OnboardingBulletList(const QStringList& items, QWidget* pa
         row->setSpacing(10);
         auto* mark = new ui::SymbolView(QStringLiteral("checkmark.circle.fill"), 14, RootTheme::accent(),
                                         ui::FontWeight::semibold, QSize(14, 16), this);
-        mark->setContentsMargins(0, 2, 0, 0);
         auto* text = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::semibold),
                                        RootTheme::secondaryText(), 0, this);
         text->setText(item);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AgentRun.h"
 #include "Core/AppCopy.h"
 #include "MainWindow/OnboardingStep.h"
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vellomark {
 
 // The guide's row of numbered steps joined by short lines: the steps up to the current one
