@@ -127,6 +127,11 @@ CapturePipelineView* RootView::capturePage() const
     return section_ == Section::capture ? qobject_cast<CapturePipelineView*>(page_.data()) : nullptr;
 }
 
+ui::SheetPresenter* RootView::onboardingSheet() const
+{
+    return guideSheet_;
+}
+
 void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -80,7 +80,7 @@ public:
     CapturePipelineView* capturePage() const;
     RootSidebar* sidebar() const { return sidebar_; }
     OnboardingGuideView* onboardingGuide() const { return guide_; }
-    ui::SheetPresenter* onboardingSheet() const { return guideSheet_; }
+    ui::SheetPresenter* onboardingSheet() const;
 
     // The sidebar's choice.
     void select(Section section);

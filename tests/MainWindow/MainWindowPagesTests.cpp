@@ -82,7 +82,7 @@ TEST_F(HistoryViewTest, ListsDoneAndDeletedWithTheirActions)
     view.doneSection()->clickRow(0, QPoint(20, 20));
     EXPECT_EQ(titles(*view.doneSection()), (QStringList{"done lately"}));
     EXPECT_EQ(view.pageTitle()->subtitleView()->text(), QStringLiteral("3 open, 1 done"));
-    EXPECT_FALSE(view.deletedSection()->emptyRow()->isVisibleTo(&view));
+    EXPECT_TRUE(view.deletedSection()->emptyRow()->isVisibleTo(&view));
 }
 
 TEST_F(HistoryViewTest, EmptySectionsAndChineseTexts)

@@ -3,6 +3,7 @@
 #include "Core/TelemetryClient.h"
 #include "Core/TodoTask.h"
 #include "MainWindow/OnboardingAgentOperations.h"
+#include "support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -85,7 +86,13 @@ public:
         detected = std::move(found);
         emit changed();
     }
-    void finishInstall(bool succeeded) { emit installFinished(succeeded); }
+    // Ends the running installation; returns once its callers have seen the outcome (the
+    // awaiting side resumes from the event loop).
+    void finishInstall(bool succeeded)
+    {
+        emit installFinished(succeeded);
+        waitUntil([this] { return !installing; });
+    }
 
     int snapshots = 0;
     QList<AgentProvider> detected;

@@ -18,8 +18,6 @@
 namespace vellomark {
 namespace {
 
-using enum OnboardingStep;
-
 // Every text shown by the guide's body, in order.
 QStringList bodyTexts(const OnboardingGuideView& guide)
 {
@@ -67,7 +65,7 @@ protected:
     {
         guide.handlePrimaryAction();
         guide.handlePrimaryAction();
-        ASSERT_EQ(guide.step(), reminders);
+        ASSERT_EQ(guide.step(), OnboardingStep::reminders);
     }
 
     LocalSettingsStore settings{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
@@ -96,7 +94,7 @@ TEST_F(OnboardingGuideTest, PermissionStepOpensSettingsThenReportsTheFailedCheck
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Check Permission"));
 
     guide->handlePrimaryAction();
-    EXPECT_EQ(guide->step(), permission);
+    EXPECT_EQ(guide->step(), OnboardingStep::permission);
     EXPECT_TRUE(guide->permissionCheckFailed());
     EXPECT_EQ(openedSettings, 2);
     EXPECT_TRUE(
@@ -122,7 +120,7 @@ TEST_F(OnboardingGuideTest, PermissionStepOpensSettingsThenReportsTheFailedCheck
     EXPECT_EQ(callout->pill()->style(), OnboardingStatusPillStyle::ready);
     EXPECT_FALSE(callout->settingsButton()->isEnabled());
     guide->handlePrimaryAction();
-    EXPECT_EQ(guide->step(), capture);
+    EXPECT_EQ(guide->step(), OnboardingStep::capture);
 }
 
 TEST_F(OnboardingGuideTest, WithoutASettingsPlaceNothingHappens)
@@ -135,7 +133,7 @@ TEST_F(OnboardingGuideTest, WithoutASettingsPlaceNothingHappens)
     guide.handlePrimaryAction();
     EXPECT_FALSE(guide.hasOpenedScreenRecordingSettings());
     EXPECT_TRUE(telemetry.events.empty());
-    EXPECT_EQ(guide.step(), permission);
+    EXPECT_EQ(guide.step(), OnboardingStep::permission);
 }
 
 TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppear)
@@ -145,9 +143,9 @@ TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppe
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Detecting Code Agents…"));
     EXPECT_FALSE(guide->primaryButton()->isEnabled());
     EXPECT_TRUE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
-    EXPECT_TRUE(guide->settingsButton()->isVisible());
+    EXPECT_TRUE(guide->settingsButton()->isVisibleTo(guide.get()));
     guide->handlePrimaryAction();
-    EXPECT_EQ(guide->step(), reminders);
+    EXPECT_EQ(guide->step(), OnboardingStep::reminders);
 
     // Detection finishes late, between two steps: the sequence grows to four.
     agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
@@ -155,7 +153,7 @@ TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppe
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Next"));
     EXPECT_FALSE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
     guide->handlePrimaryAction();
-    EXPECT_EQ(guide->step(), agents);
+    EXPECT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_EQ(guide->agentStepState(), AgentOnboardingStepState::providersDetected);
     EXPECT_EQ(guide->detectedProviderNames(), QString::fromUtf8("Claude Code、Codex"));
     EXPECT_TRUE(bodyShows(*guide, QString::fromUtf8("Vellomark detected: Claude Code、Codex.")));
@@ -184,7 +182,7 @@ TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRun
     auto guide = makeGuide();
     toReminders(*guide);
     guide->handlePrimaryAction();
-    ASSERT_EQ(guide->step(), agents);
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_TRUE(
         bodyShows(*guide, QStringLiteral("Codex app: open Settings > Hooks > User configuration, then trust "
                                          "both pending items. Codex CLI: enter /hooks.")));
@@ -202,7 +200,7 @@ TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRun
     EXPECT_EQ(agents.skipCalls, 0);
 
     agents.finishInstall(false);
-    EXPECT_EQ(guide->step(), agents);
+    EXPECT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Authorize & Install"));
     EXPECT_TRUE(guide->primaryButton()->isEnabled());
     EXPECT_TRUE(
@@ -223,7 +221,7 @@ TEST_F(OnboardingGuideTest, NotNowAndCloseRecordTheSkipWithoutInstalling)
     auto guide = makeGuide();
     toReminders(*guide);
     guide->handlePrimaryAction();
-    ASSERT_EQ(guide->step(), agents);
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_EQ(guide->skipButton()->text(), QStringLiteral("Not now"));
     guide->skip();
     EXPECT_EQ(agents.skipCalls, 1);
@@ -261,7 +259,7 @@ TEST_F(OnboardingGuideTest, AgentsThatDisappearLeaveNoNeighbours)
     auto guide = makeGuide();
     toReminders(*guide);
     guide->handlePrimaryAction();
-    ASSERT_EQ(guide->step(), agents);
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
     agents.finishDetection({});
     EXPECT_FALSE(guide->previousStep().has_value());
     EXPECT_FALSE(guide->backButton()->isVisibleTo(guide.get()));
@@ -286,7 +284,7 @@ TEST_F(OnboardingGuideTest, IndicatorBackAndLanguage)
     EXPECT_FALSE(items[3].reached);
     EXPECT_TRUE(items[2].current);
     guide->goBack();
-    EXPECT_EQ(guide->step(), capture);
+    EXPECT_EQ(guide->step(), OnboardingStep::capture);
     language.setLanguage(AppLanguage::Chinese);
     EXPECT_EQ(guide->stepTitleView()->text(), QString::fromUtf8("捕获与确认"));
     EXPECT_EQ(primaryTitle(*guide), QString::fromUtf8("下一步"));

@@ -12,6 +12,7 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "MainWindowTestSupport.h"
+#include "Platform/ScreenRecordingPermission.h"
 #include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
@@ -66,6 +67,9 @@ protected:
     }
     void TearDown() override
     {
+        // A selection still held ends now, so no run is left waiting.
+        selection.gate.open();
+        QCoreApplication::processEvents();
         AppTerminationState::resetForTesting();
         test::IsolatedHomeTest::TearDown();
     }
