@@ -67,6 +67,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                                                           : ProcessEnvironment::system()),
       clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
       logger_(std::move(dependencies.logger)),
+      diagnosticsReporter_(clock_),
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
       telemetry_(logger_), delayedWork_(clock_)
 {

@@ -32,6 +32,7 @@
 #include "FriendReminders/Service/FriendReminderFlightBridge.h"
 #include "FriendReminders/Service/FriendReminderPollingScheduler.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
+#include "MainWindow/DiagnosticsReporter.h"
 #include "Platform/DisplayMirroringSource.h"
 #include "Platform/FrontmostApplicationSource.h"
 #include "Platform/GlobalHotKeyBackend.h"
@@ -128,6 +129,9 @@ public:
         return friendReminderPollingScheduler_.get();
     }
     Clock& clock() { return clock_; }
+    const DiagnosticsReporter& diagnosticsReporter() const { return diagnosticsReporter_; }
+    const TelemetryClient& telemetry() const { return telemetry_; }
+    const PrivacyLogger& logger() const { return logger_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }
@@ -221,7 +225,7 @@ private:
     std::shared_ptr<FriendReminderClient> friendReminderClient_;
     std::unique_ptr<FriendReminderStore> friendReminderStore_;
     std::unique_ptr<FriendReminderFlightBridge> friendReminderFlightBridge_;
-    DiagnosticsReporterPlaceholder diagnosticsReporter_;
+    DiagnosticsReporter diagnosticsReporter_;
     TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
     LocalTelemetryClient telemetry_;

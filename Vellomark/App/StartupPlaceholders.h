@@ -21,8 +21,6 @@ struct AgentHookInstallerPlaceholder {
     QString helperSourcePath;
 };
 
-struct DiagnosticsReporterPlaceholder {};
-
 // What the status island reads and what it asks the environment for.
 struct StatusIslandServices {
     TaskStore* taskStore = nullptr;

@@ -6,11 +6,13 @@
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "MainWindow/RootView.h"
+#include "Platform/ScreenRecordingPermission.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QTimer>
 
 namespace vellomark {
@@ -47,6 +49,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
+    mainWindow_->rootView().setServices(rootViewServices());
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
     menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
         [this] { openMainWindowScene(); },
@@ -60,6 +63,22 @@ StatusIslandServices VellomarkApp::statusIslandServices()
     return {&environment->taskStore(), &environment->settingsStore(), &environment->agentRunStore(),
             [environment] { environment->requestStartCapturePipeline(QStringLiteral("status_island")); },
             [environment](const QString& name) { environment->openMainWindow(name); }};
+}
+
+RootViewServices VellomarkApp::rootViewServices()
+{
+    AppEnvironment& environment = *environment_;
+    RootViewServices services;
+    services.taskStore = &environment.taskStore();
+    services.clock = &environment.clock();
+    services.diagnosticsReporter = environment.diagnosticsReporter();
+    services.logger = environment.logger();
+    services.onboarding.settingsStore = &environment.settingsStore();
+    services.onboarding.telemetry = &environment.telemetry();
+    // X11 lets every client read the screen; the desktop has no privacy pane to open.
+    services.onboarding.screenRecording = std::make_shared<X11ScreenRecordingPermission>();
+    services.onboarding.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return services;
 }
 
 VellomarkApp::~VellomarkApp()

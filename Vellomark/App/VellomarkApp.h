@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppEnvironment.h"
+#include "MainWindow/RootView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,8 @@ public:
 private:
     void openMainWindowScene();
     StatusIslandServices statusIslandServices();
+    // The root view's pages and the onboarding guide's services.
+    RootViewServices rootViewServices();
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;

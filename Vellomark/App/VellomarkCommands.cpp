@@ -22,6 +22,12 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
         MainWindowLookup::activateApplication();
         NotificationHub::defaultHub().post(NotificationName::openTodayList);
     });
+    // The capture page's way in: the same notification the root view obeys.
+    openCapturePage_ = vellomarkMenu_->addAction(QString());
+    connect(openCapturePage_, &QAction::triggered, this, [] {
+        MainWindowLookup::activateApplication();
+        NotificationHub::defaultHub().post(NotificationName::startCapturePipeline);
+    });
     muteFlightReminders_ = vellomarkMenu_->addAction(QString());
     muteFlightReminders_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
     connect(muteFlightReminders_, &QAction::triggered, this,
@@ -55,6 +61,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
 void VellomarkCommands::refreshTitles(const AppCopy& copy)
 {
     openTodayList_->setText(copy.pick("Open Today List", "打开今日列表"));
+    openCapturePage_->setText(copy.pick("Capture in Window", "在窗口中捕获"));
     muteFlightReminders_->setText(copy.pick("Mute Flight Reminders", "静音飞行提醒"));
     settings_->setText(copy.pick("Settings…", "设置…"));
     quit_->setText(copy.pick("Quit Vellomark", "退出 Vellomark"));

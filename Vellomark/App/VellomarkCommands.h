@@ -16,7 +16,7 @@ namespace ui {
 class LanguageSource;
 }
 
-// The main window's menu commands: the "Vellomark" menu (Open Today List, Mute Flight
+// The main window's menu commands: the "Vellomark" menu (Open Today List, Capture in Window, Mute Flight
 // Reminders, Settings, Quit Vellomark) and the "Debug" menu (Open Diagnostics). The
 // items only post navigation notifications or start the quit sequence. Their titles
 // follow the interface language of `language` as soon as it changes.
@@ -31,6 +31,7 @@ public:
     QMenu* debugMenu() const { return debugMenu_; }
     QAction* quitAction() const { return quit_; }
     QAction* openTodayListAction() const { return openTodayList_; }
+    QAction* openCapturePageAction() const { return openCapturePage_; }
     QAction* muteFlightRemindersAction() const { return muteFlightReminders_; }
     QAction* openDiagnosticsAction() const { return openDiagnostics_; }
     QAction* settingsAction() const { return settings_; }
@@ -41,6 +42,7 @@ private:
     QMenu* vellomarkMenu_ = nullptr;
     QMenu* debugMenu_ = nullptr;
     QAction* openTodayList_ = nullptr;
+    QAction* openCapturePage_ = nullptr;
     QAction* muteFlightReminders_ = nullptr;
     QAction* settings_ = nullptr;
     QAction* quit_ = nullptr;

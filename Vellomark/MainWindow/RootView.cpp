@@ -4,103 +4,258 @@
 #include "App/CaptureHotKeyController.h"
 #include "App/NotificationHub.h"
 #include "Capture/CapturePipelineView.h"
+#include "Core/Clock.h"
 #include "Core/LocalSettingsStore.h"
+#include "MainWindow/DiagnosticsView.h"
+#include "MainWindow/HistoryView.h"
+#include "MainWindow/RootSidebar.h"
+#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
+#include "UI/TextLabel.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace vellomark {
 
+namespace {
+
+// A plain area in one colour.
+class FilledArea final : public QWidget {
+public:
+    FilledArea(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), color_);
+    }
+
+private:
+    QColor color_;
+};
+
+// The page of a section whose view the application has not handed over: its title.
+QWidget* placeholderPage(MainWindowSection section, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(48, 44, 48, 48);
+    auto* label =
+        new ui::TextLabel(ui::systemFont(30, ui::FontWeight::bold), RootTheme::primaryText(), 1, page);
+    label->setText([section](const AppCopy& copy) { return title(section, copy); });
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
 RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey, QWidget* parent)
     : QWidget(parent), settingsStore_(settingsStore), captureHotKey_(captureHotKey)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 32, 32, 32);
-    title_ = new QLabel(QStringLiteral("Vellomark"), this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(ui::systemFont(26, ui::FontWeight::bold));
-    page_ = new QLabel(this);
-    page_->setTextFormat(Qt::PlainText);
-    layout->addWidget(title_);
-    page_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(page_, 1);
+    setMinimumSize(980, 660);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new RootSidebar(ui::LanguageSource::shared(), this);
+    row->addWidget(sidebar_);
+    auto* divider = new FilledArea(RootTheme::divider(), this);
+    divider->setFixedWidth(1);
+    row->addWidget(divider);
+    detail_ = new FilledArea(RootTheme::appBackground(), this);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(detail_, 1);
+    connect(sidebar_, &RootSidebar::selectionRequested, this, &RootView::select);
 
     NotificationHub& hub = NotificationHub::defaultHub();
-    const std::pair<QString, Section> pages[] = {
-        {NotificationName::openTodayList, Section::Today},
-        {NotificationName::openAgentTasks, Section::Today},
-        {NotificationName::openDiagnostics, Section::Diagnostics},
-        {NotificationName::openFriendReminders, Section::FriendReminders},
-    };
-    for (const auto& [name, section] : pages) {
-        hub.observe(name, this, [this, section = section](const QVariant&) { select(section); });
-    }
+    hub.observe(NotificationName::openDiagnostics, this,
+                [this](const QVariant&) { select(Section::diagnostics); });
+    hub.observe(NotificationName::openTodayList, this, [this](const QVariant&) { select(Section::today); });
+    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) { select(Section::today); });
+    hub.observe(NotificationName::openFriendReminders, this,
+                [this](const QVariant&) { select(Section::friendReminders); });
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
         ++captureTriggerCounter_;
-        select(Section::Capture);
-        if (capturePage_ != nullptr) {
-            capturePage_->setTriggerCounter(captureTriggerCounter_);
+        if (section_ == Section::capture) {
+            if (CapturePipelineView* page = capturePage()) {
+                page->setTriggerCounter(captureTriggerCounter_);
+            }
+            return;
         }
+        // A new capture page starts a run for the counter it is built with.
+        select(Section::capture);
     });
+    // Flight reminders are switched off by the environment, which observes the mute command.
     hub.observe(NotificationName::showOnboardingGuide, this, [this](const QVariant&) {
-        if (!AppTerminationState::isTerminating()) {
-            select(Section::Onboarding);
+        if (!onboardingPresentation_.has_value()) {
+            presentOnboardingGuide();
         }
     });
-    ui::applyLanguage(this, [this](const AppCopy&) { select(section_); });
+    hub.observe(NotificationName::applicationTerminationRequested, this, [this](const QVariant&) {
+        onboardingPresentation_.reset();
+        if (guideSheet_ != nullptr) {
+            guideSheet_->dismiss();
+        }
+    });
+    showPage();
+}
+
+RootView::~RootView() = default;
+
+void RootView::setServices(RootViewServices services)
+{
+    services_ = std::move(services);
+    showPage();
+}
+
+void RootView::setCapturePipelineServices(CapturePipelineServices services)
+{
+    captureServices_ = std::move(services);
+    if (section_ == Section::capture) {
+        showPage();
+    }
+}
+
+CapturePipelineView* RootView::capturePage() const
+{
+    return section_ == Section::capture ? qobject_cast<CapturePipelineView*>(page_.data()) : nullptr;
+}
+
+ui::SheetPresenter* RootView::onboardingSheet() const
+{
+    return guideSheet_;
 }
 
 void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     captureHotKey_.registerConfiguredHotKeyIfNeeded();
-}
-
-CapturePipelineView* RootView::capturePage() const
-{
-    return capturePage_;
-}
-
-void RootView::setCapturePipelineServices(CapturePipelineServices services)
-{
-    captureServices_ = std::move(services);
+    reconcileAutomaticOnboardingPresentation();
 }
 
 void RootView::select(Section section)
 {
+    if (section == section_ && page_ != nullptr) {
+        return;
+    }
     section_ = section;
-    const bool showsCapturePage = section == Section::Capture && captureServices_.has_value();
-    if (showsCapturePage && capturePage_ == nullptr) {
-        capturePage_ = new CapturePipelineView(*captureServices_, captureTriggerCounter_);
-        static_cast<QVBoxLayout*>(layout())->addWidget(capturePage_, 1);
+    showPage();
+}
+
+void RootView::showPage()
+{
+    sidebar_->setSelection(section_);
+    if (page_ != nullptr) {
+        // The old page may be the sender of what brought us here (a capture page posting
+        // the Today notification): it goes once control has left it. Its pending work holds
+        // it weakly and stops when it is gone.
+        page_->hide();
+        detail_->layout()->removeWidget(page_);
+        page_->deleteLater();
     }
-    if (capturePage_ != nullptr) {
-        capturePage_->setVisible(showsCapturePage);
+    page_ = makePage();
+    detail_->layout()->addWidget(page_);
+    page_->show();
+}
+
+QWidget* RootView::makePage()
+{
+    Clock& clock = services_.clock != nullptr ? *services_.clock : SystemClock::shared();
+    ui::LanguageSource& language = ui::LanguageSource::shared();
+    switch (section_) {
+    case Section::today:
+        if (services_.pages.today) {
+            return services_.pages.today(detail_);
+        }
+        break;
+    case Section::capture:
+        if (captureServices_) {
+            return new CapturePipelineView(*captureServices_, captureTriggerCounter_, language, detail_);
+        }
+        break;
+    case Section::history:
+        if (services_.taskStore != nullptr) {
+            return new HistoryView(*services_.taskStore, clock, language, detail_);
+        }
+        break;
+    case Section::settings:
+        if (services_.pages.settings) {
+            return services_.pages.settings(settingsInitialSection_, detail_);
+        }
+        break;
+    case Section::friendReminders:
+        if (services_.pages.friendReminders) {
+            return services_.pages.friendReminders(detail_);
+        }
+        break;
+    case Section::diagnostics:
+        if (services_.taskStore != nullptr) {
+            return new DiagnosticsView(*services_.taskStore, settingsStore_, services_.diagnosticsReporter,
+                                       services_.logger, language, services_.copyText, detail_);
+        }
+        break;
     }
-    // The capture page brings its own margins.
-    layout()->setContentsMargins(showsCapturePage ? QMargins() : QMargins(32, 32, 32, 32));
-    title_->setVisible(!showsCapturePage);
-    page_->setVisible(!showsCapturePage);
-    const AppCopy copy = ui::LanguageSource::shared().copy();
-    switch (section) {
-    case Section::Today:
-        page_->setText(copy.pick("Today", "今日"));
-        break;
-    case Section::Capture:
-        page_->setText(copy.pick("Capture", "捕获"));
-        break;
-    case Section::Diagnostics:
-        page_->setText(copy.pick("Diagnostics", "诊断"));
-        break;
-    case Section::FriendReminders:
-        page_->setText(copy.pick("Friend Reminders", "好友提醒"));
-        break;
-    case Section::Onboarding:
-        page_->setText(copy.pick("Getting Started", "新手引导"));
-        break;
+    return placeholderPage(section_, detail_);
+}
+
+void RootView::reconcileAutomaticOnboardingPresentation()
+{
+    if (onboardingPresentation_.has_value() || AppTerminationState::isTerminating()) {
+        return;
     }
+    if (!settingsStore_.settings().onboardingCompleted) {
+        presentOnboardingGuide();
+    }
+}
+
+void RootView::presentOnboardingGuide()
+{
+    onboardingPresentation_ = AgentOnboardingPresentation::firstLaunch;
+    OnboardingGuideServices guideServices = services_.onboarding;
+    if (guideServices.settingsStore == nullptr) {
+        guideServices.settingsStore = &settingsStore_;
+    }
+    auto* guide = new OnboardingGuideView(
+        std::move(guideServices), [this] { finishOnboarding(); },
+        [this] { openSettingsFromGuide(SettingsPane::General); },
+        [this] { openSettingsFromGuide(SettingsPane::Agents); }, ui::LanguageSource::shared());
+    guide_ = guide;
+    ui::SheetPresenter* sheet = ui::SheetPresenter::present(this, guide);
+    sheet->setInteractiveDismissDisabled(true);
+    guideSheet_ = sheet;
+    connect(sheet, &ui::SheetPresenter::dismissed, this, [this, sheet] {
+        if (guideSheet_ == sheet) {
+            guideSheet_ = nullptr;
+            guide_ = nullptr;
+            onboardingPresentation_.reset();
+        }
+        reconcileAutomaticOnboardingPresentation();
+    });
+}
+
+void RootView::finishOnboarding()
+{
+    // Stores the setting (every observer sees it) and writes "onboarding.completed".
+    settingsStore_.updateOnboardingCompleted(true);
+    onboardingPresentation_.reset();
+    if (guideSheet_ != nullptr) {
+        guideSheet_->dismiss();
+    }
+}
+
+void RootView::openSettingsFromGuide(SettingsPane pane)
+{
+    finishOnboarding();
+    settingsInitialSection_ = pane;
+    // A new settings page even while the settings are shown: it starts on the pane asked for.
+    section_ = Section::settings;
+    showPage();
 }
 
 } // namespace vellomark

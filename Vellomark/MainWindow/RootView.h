@@ -1,53 +1,116 @@
 #pragma once
 
 #include "Capture/CapturePipelineServices.h"
+#include "Core/PrivacyLogger.h"
+#include "MainWindow/DiagnosticsReporter.h"
+#include "MainWindow/MainWindowSection.h"
+#include "MainWindow/OnboardingGuideView.h"
+#include "MainWindow/OnboardingStep.h"
+#include "Settings/SettingsView.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
-
-class QLabel;
 
 namespace vellomark {
 
 class CaptureHotKeyController;
 class CapturePipelineView;
+class Clock;
 class LocalSettingsStore;
+class RootSidebar;
+class TaskStore;
 
-// The main window's content. Each time it is shown it registers the saved capture hot key
-// again when that failed before; it follows the navigation notifications and turns flight
-// reminders off on the mute command.
+namespace ui {
+class SheetPresenter;
+}
+
+// The pages the application builds for the root view. Each is called for a new page every
+// time its section is selected; a section without one shows its title as a placeholder.
+struct RootPageFactories {
+    std::function<QWidget*(QWidget* parent)> today;
+    std::function<QWidget*(SettingsPane initialSection, QWidget* parent)> settings;
+    std::function<QWidget*(QWidget* parent)> friendReminders;
+};
+
+// What the root view's own pages (history, diagnostics) and the onboarding guide work with.
+struct RootViewServices {
+    TaskStore* taskStore = nullptr;
+    Clock* clock = nullptr;
+    DiagnosticsReporter diagnosticsReporter;
+    PrivacyLogger logger;
+    // The clipboard of the diagnostics page; the general clipboard when empty.
+    std::function<bool(const QString&)> copyText;
+    OnboardingGuideServices onboarding;
+    RootPageFactories pages;
+};
+
+// The main window's content: the sidebar beside the page of the selected section. A page
+// exists only while its section is selected, so selecting a section again builds its page
+// anew. It follows the navigation notifications, registers the saved capture hot key each
+// time it is shown, and presents the first-launch guide as a sheet until onboarding is
+// completed (and again when the settings ask for it).
 class RootView final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Section { Today, Capture, Diagnostics, FriendReminders, Onboarding };
+    using Section = MainWindowSection;
 
     RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
              QWidget* parent = nullptr);
+    ~RootView() override;
+
+    // Given once by the application before the view is shown.
+    void setServices(RootViewServices services);
+    // What the capture page works with; without it the capture section shows its title only.
+    void setCapturePipelineServices(CapturePipelineServices services);
 
     Section section() const { return section_; }
     int captureTriggerCounter() const { return captureTriggerCounter_; }
-    // What the capture page works with; without it the capture section shows its title only.
-    void setCapturePipelineServices(CapturePipelineServices services);
-    // The capture page once it has been shown; it then lives as long as this view.
+    SettingsPane settingsInitialSection() const { return settingsInitialSection_; }
+    std::optional<AgentOnboardingPresentation> onboardingPresentation() const
+    {
+        return onboardingPresentation_;
+    }
+
+    // The page shown now, and the capture page while it is the one shown.
+    QWidget* currentPage() const { return page_; }
     CapturePipelineView* capturePage() const;
+    RootSidebar* sidebar() const { return sidebar_; }
+    OnboardingGuideView* onboardingGuide() const { return guide_; }
+    ui::SheetPresenter* onboardingSheet() const;
+
+    // The sidebar's choice.
+    void select(Section section);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void select(Section section);
+    void showPage();
+    QWidget* makePage();
+    void reconcileAutomaticOnboardingPresentation();
+    void presentOnboardingGuide();
+    void finishOnboarding();
+    void openSettingsFromGuide(SettingsPane pane);
 
     LocalSettingsStore& settingsStore_;
     CaptureHotKeyController& captureHotKey_;
-    Section section_ = Section::Today;
-    int captureTriggerCounter_ = 0;
-    QLabel* title_ = nullptr;
-    QLabel* page_ = nullptr;
+    RootViewServices services_;
     std::optional<CapturePipelineServices> captureServices_;
-    QPointer<CapturePipelineView> capturePage_;
+
+    Section section_ = Section::today;
+    SettingsPane settingsInitialSection_ = SettingsPane::General;
+    int captureTriggerCounter_ = 0;
+    std::optional<AgentOnboardingPresentation> onboardingPresentation_;
+
+    RootSidebar* sidebar_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QPointer<QWidget> page_;
+    QPointer<OnboardingGuideView> guide_;
+    QPointer<ui::SheetPresenter> guideSheet_;
 };
 
 } // namespace vellomark

@@ -7,8 +7,11 @@
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "MainWindow/OnboardingGuideView.h"
+#include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
+#include "MainWindow/SidebarItemButton.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"
@@ -136,12 +139,11 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
         QString name;
         RootView::Section section;
     } cases[] = {
-        {NotificationName::openDiagnostics, RootView::Section::Diagnostics},
-        {NotificationName::openTodayList, RootView::Section::Today},
-        {NotificationName::openFriendReminders, RootView::Section::FriendReminders},
-        {NotificationName::startCapturePipeline, RootView::Section::Capture},
-        {NotificationName::openAgentTasks, RootView::Section::Today},
-        {NotificationName::showOnboardingGuide, RootView::Section::Onboarding},
+        {NotificationName::openDiagnostics, RootView::Section::diagnostics},
+        {NotificationName::openTodayList, RootView::Section::today},
+        {NotificationName::openFriendReminders, RootView::Section::friendReminders},
+        {NotificationName::startCapturePipeline, RootView::Section::capture},
+        {NotificationName::openAgentTasks, RootView::Section::today},
     };
     for (const auto& entry : cases) {
         hub.post(entry.name);
@@ -151,6 +153,29 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     hub.post(NotificationName::muteFlightReminders);
     EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
     EXPECT_TRUE(static_cast<LocalReminderScheduler&>(app->environment().reminderScheduler()).isMuted());
+}
+
+// A new user sees the guide over the window; once it is done, the sidebar and its pages.
+TEST_F(VellomarkAppTest, NewUserSeesTheGuideThenTheSidebarAndPages)
+{
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    ASSERT_NE(root.onboardingGuide(), nullptr);
+    EXPECT_TRUE(root.onboardingGuide()->isVisible());
+    // X11 grants screen access: the first step goes straight on.
+    EXPECT_TRUE(root.onboardingGuide()->screenRecordingGranted());
+    for (int press = 0; press < 3 && root.onboardingGuide() != nullptr; ++press) {
+        root.onboardingGuide()->handlePrimaryAction();
+    }
+    EXPECT_EQ(root.onboardingGuide(), nullptr);
+    EXPECT_TRUE(app->environment().settingsStore().settings().onboardingCompleted);
+    EXPECT_TRUE(root.sidebar()->isVisible());
+    root.sidebar()->button(RootView::Section::history)->click();
+    EXPECT_EQ(root.section(), RootView::Section::history);
+    EXPECT_TRUE(root.currentPage()->isVisible());
+    app->mainWindow().commands().openCapturePageAction()->trigger();
+    EXPECT_EQ(root.section(), RootView::Section::capture);
+    EXPECT_NE(root.capturePage(), nullptr);
 }
 
 // Created before the application opens its database, so every connection can run out of disk.

@@ -38,6 +38,7 @@ QStringList titles(const VellomarkCommands& commands)
 {
     return {commands.vellomarkMenu()->title(),
             commands.openTodayListAction()->text(),
+            commands.openCapturePageAction()->text(),
             commands.muteFlightRemindersAction()->text(),
             commands.quitAction()->text(),
             commands.debugMenu()->title(),
@@ -46,15 +47,14 @@ QStringList titles(const VellomarkCommands& commands)
 
 TEST_F(CommandsTest, TitlesFollowTheInterfaceLanguageAsSoonAsItChanges)
 {
-    const QStringList english{QStringLiteral("Vellomark"),
-                              QStringLiteral("Open Today List"),
-                              QStringLiteral("Mute Flight Reminders"),
-                              QStringLiteral("Quit Vellomark"),
-                              QStringLiteral("Debug"),
+    const QStringList english{QStringLiteral("Vellomark"),         QStringLiteral("Open Today List"),
+                              QStringLiteral("Capture in Window"), QStringLiteral("Mute Flight Reminders"),
+                              QStringLiteral("Quit Vellomark"),    QStringLiteral("Debug"),
                               QStringLiteral("Open Diagnostics")};
-    const QStringList chinese{QStringLiteral("Vellomark"),    QStringLiteral("打开今日列表"),
-                              QStringLiteral("静音飞行提醒"), QStringLiteral("退出 Vellomark"),
-                              QStringLiteral("调试"),         QStringLiteral("打开诊断")};
+    const QStringList chinese{QStringLiteral("Vellomark"),      QStringLiteral("打开今日列表"),
+                              QStringLiteral("在窗口中捕获"),   QStringLiteral("静音飞行提醒"),
+                              QStringLiteral("退出 Vellomark"), QStringLiteral("调试"),
+                              QStringLiteral("打开诊断")};
     ui::LanguageSource language;
     QMenuBar menuBar;
     VellomarkCommands commands(&menuBar, {}, language);
@@ -79,6 +79,7 @@ TEST_F(CommandsTest, ItemsPostTheirNotificationsWithTheirShortcuts)
         {commands.openTodayListAction(),
          QKeySequence(QStringLiteral("Ctrl+T")),
          {NotificationName::openTodayList}},
+        {commands.openCapturePageAction(), QKeySequence(), {NotificationName::startCapturePipeline}},
         {commands.muteFlightRemindersAction(),
          QKeySequence(QStringLiteral("Ctrl+Alt+M")),
          {NotificationName::muteFlightReminders}},

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Core/AppCopy.h"
+#include "MainWindow/OnboardingStep.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vellomark {
+
+// The guide's row of numbered steps joined by short lines: the steps up to the current one
+// are filled with the accent, and the current step's title is the dark one.
+class OnboardingStepIndicator final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Item {
+        OnboardingStep step;
+        QString title;
+        // The dot is filled with the accent.
+        bool reached = false;
+        // The title is drawn in the primary text colour.
+        bool current = false;
+    };
+
+    OnboardingStepIndicator(OnboardingStep currentStep, const QList<OnboardingStep>& steps,
+                            const AppCopy& copy, QWidget* parent = nullptr);
+
+    // What is drawn, in order (a step missing from `steps` counts as the first position,
+    // without any current title).
+    const QList<Item>& items() const { return items_; }
+    int connectorCount() const { return std::max(0, static_cast<int>(items_.size()) - 1); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<Item> items_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MainWindow/MainWindowSection.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace vellomark {
+
+class AccountPlaneAvatar;
+class SidebarItemButton;
+
+namespace ui {
+class LanguageSource;
+}
+
+// The main window's left column, 270 points wide: the aeroplane avatar with the application
+// name, then one button per sidebar section. The selection belongs to the root view: the
+// sidebar shows it and asks for a new one when a button is clicked.
+class RootSidebar final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 270;
+
+    explicit RootSidebar(ui::LanguageSource& language, QWidget* parent = nullptr);
+
+    // The selected section; one outside the sidebar's list selects no button.
+    void setSelection(MainWindowSection selection);
+    const QList<SidebarItemButton*>& buttons() const { return buttons_; }
+    SidebarItemButton* button(MainWindowSection section) const;
+    AccountPlaneAvatar* avatar() const { return avatar_; }
+
+signals:
+    void selectionRequested(vellomark::MainWindowSection section);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<SidebarItemButton*> buttons_;
+    AccountPlaneAvatar* avatar_ = nullptr;
+};
+
+} // namespace vellomark

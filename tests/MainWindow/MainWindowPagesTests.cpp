@@ -1,0 +1,162 @@
+#include "Core/LocalSettingsStore.h"
+#include "Core/TaskStore.h"
+#include "MainWindow/DiagnosticsView.h"
+#include "MainWindow/HistoryEmptyRow.h"
+#include "MainWindow/HistorySection.h"
+#include "MainWindow/HistoryTaskRow.h"
+#include "MainWindow/HistoryView.h"
+#include "MainWindow/PageTitle.h"
+#include "MainWindowTestSupport.h"
+#include "UI/LanguageSource.h"
+#include "UI/PaintedRowList.h"
+#include "UI/TextLabel.h"
+#include "support/FakeClock.h"
+#include "support/MemoryLogSink.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+using test::historyTask;
+
+QStringList titles(const HistorySection& section)
+{
+    QStringList result;
+    for (const HistorySection::Row& row : section.rows()) {
+        result.append(row.task.title);
+    }
+    return result;
+}
+
+class HistoryViewTest : public ::testing::Test {
+protected:
+    QDateTime now = test::mainWindowReferenceTime();
+    test::FakeClock clock{now};
+    TaskStore tasks{
+        TodoTaskList{historyTask("open"),
+                     historyTask("done earlier",
+                                 [this](TodoTask& t) {
+                                     t.status = TodoTaskStatus::Done;
+                                     t.updatedAt = now.addSecs(-7200);
+                                 }),
+                     historyTask("done lately",
+                                 [this](TodoTask& t) {
+                                     t.status = TodoTaskStatus::Done;
+                                     t.updatedAt = now.addSecs(-120);
+                                 }),
+                     historyTask("deleted open", [this](TodoTask& t) { t.deletedAt = now.addSecs(-60); })},
+        nullptr,
+        {},
+        clock};
+    ui::LanguageSource language;
+};
+
+TEST_F(HistoryViewTest, ListsDoneAndDeletedWithTheirActions)
+{
+    HistoryView view(tasks, clock, language);
+    view.resize(900, 700);
+    view.show();
+    EXPECT_EQ(titles(*view.doneSection()), (QStringList{"done lately", "done earlier"}));
+    EXPECT_EQ(titles(*view.deletedSection()), (QStringList{"deleted open"}));
+    EXPECT_EQ(view.pageTitle()->subtitleView()->text(), QStringLiteral("1 open, 2 done"));
+    EXPECT_EQ(view.doneSection()->rows()[0].accessory, QStringLiteral("2 minutes ago"));
+    EXPECT_EQ(view.deletedSection()->rows()[0].accessory, QStringLiteral("Restore"));
+
+    // Delete on a done row moves it to the top of Deleted.
+    const int width = view.doneSection()->list()->viewport()->width();
+    const QPoint onDelete = HistoryTaskRow::deleteButtonRect(QSize(width, HistoryTaskRow::kHeight)).center();
+    view.doneSection()->clickRow(1, onDelete);
+    EXPECT_EQ(titles(*view.doneSection()), (QStringList{"done lately"}));
+    EXPECT_EQ(titles(*view.deletedSection()), (QStringList{"done earlier", "deleted open"}));
+    // A deleted row has no delete button: the whole row restores.
+    view.deletedSection()->clickRow(1, onDelete);
+    EXPECT_EQ(titles(*view.deletedSection()), (QStringList{"done earlier"}));
+    EXPECT_EQ(view.pageTitle()->subtitleView()->text(), QStringLiteral("2 open, 1 done"));
+    // Restoring a task that was done brings it back under Done; undo reopens it.
+    view.deletedSection()->clickRow(0, QPoint(20, 20));
+    EXPECT_EQ(titles(*view.doneSection()), (QStringList{"done earlier", "done lately"}));
+    view.doneSection()->clickRow(0, QPoint(20, 20));
+    EXPECT_EQ(titles(*view.doneSection()), (QStringList{"done lately"}));
+    EXPECT_EQ(view.pageTitle()->subtitleView()->text(), QStringLiteral("3 open, 1 done"));
+    EXPECT_TRUE(view.deletedSection()->emptyRow()->isVisibleTo(&view));
+}
+
+TEST_F(HistoryViewTest, EmptySectionsAndChineseTexts)
+{
+    TaskStore empty(TodoTaskList{}, nullptr, {}, clock);
+    language.setLanguage(AppLanguage::Chinese);
+    HistoryView view(empty, clock, language);
+    view.show();
+    for (HistorySection* section : {view.doneSection(), view.deletedSection()}) {
+        EXPECT_TRUE(section->emptyRow()->isVisibleTo(&view));
+        EXPECT_EQ(section->emptyRow()->text(), QString::fromUtf8("清空"));
+        EXPECT_FALSE(section->list()->isVisibleTo(&view));
+    }
+    EXPECT_EQ(view.pageTitle()->noteView()->text(), QString::fromUtf8("（仅显示近100条）"));
+    EXPECT_EQ(view.pageTitle()->subtitleView()->text(), AppCopy{AppLanguage::Chinese}.openDoneSummary(0, 0));
+}
+
+TEST_F(HistoryViewTest, ElapsedTimesStayCurrentAndDeleteHelpFollowsTheLanguage)
+{
+    HistoryView view(tasks, clock, language);
+    view.show();
+    clock.advance(std::chrono::minutes(3));
+    EXPECT_EQ(view.doneSection()->rows()[0].accessory, QStringLiteral("5 minutes ago"));
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(view.doneSection()->rows()[0].deleteHelp, QString::fromUtf8("删除"));
+    EXPECT_EQ(view.doneSection()->rows()[0].primaryHelp, QString::fromUtf8("撤销"));
+}
+
+class DiagnosticsViewTest : public test::IsolatedHomeTest {
+protected:
+    test::FakeClock clock{test::mainWindowReferenceTime()};
+    LocalSettingsStore settings{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
+    TaskStore tasks{TodoTaskList{historyTask("a"), historyTask("b")}, nullptr, {}, clock};
+    ui::LanguageSource language;
+    test::MemoryLogSink log;
+};
+
+TEST_F(DiagnosticsViewTest, CopiesTheReportTextAndSaysSoOnlyWhenTheClipboardTookIt)
+{
+    QStringList clipboard;
+    bool accepts = false;
+    DiagnosticsView view(tasks, settings, DiagnosticsReporter(clock), PrivacyLogger(), language,
+                         [&](const QString& text) {
+                             clipboard.append(text);
+                             return accepts;
+                         });
+    EXPECT_EQ(view.objectName(), QStringLiteral("diagnostics.view"));
+    EXPECT_EQ(view.copyButton()->text(), QStringLiteral("Copy"));
+    view.copyButton()->click();
+    EXPECT_FALSE(view.copied());
+    EXPECT_EQ(view.copyButton()->text(), QStringLiteral("Copy"));
+    EXPECT_FALSE(log.contains(QStringLiteral("event=diagnostics_copied")));
+
+    accepts = true;
+    view.copyButton()->click();
+    view.copyButton()->click();
+    EXPECT_TRUE(view.copied());
+    EXPECT_EQ(view.copyButton()->text(), QStringLiteral("Copied"));
+    ASSERT_EQ(clipboard.size(), 3);
+    EXPECT_EQ(clipboard[1], clipboard[2]);
+    EXPECT_TRUE(clipboard[2].startsWith(QStringLiteral("Open tasks: 2\n")));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("event=diagnostics_copied metadata_keys=")).size(), 2);
+
+    // The shown report follows the store and the language.
+    tasks.complete(tasks.tasks()[0].id);
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_TRUE(view.report().asText().startsWith(QString::fromUtf8("未完成任务: 1\n已完成任务: 1\n")));
+    EXPECT_EQ(view.copyButton()->text(), QString::fromUtf8("已复制"));
+}
+
+TEST_F(DiagnosticsViewTest, GeneralClipboardRoundTrip)
+{
+    EXPECT_TRUE(DiagnosticsView::copyToClipboard(QStringLiteral("Open tasks: 0")));
+}
+
+} // namespace
+} // namespace vellomark

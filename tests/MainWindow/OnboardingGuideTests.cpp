@@ -1,0 +1,304 @@
+#include "Core/LocalSettingsStore.h"
+#include "MainWindow/OnboardingGuideView.h"
+#include "MainWindow/OnboardingPermissionCallout.h"
+#include "MainWindow/OnboardingShortcutBullet.h"
+#include "MainWindow/OnboardingStatusPill.h"
+#include "MainWindow/OnboardingStepIndicator.h"
+#include "MainWindowTestSupport.h"
+#include "Platform/ScreenRecordingPermission.h"
+#include "UI/LanguageSource.h"
+#include "UI/TextLabel.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+// Every text shown by the guide's body, in order.
+QStringList bodyTexts(const OnboardingGuideView& guide)
+{
+    QStringList texts;
+    for (const ui::TextLabel* label : guide.body()->findChildren<ui::TextLabel*>()) {
+        texts.append(label->text());
+    }
+    return texts;
+}
+
+bool bodyShows(const OnboardingGuideView& guide, const QString& text)
+{
+    return bodyTexts(guide).contains(text);
+}
+
+class OnboardingGuideTest : public test::IsolatedHomeTest {
+protected:
+    std::unique_ptr<OnboardingGuideView> makeGuide()
+    {
+        OnboardingGuideServices services;
+        services.settingsStore = &settings;
+        services.telemetry = &telemetry;
+        services.screenRecording = permission;
+        services.screenRecordingSettingsUrl = QUrl(QStringLiteral("settings://privacy/screen-recording"));
+        services.openUrl = [this](const QUrl&) { ++openedSettings; };
+        services.agentOperations = &agents;
+        auto guide = std::make_unique<OnboardingGuideView>(
+            services, [this] { ++finished; }, [this] { ++openedGeneralSettings; },
+            [this] { ++openedAgentSettings; }, language);
+        guide->resize(720, 560);
+        return guide;
+    }
+    QString primaryTitle(const OnboardingGuideView& guide) const { return guide.primaryButton()->text(); }
+    std::vector<QString> promptSources() const
+    {
+        std::vector<QString> sources;
+        for (const auto& event : telemetry.events) {
+            EXPECT_EQ(event.event, TelemetryEvent::PermissionScreenRecordingPrompted);
+            sources.push_back(std::get<QString>(event.properties.at(QStringLiteral("source")).value));
+        }
+        return sources;
+    }
+    // Walks from the permission step (access granted) to the reminders step.
+    void toReminders(OnboardingGuideView& guide)
+    {
+        guide.handlePrimaryAction();
+        guide.handlePrimaryAction();
+        ASSERT_EQ(guide.step(), OnboardingStep::reminders);
+    }
+
+    LocalSettingsStore settings{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
+    test::RecordingTelemetry telemetry;
+    std::shared_ptr<FakeScreenRecordingPermission> permission =
+        std::make_shared<FakeScreenRecordingPermission>(true);
+    test::FakeOnboardingAgentOperations agents;
+    ui::LanguageSource language;
+    int finished = 0;
+    int openedGeneralSettings = 0;
+    int openedAgentSettings = 0;
+    int openedSettings = 0;
+};
+
+TEST_F(OnboardingGuideTest, PermissionStepOpensSettingsThenReportsTheFailedCheck)
+{
+    permission->setGranted(false);
+    auto guide = makeGuide();
+    EXPECT_EQ(guide->tileSymbol(), QStringLiteral("lock.shield"));
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Open Privacy Settings"));
+
+    guide->handlePrimaryAction();
+    EXPECT_EQ(openedSettings, 1);
+    EXPECT_TRUE(guide->hasOpenedScreenRecordingSettings());
+    EXPECT_FALSE(guide->permissionCheckFailed());
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Check Permission"));
+
+    guide->handlePrimaryAction();
+    EXPECT_EQ(guide->step(), OnboardingStep::permission);
+    EXPECT_TRUE(guide->permissionCheckFailed());
+    EXPECT_EQ(openedSettings, 2);
+    EXPECT_TRUE(
+        bodyShows(*guide, QStringLiteral("Vellomark still cannot see the permission. Confirm the toggle is "
+                                         "enabled, then restart the app if macOS asks for it.")));
+
+    // The callout's own button clears the failure.
+    auto* callout = guide->body()->findChild<OnboardingPermissionCallout*>();
+    ASSERT_NE(callout, nullptr);
+    EXPECT_EQ(callout->pill()->style(), OnboardingStatusPillStyle::warning);
+    callout->settingsButton()->click();
+    EXPECT_FALSE(guide->permissionCheckFailed());
+    EXPECT_EQ(promptSources(),
+              (std::vector<QString>{"onboarding_primary", "onboarding_primary", "onboarding_first_step"}));
+
+    // Coming back with access granted turns the step without a click.
+    permission->setGranted(true);
+    guide->refreshPermission();
+    EXPECT_TRUE(guide->screenRecordingGranted());
+    EXPECT_EQ(guide->tileSymbol(), QStringLiteral("checkmark.shield"));
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Next"));
+    callout = guide->body()->findChild<OnboardingPermissionCallout*>();
+    EXPECT_EQ(callout->pill()->style(), OnboardingStatusPillStyle::ready);
+    EXPECT_FALSE(callout->settingsButton()->isEnabled());
+    guide->handlePrimaryAction();
+    EXPECT_EQ(guide->step(), OnboardingStep::capture);
+}
+
+TEST_F(OnboardingGuideTest, WithoutASettingsPlaceNothingHappens)
+{
+    permission->setGranted(false);
+    OnboardingGuideServices services;
+    services.screenRecording = permission;
+    services.telemetry = &telemetry;
+    OnboardingGuideView guide(services, {}, {}, {}, language);
+    guide.handlePrimaryAction();
+    EXPECT_FALSE(guide.hasOpenedScreenRecordingSettings());
+    EXPECT_TRUE(telemetry.events.empty());
+    EXPECT_EQ(guide.step(), OnboardingStep::permission);
+}
+
+TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppear)
+{
+    auto guide = makeGuide();
+    toReminders(*guide);
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Detecting Code Agents…"));
+    EXPECT_FALSE(guide->primaryButton()->isEnabled());
+    EXPECT_TRUE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
+    EXPECT_TRUE(guide->settingsButton()->isVisibleTo(guide.get()));
+    guide->handlePrimaryAction();
+    EXPECT_EQ(guide->step(), OnboardingStep::reminders);
+
+    // Detection finishes late, between two steps: the sequence grows to four.
+    agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
+    EXPECT_EQ(guide->indicator()->items().size(), 4);
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Next"));
+    EXPECT_FALSE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
+    guide->handlePrimaryAction();
+    EXPECT_EQ(guide->step(), OnboardingStep::agents);
+    EXPECT_EQ(guide->agentStepState(), AgentOnboardingStepState::providersDetected);
+    EXPECT_EQ(guide->detectedProviderNames(), QString::fromUtf8("Claude Code、Codex"));
+    EXPECT_TRUE(bodyShows(*guide, QString::fromUtf8("Vellomark detected: Claude Code、Codex.")));
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Authorize & Install"));
+    EXPECT_EQ(agents.authorizeCalls, 0);
+}
+
+TEST_F(OnboardingGuideTest, NoAgentFoundOffersLocalModeWhichFinishes)
+{
+    auto guide = makeGuide();
+    toReminders(*guide);
+    agents.finishDetection({});
+    EXPECT_EQ(guide->indicator()->items().size(), 3);
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Start Local Mode"));
+    EXPECT_EQ(guide->primaryButtonSystemImage(), QStringLiteral("checkmark"));
+    guide->handlePrimaryAction();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(agents.authorizeCalls, 0);
+    EXPECT_EQ(agents.skipCalls, 0);
+}
+
+// Hooks are installed only by the user's press of "Authorize & Install".
+TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRunning)
+{
+    agents.finishDetection({AgentProvider::Codex});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    guide->handlePrimaryAction();
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
+    EXPECT_TRUE(
+        bodyShows(*guide, QStringLiteral("Codex app: open Settings > Hooks > User configuration, then trust "
+                                         "both pending items. Codex CLI: enter /hooks.")));
+
+    guide->handlePrimaryAction();
+    EXPECT_EQ(agents.authorizeCalls, 1);
+    EXPECT_EQ(agents.lastProviders, (QList<AgentProvider>{AgentProvider::Codex}));
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Installing…"));
+    EXPECT_FALSE(guide->primaryButton()->isEnabled());
+    EXPECT_FALSE(guide->skipButton()->isEnabled());
+    EXPECT_FALSE(guide->backButton()->isEnabled());
+    guide->closeGuide();
+    guide->skip();
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(agents.skipCalls, 0);
+
+    agents.finishInstall(false);
+    EXPECT_EQ(guide->step(), OnboardingStep::agents);
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Authorize & Install"));
+    EXPECT_TRUE(guide->primaryButton()->isEnabled());
+    EXPECT_TRUE(
+        bodyShows(*guide, QStringLiteral("Installation did not complete. Try again here or open Settings for "
+                                         "help.")));
+    EXPECT_EQ(openedAgentSettings, 0);
+
+    guide->handlePrimaryAction();
+    agents.finishInstall(true);
+    EXPECT_EQ(agents.authorizeCalls, 2);
+    EXPECT_EQ(openedAgentSettings, 1);
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(OnboardingGuideTest, NotNowAndCloseRecordTheSkipWithoutInstalling)
+{
+    agents.finishDetection({AgentProvider::Cursor});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    guide->handlePrimaryAction();
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
+    EXPECT_EQ(guide->skipButton()->text(), QStringLiteral("Not now"));
+    guide->skip();
+    EXPECT_EQ(agents.skipCalls, 1);
+    EXPECT_EQ(finished, 1);
+    guide->closeGuide();
+    EXPECT_EQ(agents.skipCalls, 2);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(agents.authorizeCalls, 0);
+
+    // Skip on any other step ends the guide at once and records nothing about agents.
+    auto second = makeGuide();
+    second->skip();
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(agents.skipCalls, 2);
+}
+
+TEST_F(OnboardingGuideTest, MonitoringAlreadyOnContinuesWithoutInstalling)
+{
+    settings.updateAgentMonitoringEnabled(true);
+    agents.finishDetection({AgentProvider::ClaudeCode});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    guide->handlePrimaryAction();
+    EXPECT_EQ(guide->agentStepState(), AgentOnboardingStepState::alreadyEnabled);
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Continue"));
+    EXPECT_EQ(guide->primaryButtonSystemImage(), QStringLiteral("checkmark"));
+    guide->handlePrimaryAction();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(agents.authorizeCalls, 0);
+}
+
+TEST_F(OnboardingGuideTest, AgentsThatDisappearLeaveNoNeighbours)
+{
+    agents.finishDetection({AgentProvider::ClaudeCode});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    guide->handlePrimaryAction();
+    ASSERT_EQ(guide->step(), OnboardingStep::agents);
+    agents.finishDetection({});
+    EXPECT_FALSE(guide->previousStep().has_value());
+    EXPECT_FALSE(guide->backButton()->isVisibleTo(guide.get()));
+    const auto items = guide->indicator()->items();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0].reached);
+    EXPECT_FALSE(items[1].reached);
+    EXPECT_FALSE(items[0].current || items[1].current || items[2].current);
+    guide->skip();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(OnboardingGuideTest, IndicatorBackAndLanguage)
+{
+    agents.finishDetection({AgentProvider::ClaudeCode});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    const auto items = guide->indicator()->items();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(guide->indicator()->connectorCount(), 3);
+    EXPECT_TRUE(items[0].reached && items[1].reached && items[2].reached);
+    EXPECT_FALSE(items[3].reached);
+    EXPECT_TRUE(items[2].current);
+    guide->goBack();
+    EXPECT_EQ(guide->step(), OnboardingStep::capture);
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(guide->stepTitleView()->text(), QString::fromUtf8("捕获与确认"));
+    EXPECT_EQ(primaryTitle(*guide), QString::fromUtf8("下一步"));
+    EXPECT_EQ(guide->skipButton()->text(), QString::fromUtf8("跳过"));
+}
+
+TEST_F(OnboardingGuideTest, ShortcutBulletStacksInANarrowColumn)
+{
+    OnboardingShortcutBullet bullet(CaptureHotKey::defaultKey(), AppCopy{}, nullptr);
+    EXPECT_TRUE(bullet.isSingleLine(900));
+    EXPECT_FALSE(bullet.isSingleLine(320));
+    EXPECT_GT(bullet.heightForWidth(320), bullet.heightForWidth(900));
+    EXPECT_FALSE(bullet.tokens().isEmpty());
+}
+
+} // namespace
+} // namespace vellomark
