@@ -149,4 +149,10 @@ private:
     std::function<QString()> uniqueSuffix_;
 };
 
+// "claudeCode", "codex", "cursor".
+inline QString toRaw(AgentHookInstaller::Provider provider)
+{
+    return AgentHookInstaller::toRaw(provider);
+}
+
 } // namespace vellomark

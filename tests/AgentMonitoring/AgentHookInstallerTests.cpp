@@ -31,13 +31,14 @@ protected:
     AgentHookInstaller installer(std::shared_ptr<const FileManager> files = FileManager::system(),
                                  QString dataDirectoryPath = {}) const
     {
-        auto counter = std::make_shared<int>(0);
         return AgentHookInstaller(
             home().path(), dataDirectoryPath.isEmpty() ? dataDirectory() : dataDirectoryPath, helperSource(),
-            std::move(files),
-            [] { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::UTC); },
-            [counter] { return QStringLiteral("S%1").arg(++*counter); });
+            std::move(files), [] { return QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC); },
+            [counter = suffixes] { return QStringLiteral("S%1").arg(++*counter); });
     }
+
+    // Suffixes stay unique across the installers of one test.
+    std::shared_ptr<int> suffixes = std::make_shared<int>(0);
 
     QJsonObject entry(Provider provider) const { return installer().ownedEntry(provider); }
 
@@ -413,7 +414,8 @@ TEST_F(AgentHookInstallerTest, AChangeByAnotherWriterBeforeTheRenameIsNeverLost)
 
     // Changed at every attempt: the call fails and the other writer's file stays.
     try {
-        installer(interfering(claude, 2)).uninstall({Provider::ClaudeCode}, false);
+        test::writeFile(claude, "{}", 0600);
+        installer(interfering(claude, 2)).install({Provider::ClaudeCode});
         ADD_FAILURE() << "no error";
     } catch (const InstallerError& error) {
         EXPECT_EQ(error, InstallerError(Kind::CannotWriteAtomically, claude));

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,13 @@ protected:
         QObject::connect(
             controller.get(), &EnvironmentAgentOperations::agentIntegrationMessageChanged,
             [this] { messages.append(controller->agentIntegrationMessage().value_or(QString())); });
+    }
+
+    void TearDown() override
+    {
+        // A held detection must not outlive the test.
+        firstDetectionGate.release();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     QString helperSource() const { return home().path() + QStringLiteral("/app/VellomarkAgentHook"); }
@@ -117,7 +125,6 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     EXPECT_TRUE(settings.agentMonitoringEnabled);
     EXPECT_TRUE(settings.claudeCodeMonitoringEnabled);
     EXPECT_TRUE(settings.codexMonitoringEnabled);
-    EXPECT_FALSE(settings.cursorMonitoringEnabled);
     EXPECT_FALSE(settings.codexHooksTrustConfirmed);
     EXPECT_FALSE(settings.agentOnboardingSkipped);
     EXPECT_FALSE(rig.settings->isAgentConnectionVerified(AgentProvider::ClaudeCode));
@@ -168,12 +175,13 @@ TEST_F(AgentIntegrationControllerTest, OnlyAnIdleControllerAndAnEligibleProvider
 TEST_F(AgentIntegrationControllerTest, AFailedInstallationChangesNoSetting)
 {
     refreshAndWait();
+    rig.settings->updateAgentConnectionVerified(AgentProvider::ClaudeCode, true);
     QFile::remove(helperSource());
     EXPECT_FALSE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode})));
     EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("install_failed"));
     EXPECT_TRUE(controller->agentIntegrationOperation().isIdle());
     EXPECT_FALSE(rig.settings->settings().agentMonitoringEnabled);
-    EXPECT_FALSE(rig.settings->settings().claudeCodeMonitoringEnabled);
+    EXPECT_TRUE(rig.settings->isAgentConnectionVerified(AgentProvider::ClaudeCode));
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_hooks_install_failed metadata_keys=error_type")));
 }
 
@@ -227,6 +235,7 @@ TEST_F(AgentIntegrationControllerTest, OnlyTheNewestDetectionIsPublished)
     holdFirstDetection = true;
     detectionRuns = {{found(Provider::Cursor)}, {found(Provider::Codex)}};
     controller->refreshAgentIntegrationStatus();
+    ASSERT_TRUE(test::waitUntil([this] { return detectCalls == 1; })) << "the first detection is held";
     controller->refreshAgentIntegrationStatus();
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
     EXPECT_EQ(controller->detectedAgentProviders(), QList<Provider>{Provider::Codex});

@@ -50,8 +50,9 @@ TEST(ExecutableSearchFoldersTest, OnlyAbsoluteEntriesAreSearchedThenTheFixedFold
 {
     test::ScopedHome home;
     const PosixFileManager files;
-    FixedProcessEnvironment environment(
-        {{QStringLiteral("PATH"), QStringLiteral("bin::/opt/tools/bin/:./x:/usr/bin:/opt/tools/bin")}});
+    FixedProcessEnvironment environment;
+    environment.set(QStringLiteral("PATH"),
+                    QStringLiteral("bin::/opt/tools/bin/:./x:/usr/bin:/opt/tools/bin"));
     EXPECT_EQ(
         ExecutableSearchFolders::forUser(environment, home.path(), files),
         (QStringList{QStringLiteral("/opt/tools/bin"), QStringLiteral("/usr/bin"),
@@ -63,7 +64,8 @@ TEST(ExecutableSearchFoldersTest, OnlyAbsoluteEntriesAreSearchedThenTheFixedFold
     const QStringList fromNpmrc =
         ExecutableSearchFolders::forUser(FixedProcessEnvironment(), home.path(), files);
     EXPECT_EQ(fromNpmrc.value(1), home.path() + QStringLiteral("/npm-prefix/bin"));
-    FixedProcessEnvironment withPrefix({{QStringLiteral("NPM_CONFIG_PREFIX"), QStringLiteral("/srv/npm")}});
+    FixedProcessEnvironment withPrefix;
+    withPrefix.set(QStringLiteral("NPM_CONFIG_PREFIX"), QStringLiteral("/srv/npm"));
     EXPECT_EQ(ExecutableSearchFolders::forUser(withPrefix, home.path(), files).value(1),
               QStringLiteral("/srv/npm/bin"));
 }
