@@ -143,16 +143,7 @@ bool AgentIntegrationController::hasAnyEnabledAgentProvider() const
 
 bool AgentIntegrationController::agentProviderSetting(Provider provider) const
 {
-    const AppSettings& settings = settingsStore_.settings();
-    switch (provider) {
-    case Provider::ClaudeCode:
-        return settings.claudeCodeMonitoringEnabled;
-    case Provider::Codex:
-        return settings.codexMonitoringEnabled;
-    case Provider::Cursor:
-        return settings.cursorMonitoringEnabled;
-    }
-    return false;
+    return coordinator_.providerIsEnabled(AgentHookInstaller::agentProvider(provider));
 }
 
 void AgentIntegrationController::setProviderSetting(Provider provider, bool enabled)

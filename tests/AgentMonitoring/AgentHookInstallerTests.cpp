@@ -382,7 +382,7 @@ std::shared_ptr<const FileManager> interfering(const QString& victim, int times)
 {
     auto writes = std::make_shared<int>(0);
     return std::make_shared<HookedFileManager>(nullptr, [victim, times, writes](const QString& path) {
-        if (path.contains(QStringLiteral("-tmp-")) && *writes < times) {
+        if (path.contains(QStringLiteral(".settings.json-tmp-")) && *writes < times) {
             ++*writes;
             test::writeFile(victim, QStringLiteral(R"({"model": "edit %1"})").arg(*writes).toUtf8(), 0600);
         }
