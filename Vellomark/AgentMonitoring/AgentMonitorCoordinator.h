@@ -73,6 +73,9 @@ public:
     // Ends the running runs whose last event lies at or before `now` minus a day as LOST.
     void expireLostRuns(const QDateTime& now);
 
+    // The provider's own monitoring setting (whatever the global one says).
+    bool providerIsEnabled(AgentProvider provider) const;
+
     // "Claude Code task", "Codex task", "Cursor task".
     static QString fallbackTitle(AgentProvider provider);
     // The provider's name, followed by " · " and the workspace name when there is one.
@@ -93,7 +96,6 @@ private:
     int finishAsLost(const QList<AgentRun>& runs, const QDateTime& at);
     void startLostTimer();
     void withdrawOverriddenReminders(const QList<AgentRun>& runs);
-    bool providerIsEnabled(AgentProvider provider) const;
     void setListening(bool listening);
     void setLastIntegrationError(std::optional<QString> error);
     void info(const QString& event, const PrivacyLogMetadata& metadata = {}) const;

@@ -132,8 +132,11 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     agentMonitorCoordinator_ = std::make_unique<AgentMonitorCoordinator>(
         *taskStore_, *agentRunStore_, *settingsStore_, *agentReminderQueue_,
         std::make_unique<AgentBridgeServer>(), logger_, clock_);
-    agentHookInstaller_ = AgentHookInstallerPlaceholder{AppPaths::homeDirectory(), AppPaths::dataDirectory(),
-                                                        AppPaths::bundledHookHelperPath()};
+    // The helper is copied only from the one built or installed with the application.
+    agentIntegration_ = std::make_unique<AgentIntegrationController>(AgentIntegrationController::Dependencies{
+        AgentHookInstaller(AppPaths::homeDirectory(), AppPaths::dataDirectory(), AppPaths::bundledHookHelperPath()),
+        *agentMonitorCoordinator_, *settingsStore_, logger_, clock_, std::move(dependencies.detectAgentProviders),
+        {}});
     // The backend session: the "Authorization" value kept in the keychain, read off the
     // GUI thread by reloadBackendSession().
     sessionProvider_ = std::make_shared<KeychainAuthSessionProvider>(
@@ -465,7 +468,7 @@ void AppEnvironment::configureAgentLifecycleObservation()
 
 void AppEnvironment::refreshAgentIntegrationStatus()
 {
-    ++agentDetectionGeneration_;
+    agentIntegration_->refreshAgentIntegrationStatus();
 }
 
 } // namespace vellomark

@@ -2,6 +2,7 @@
 
 #include "AgentMonitoring/AgentApplicationActivator.h"
 #include "AgentMonitoring/AgentCompletionReminderQueue.h"
+#include "AgentMonitoring/AgentIntegrationController.h"
 #include "AgentMonitoring/AgentMonitorCoordinator.h"
 #include "AgentMonitoring/AgentRunStore.h"
 #include "App/CaptureHotKeyController.h"
@@ -89,6 +90,9 @@ public:
         // The screen-region selection of both capture roads; by default the overlay over
         // the window system's screens.
         std::shared_ptr<ScreenCaptureService> captureService;
+        // Detects the coding agents (on a worker thread); by default the real detector over
+        // the user's home folder and search folders.
+        std::function<QList<AgentProviderDetector::Detection>()> detectAgentProviders;
 
         static Dependencies system();
     };
@@ -123,6 +127,9 @@ public:
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     AgentMonitorCoordinator& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     AgentCompletionReminderQueue& agentReminderQueue() { return *agentReminderQueue_; }
+    // The agent integration: detection, health, hook installation, monitoring switches.
+    EnvironmentAgentOperations& agentOperations() { return *agentIntegration_; }
+    const AgentHookInstaller& agentHookInstaller() const { return agentIntegration_->installer(); }
     FriendReminderStore& friendReminderStore() { return *friendReminderStore_; }
     FriendReminderPollingScheduler* friendReminderPollingScheduler()
     {
@@ -141,7 +148,7 @@ public:
     bool hasMainWindowOpener() const { return static_cast<bool>(mainWindowOpener_); }
 
     bool hasAgentLifecycleObservers() const { return static_cast<bool>(applicationTerminationObserver_); }
-    int agentDetectionGeneration() const { return agentDetectionGeneration_; }
+    int agentDetectionGeneration() const { return agentIntegration_->detectionGeneration(); }
 
     // The capture hot key, through its controller. Registers the saved key once; later
     // calls do nothing after a success.
@@ -220,7 +227,7 @@ private:
     std::unique_ptr<AgentApplicationActivator> agentApplicationActivator_;
     std::unique_ptr<AgentCompletionReminderQueue> agentReminderQueue_;
     std::unique_ptr<AgentMonitorCoordinator> agentMonitorCoordinator_;
-    AgentHookInstallerPlaceholder agentHookInstaller_;
+    std::unique_ptr<AgentIntegrationController> agentIntegration_;
     std::shared_ptr<KeychainAuthSessionProvider> sessionProvider_;
     std::shared_ptr<FriendReminderClient> friendReminderClient_;
     std::unique_ptr<FriendReminderStore> friendReminderStore_;
@@ -244,7 +251,6 @@ private:
     std::function<void()> mainWindowOpener_;
     QMetaObject::Connection applicationTerminationObserver_;
     QMetaObject::Connection agentOpenObserver_;
-    int agentDetectionGeneration_ = 0;
     DelayedWorkQueue delayedWork_;
     bool sessionReloadRunning_ = false;
     bool sessionEverRead_ = false;

@@ -15,11 +15,6 @@ class AppEnvironment;
 class LocalSettingsStore;
 class TaskStore;
 
-struct AgentHookInstallerPlaceholder {
-    QString homeDirectory;
-    QString applicationSupportDirectory;
-    QString helperSourcePath;
-};
 
 // What the status island reads and what it asks the environment for.
 struct StatusIslandServices {

@@ -3,6 +3,7 @@
 // an ended turn of each agent over the real per-user socket, and the runs and their DONE
 // code-agent tasks are then found in the application's database. The test holds the claim
 // on the real socket path shared by every test that uses it.
+#include "AgentMonitoring/AgentHookInstaller.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Platform/UserDefaults.h"
@@ -11,6 +12,10 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -157,6 +162,74 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
     EXPECT_TRUE(UserDefaults(UserDefaults::standardFilePath())
                     .boolValue(SettingsKey::kCursorConnectionVerified)
                     .value_or(false));
+}
+
+TEST_F(AgentMonitoringEndToEndTest, TheInstalledClaudeCodeHookCommandReachesTheRunningApplication)
+{
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log_.contains("event=agent_bridge_started") ||
+               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+
+    // Installed as the settings pane would, from the built helper into the temporary home.
+    const AgentHookInstaller installer(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
+                                       QStringLiteral(VELLOMARK_HOOK_PATH));
+    installer.install({AgentHookInstaller::Provider::ClaudeCode});
+    QFile settings(home().path() + QStringLiteral("/.claude/settings.json"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QJsonObject hooks = QJsonDocument::fromJson(settings.readAll()).object().value("hooks").toObject();
+
+    // Each event's command exactly as written, run the way Claude Code runs it.
+    const auto runCommand = [&](const char* event, const QByteArray& payload) {
+        const QString command = hooks.value(QString::fromLatin1(event))
+                                    .toArray()
+                                    .last()
+                                    .toObject()
+                                    .value("hooks")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("command")
+                                    .toString();
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        if (!shell.waitForStarted(test::kGenerousWaitMs)) {
+            return -1;
+        }
+        shell.write(payload);
+        shell.closeWriteChannel();
+        if (!shell.waitForFinished(test::kGenerousWaitMs)) {
+            shell.kill();
+            shell.waitForFinished();
+            return -1;
+        }
+        return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    };
+    EXPECT_EQ(runCommand("UserPromptSubmit",
+                         R"({"hook_event_name":"UserPromptSubmit","session_id":"s1","prompt_id":"p1",)"
+                         R"("prompt":"Ship the installer","cwd":"/home/someone/vellomark"})"),
+              0);
+    ASSERT_TRUE(waitForLog("event=agent_event_processed", 1)) << log_.toStdString();
+    EXPECT_EQ(runCommand("Stop", R"({"hook_event_name":"Stop","session_id":"s1","stop_hook_active":false})"),
+              0);
+    ASSERT_TRUE(waitForLog("event=agent_event_processed", 2)) << log_.toStdString();
+
+    app_.terminate();
+    ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    const QList<AgentRun> runs = database.loadAgentRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().provider, AgentProvider::ClaudeCode);
+    EXPECT_EQ(runs.first().outcome, AgentRunOutcome::Completed);
+    const TodoTaskList tasks = database.load().value_or(TodoTaskList());
+    const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) {
+        return candidate.id == runs.first().taskID;
+    });
+    ASSERT_NE(task, tasks.end());
+    EXPECT_EQ(task->title, QStringLiteral("Ship the installer"));
+    EXPECT_EQ(task->status, TodoTaskStatus::Done);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "App/FakeAppDependencies.h"
 #include "App/NotificationHub.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
+#include "Platform/AppPaths.h"
 #include "Platform/FakeDisplayMirroringSource.h"
 #include "Platform/FakeFrontmostApplicationSource.h"
 #include "Platform/FakeRunningApplicationSource.h"
@@ -9,6 +10,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,21 @@ TEST_F(AppEnvironmentAgentTest, TheQuitPathEndsRunningRunsAsLost)
     EXPECT_EQ(environment->taskStore().tasks().last().status, TodoTaskStatus::Done);
     EXPECT_EQ(environment->agentReminderQueue().items().size(), 1);
     EXPECT_FALSE(environment->agentReminderQueue().hasScheduledProcessing());
+}
+
+TEST_F(AppEnvironmentAgentTest, StartUpDetectsTheAgentsButInstallsNothing)
+{
+    EnvironmentAgentOperations& operations = environment->agentOperations();
+    EXPECT_EQ(environment->agentDetectionGeneration(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); }));
+    EXPECT_TRUE(operations.detectedAgentProviders().isEmpty());
+    const AgentHookInstaller& installer = environment->agentHookInstaller();
+    EXPECT_EQ(installer.installedHelperPath(),
+              home().dataHome() + QStringLiteral("/Vellomark/AgentIntegration/bin/VellomarkAgentHook"));
+    EXPECT_EQ(installer.helperSourcePath(), AppPaths::bundledHookHelperPath());
+    EXPECT_FALSE(QFileInfo::exists(installer.installedHelperPath()));
+    EXPECT_FALSE(QFileInfo::exists(home().path() + QStringLiteral("/.claude")));
+    EXPECT_FALSE(operations.hasInstalledAgentProvider());
 }
 
 } // namespace

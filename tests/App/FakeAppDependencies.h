@@ -46,6 +46,8 @@ struct FakeAppDependencies {
         dependencies.makeHotKeyBackend = [system = hotKeys] {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };
+        // No agent is found: the machine's own programs are never run.
+        dependencies.detectAgentProviders = [] { return QList<AgentProviderDetector::Detection>(); };
         return dependencies;
     }
 };

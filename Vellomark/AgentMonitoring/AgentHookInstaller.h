@@ -1,0 +1,158 @@
+#pragma once
+
+#include "Core/AgentRun.h"
+#include "Platform/FileManager.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vellomark {
+
+// Puts the hook helper where the coding agents can run it and registers it in each agent's
+// user-level hook configuration (~/.claude/settings.json, ~/.codex/hooks.json,
+// ~/.cursor/hooks.json), and removes those registrations again.
+//
+// It changes only the entries it owns (an entry deeply equal to the one it writes with the
+// current helper path) and keeps everything else the user or the agent wrote, in order. A
+// file is backed up before its first change and replaced atomically: the new contents go
+// to a temporary file created exclusively beside the real file (a symbolic link is edited
+// at its target and stays a link), with the file's permissions set before any byte is
+// written, flushed to disk and renamed over it. Just before the rename the file is read
+// again; when another program changed it meanwhile, the change is planned once more from
+// the new contents, and a second change fails the call: the other writer's change is never
+// lost.
+//
+// A plain value without state; every operation is synchronous and blocks on the files, so
+// install and uninstall run off the GUI thread. Never run two operations at once.
+class AgentHookInstaller {
+public:
+    enum class Provider { ClaudeCode, Codex, Cursor };
+    static constexpr std::array<Provider, 3> kAllProviders{Provider::ClaudeCode, Provider::Codex,
+                                                           Provider::Cursor};
+
+    enum class ProviderState { Installed, PendingHooksTrust };
+
+    struct InstallationResult {
+        QMap<Provider, ProviderState> providerStates;
+        QString helperPath;
+        bool operator==(const InstallationResult&) const = default;
+    };
+
+    // A failure the installer detects itself; file-system failures of creating folders and
+    // removing the helper are FileSystemError instead.
+    class InstallerError : public std::exception {
+    public:
+        enum class Kind {
+            HelperMissing,
+            MalformedConfiguration,
+            IncompatibleConfiguration,
+            CannotCreateBackup,
+            CannotWriteAtomically,
+        };
+        InstallerError(Kind kind, QString path, QString key = {});
+        Kind kind() const { return kind_; }
+        const QString& path() const { return path_; }
+        const QString& key() const { return key_; }
+        // The user-facing message.
+        QString errorDescription() const;
+        const char* what() const noexcept override { return message_.constData(); }
+        bool operator==(const InstallerError& other) const
+        {
+            return kind_ == other.kind_ && path_ == other.path_ && key_ == other.key_;
+        }
+
+    private:
+        Kind kind_;
+        QString path_;
+        QString key_;
+        QByteArray message_;
+    };
+
+    // `homeDirectory`: the agents' files lie below it. `applicationDataDirectory`: the
+    // application's own data folder ("$XDG_DATA_HOME/Vellomark"); the installed helper lies
+    // below it. `helperSourcePath`: the helper built or installed with the application.
+    AgentHookInstaller(QString homeDirectory, QString applicationDataDirectory, QString helperSourcePath,
+                       std::shared_ptr<const FileManager> fileManager = FileManager::system(),
+                       std::function<QDateTime()> now = {}, std::function<QString()> uniqueSuffix = {});
+
+    const QString& homeDirectory() const { return homeDirectory_; }
+    const QString& helperSourcePath() const { return helperSourcePath_; }
+    // "<applicationDataDirectory>/AgentIntegration/bin/VellomarkAgentHook".
+    QString installedHelperPath() const;
+    QString configurationPath(Provider provider) const;
+    // The command written into the provider's configuration: the installed helper's path in
+    // single quotes (each single quote in it written as '\''), " --provider " and the
+    // provider's value ("CLAUDE_CODE", "CODEX", "CURSOR").
+    QString hookCommand(Provider provider) const;
+    // The entry the installer owns under each of the provider's events.
+    QJsonObject ownedEntry(Provider provider) const;
+
+    // Whether the helper is installed and every event of the provider lists the owned
+    // entry. Never fails.
+    bool hasInstalledHook(Provider provider) const;
+    // Copies the helper and adds the owned entries of every given provider. Throws
+    // InstallerError or FileSystemError.
+    InstallationResult install(const QSet<Provider>& providers) const;
+    // Removes the owned entries of the given providers, and the installed helper when no
+    // provider keeps an owned entry (or when forced). Throws like install().
+    void uninstall(const QSet<Provider>& providers, bool forceHelperRemoval) const;
+
+    // The provider's hook events, in the order they are written.
+    static QStringList hookEvents(Provider provider);
+    // The value after "--provider".
+    static QString providerArgument(Provider provider);
+    // "claudeCode", "codex", "cursor"; fromRaw matches exactly.
+    static QString toRaw(Provider provider);
+    static std::optional<Provider> providerFromRaw(const QString& raw);
+    // The run model's provider of the same agent.
+    static AgentProvider agentProvider(Provider provider);
+
+    // Merges the owned entries of `provider` into (or out of) a configuration's root object.
+    // Throws InstallerError (incompatible "hooks" or event members; `path` names the file).
+    QJsonObject merged(QJsonObject root, Provider provider, bool installing, const QString& path) const;
+
+private:
+    struct PlannedChange {
+        Provider provider;
+        QString path;
+        std::optional<QByteArray> originalData;
+        std::optional<QByteArray> replacementData;
+    };
+
+    PlannedChange plan(Provider provider, bool installing) const;
+    // `exists`: whether the file is there; `data`: its bytes, nothing when unreadable.
+    PlannedChange planFrom(Provider provider, bool installing, bool exists,
+                           std::optional<QByteArray> data) const;
+    void installHelperAtomically() const;
+    void apply(PlannedChange change, bool installing) const;
+    void backUp(const PlannedChange& change, const QString& target) const;
+    bool hasOwnedEntry(Provider provider) const;
+    std::optional<QJsonObject> readRoot(const QString& path) const;
+    void removeQuietly(const QString& path) const;
+
+    QString homeDirectory_;
+    QString applicationDataDirectory_;
+    QString helperSourcePath_;
+    std::shared_ptr<const FileManager> files_;
+    std::function<QDateTime()> now_;
+    std::function<QString()> uniqueSuffix_;
+};
+
+// "claudeCode", "codex", "cursor".
+inline QString toRaw(AgentHookInstaller::Provider provider)
+{
+    return AgentHookInstaller::toRaw(provider);
+}
+
+} // namespace vellomark

@@ -1,0 +1,374 @@
+#include "AgentMonitoring/AgentIntegrationController.h"
+
+#include "AgentMonitoring/AgentBridgeProbe.h"
+#include "AgentMonitoring/AgentBridgeRuntime.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <type_traits>
+
+#include <unistd.h>
+
+namespace vellomark {
+
+namespace {
+
+using Provider = AgentHookInstaller::Provider;
+
+constexpr int kBridgeProbeTimeoutMs = 250;
+
+// Runs `work` on the shared thread pool; the future holds its result.
+template <typename Work> QFuture<std::invoke_result_t<Work>> inBackground(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+// How an installer call ended: nothing when it succeeded, else the failure's type name.
+template <typename Call> std::optional<QString> failureOf(Call call)
+{
+    try {
+        call();
+        return std::nullopt;
+    } catch (const AgentHookInstaller::InstallerError&) {
+        return QStringLiteral("InstallerError");
+    } catch (const FileSystemError&) {
+        return QStringLiteral("FileSystemError");
+    } catch (const std::exception&) {
+        return QStringLiteral("exception");
+    }
+}
+
+PrivacyLogMetadata providerCount(qsizetype count)
+{
+    return {{QStringLiteral("provider_count"), PrivacyLogValue::numeric(count)}};
+}
+
+} // namespace
+
+AgentIntegrationController::AgentIntegrationController(Dependencies dependencies, QObject* parent)
+    : EnvironmentAgentOperations(parent), installer_(std::move(dependencies.installer)),
+      coordinator_(dependencies.coordinator), settingsStore_(dependencies.settingsStore),
+      logger_(std::move(dependencies.logger)), clock_(dependencies.clock),
+      detect_(std::move(dependencies.detect)), probeBridge_(std::move(dependencies.probeBridge))
+{
+    if (!detect_) {
+        detect_ = [home = installer_.homeDirectory()] { return AgentProviderDetector(home).detectAll(); };
+    }
+    if (!probeBridge_) {
+        probeBridge_ = [] {
+            const uid_t uid = ::getuid();
+            return AgentBridgeRuntime::endpointHasPrivateOwnership(uid) &&
+                   AgentBridgeProbe::canConnect(AgentBridgeRuntime::socketPath(uid), kBridgeProbeTimeoutMs);
+        };
+    }
+}
+
+void AgentIntegrationController::refreshAgentIntegrationStatus()
+{
+    const int generation = ++detectionGeneration_;
+    if (operation_.isIdle()) {
+        setOperation(AgentIntegrationOperation::detecting());
+    }
+    QCoro::Task<void> running = detect(generation);
+    static_cast<void>(running);
+}
+
+QCoro::Task<void> AgentIntegrationController::detect(int generation)
+{
+    QPointer<AgentIntegrationController> self(this);
+    QFuture<QList<AgentProviderDetector::Detection>> detecting = inBackground(detect_);
+    const QList<AgentProviderDetector::Detection> detections = co_await detecting;
+    if (!self || detectionGeneration_ != generation) {
+        co_return;
+    }
+    Snapshots snapshots;
+    for (const AgentProviderDetector::Detection& detection : detections) {
+        snapshots.insert(detection.provider,
+                         {detection.provider, detection, resolvedAgentIntegrationHealth(detection)});
+    }
+    snapshots_ = std::move(snapshots);
+    emit agentIntegrationSnapshotsChanged();
+    if (operation_.kind == AgentIntegrationOperation::Kind::Detecting) {
+        setOperation(AgentIntegrationOperation::idle());
+    }
+}
+
+QList<Provider> AgentIntegrationController::detectedAgentProviders() const
+{
+    QList<Provider> providers;
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        const auto snapshot = snapshots_.constFind(provider);
+        if (snapshot == snapshots_.cend()) {
+            continue;
+        }
+        const AgentProviderDetector::Detection& detection = snapshot->detection;
+        if (detection.executablePath || detection.configurationPresent) {
+            providers.append(provider);
+        }
+    }
+    return providers;
+}
+
+bool AgentIntegrationController::hasInstalledAgentProvider() const
+{
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        if (installer_.hasInstalledHook(provider)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AgentIntegrationController::hasAnyEnabledAgentProvider() const
+{
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        if (agentProviderSetting(provider) && installer_.hasInstalledHook(provider)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AgentIntegrationController::agentProviderSetting(Provider provider) const
+{
+    return coordinator_.providerIsEnabled(AgentHookInstaller::agentProvider(provider));
+}
+
+void AgentIntegrationController::setProviderSetting(Provider provider, bool enabled)
+{
+    switch (provider) {
+    case Provider::ClaudeCode:
+        settingsStore_.updateClaudeCodeMonitoringEnabled(enabled);
+        break;
+    case Provider::Codex:
+        settingsStore_.updateCodexMonitoringEnabled(enabled);
+        break;
+    case Provider::Cursor:
+        settingsStore_.updateCursorMonitoringEnabled(enabled);
+        break;
+    }
+}
+
+AgentIntegrationHealth AgentIntegrationController::resolvedAgentIntegrationHealth(
+    const AgentProviderDetector::Detection& detection) const
+{
+    const AppSettings& settings = settingsStore_.settings();
+    AgentIntegrationHealthResolver::Context context;
+    context.provider = detection.provider;
+    context.operation = operation_;
+    context.configurationStatus = detection.configurationStatus;
+    context.compatibility = detection.compatibility;
+    context.hookInstalled = installer_.hasInstalledHook(detection.provider);
+    context.executablePresent = detection.executablePath.has_value();
+    context.configurationPresent = detection.configurationPresent;
+    context.agentMonitoringEnabled = settings.agentMonitoringEnabled;
+    context.providerMonitoringEnabled = agentProviderSetting(detection.provider);
+    context.listenerIsAvailable = coordinator_.isListening();
+    context.codexHooksTrustConfirmed = settings.codexHooksTrustConfirmed;
+    context.hasVerifiedEvent =
+        settingsStore_.isAgentConnectionVerified(AgentHookInstaller::agentProvider(detection.provider));
+    return AgentIntegrationHealthResolver::resolve(context);
+}
+
+AgentIntegrationHealth AgentIntegrationController::agentIntegrationHealth(Provider provider) const
+{
+    const auto snapshot = snapshots_.constFind(provider);
+    if (snapshot != snapshots_.cend()) {
+        return resolvedAgentIntegrationHealth(snapshot->detection);
+    }
+    if (operation_.isInstalling(provider)) {
+        return AgentIntegrationHealth::Installing;
+    }
+    if (operation_.isUninstalling(provider)) {
+        return AgentIntegrationHealth::Uninstalling;
+    }
+    return AgentIntegrationHealth::NotInstalled;
+}
+
+QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Provider> providers)
+{
+    if (!operation_.isIdle()) {
+        co_return false;
+    }
+    QSet<Provider> eligible;
+    for (const Provider provider : providers) {
+        const auto snapshot = snapshots_.constFind(provider);
+        if (snapshot == snapshots_.cend() || snapshot->health != AgentIntegrationHealth::NeedsUpgrade) {
+            eligible.insert(provider);
+        }
+    }
+    if (eligible.isEmpty()) {
+        setMessage(QStringLiteral("upgrade_required"));
+        co_return false;
+    }
+    setMessage(QStringLiteral("installing"));
+    setOperation(AgentIntegrationOperation::installing(eligible));
+
+    QPointer<AgentIntegrationController> self(this);
+    QFuture<std::optional<QString>> installing = inBackground(
+        [installer = installer_, eligible] { return failureOf([&] { installer.install(eligible); }); });
+    const std::optional<QString> failure = co_await installing;
+    if (!self) {
+        co_return false;
+    }
+    if (failure) {
+        setOperation(AgentIntegrationOperation::idle());
+        setMessage(QStringLiteral("install_failed"));
+        logger_.error(QStringLiteral("agent_hooks_install_failed"),
+                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(*failure)}});
+        co_return false;
+    }
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        if (eligible.contains(provider)) {
+            setProviderSetting(provider, true);
+            settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider), false);
+        }
+    }
+    const bool withCodex = eligible.contains(Provider::Codex);
+    if (withCodex) {
+        settingsStore_.updateCodexHooksTrustConfirmed(false);
+    }
+    settingsStore_.updateAgentMonitoringEnabled(true);
+    settingsStore_.updateAgentOnboardingSkipped(false);
+    setMessage(withCodex ? QStringLiteral("codex_trust_required") : QStringLiteral("installed"));
+    coordinator_.start();
+    setOperation(AgentIntegrationOperation::idle());
+    refreshAgentIntegrationStatus();
+    logger_.info(QStringLiteral("agent_hooks_installed"), providerCount(eligible.size()));
+    co_return true;
+}
+
+QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Provider> providers)
+{
+    if (providers.isEmpty() || !operation_.isIdle()) {
+        co_return;
+    }
+    setMessage(QStringLiteral("uninstalling"));
+    setOperation(AgentIntegrationOperation::uninstalling(providers));
+
+    QPointer<AgentIntegrationController> self(this);
+    QFuture<std::optional<QString>> removing = inBackground([installer = installer_, providers] {
+        return failureOf([&] { installer.uninstall(providers, false); });
+    });
+    const std::optional<QString> failure = co_await removing;
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setOperation(AgentIntegrationOperation::idle());
+        setMessage(QStringLiteral("uninstall_failed"));
+        logger_.error(QStringLiteral("agent_hooks_uninstall_failed"),
+                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(*failure)}});
+        co_return;
+    }
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        if (providers.contains(provider)) {
+            coordinator_.markProviderDisabled(AgentHookInstaller::agentProvider(provider), clock_.now());
+            setProviderSetting(provider, false);
+            settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider), false);
+        }
+    }
+    if (providers.contains(Provider::Codex)) {
+        settingsStore_.updateCodexHooksTrustConfirmed(false);
+    }
+    if (!hasAnyEnabledAgentProvider()) {
+        settingsStore_.updateAgentMonitoringEnabled(false);
+        settingsStore_.updateAgentOnboardingSkipped(true);
+        coordinator_.stop(false, clock_.now());
+    }
+    setMessage(QStringLiteral("uninstalled"));
+    setOperation(AgentIntegrationOperation::idle());
+    refreshAgentIntegrationStatus();
+    logger_.info(QStringLiteral("agent_hooks_uninstalled"), providerCount(providers.size()));
+}
+
+void AgentIntegrationController::updateAgentMonitoringEnabled(bool enabled)
+{
+    if (!enabled) {
+        settingsStore_.updateAgentMonitoringEnabled(false);
+        coordinator_.stop(true, clock_.now());
+    } else if (hasInstalledAgentProvider()) {
+        settingsStore_.updateAgentMonitoringEnabled(true);
+        coordinator_.start();
+    } else {
+        settingsStore_.updateAgentMonitoringEnabled(false);
+        setMessage(QStringLiteral("authorization_required"));
+    }
+    refreshAgentIntegrationStatus();
+}
+
+void AgentIntegrationController::updateAgentProviderMonitoring(Provider provider, bool enabled)
+{
+    setProviderSetting(provider, enabled);
+    if (enabled && settingsStore_.settings().agentMonitoringEnabled) {
+        coordinator_.start();
+    } else if (!enabled) {
+        coordinator_.markProviderDisabled(AgentHookInstaller::agentProvider(provider), clock_.now());
+    }
+    refreshAgentIntegrationStatus();
+}
+
+void AgentIntegrationController::confirmCodexHooksTrusted()
+{
+    settingsStore_.updateCodexHooksTrustConfirmed(true);
+    settingsStore_.updateAgentConnectionVerified(AgentProvider::Codex, false);
+    setMessage(QStringLiteral("codex_trusted_waiting_event"));
+    refreshAgentIntegrationStatus();
+}
+
+QCoro::Task<bool> AgentIntegrationController::testAgentBridge()
+{
+    if (!operation_.isIdle()) {
+        co_return false;
+    }
+    setOperation(AgentIntegrationOperation::testingBridge());
+    setMessage(QStringLiteral("bridge_testing"));
+    const bool listening = coordinator_.isListening();
+
+    QPointer<AgentIntegrationController> self(this);
+    QFuture<bool> probing = inBackground(probeBridge_);
+    const bool connected = co_await probing;
+    if (!self) {
+        co_return false;
+    }
+    const bool passed = listening && connected;
+    setMessage(passed ? QStringLiteral("bridge_test_passed") : QStringLiteral("bridge_test_failed"));
+    setOperation(AgentIntegrationOperation::idle());
+    logger_.info(QStringLiteral("agent_bridge_tested"),
+                 {{QStringLiteral("connected"), PrivacyLogValue::boolean(passed)}});
+    co_return passed;
+}
+
+void AgentIntegrationController::skipAgentOnboarding()
+{
+    settingsStore_.updateAgentOnboardingSkipped(true);
+}
+
+void AgentIntegrationController::setMessage(const QString& code)
+{
+    message_ = code;
+    emit agentIntegrationMessageChanged();
+}
+
+void AgentIntegrationController::setOperation(AgentIntegrationOperation operation)
+{
+    if (operation == operation_) {
+        return;
+    }
+    operation_ = std::move(operation);
+    emit agentIntegrationOperationChanged();
+}
+
+} // namespace vellomark

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "AgentMonitoring/AgentHookInstaller.h"
+#include "AgentMonitoring/AgentIntegrationHealthResolver.h"
+#include "AgentMonitoring/AgentMonitorCoordinator.h"
+#include "AgentMonitoring/AgentProviderDetector.h"
+#include "AgentMonitoring/EnvironmentAgentOperations.h"
+#include "Core/Clock.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/PrivacyLogger.h"
+
+#include <functional>
+
+namespace vellomark {
+
+// The environment's agent operations over the hook installer, the detector, the health
+// resolver, the monitor coordinator, the bridge socket and the settings store. Detection,
+// installation, removal and the bridge probe run on worker threads; everything else, the
+// published values included, on the GUI thread. Installation happens only through
+// authorizeAgentMonitoring(), never as a side effect of detection or start-up.
+class AgentIntegrationController final : public EnvironmentAgentOperations {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        AgentHookInstaller installer;
+        AgentMonitorCoordinator& coordinator;
+        LocalSettingsStore& settingsStore;
+        PrivacyLogger logger;
+        Clock& clock;
+        // Detects the three agents; runs on a worker thread. Without one, an
+        // AgentProviderDetector over the installer's home folder.
+        std::function<QList<AgentProviderDetector::Detection>()> detect;
+        // Whether the bridge socket is privately owned and accepts a connection; runs on a
+        // worker thread. Without one, the real per-user socket with a 250 ms time-out.
+        std::function<bool()> probeBridge;
+    };
+
+    explicit AgentIntegrationController(Dependencies dependencies, QObject* parent = nullptr);
+
+    const Snapshots& agentIntegrationSnapshots() const override { return snapshots_; }
+    const std::optional<QString>& agentIntegrationMessage() const override { return message_; }
+    const AgentIntegrationOperation& agentIntegrationOperation() const override { return operation_; }
+
+    void refreshAgentIntegrationStatus() override;
+    QList<Provider> detectedAgentProviders() const override;
+    bool hasInstalledAgentProvider() const override;
+    AgentIntegrationHealth agentIntegrationHealth(Provider provider) const override;
+    QCoro::Task<bool> authorizeAgentMonitoring(QSet<Provider> providers) override;
+    QCoro::Task<void> uninstallAgentMonitoring(QSet<Provider> providers) override;
+    void updateAgentMonitoringEnabled(bool enabled) override;
+    void updateAgentProviderMonitoring(Provider provider, bool enabled) override;
+    void confirmCodexHooksTrusted() override;
+    QCoro::Task<bool> testAgentBridge() override;
+    void skipAgentOnboarding() override;
+
+    const AgentHookInstaller& installer() const { return installer_; }
+    // The number of the latest detection run.
+    int detectionGeneration() const { return detectionGeneration_; }
+
+private:
+    QCoro::Task<void> detect(int generation);
+    bool hasAnyEnabledAgentProvider() const;
+    bool agentProviderSetting(Provider provider) const;
+    void setProviderSetting(Provider provider, bool enabled);
+    AgentIntegrationHealth
+    resolvedAgentIntegrationHealth(const AgentProviderDetector::Detection& detection) const;
+    void setMessage(const QString& code);
+    void setOperation(AgentIntegrationOperation operation);
+
+    AgentHookInstaller installer_;
+    AgentMonitorCoordinator& coordinator_;
+    LocalSettingsStore& settingsStore_;
+    PrivacyLogger logger_;
+    Clock& clock_;
+    std::function<QList<AgentProviderDetector::Detection>()> detect_;
+    std::function<bool()> probeBridge_;
+
+    int detectionGeneration_ = 0;
+    Snapshots snapshots_;
+    std::optional<QString> message_;
+    AgentIntegrationOperation operation_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include <sys/types.h>
+
+namespace vellomark {
+
+// A failed file-system call: the errno value, the operation and the path it was about.
+class FileSystemError : public std::system_error {
+public:
+    FileSystemError(int errorCode, const QString& operation, const QString& path)
+        : std::system_error(errorCode, std::generic_category(),
+                            (operation + QStringLiteral(" ") + path).toStdString()),
+          path_(path)
+    {
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// The file operations of the agent integration (the hook installer and the detector).
+// Paths are absolute. Queries never throw; changes throw FileSystemError.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+
+    // Whether something exists at `path`, following symbolic links.
+    virtual bool fileExists(const QString& path) const = 0;
+    // Whether `path` is (or links to) a regular file that this user may execute.
+    virtual bool isExecutableFile(const QString& path) const = 0;
+    // The whole contents of the regular file at `path` (followed through links), or nothing
+    // when it is missing, unreadable, not a regular file or larger than `maximumBytes`.
+    virtual std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const = 0;
+    // The permission bits (07777) of the file at `path`, following links.
+    virtual std::optional<mode_t> permissions(const QString& path) const = 0;
+    // Where writes to `path` really land: `path` itself unless it is a symbolic link, else
+    // the end of its chain of links (which need not exist). Throws ELOOP for a chain that
+    // does not end.
+    virtual QString resolvedLinkTarget(const QString& path) const = 0;
+    // The names of the entries of `directory` (sorted), or nothing when it cannot be read.
+    virtual QStringList entryNames(const QString& directory) const = 0;
+
+    // Creates `path` and its missing parents (mode 0777 before the umask).
+    virtual void createDirectories(const QString& path) const = 0;
+    // Creates `path`, which must not exist yet (a symbolic link there is refused too), with
+    // mode 0600, sets `mode` before writing, writes `contents` and flushes it to disk. On
+    // failure the partly written file is removed.
+    virtual void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const = 0;
+    // Renames `from` onto `to` in one step, then flushes `to`'s folder to disk (as far as
+    // the system allows: a failed flush after the rename is not reported).
+    virtual void rename(const QString& from, const QString& to) const = 0;
+    // Removes the file (or link) at `path`.
+    virtual void removeFile(const QString& path) const = 0;
+
+    // The real file system.
+    static std::shared_ptr<const FileManager> system();
+};
+
+} // namespace vellomark

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/FileManager.h"
+
+namespace vellomark {
+
+// FileManager on the POSIX calls of the running system.
+class PosixFileManager final : public FileManager {
+public:
+    bool fileExists(const QString& path) const override;
+    bool isExecutableFile(const QString& path) const override;
+    std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const override;
+    std::optional<mode_t> permissions(const QString& path) const override;
+    QString resolvedLinkTarget(const QString& path) const override;
+    QStringList entryNames(const QString& directory) const override;
+    void createDirectories(const QString& path) const override;
+    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const override;
+    void rename(const QString& from, const QString& to) const override;
+    void removeFile(const QString& path) const override;
+};
+
+} // namespace vellomark

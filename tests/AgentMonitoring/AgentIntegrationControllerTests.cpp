@@ -1,0 +1,270 @@
+#include "AgentMonitoring/AgentIntegrationController.h"
+
+#include "AgentIntegrationTestSupport.h"
+#include "AgentMonitoringRig.h"
+#include "support/AwaitTask.h"
+#include "support/TestEnvironment.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace vellomark {
+namespace {
+
+using Provider = AgentHookInstaller::Provider;
+using Detection = AgentProviderDetector::Detection;
+using Health = AgentIntegrationHealth;
+using Kind = AgentIntegrationOperation::Kind;
+
+// The environment's agent operations over a monitoring rig (its socket in a temporary
+// folder), the real installer on a temporary home, a scripted detection and bridge probe.
+class AgentIntegrationControllerTest : public test::IsolatedHomeTest {
+protected:
+    void SetUp() override
+    {
+        test::writeScript(helperSource(), "exit 0");
+        controller = std::make_unique<AgentIntegrationController>(AgentIntegrationController::Dependencies{
+            installer(), *rig.coordinator, *rig.settings, PrivacyLogger(), rig.clock,
+            [this] {
+                const int call = detectCalls++;
+                if (call == 0 && holdFirstDetection) {
+                    firstDetectionGate.acquire();
+                }
+                return detectionsOfCall(call);
+            },
+            [this] { return probeConnects.load(); }});
+        QObject::connect(controller.get(), &EnvironmentAgentOperations::agentIntegrationOperationChanged,
+                         [this] { operations.push_back(controller->agentIntegrationOperation()); });
+        QObject::connect(
+            controller.get(), &EnvironmentAgentOperations::agentIntegrationMessageChanged,
+            [this] { messages.append(controller->agentIntegrationMessage().value_or(QString())); });
+    }
+
+    void TearDown() override
+    {
+        // A held detection must not outlive the test.
+        firstDetectionGate.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    QString helperSource() const { return home().path() + QStringLiteral("/app/VellomarkAgentHook"); }
+
+    AgentHookInstaller installer() const
+    {
+        return AgentHookInstaller(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
+                                  helperSource());
+    }
+
+    static Detection found(Provider provider, AgentProviderDetector::Compatibility compatibility =
+                                                  AgentProviderDetector::Compatibility::Supported)
+    {
+        Detection detection;
+        detection.provider = provider;
+        detection.executablePath = QStringLiteral("/usr/bin/agent");
+        detection.version = QStringLiteral("9.9.9");
+        detection.compatibility = compatibility;
+        return detection;
+    }
+
+    static Detection absent(Provider provider)
+    {
+        Detection detection;
+        detection.provider = provider;
+        return detection;
+    }
+
+    // What the n-th detection finds (the last entry repeats).
+    QList<Detection> detectionsOfCall(int call) const
+    {
+        return detectionRuns.empty()
+                   ? QList<Detection>{}
+                   : detectionRuns[std::min<size_t>(static_cast<size_t>(call), detectionRuns.size() - 1)];
+    }
+
+    void refreshAndWait()
+    {
+        controller->refreshAgentIntegrationStatus();
+        ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    }
+
+    test::MonitoringRig rig;
+    test::MemoryLogSink log;
+    std::vector<QList<Detection>> detectionRuns{
+        {found(Provider::ClaudeCode), found(Provider::Codex), absent(Provider::Cursor)}};
+    std::atomic<int> detectCalls{0};
+    bool holdFirstDetection = false;
+    QSemaphore firstDetectionGate;
+    std::atomic<bool> probeConnects{true};
+    std::unique_ptr<AgentIntegrationController> controller;
+    std::vector<AgentIntegrationOperation> operations;
+    QStringList messages;
+};
+
+TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMonitoringOn)
+{
+    refreshAndWait();
+    EXPECT_EQ(controller->detectedAgentProviders(), (QList<Provider>{Provider::ClaudeCode, Provider::Codex}));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::PendingAuthorization);
+    EXPECT_FALSE(controller->hasInstalledAgentProvider());
+    rig.settings->updateAgentOnboardingSkipped(true);
+    rig.settings->updateCodexHooksTrustConfirmed(true);
+    rig.settings->updateAgentConnectionVerified(AgentProvider::ClaudeCode, true);
+    operations.clear();
+
+    EXPECT_TRUE(
+        test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode, Provider::Codex})));
+    ASSERT_GE(operations.size(), 2u);
+    EXPECT_EQ(operations[0], AgentIntegrationOperation::installing({Provider::ClaudeCode, Provider::Codex}));
+    EXPECT_EQ(messages.value(0), QStringLiteral("installing")) << "observers see the start before the work";
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("codex_trust_required"));
+    const AppSettings& settings = rig.settings->settings();
+    EXPECT_TRUE(settings.agentMonitoringEnabled);
+    EXPECT_TRUE(settings.claudeCodeMonitoringEnabled);
+    EXPECT_TRUE(settings.codexMonitoringEnabled);
+    EXPECT_FALSE(settings.codexHooksTrustConfirmed);
+    EXPECT_FALSE(settings.agentOnboardingSkipped);
+    EXPECT_FALSE(rig.settings->isAgentConnectionVerified(AgentProvider::ClaudeCode));
+    EXPECT_TRUE(rig.coordinator->isListening());
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::Codex));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_hooks_installed metadata_keys=provider_count")));
+
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::ReadyForFirstRun);
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::WaitingCodexTrust);
+    controller->confirmCodexHooksTrusted();
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("codex_trusted_waiting_event"));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::ReadyForFirstRun);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+TEST_F(AgentIntegrationControllerTest, OnlyAnIdleControllerAndAnEligibleProviderInstall)
+{
+    detectionRuns = {{found(Provider::ClaudeCode, AgentProviderDetector::Compatibility::NeedsUpgrade)}};
+    controller->refreshAgentIntegrationStatus();
+    EXPECT_EQ(controller->agentIntegrationOperation(), AgentIntegrationOperation::detecting());
+    EXPECT_FALSE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Cursor})));
+    EXPECT_FALSE(test::awaitTask(controller->testAgentBridge()));
+    EXPECT_EQ(controller->agentIntegrationMessage(), std::nullopt) << "refused calls change nothing";
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+
+    EXPECT_FALSE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode})));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("upgrade_required"));
+    EXPECT_TRUE(controller->agentIntegrationOperation().isIdle());
+    EXPECT_FALSE(QFileInfo::exists(installer().installedHelperPath()));
+
+    // Cursor has no snapshot and is eligible; while it installs its health says so.
+    std::optional<Health> during;
+    QObject::connect(controller.get(), &EnvironmentAgentOperations::agentIntegrationOperationChanged, [&] {
+        if (!during) {
+            during = controller->agentIntegrationHealth(Provider::Cursor);
+        }
+    });
+    EXPECT_TRUE(
+        test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode, Provider::Cursor})));
+    EXPECT_EQ(during, Health::Installing);
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("installed"));
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::Cursor));
+    EXPECT_FALSE(installer().hasInstalledHook(Provider::ClaudeCode));
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+TEST_F(AgentIntegrationControllerTest, AFailedInstallationChangesNoSetting)
+{
+    refreshAndWait();
+    rig.settings->updateAgentConnectionVerified(AgentProvider::ClaudeCode, true);
+    QFile::remove(helperSource());
+    EXPECT_FALSE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode})));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("install_failed"));
+    EXPECT_TRUE(controller->agentIntegrationOperation().isIdle());
+    EXPECT_FALSE(rig.settings->settings().agentMonitoringEnabled);
+    EXPECT_TRUE(rig.settings->isAgentConnectionVerified(AgentProvider::ClaudeCode));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_hooks_install_failed metadata_keys=error_type")));
+}
+
+TEST_F(AgentIntegrationControllerTest, UninstallingTheLastEnabledProviderSwitchesMonitoringOff)
+{
+    refreshAndWait();
+    ASSERT_TRUE(
+        test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode, Provider::Codex})));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::Codex}));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("uninstalled"));
+    EXPECT_TRUE(rig.settings->settings().agentMonitoringEnabled) << "Claude Code is still on";
+    EXPECT_FALSE(rig.settings->settings().codexMonitoringEnabled);
+    EXPECT_TRUE(rig.coordinator->isListening());
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+
+    // A running Claude Code turn ends as lost when its provider goes.
+    rig.coordinator->handle(rig.envelope(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 1));
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::ClaudeCode}));
+    EXPECT_FALSE(rig.settings->settings().agentMonitoringEnabled);
+    EXPECT_TRUE(rig.settings->settings().agentOnboardingSkipped);
+    EXPECT_FALSE(rig.coordinator->isListening());
+    EXPECT_EQ(rig.runStore->runs().first().outcome, AgentRunOutcome::Lost);
+    EXPECT_FALSE(QFileInfo::exists(installer().installedHelperPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_hooks_uninstalled metadata_keys=provider_count")));
+}
+
+TEST_F(AgentIntegrationControllerTest, MonitoringSwitchesOnOnlyWithAnInstalledHook)
+{
+    controller->updateAgentMonitoringEnabled(true);
+    EXPECT_FALSE(rig.settings->settings().agentMonitoringEnabled);
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("authorization_required"));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+
+    installer().install({Provider::Cursor});
+    controller->updateAgentMonitoringEnabled(true);
+    EXPECT_TRUE(rig.settings->settings().agentMonitoringEnabled);
+    EXPECT_TRUE(rig.coordinator->isListening());
+    controller->updateAgentProviderMonitoring(Provider::Cursor, false);
+    EXPECT_FALSE(rig.settings->settings().cursorMonitoringEnabled);
+    controller->updateAgentMonitoringEnabled(false);
+    EXPECT_FALSE(rig.coordinator->isListening());
+    controller->skipAgentOnboarding();
+    EXPECT_TRUE(rig.settings->settings().agentOnboardingSkipped);
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+}
+
+TEST_F(AgentIntegrationControllerTest, OnlyTheNewestDetectionIsPublished)
+{
+    holdFirstDetection = true;
+    detectionRuns = {{found(Provider::Cursor)}, {found(Provider::Codex)}};
+    controller->refreshAgentIntegrationStatus();
+    ASSERT_TRUE(test::waitUntil([this] { return detectCalls == 1; })) << "the first detection is held";
+    controller->refreshAgentIntegrationStatus();
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_EQ(controller->detectedAgentProviders(), QList<Provider>{Provider::Codex});
+    firstDetectionGate.release();
+    ASSERT_TRUE(test::waitUntil([this] { return detectCalls == 2; }));
+    // The first result, arriving late, is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->detectedAgentProviders(), QList<Provider>{Provider::Codex});
+    EXPECT_EQ(operations.size(), 2u) << "detecting once, idle once";
+    EXPECT_EQ(controller->detectionGeneration(), 2);
+}
+
+TEST_F(AgentIntegrationControllerTest, TheBridgeTestNeedsTheMonitorListening)
+{
+    probeConnects = true;
+    EXPECT_FALSE(test::awaitTask(controller->testAgentBridge())) << "another process may serve the socket";
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("bridge_test_failed"));
+    EXPECT_EQ(messages.value(0), QStringLiteral("bridge_testing"));
+    rig.enableMonitoring();
+    rig.coordinator->start();
+    EXPECT_TRUE(test::awaitTask(controller->testAgentBridge()));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("bridge_test_passed"));
+    probeConnects = false;
+    EXPECT_FALSE(test::awaitTask(controller->testAgentBridge()));
+    EXPECT_TRUE(controller->agentIntegrationOperation().isIdle());
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_bridge_tested metadata_keys=connected")));
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+} // namespace
+} // namespace vellomark
