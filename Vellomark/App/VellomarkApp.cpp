@@ -7,6 +7,7 @@
 #include "App/VellomarkMenuBarCommands.h"
 #include "MainWindow/RootView.h"
 #include "Settings/SettingsView.h"
+#include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
 
@@ -47,6 +48,18 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
+    mainWindow_->rootView().setTodayPageFactory([environment = environment_.get()]() -> QWidget* {
+        return new TodayListView({environment->taskStore(), environment->agentRunStore(),
+                                  environment->settingsStore(), environment->telemetry(),
+                                  environment->flightReminderRequests(), environment->clock(),
+                                  [environment](const QString& source) {
+                                      environment->requestStartCapturePipeline(source);
+                                  },
+                                  [environment](DefaultTodaySortMode mode) {
+                                      environment->updateDefaultTodaySortMode(mode);
+                                  },
+                                  {}});
+    });
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
     menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
         [this] { openMainWindowScene(); },

@@ -68,6 +68,12 @@ void RootView::setCapturePipelineServices(CapturePipelineServices services)
     captureServices_ = std::move(services);
 }
 
+void RootView::setTodayPageFactory(std::function<QWidget*()> factory)
+{
+    todayPageFactory_ = std::move(factory);
+    select(section_);
+}
+
 void RootView::select(Section section)
 {
     section_ = section;
@@ -79,10 +85,19 @@ void RootView::select(Section section)
     if (capturePage_ != nullptr) {
         capturePage_->setVisible(showsCapturePage);
     }
-    // The capture page brings its own margins.
-    layout()->setContentsMargins(showsCapturePage ? QMargins() : QMargins(32, 32, 32, 32));
-    title_->setVisible(!showsCapturePage);
-    page_->setVisible(!showsCapturePage);
+    const bool showsTodayPage = section == Section::Today && todayPageFactory_;
+    if (!showsTodayPage && todayPage_ != nullptr) {
+        delete todayPage_;
+    }
+    if (showsTodayPage && todayPage_ == nullptr) {
+        todayPage_ = todayPageFactory_();
+        static_cast<QVBoxLayout*>(layout())->addWidget(todayPage_, 1);
+    }
+    // The capture and Today pages bring their own margins.
+    const bool showsPage = showsCapturePage || showsTodayPage;
+    layout()->setContentsMargins(showsPage ? QMargins() : QMargins(32, 32, 32, 32));
+    title_->setVisible(!showsPage);
+    page_->setVisible(!showsPage);
     const AppCopy copy = ui::LanguageSource::shared().copy();
     switch (section) {
     case Section::Today:

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -33,6 +34,10 @@ public:
     void setCapturePipelineServices(CapturePipelineServices services);
     // The capture page once it has been shown; it then lives as long as this view.
     CapturePipelineView* capturePage() const;
+    // Builds the Today page; it is made each time the Today section is selected and goes
+    // when another section is. Without it the Today section shows its title only.
+    void setTodayPageFactory(std::function<QWidget*()> factory);
+    QWidget* todayPage() const { return todayPage_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,6 +53,8 @@ private:
     QLabel* page_ = nullptr;
     std::optional<CapturePipelineServices> captureServices_;
     QPointer<CapturePipelineView> capturePage_;
+    std::function<QWidget*()> todayPageFactory_;
+    QPointer<QWidget> todayPage_;
 };
 
 } // namespace vellomark
