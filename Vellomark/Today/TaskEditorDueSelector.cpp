@@ -120,6 +120,21 @@ QAbstractButton* TaskEditorDueSelector::clearButton() const
     return clear_;
 }
 
+QAbstractButton* TaskEditorDueSelector::todayButton() const
+{
+    return today_;
+}
+
+QAbstractButton* TaskEditorDueSelector::tomorrowButton() const
+{
+    return tomorrow_;
+}
+
+QAbstractButton* TaskEditorDueSelector::chooseButton() const
+{
+    return choose_;
+}
+
 void TaskEditorDueSelector::setTimeZone(const QTimeZone& zone)
 {
     zone_ = zone;

@@ -36,9 +36,9 @@ public:
     bool isTomorrowSelected() const;
     bool isChooseSelected() const;
 
-    QAbstractButton* todayButton() const { return today_; }
-    QAbstractButton* tomorrowButton() const { return tomorrow_; }
-    QAbstractButton* chooseButton() const { return choose_; }
+    QAbstractButton* todayButton() const;
+    QAbstractButton* tomorrowButton() const;
+    QAbstractButton* chooseButton() const;
     QAbstractButton* clearButton() const;
     bool isCustomDuePopoverPresented() const { return popover_.popover != nullptr; }
     const DueTimePickerPopover& popover() const { return popover_; }

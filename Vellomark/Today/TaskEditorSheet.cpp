@@ -16,12 +16,6 @@ namespace vellomark {
 
 namespace {
 
-VellomarkModalShellLayout editorLayout()
-{
-    return {20, 18, 32, 14, 4, 22,   13,   36, 32, 14,   0.045, 32,
-            22, 18, 18, 22, 0, 0.24, 0.02, 5,  1,  0.04, 20,    8};
-}
-
 VellomarkModalShellFields shellFields(TaskEditorSheet::Mode mode, const AppCopy& copy)
 {
     const bool create = mode == TaskEditorSheet::Mode::create;
@@ -37,7 +31,7 @@ VellomarkModalShellFields shellFields(TaskEditorSheet::Mode mode, const AppCopy&
             {true},
             true,
             false,
-            editorLayout()};
+            VellomarkModalShellLayout::largeSheet()};
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vellomark {
 
 namespace {
@@ -330,6 +332,11 @@ QString TodayHeader::todaySubtitle(const AppCopy& copy, const QDateTime& now, qs
         text += separator + QString::number(overdue) + QStringLiteral(" overdue");
     }
     return text;
+}
+
+QAbstractButton* TodayHeader::captureButton() const
+{
+    return capture_;
 }
 
 QString TodayHeader::sortModeLabel(DefaultTodaySortMode mode, const AppCopy& copy)

@@ -51,7 +51,7 @@ public:
     QList<ShortcutKeyToken> hotKeyTokens() const { return tokens_; }
     ui::TextLabel* titleLabel() const { return title_; }
     ui::TextLabel* subtitleLabel() const { return subtitle_; }
-    QAbstractButton* captureButton() const { return capture_; }
+    QAbstractButton* captureButton() const;
     QAbstractButton* demoButton() const { return demo_; }
     QComboBox* sortMenu() const { return sort_; }
     QAbstractButton* createButton() const { return create_; }

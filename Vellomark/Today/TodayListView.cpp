@@ -321,6 +321,11 @@ void TodayListView::openEditor(std::optional<TodoTask> task)
     sheet_ = TaskEditorSheet::present(window(), mode, task, std::move(onSave), services_.clock, services_.language);
 }
 
+ui::SheetPresenter* TodayListView::editorSheet() const
+{
+    return sheet_ != nullptr && sheet_->isOpen() ? sheet_.data() : nullptr;
+}
+
 void TodayListView::closeEditor()
 {
     if (sheet_ != nullptr) {

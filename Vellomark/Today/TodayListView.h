@@ -63,7 +63,8 @@ public:
     TaskListTable* table() const { return table_; }
     TaskFeedbackBar* feedbackBar() const { return feedback_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    ui::SheetPresenter* editorSheet() const { return sheet_; }
+    // The open editor's sheet, if any.
+    ui::SheetPresenter* editorSheet() const;
     // The content column's place in the page.
     QRect contentGeometry() const;
 

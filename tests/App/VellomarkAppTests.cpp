@@ -10,6 +10,7 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "Settings/SettingsView.h"
+#include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
@@ -151,6 +152,18 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     hub.post(NotificationName::muteFlightReminders);
     EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
     EXPECT_TRUE(static_cast<LocalReminderScheduler&>(app->environment().reminderScheduler()).isMuted());
+}
+
+TEST_F(VellomarkAppTest, TheTodaySectionShowsTheTodayPageBuiltAnewEachTime)
+{
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    QPointer<QWidget> first = root.todayPage();
+    ASSERT_NE(qobject_cast<TodayListView*>(first.data()), nullptr);
+    NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
+    EXPECT_EQ(first, nullptr);
+    NotificationHub::defaultHub().post(NotificationName::openTodayList);
+    EXPECT_NE(qobject_cast<TodayListView*>(root.todayPage()), nullptr);
 }
 
 // Created before the application opens its database, so every connection can run out of disk.

@@ -32,6 +32,13 @@ using test::secondsFromNow;
 using test::todayNow;
 using test::todayTask;
 
+// Runs what is queued, deletions of closed sheets and popovers included.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 QString languageSuffix(AppLanguage language)
 {
     return language == AppLanguage::Chinese ? QStringLiteral("zh") : QStringLiteral("en");
@@ -92,7 +99,7 @@ TEST_F(TodayPageTest, ATaskCreatedInTheEditorIsInTheDatabaseAfterARestart)
         editor->notesField()->setText(QStringLiteral("Window seats\nif possible"));
         editor->prioritySelector()->setPriority(TodoTaskPriority::High);
         editor->saveButton()->click();
-        QApplication::processEvents();
+        settle();
         EXPECT_EQ(page->editorSheet(), nullptr);
         EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Book the flights"));
         page.reset();
@@ -200,7 +207,7 @@ TEST_F(TodayPageTest, TheTerminationRequestClosesTheEditorWithoutSaving)
     EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Pay rent"));
     editor->titleField()->setText(QStringLiteral("Changed"));
     NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
-    QApplication::processEvents();
+    settle();
     EXPECT_EQ(page->editorSheet(), nullptr);
     EXPECT_EQ(services->store.tasks().first().title, QStringLiteral("Pay rent"));
     EXPECT_TRUE(services->telemetry.of(TelemetryEvent::TaskEdited).empty());
@@ -239,13 +246,13 @@ TEST_F(TaskEditorSheetTest, SaveNeedsATitleAndHandsOverTrimmedValuesOnce)
 
     const QString longTitle = QStringLiteral("  ") + QString(95, QLatin1Char('x')) + QStringLiteral(" ");
     editor->titleField()->setText(longTitle);
-    EXPECT_EQ(editor->titleField()->counterText(), QStringLiteral("96/80"));
+    EXPECT_EQ(editor->titleField()->counterText(), QStringLiteral("98/80"));
     editor->titleField()->setText(QString(95, QLatin1Char('x')));
     EXPECT_EQ(editor->titleField()->counterText(), QStringLiteral("95/80"));
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     editor->notesField()->setText(QStringLiteral("  \n "));
     editor->saveButton()->click();
-    QApplication::processEvents();
+    settle();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (EditedTask{QString(95, QLatin1Char('x')), std::nullopt, TodoTaskPriority::Medium, std::nullopt}));
     EXPECT_EQ(presenter, nullptr);
@@ -260,7 +267,7 @@ TEST_F(TaskEditorSheetTest, CancelAndTheCloseButtonCallNothing)
         editor->titleField()->setText(QStringLiteral("Changed"));
         editor->prioritySelector()->setPriority(TodoTaskPriority::Low);
         (viaClose ? editor->shell()->closeButton() : editor->cancelButton())->click();
-        QApplication::processEvents();
+        settle();
         EXPECT_EQ(presenter, nullptr);
     }
     EXPECT_TRUE(saved.empty());
@@ -293,7 +300,7 @@ TEST_F(TaskEditorSheetTest, TheDueButtonsFollowTheDayOfTheDueTime)
     EXPECT_TRUE(due->isCustomDuePopoverPresented());
     EXPECT_EQ(due->popover().picker->dateTime().toUTC(), QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
     due->popover().confirm->click();
-    QApplication::processEvents();
+    settle();
     EXPECT_FALSE(due->isCustomDuePopoverPresented());
     editor->saveButton()->click();
     ASSERT_EQ(saved.size(), 1u);
