@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vellomark {
 
 namespace {
@@ -24,6 +26,7 @@ constexpr int kChooseWidth = 164;
 constexpr int kPopoverWidth = 280;
 constexpr qreal kSymbolSize = 16;
 constexpr qreal kSymbolSpacing = 6;
+constexpr qreal kLabelInset = 8;
 
 } // namespace
 
@@ -56,10 +59,14 @@ protected:
         ui::paintRoundedCard(painter, QRectF(rect()), 10, selected_ ? ui::withOpacity(accent, 0.08) : Qt::white,
                              selected_ ? ui::withOpacity(accent, 0.28) : VellomarkModalTheme::controlStroke());
         const QColor tint = selected_ ? accent : VellomarkTheme::primaryText();
-        const QFont font = ui::systemFont(16, ui::FontWeight::bold);
-        const QFontMetricsF metrics(font);
         const QString text = title();
-        const qreal textWidth = metrics.horizontalAdvance(text);
+        // The label keeps to the box: a title too wide for it is set a little smaller.
+        const qreal room = width() - 2 * kLabelInset - kSymbolSize - kSymbolSpacing;
+        QFont font = ui::systemFont(16, ui::FontWeight::bold);
+        for (qreal size = 15; QFontMetricsF(font).horizontalAdvance(text) > room && size >= 11; size -= 1) {
+            font = ui::systemFont(size, ui::FontWeight::bold);
+        }
+        const qreal textWidth = std::min(room, QFontMetricsF(font).horizontalAdvance(text));
         const qreal left = (width() - (kSymbolSize + kSymbolSpacing + textWidth)) / 2;
         ui::paintSymbol(painter, QRectF(left, 0, kSymbolSize, height()), symbol_, kSymbolSize, tint,
                         ui::FontWeight::bold);

@@ -104,10 +104,10 @@ QWidget* TaskEditorSheet::buildFooter()
     auto* footer = new QWidget();
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* cancel = new VellomarkModalButton(
-        VellomarkModalButtonKind::ghost, [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, footer);
-    auto* save = new VellomarkModalButton(
-        VellomarkModalButtonKind::primary, [](const AppCopy& copy) { return copy.pick("Save", "保存"); }, footer);
+    auto* cancel = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), footer);
+    cancel->setLocalizedText([](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, language_);
+    auto* save = new VellomarkModalButton(VellomarkModalButtonKind::primary, QString(), footer);
+    save->setLocalizedText([](const AppCopy& copy) { return copy.pick("Save", "保存"); }, language_);
     save->setSymbol(QStringLiteral("checkmark"));
     row->addWidget(cancel);
     row->addStretch(1);

@@ -72,7 +72,7 @@ bool TodayListActions::mutate(const QUuid& taskID, const std::function<void()>& 
     return true;
 }
 
-void TodayListActions::toggleTask(const TodoTask& task)
+void TodayListActions::toggleTask(TodoTask task)
 {
     const bool wasDone = task.status == TodoTaskStatus::Done;
     const QUuid id = task.id;
@@ -93,7 +93,7 @@ void TodayListActions::toggleTask(const TodoTask& task)
     services_.telemetry.track(TelemetryEvent::TaskCompleted, {{kSurface, TelemetryProperty::publicText(kTodayList)}});
 }
 
-void TodayListActions::deleteTask(const TodoTask& task)
+void TodayListActions::deleteTask(TodoTask task)
 {
     const QUuid id = task.id;
     TaskStore& store = services_.taskStore;
@@ -102,7 +102,7 @@ void TodayListActions::deleteTask(const TodoTask& task)
     showFeedback(copy.pick("Deleted ", "已删除 ") + task.title, TaskFeedback::Action::restoreDeleted(id));
 }
 
-void TodayListActions::snoozeTask(const TodoTask& task)
+void TodayListActions::snoozeTask(TodoTask task)
 {
     const QUuid id = task.id;
     TaskStore& store = services_.taskStore;
@@ -168,7 +168,7 @@ TodoTask TodayListActions::createTask(const EditedTask& edited)
     return task;
 }
 
-void TodayListActions::editTask(const TodoTask& original, const EditedTask& edited)
+void TodayListActions::editTask(TodoTask original, const EditedTask& edited)
 {
     TaskStore& store = services_.taskStore;
     const QUuid id = original.id;

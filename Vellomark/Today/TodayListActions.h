@@ -69,10 +69,11 @@ public:
     // than 0.16 s ago; returns whether it ran.
     bool mutate(const QUuid& taskID, const std::function<void()>& action);
 
-    // The row actions, given the task as the row drew it.
-    void toggleTask(const TodoTask& task);
-    void deleteTask(const TodoTask& task);
-    void snoozeTask(const TodoTask& task);
+    // The row actions, given the task as the row drew it (taken by value: the row's own copy
+    // changes when the store does).
+    void toggleTask(TodoTask task);
+    void deleteTask(TodoTask task);
+    void snoozeTask(TodoTask task);
 
     // Shows `message` for 2 s, replacing what the bar showed.
     void showFeedback(const QString& message, std::optional<TaskFeedback::Action> action = std::nullopt);
@@ -83,7 +84,7 @@ public:
     TodoTask createTask(const EditedTask& edited);
     // Changes the task the editor was opened for; a task that is gone changes nothing and
     // is reported in the bar.
-    void editTask(const TodoTask& original, const EditedTask& edited);
+    void editTask(TodoTask original, const EditedTask& edited);
 
     // The header's demo flight: a skipped flight is reported in the bar.
     void showDemoFlight();

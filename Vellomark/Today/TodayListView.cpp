@@ -123,10 +123,15 @@ void TodayListView::buildPage()
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The page's background shows through the scrolling part.
+    QPalette pagePalette = scroll_->palette();
+    pagePalette.setColor(QPalette::Window, VellomarkTheme::appBackground());
+    pagePalette.setColor(QPalette::Base, VellomarkTheme::appBackground());
+    scroll_->setPalette(pagePalette);
+    scroll_->viewport()->setPalette(pagePalette);
     ui::applyOverlayScrollBarStyle(scroll_);
     auto* content = new QWidget();
-    content->setAutoFillBackground(false);
+    content->setPalette(pagePalette);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 14, 0);
     stack->setSpacing(22);

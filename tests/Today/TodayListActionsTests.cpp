@@ -152,16 +152,18 @@ TEST_F(TodayListActionsTest, AnEditChangesOnlyTheEditedFieldsEvenWhileTheGuardHo
     services->clock.advance(3s);
     rent = task(0);
     ASSERT_TRUE(actions->mutate(rent.id, [] {}));
-    actions->editTask(rent, {QStringLiteral("Pay rent today"), std::nullopt, TodoTaskPriority::Low, std::nullopt});
+    actions->editTask(rent, {QStringLiteral("Pay rent today"), QStringLiteral("By noon"), TodoTaskPriority::High,
+                             secondsFromNow(7200)});
     settle();
     EXPECT_EQ(task(0).title, QStringLiteral("Pay rent today"));
-    EXPECT_EQ(task(0).priority, TodoTaskPriority::Low);
+    EXPECT_EQ(task(0).detail, QStringLiteral("By noon"));
+    EXPECT_EQ(task(0).dueAt, secondsFromNow(7200));
     EXPECT_EQ(task(0).status, rent.status);
     EXPECT_EQ(task(0).createdAt, rent.createdAt);
     EXPECT_EQ(task(0).updatedAt, services->clock.now());
     const auto edited = services->telemetry.of(TelemetryEvent::TaskEdited);
     ASSERT_EQ(edited.size(), 1u);
-    EXPECT_EQ(edited[0].properties.at(QStringLiteral("priority")), TelemetryProperty::publicText(QStringLiteral("LOW")));
+    EXPECT_EQ(edited[0].properties.at(QStringLiteral("priority")), TelemetryProperty::publicText(QStringLiteral("HIGH")));
     EXPECT_TRUE(services->telemetry.flightReasons().contains(QStringLiteral("task_edited")));
 
     // An active task whose new due time lies more than a day back is completed.

@@ -2,6 +2,8 @@
 #include "App/NotificationHub.h"
 #include "Confirmation/VellomarkModalShell.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Today/AgentSourceToolbar.h"
+#include "Today/CalendarSourceToolbar.h"
 #include "Today/EmptyTaskCard.h"
 #include "Today/NextActionCard.h"
 #include "Today/TaskEditorDueSelector.h"
@@ -14,6 +16,7 @@
 #include "Today/TodayListActions.h"
 #include "Today/TodayListView.h"
 #include "TodayActionFakes.h"
+#include "UI/SheetPresenter.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 
