@@ -8,6 +8,7 @@
 #include "MainWindow/RootView.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "Settings/SettingsView.h"
+#include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
 
@@ -78,6 +79,14 @@ RootViewServices VellomarkApp::rootViewServices()
     // X11 lets every client read the screen; the desktop has no privacy pane to open.
     services.onboarding.screenRecording = std::make_shared<X11ScreenRecordingPermission>();
     services.onboarding.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.pages.today = [&environment](QWidget* parent) -> QWidget* {
+        return new TodayListView(
+            {environment.taskStore(), environment.agentRunStore(), environment.settingsStore(),
+             environment.telemetry(), environment.flightReminderRequests(), environment.clock(),
+             [&environment](const QString& source) { environment.requestStartCapturePipeline(source); },
+             [&environment](DefaultTodaySortMode mode) { environment.updateDefaultTodaySortMode(mode); }, {}},
+            parent);
+    };
     return services;
 }
 

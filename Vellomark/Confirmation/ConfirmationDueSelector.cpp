@@ -1,6 +1,7 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 
 #include "Confirmation/CandidateDueText.h"
+#include "Confirmation/DueTimePickerPopover.h"
 #include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Confirmation/VellomarkModalTheme.h"
 #include "Confirmation/VellomarkTheme.h"
@@ -26,39 +27,6 @@ namespace {
 
 constexpr int kHeight = 42;
 constexpr int kPopoverWidth = 260;
-constexpr int kPopoverPadding = 16;
-
-// The popover's confirm button: a small bordered button in the accent.
-VellomarkModalButtonLook prominentLook(const VellomarkModalButtonState& state)
-{
-    VellomarkModalButtonLook look;
-    look.labelColor = Qt::white;
-    look.fill = ui::withOpacity(VellomarkTheme::accent(), state.pressed ? 0.86 : 1.0);
-    look.outline = Qt::transparent;
-    look.shadowColor = Qt::transparent;
-    return look;
-}
-
-const VellomarkModalButtonStyle kProminentStyle{{13, ui::FontWeight::semibold, 12, 28, 7, 0, 0},
-                                                &prominentLook};
-
-QString pickerStyleSheet()
-{
-    const QColor text = VellomarkTheme::primaryText();
-    const QColor stroke = VellomarkModalTheme::controlStroke();
-    return QStringLiteral(
-               "QDateTimeEdit { background: white; color: %1; border: 1px solid rgba(%2, %3, %4, %5);"
-               " border-radius: 6px; padding: 4px 6px; }"
-               "QDateTimeEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-               " width: 18px; border: none; }"
-               "QDateTimeEdit::down-arrow { image: url(:/vellomark/symbols/chevron.down.svg);"
-               " width: 10px; height: 10px; }")
-        .arg(text.name())
-        .arg(stroke.red())
-        .arg(stroke.green())
-        .arg(stroke.blue())
-        .arg(stroke.alpha());
-}
 
 } // namespace
 
@@ -169,48 +137,11 @@ void ConfirmationDueSelector::openPopover()
     if (popover_ != nullptr) {
         return;
     }
-    auto* content = new QWidget();
-    content->setFixedWidth(kPopoverWidth - 2 * kPopoverPadding);
-    // The confirm button's background is drawn on the popover's content, not under the bubble.
-    ui::DecorationUnderlay::markAsDecorationSurface(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    auto* title = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), VellomarkTheme::primaryText(),
-                                    1, content);
-    title->setText([](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); },
-                   language_);
-    column->addWidget(title);
-
-    auto* picker = new QDateTimeEdit(content);
-    picker->setCalendarPopup(true);
-    picker->setTimeSpec(Qt::LocalTime);
-    const QLocale locale;
-    picker->setLocale(locale);
-    picker->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                             locale.timeFormat(QLocale::ShortFormat));
-    picker->setFont(ui::systemFont(13, ui::FontWeight::medium));
-    picker->setStyleSheet(pickerStyleSheet());
-    if (dueAt_.isValid()) {
-        picker->setDateTime(dueAt_.toLocalTime());
-    }
-    connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) { pick(value); });
-    column->addWidget(picker);
-    picker_ = picker;
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    auto* confirm = new VellomarkModalButton(kProminentStyle, QString(), content);
-    confirm->setLocalizedText([](const AppCopy& copy) { return copy.pick("Confirm", "确认"); }, language_);
-    connect(confirm, &QAbstractButton::clicked, this, &ConfirmationDueSelector::dismissPopover);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    confirm_ = confirm;
-
-    ui::PopoverOptions options;
-    options.padding = kPopoverPadding;
-    popover_ = ui::PopoverPresenter::show(pickerButton_, content, options);
+    const DueTimePickerPopover shown = DueTimePickerPopover::show(
+        pickerButton_, kPopoverWidth, dueAt_, language_, [this](const QDateTime& value) { pick(value); });
+    popover_ = shown.popover;
+    picker_ = shown.picker;
+    confirm_ = shown.confirm;
     if (popover_ != nullptr) {
         connect(popover_, &ui::PopoverPresenter::closed, this, [this] {
             popover_ = nullptr;

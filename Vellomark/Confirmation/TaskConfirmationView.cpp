@@ -35,12 +35,6 @@ constexpr int kPrimaryWidth = 190;
 const QString kNotTaskFeedback = QStringLiteral("not_task");
 const QString kRecognitionErrorFeedback = QStringLiteral("recognition_error");
 
-VellomarkModalShellLayout confirmationLayout()
-{
-    return {20, 18, 32, 14, 4, 22,   13,   36, 32, 14,   0.045, 32,
-            22, 18, 18, 22, 0, 0.24, 0.02, 5,  1,  0.04, 20,    8};
-}
-
 VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount)
 {
     const QString count = QString::number(draftCount);
@@ -56,7 +50,7 @@ VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount)
             {true},
             false,
             false,
-            confirmationLayout()};
+            VellomarkModalShellLayout::largeSheet()};
 }
 
 // The card of the empty list: what happened, what the user can do, and a way to make a task

@@ -446,6 +446,12 @@ std::array<double, VellomarkModalShellLayout::kMetricCount> VellomarkModalShellL
             ambientShadowY};
 }
 
+VellomarkModalShellLayout VellomarkModalShellLayout::largeSheet()
+{
+    return {20, 18, 32, 14, 4, 22,   13,   36, 32, 14,   0.045, 32,
+            22, 18, 18, 22, 0, 0.24, 0.02, 5,  1,  0.04, 20,    8};
+}
+
 VellomarkModalShellLayout VellomarkModalShellLayout::fromValues(const std::array<double, kMetricCount>& v)
 {
     return {v[0],  v[1],  v[2],  v[3],  v[4],  v[5],  v[6],  v[7],  v[8],  v[9],  v[10], v[11],

@@ -61,6 +61,8 @@ struct VellomarkModalShellLayout {
     // The metrics in declaration order, and back.
     std::array<double, kMetricCount> values() const;
     static VellomarkModalShellLayout fromValues(const std::array<double, kMetricCount>& values);
+    // The metrics of the large sheets (the task confirmation sheet and the task editor).
+    static VellomarkModalShellLayout largeSheet();
 
     bool operator==(const VellomarkModalShellLayout&) const = default;
 };

@@ -1,11 +1,19 @@
 // The Today list with 10,000 tasks: projecting and arranging them for each tab (target under
-// 10 ms), and showing the task table for them in a scrolling page until it has been painted
-// (target under 50 ms). The table paints only the rows in view, so 10,000 tasks should cost
-// about what 20 do.
+// 10 ms), showing the task table for them in a scrolling page until it has been painted
+// (target under 50 ms), showing the whole Today page for them and redrawing it after one task
+// changed (target under 50 ms each). The table paints only the rows in view, so 10,000 tasks
+// should cost about what 20 do.
 //
 //     TodayListBenchmark [--benchmark_repetitions=N ...]
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/Clock.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+#include "FlightReminders/FlightReminderRequests.h"
+#include "FlightReminders/ReminderScheduler.h"
+#include "Platform/UserDefaults.h"
+#include "Today/TodayListView.h"
 #include "Today/TaskListTable.h"
 #include "Today/TodayListOrdering.h"
 #include "Today/TodayTaskListProjection.h"
@@ -15,6 +23,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -118,5 +127,89 @@ void BM_ShowTable(benchmark::State& state)
     state.counters["rows_painted"] = painted;
 }
 BENCHMARK(BM_ShowTable)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Flights go nowhere.
+class SilentPresenter final : public ReminderScheduler {
+public:
+    QCoro::Task<ReminderScheduleOutcome> scheduleReminder(TodoTask, FlightReminderActions,
+                                                          ReminderScheduleOptions) override
+    {
+        co_return ReminderScheduleOutcome::shown();
+    }
+    void muteAllReminders(bool) override {}
+};
+
+// What the Today page runs on, with `count` tasks in the store.
+struct PageServices {
+    explicit PageServices(int count)
+        : defaults(std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("UserDefaults.json")))),
+          settings(defaults), store(tasksOf(count)),
+          flights(store, settings, presenter, telemetry, PrivacyLogger(), SystemClock::shared(), {})
+    {
+    }
+
+    std::unique_ptr<TodayListView> makePage()
+    {
+        auto page = std::make_unique<TodayListView>(TodayListServices{
+            store, runs, settings, telemetry, flights, SystemClock::shared(), {}, {}, {}, language});
+        page->resize(1180, 820);
+        return page;
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<UserDefaults> defaults;
+    LocalSettingsStore settings;
+    TaskStore store;
+    AgentRunStore runs;
+    SilentPresenter presenter;
+    LocalTelemetryClient telemetry;
+    FlightReminderRequests flights;
+    ui::LanguageSource language;
+};
+
+void BM_ShowTodayPage(benchmark::State& state)
+{
+    PageServices services(static_cast<int>(state.range(0)));
+    int painted = 0;
+    for (auto _ : state) {
+        auto page = services.makePage();
+        page->show();
+        QApplication::processEvents();
+        page->repaint();
+        painted = page->table()->rowList()->paintedRowCount();
+        state.PauseTiming();
+        page.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (painted == 0) {
+        state.SkipWithError("the page was not painted");
+    }
+    state.counters["rows_painted"] = painted;
+}
+BENCHMARK(BM_ShowTodayPage)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshTodayPageAfterOneChange(benchmark::State& state)
+{
+    PageServices services(static_cast<int>(state.range(0)));
+    auto page = services.makePage();
+    page->show();
+    QApplication::processEvents();
+    const QUuid changed = services.store.tasks()[1].id;
+    bool done = false;
+    for (auto _ : state) {
+        // One store change redraws the page from the whole list.
+        if (done) {
+            services.store.undoDone(changed);
+        } else {
+            services.store.complete(changed);
+        }
+        done = !done;
+        QApplication::processEvents();
+        page->repaint();
+    }
+    state.SetLabel("a task completed or reopened, the page redrawn");
+}
+BENCHMARK(BM_RefreshTodayPageAfterOneChange)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "MainWindow/SavingProblemNotice.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "Settings/SettingsView.h"
+#include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
@@ -176,6 +177,19 @@ TEST_F(VellomarkAppTest, NewUserSeesTheGuideThenTheSidebarAndPages)
     app->mainWindow().commands().openCapturePageAction()->trigger();
     EXPECT_EQ(root.section(), RootView::Section::capture);
     EXPECT_NE(root.capturePage(), nullptr);
+}
+
+TEST_F(VellomarkAppTest, TheTodaySectionShowsTheTodayPageBuiltAnewEachTime)
+{
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    QPointer<QWidget> first = root.currentPage();
+    ASSERT_NE(qobject_cast<TodayListView*>(first.data()), nullptr);
+    NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(first, nullptr);
+    NotificationHub::defaultHub().post(NotificationName::openTodayList);
+    EXPECT_NE(qobject_cast<TodayListView*>(root.currentPage()), nullptr);
 }
 
 // Created before the application opens its database, so every connection can run out of disk.

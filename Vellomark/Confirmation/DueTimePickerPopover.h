@@ -1,0 +1,31 @@
+#pragma once
+
+#include "UI/LanguageSource.h"
+#include "UI/PopoverPresenter.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QPointer>
+
+#include <functional>
+
+namespace vellomark {
+
+// The popover in which a due date and time is chosen: the heading "Choose date and time", a
+// compact date-and-time picker in the user's locale and a "Confirm" button that only closes
+// the popover. Every change of the picker is reported at once, so closing the popover in any
+// way keeps what was picked.
+struct DueTimePickerPopover {
+    QPointer<ui::PopoverPresenter> popover;
+    QPointer<QDateTimeEdit> picker;
+    QPointer<QAbstractButton> confirm;
+
+    // Opens under `anchor`, `width` points wide with 16 points of padding, showing `dueAt`
+    // (when valid); `onPick` gets each picked value in local time.
+    static DueTimePickerPopover show(QWidget* anchor, int width, const QDateTime& dueAt,
+                                     ui::LanguageSource& language,
+                                     std::function<void(const QDateTime&)> onPick);
+};
+
+} // namespace vellomark

@@ -1,0 +1,372 @@
+#include "Today/TodayListView.h"
+
+#include "AgentMonitoring/AgentRunStore.h"
+#include "App/NotificationHub.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/TaskStore.h"
+#include "Today/AgentSourceToolbar.h"
+#include "Today/CalendarSourceToolbar.h"
+#include "Today/EmptyTaskCard.h"
+#include "Today/NextActionCard.h"
+#include "Today/TaskEditorSheet.h"
+#include "Today/TaskFeedbackBar.h"
+#include "Today/TaskListTable.h"
+#include "Today/TaskSourceTabBar.h"
+#include "Today/TodayHeader.h"
+#include "Today/TodayListActions.h"
+#include "Today/TodayListOrdering.h"
+#include "Today/TodayTaskListProjection.h"
+#include "UI/Fonts.h"
+#include "UI/ScrollBars.h"
+#include "UI/SheetPresenter.h"
+#include "UI/TextLabel.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+namespace {
+
+constexpr int kTopPadding = 32;
+constexpr int kLeadingPadding = 34;
+constexpr int kTrailingPadding = 28;
+constexpr int kBottomPadding = 24;
+constexpr int kFeedbackBottom = 24;
+
+using Reason = TodayCalendarImport::RefreshReason;
+using Pane = TodayCalendarImport::PrivacyPane;
+
+} // namespace
+
+// What the Local Calendar toolbar shows while the page has no calendar import.
+class TodayListView::NullCalendarStatus final : public CalendarImportStatus {
+public:
+    CalendarImportAuthorizationState authorizationState() const override
+    {
+        return CalendarImportAuthorizationState::NotDetermined;
+    }
+    CalendarImportAuthorizationState reminderAuthorizationState() const override
+    {
+        return CalendarImportAuthorizationState::NotDetermined;
+    }
+    bool isRefreshing() const override { return false; }
+    std::optional<QDateTime> lastRefreshAt() const override { return std::nullopt; }
+};
+
+TodayListView::TodayListView(TodayListServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("todayListView"));
+    std::shared_ptr<TodayCalendarImport> calendarImport =
+        services_.makeCalendarImport ? services_.makeCalendarImport() : nullptr;
+    ui::LanguageSource& language = services_.language;
+    actions_ = new TodayListActions({services_.taskStore, services_.telemetry, services_.flights, services_.clock,
+                                     [&language] { return language.copy(); }, calendarImport},
+                                    this);
+    if (!calendarImport) {
+        nullCalendarStatus_ = std::make_unique<NullCalendarStatus>();
+    }
+    buildPage();
+
+    connect(&services_.taskStore, &TaskStore::tasksChanged, this, &TodayListView::refresh);
+    connect(actions_, &TodayListActions::currentDateChanged, this, &TodayListView::refresh);
+    connect(actions_, &TodayListActions::pendingTaskIDsChanged, this, &TodayListView::refreshPending);
+    connect(actions_, &TodayListActions::feedbackChanged, this, [this] {
+        feedback_->setFeedback(actions_->feedback());
+        placeFeedbackBar();
+    });
+    connect(&services_.settingsStore, &LocalSettingsStore::settingsChanged, this,
+            [this](const AppSettings& settings) { header_->setHotKey(settings.captureHotKey); });
+    connect(&language, &ui::LanguageSource::languageChanged, this, &TodayListView::refresh);
+
+    NotificationHub& hub = NotificationHub::defaultHub();
+    hub.observe(NotificationName::applicationTerminationRequested, this, [this](const QVariant&) { closeEditor(); });
+    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) {
+        selectTab(TaskSourceTab::Agent);
+        services_.agentRunStore.markUnreadRemindersRead();
+    });
+    refresh();
+}
+
+TodayListView::~TodayListView()
+{
+    closeEditor();
+}
+
+void TodayListView::buildPage()
+{
+    ui::LanguageSource& language = services_.language;
+    column_ = new QWidget(this);
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+
+    header_ = new TodayHeader(
+        language,
+        {[this] {
+             if (services_.requestStartCapture) {
+                 services_.requestStartCapture(QStringLiteral("today_toolbar"));
+             }
+         },
+         [this] { actions_->showDemoFlight(); }, [this](DefaultTodaySortMode mode) { chooseSortMode(mode); },
+         [this] { openCreateEditor(); }},
+        column_);
+    header_->setHotKey(services_.settingsStore.settings().captureHotKey);
+    header_->setSortMode(sortMode_);
+    column->addWidget(header_);
+
+    scroll_ = new QScrollArea(column_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page's background shows through the scrolling part.
+    QPalette pagePalette = scroll_->palette();
+    pagePalette.setColor(QPalette::Window, VellomarkTheme::appBackground());
+    pagePalette.setColor(QPalette::Base, VellomarkTheme::appBackground());
+    scroll_->setPalette(pagePalette);
+    scroll_->viewport()->setPalette(pagePalette);
+    ui::applyOverlayScrollBarStyle(scroll_);
+    auto* content = new QWidget();
+    content->setPalette(pagePalette);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 14, 0);
+    stack->setSpacing(22);
+
+    tabBar_ = new TaskSourceTabBar(language, selectedTab_, [this](TaskSourceTab tab) { selectTab(tab); }, content);
+    stack->addWidget(tabBar_);
+    const CalendarImportStatus& status = actions_->calendarImport() != nullptr
+                                             ? actions_->calendarImport()->status()
+                                             : static_cast<const CalendarImportStatus&>(*nullCalendarStatus_);
+    calendarToolbar_ = new CalendarSourceToolbar(
+        status, language,
+        {[this] { actions_->refreshCalendarImports(Reason::manual, true, std::nullopt); },
+         [this] { actions_->refreshCalendarImports(Reason::manual, true, Pane::calendar); },
+         [this] { actions_->refreshCalendarImports(Reason::manual, true, Pane::reminders); }},
+        content);
+    stack->addWidget(calendarToolbar_);
+    agentToolbar_ = new AgentSourceToolbar(services_.agentRunStore, language, content);
+    stack->addWidget(agentToolbar_);
+
+    headingBox_ = new QWidget(content);
+    auto* headingLayout = new QVBoxLayout(headingBox_);
+    headingLayout->setContentsMargins(0, 8, 0, 0);
+    heading_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, headingBox_);
+    heading_->setText([](const AppCopy& copy) { return copy.pick("Recent Todo", "最近待办"); }, language);
+    headingLayout->addWidget(heading_);
+    stack->addWidget(headingBox_);
+
+    empty_ = new EmptyTaskCard({}, language, content);
+    stack->addWidget(empty_);
+    card_ = new NextActionCard(services_.agentRunStore, language, services_.clock,
+                               {[this] { actions_->toggleTask(card_->task()); },
+                                [this] { openEditEditor(card_->task()); },
+                                [this] { actions_->deleteTask(card_->task()); }},
+                               content);
+    stack->addWidget(card_);
+    table_ = new TaskListTable(services_.agentRunStore, language, services_.clock,
+                               {[this](const TodoTask& task) { actions_->toggleTask(task); },
+                                [this](const TodoTask& task) { openEditEditor(task); },
+                                [this](const TodoTask& task) { actions_->snoozeTask(task); },
+                                [this](const TodoTask& task) { actions_->deleteTask(task); }},
+                               content);
+    stack->addWidget(table_);
+    stack->addSpacing(56);
+    stack->addStretch(1);
+    scroll_->setWidget(content);
+    column->addWidget(scroll_, 1);
+
+    feedback_ = new TaskFeedbackBar(language, [this] { actions_->undo(); }, this);
+}
+
+QString TodayListView::emptyStateText(const AppCopy& copy, TaskSourceTab tab)
+{
+    switch (tab) {
+    case TaskSourceTab::All:
+        return copy.pick("No pending tasks here.", "这里暂无待办任务。");
+    case TaskSourceTab::Manual:
+        return copy.pick("No self-created pending tasks.", "暂无自建待办任务。");
+    case TaskSourceTab::LocalCalendar:
+        return copy.pick("No local calendar tasks. Fetch once or wait for auto-import.",
+                         "暂无本机日历任务，可点击获取任务或等待自动获取。");
+    case TaskSourceTab::FriendReminder:
+        return copy.pick("No friend reminders added to Today yet.", "暂无从好友提醒加入的今日任务。");
+    case TaskSourceTab::Agent:
+        return copy.pick("No Agent tasks", "暂无 Agent 任务");
+    }
+    return {};
+}
+
+void TodayListView::selectTab(TaskSourceTab tab)
+{
+    const bool changed = tab != selectedTab_;
+    selectedTab_ = tab;
+    tabBar_->setSelectedTab(tab);
+    if (changed) {
+        markAgentRemindersReadIfShown();
+        refresh();
+    }
+}
+
+void TodayListView::chooseSortMode(DefaultTodaySortMode mode)
+{
+    sortMode_ = mode;
+    header_->setSortMode(mode);
+    refresh();
+    if (services_.updateDefaultTodaySortMode) {
+        services_.updateDefaultTodaySortMode(mode);
+    }
+    const AppCopy copy = services_.language.copy();
+    actions_->showFeedback(copy.sortedBy(TodayHeader::sortModeLabel(mode, copy)));
+}
+
+void TodayListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (appeared_) {
+        return;
+    }
+    appeared_ = true;
+    sortMode_ = services_.settingsStore.settings().defaultTodaySortMode;
+    header_->setSortMode(sortMode_);
+    actions_->appear();
+    refresh();
+}
+
+void TodayListView::refresh()
+{
+    const QDateTime now = actions_->currentDate();
+    const TodoTaskList& stored = services_.taskStore.tasks();
+    const TaskSourceTab tab = selectedTab_;
+    const TodoTaskList ordered =
+        TodayListOrdering::activeTasks(tab, stored, sortMode_, services_.agentRunStore.activeRuns(), now);
+    TodoTaskList tableTasks;
+    tableTasks.reserve(ordered.size());
+    const std::optional<TodoTask> next = ordered.isEmpty() ? std::nullopt : std::optional<TodoTask>(ordered.first());
+    for (const TodoTask& task : ordered) {
+        if (!next || task.id != next->id) {
+            tableTasks.append(task);
+        }
+    }
+    tableTasks.append(TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now));
+
+    calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
+    agentToolbar_->setVisible(tab == TaskSourceTab::Agent);
+    const bool roomyHeading = tab == TaskSourceTab::All || tab == TaskSourceTab::Manual;
+    headingBox_->layout()->setContentsMargins(0, roomyHeading ? 8 : 2, 0, 0);
+    const QSet<QUuid>& pending = actions_->pendingTaskIDs();
+    if (next) {
+        card_->setTask(*next, now, pending.contains(next->id));
+    } else {
+        empty_->setText([tab](const AppCopy& copy) { return emptyStateText(copy, tab); });
+    }
+    card_->setVisible(next.has_value());
+    empty_->setVisible(!next.has_value());
+    table_->setTitle([tab](const AppCopy& copy) { return copy.taskListTitle(title(tab, copy)); });
+    table_->setSourceScoped(tab == TaskSourceTab::LocalCalendar);
+    table_->setPendingTaskIDs(pending);
+    table_->setNow(now);
+    table_->setTasks(std::move(tableTasks));
+
+    header_->setCounts(now, services_.taskStore.activeTasks(now).size(),
+                       services_.taskStore.overdueTasks(now).size());
+
+    const qsizetype unread = services_.agentRunStore.reminderRuns(AgentRunReminderState::Unread).size();
+    if (unread != unreadAgentReminders_) {
+        unreadAgentReminders_ = unread;
+        markAgentRemindersReadIfShown();
+    }
+}
+
+void TodayListView::refreshPending()
+{
+    const QSet<QUuid>& pending = actions_->pendingTaskIDs();
+    if (card_->isVisible()) {
+        card_->setTask(card_->task(), actions_->currentDate(), pending.contains(card_->task().id));
+    }
+    table_->setPendingTaskIDs(pending);
+}
+
+void TodayListView::markAgentRemindersReadIfShown()
+{
+    if (selectedTab_ == TaskSourceTab::Agent &&
+        !services_.agentRunStore.reminderRuns(AgentRunReminderState::Unread).isEmpty()) {
+        services_.agentRunStore.markUnreadRemindersRead();
+    }
+}
+
+void TodayListView::openCreateEditor()
+{
+    openEditor(std::nullopt);
+}
+
+void TodayListView::openEditEditor(const TodoTask& task)
+{
+    openEditor(task);
+}
+
+void TodayListView::openEditor(std::optional<TodoTask> task)
+{
+    closeEditor();
+    const QPointer<TodayListView> self(this);
+    const TaskEditorSheet::Mode mode = task ? TaskEditorSheet::Mode::edit : TaskEditorSheet::Mode::create;
+    TaskEditorSheet::OnSave onSave = [self, task](const EditedTask& edited) {
+        if (!self) {
+            return;
+        }
+        if (task) {
+            self->actions_->editTask(*task, edited);
+        } else {
+            self->actions_->createTask(edited);
+        }
+    };
+    sheet_ = TaskEditorSheet::present(window(), mode, task, std::move(onSave), services_.clock, services_.language);
+}
+
+ui::SheetPresenter* TodayListView::editorSheet() const
+{
+    return sheet_ != nullptr && sheet_->isOpen() ? sheet_.data() : nullptr;
+}
+
+void TodayListView::closeEditor()
+{
+    if (sheet_ != nullptr) {
+        sheet_->dismiss();
+        sheet_ = nullptr;
+    }
+}
+
+QRect TodayListView::contentGeometry() const
+{
+    const int width = std::max(0, std::min(this->width() - kLeadingPadding - kTrailingPadding, kMaxContentWidth));
+    return {kLeadingPadding, kTopPadding, width, std::max(0, height() - kTopPadding - kBottomPadding)};
+}
+
+void TodayListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    column_->setGeometry(contentGeometry());
+    placeFeedbackBar();
+}
+
+void TodayListView::placeFeedbackBar()
+{
+    if (!feedback_->isVisible()) {
+        return;
+    }
+    const int width = std::max(0, std::min(TaskFeedbackBar::kMaximumWidth, this->width() - kLeadingPadding));
+    const int height = feedback_->sizeHint().height();
+    feedback_->setGeometry(kLeadingPadding, this->height() - kFeedbackBottom - height, width, height);
+    feedback_->raise();
+}
+
+void TodayListView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VellomarkTheme::appBackground());
+}
+
+} // namespace vellomark

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Core/AppSettings.h"
+#include "Core/TodoTask.h"
+#include "Today/TaskSourceTab.h"
+#include "Today/TodayListServices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+
+namespace vellomark {
+
+class AgentSourceToolbar;
+class CalendarSourceToolbar;
+class EmptyTaskCard;
+class NextActionCard;
+class TaskFeedbackBar;
+class TaskListTable;
+class TaskSourceTabBar;
+class TodayHeader;
+class TodayListActions;
+namespace ui {
+class SheetPresenter;
+class TextLabel;
+} // namespace ui
+
+// The Today page: the header, the source tabs with the tab's toolbar, the "Recent Todo"
+// heading, the next-action card (or the tab's empty card), the table of the tab's other open
+// tasks followed by those it finished in the last 72 hours, and the feedback bar floating at
+// the bottom. It opens the task editor for new and edited tasks. It redraws from the task
+// store, its clocks and its own state; what it does to tasks is TodayListActions'.
+class TodayListView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxContentWidth = 900;
+
+    explicit TodayListView(TodayListServices services, QWidget* parent = nullptr);
+    ~TodayListView() override;
+
+    TaskSourceTab selectedTab() const { return selectedTab_; }
+    void selectTab(TaskSourceTab tab);
+    DefaultTodaySortMode sortMode() const { return sortMode_; }
+    void chooseSortMode(DefaultTodaySortMode mode);
+    // Opens the editor on a new task, or on `task`.
+    void openCreateEditor();
+    void openEditEditor(const TodoTask& task);
+
+    // The texts of the empty card per tab.
+    static QString emptyStateText(const AppCopy& copy, TaskSourceTab tab);
+
+    TodayListActions& actions() const { return *actions_; }
+    TodayHeader* header() const { return header_; }
+    TaskSourceTabBar* tabBar() const { return tabBar_; }
+    CalendarSourceToolbar* calendarToolbar() const { return calendarToolbar_; }
+    AgentSourceToolbar* agentToolbar() const { return agentToolbar_; }
+    NextActionCard* nextActionCard() const { return card_; }
+    EmptyTaskCard* emptyCard() const { return empty_; }
+    TaskListTable* table() const { return table_; }
+    TaskFeedbackBar* feedbackBar() const { return feedback_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The open editor's sheet, if any.
+    ui::SheetPresenter* editorSheet() const;
+    // The content column's place in the page.
+    QRect contentGeometry() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class NullCalendarStatus;
+
+    void buildPage();
+    void refresh();
+    void refreshPending();
+    void markAgentRemindersReadIfShown();
+    void openEditor(std::optional<TodoTask> task);
+    void closeEditor();
+    void placeFeedbackBar();
+
+    TodayListServices services_;
+    std::unique_ptr<NullCalendarStatus> nullCalendarStatus_;
+    TodayListActions* actions_ = nullptr;
+    TaskSourceTab selectedTab_ = TaskSourceTab::All;
+    DefaultTodaySortMode sortMode_ = DefaultTodaySortMode::Priority;
+    bool appeared_ = false;
+    qsizetype unreadAgentReminders_ = -1;
+    QPointer<ui::SheetPresenter> sheet_;
+
+    QWidget* column_ = nullptr;
+    TodayHeader* header_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    TaskSourceTabBar* tabBar_ = nullptr;
+    CalendarSourceToolbar* calendarToolbar_ = nullptr;
+    AgentSourceToolbar* agentToolbar_ = nullptr;
+    QWidget* headingBox_ = nullptr;
+    ui::TextLabel* heading_ = nullptr;
+    NextActionCard* card_ = nullptr;
+    EmptyTaskCard* empty_ = nullptr;
+    TaskListTable* table_ = nullptr;
+    TaskFeedbackBar* feedback_ = nullptr;
+};
+
+} // namespace vellomark

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Core/LocalSettingsStore.h"
+#include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+#include "FlightReminders/FlightReminderRequests.h"
+#include "FlightReminders/ReminderScheduler.h"
+#include "Platform/UserDefaults.h"
+#include "Today/TodayCalendarImport.h"
+#include "TodayTestSupport.h"
+#include "support/FakeClock.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace vellomark::test {
+
+// Keeps every product event it is given.
+class RecordingTelemetry final : public TelemetryClient {
+public:
+    struct Event {
+        TelemetryEvent event;
+        TelemetryProperties properties;
+    };
+    void track(TelemetryEvent event, const TelemetryProperties& properties) const override
+    {
+        events.push_back({event, properties});
+    }
+    std::vector<Event> of(TelemetryEvent kind) const
+    {
+        std::vector<Event> result;
+        for (const Event& event : events) {
+            if (event.event == kind) {
+                result.push_back(event);
+            }
+        }
+        return result;
+    }
+    // The trigger reasons of the flights that were shown, in order.
+    QStringList flightReasons() const
+    {
+        QStringList reasons;
+        for (const Event& event : of(TelemetryEvent::AirplaneReminderShown)) {
+            reasons.append(std::get<QString>(event.properties.at(QStringLiteral("reason")).value));
+        }
+        return reasons;
+    }
+
+    mutable std::vector<Event> events;
+};
+
+// A flight presenter that answers as told and keeps the tasks it was asked to fly.
+class FakeFlightPresenter final : public ReminderScheduler {
+public:
+    QCoro::Task<ReminderScheduleOutcome> scheduleReminder(TodoTask task, FlightReminderActions,
+                                                          ReminderScheduleOptions) override
+    {
+        tasks.push_back(task);
+        co_return outcome;
+    }
+    void muteAllReminders(bool) override {}
+
+    ReminderScheduleOutcome outcome = ReminderScheduleOutcome::shown();
+    std::vector<TodoTask> tasks;
+};
+
+// A calendar import whose refreshes wait until the test releases them.
+class FakeCalendarImport final : public QObject, public TodayCalendarImport {
+    Q_OBJECT
+public:
+    class Status final : public CalendarImportStatus {
+    public:
+        CalendarImportAuthorizationState authorizationState() const override
+        {
+            return CalendarImportAuthorizationState::Granted;
+        }
+        CalendarImportAuthorizationState reminderAuthorizationState() const override
+        {
+            return CalendarImportAuthorizationState::Denied;
+        }
+        bool isRefreshing() const override { return false; }
+        std::optional<QDateTime> lastRefreshAt() const override { return std::nullopt; }
+    };
+    struct Call {
+        RefreshReason reason;
+        bool showUserFeedback;
+        std::optional<PrivacyPane> pane;
+    };
+
+    const CalendarImportStatus& status() const override { return status_; }
+    QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,
+                                 std::optional<PrivacyPane> pane) override
+    {
+        calls.push_back({reason, showUserFeedback, pane});
+        if (holds) {
+            co_await qCoro(this, &FakeCalendarImport::released);
+        }
+        co_return outcome;
+    }
+    void release() { emit released(); }
+
+    bool holds = false;
+    Outcome outcome;
+    std::vector<Call> calls;
+
+signals:
+    void released();
+
+private:
+    Status status_;
+};
+
+// A task store (in memory unless a persistence is given), the settings in a file under `folder`, the flight gate over a fake
+// presenter and a recording telemetry client, all on a fake clock at the reference time.
+struct TodayActionServices {
+    explicit TodayActionServices(const QString& folder, TodoTaskList seed = {},
+                                 std::shared_ptr<TaskStorePersistence> persistence = nullptr)
+        : defaults(std::make_shared<UserDefaults>(QDir(folder).filePath(QStringLiteral("UserDefaults.json")))),
+          settings(defaults), store(std::move(seed), std::move(persistence), {}, clock),
+          flights(store, settings, presenter, telemetry, PrivacyLogger(), clock, {})
+    {
+    }
+
+    FakeClock clock{todayNow()};
+    std::shared_ptr<UserDefaults> defaults;
+    LocalSettingsStore settings;
+    TaskStore store;
+    FakeFlightPresenter presenter;
+    RecordingTelemetry telemetry;
+    FlightReminderRequests flights;
+};
+
+} // namespace vellomark::test

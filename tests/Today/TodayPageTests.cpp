@@ -1,0 +1,409 @@
+#include "AgentMonitoring/AgentRunStore.h"
+#include "App/NotificationHub.h"
+#include "Confirmation/VellomarkModalShell.h"
+#include "Core/CoreDataLocalStore.h"
+#include "Today/AgentSourceToolbar.h"
+#include "Today/CalendarSourceToolbar.h"
+#include "Today/EmptyTaskCard.h"
+#include "Today/NextActionCard.h"
+#include "Today/TaskEditorDueSelector.h"
+#include "Today/TaskEditorInputField.h"
+#include "Today/TaskEditorPrioritySelector.h"
+#include "Today/TaskEditorSheet.h"
+#include "Today/TaskFeedbackBar.h"
+#include "Today/TaskListTable.h"
+#include "Today/TodayHeader.h"
+#include "Today/TodayListActions.h"
+#include "Today/TodayListView.h"
+#include "TodayActionFakes.h"
+#include "UI/SheetPresenter.h"
+#include "support/RenderOutput.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+using namespace std::chrono_literals;
+using test::secondsFromNow;
+using test::todayNow;
+using test::todayTask;
+
+// Runs what is queued, deletions of closed sheets and popovers included.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+QString languageSuffix(AppLanguage language)
+{
+    return language == AppLanguage::Chinese ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+// A Today page over the real stores (the task store optionally on a database), the flight
+// gate over a fake presenter, on a fake clock.
+class TodayPageTest : public test::IsolatedHomeTest {
+protected:
+    void start(TodoTaskList seed = {}, std::shared_ptr<TaskStorePersistence> persistence = nullptr)
+    {
+        services = std::make_unique<test::TodayActionServices>(home().path(), std::move(seed), std::move(persistence));
+    }
+
+    std::unique_ptr<TodayListView> makePage(std::shared_ptr<TodayCalendarImport> calendar = nullptr)
+    {
+        TodayListServices pageServices{services->store,
+                                       runs,
+                                       services->settings,
+                                       services->telemetry,
+                                       services->flights,
+                                       services->clock,
+                                       [this](const QString& source) { captureSources.append(source); },
+                                       [this](DefaultTodaySortMode mode) { storedSortModes.push_back(mode); },
+                                       [calendar] { return calendar; },
+                                       language};
+        auto page = std::make_unique<TodayListView>(std::move(pageServices));
+        page->resize(1180, 820);
+        page->show();
+        QApplication::processEvents();
+        return page;
+    }
+
+    static TaskEditorSheet* editorOf(const TodayListView& page)
+    {
+        return page.editorSheet() ? qobject_cast<TaskEditorSheet*>(page.editorSheet()->card()) : nullptr;
+    }
+
+    std::unique_ptr<test::TodayActionServices> services;
+    AgentRunStore runs;
+    ui::LanguageSource language;
+    QStringList captureSources;
+    std::vector<DefaultTodaySortMode> storedSortModes;
+};
+
+TEST_F(TodayPageTest, ATaskCreatedInTheEditorIsInTheDatabaseAfterARestart)
+{
+    const QString path = home().dataHome() + QStringLiteral("/Vellomark.sqlite");
+    auto defaults = std::make_shared<UserDefaults>(home().path() + QStringLiteral("/db-defaults.json"));
+    {
+        start({}, std::make_shared<CoreDataLocalStore>(path, false, defaults));
+        auto page = makePage();
+        page->header()->createButton()->click();
+        TaskEditorSheet* editor = editorOf(*page);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->mode(), TaskEditorSheet::Mode::create);
+        editor->titleField()->setText(QStringLiteral("  Book the flights  "));
+        editor->notesField()->setText(QStringLiteral("Window seats\nif possible"));
+        editor->prioritySelector()->setPriority(TodoTaskPriority::High);
+        editor->saveButton()->click();
+        settle();
+        EXPECT_EQ(page->editorSheet(), nullptr);
+        EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Book the flights"));
+        page.reset();
+        services.reset();
+    }
+    CoreDataLocalStore reopened(path, false, defaults);
+    const std::optional<TodoTaskList> stored = reopened.load();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(stored->first().title, QStringLiteral("Book the flights"));
+    EXPECT_EQ(stored->first().detail, QStringLiteral("Window seats\nif possible"));
+    EXPECT_EQ(stored->first().priority, TodoTaskPriority::High);
+    EXPECT_EQ(stored->first().source, TodoTaskSource::Manual);
+}
+
+TEST_F(TodayPageTest, TheCardTheTableAndTheEmptyCardFollowTheSelectedTab)
+{
+    start({todayTask(QStringLiteral("Pay rent"), [](TodoTask& t) { t.priority = TodoTaskPriority::High; }),
+           todayTask(QStringLiteral("Buy milk")),
+           todayTask(QStringLiteral("Standup"), [](TodoTask& t) { t.source = TodoTaskSource::LocalCalendar; }),
+           todayTask(QStringLiteral("Filed taxes"), [](TodoTask& t) {
+               t.status = TodoTaskStatus::Done;
+               t.updatedAt = secondsFromNow(-600);
+           })});
+    auto page = makePage();
+    EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent"));
+    EXPECT_EQ(test::titles(page->table()->tasks()),
+              (QStringList{QStringLiteral("Buy milk"), QStringLiteral("Standup"), QStringLiteral("Filed taxes")}));
+    EXPECT_EQ(page->header()->subtitleText(), QStringLiteral("Sunday, Mar 1 \u00B7 3 pending"));
+
+    page->selectTab(TaskSourceTab::FriendReminder);
+    EXPECT_TRUE(page->emptyCard()->isVisible());
+    EXPECT_FALSE(page->nextActionCard()->isVisible());
+    EXPECT_EQ(page->emptyCard()->text(), QStringLiteral("No friend reminders added to Today yet."));
+    page->selectTab(TaskSourceTab::LocalCalendar);
+    EXPECT_TRUE(page->calendarToolbar()->isVisible());
+    EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Standup"));
+    EXPECT_TRUE(page->table()->tasks().isEmpty());
+
+    language.setLanguage(AppLanguage::Chinese);
+    page->selectTab(TaskSourceTab::Agent);
+    EXPECT_EQ(page->emptyCard()->text(), QStringLiteral(u"暂无 Agent 任务"));
+    EXPECT_TRUE(page->agentToolbar()->isVisible());
+    EXPECT_FALSE(page->calendarToolbar()->isVisible());
+}
+
+TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds)
+{
+    start({todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk"))});
+    auto page = makePage();
+    page->nextActionCard()->completeButton()->click();
+    ASSERT_TRUE(page->feedbackBar()->isVisible());
+    EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Completed Pay rent"));
+    EXPECT_TRUE(page->feedbackBar()->undoButton()->isVisibleTo(page->feedbackBar()));
+    EXPECT_EQ(test::titles(page->table()->tasks()), QStringList{QStringLiteral("Pay rent")});
+    page->feedbackBar()->undoButton()->click();
+    EXPECT_FALSE(page->feedbackBar()->isVisible());
+    EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent"));
+
+    page->chooseSortMode(DefaultTodaySortMode::Created);
+    EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Sorted By created time."));
+    EXPECT_EQ(storedSortModes, std::vector<DefaultTodaySortMode>{DefaultTodaySortMode::Created});
+    services->clock.advance(2s);
+    EXPECT_FALSE(page->feedbackBar()->isVisible());
+
+    // Leaving the page while a message and a guard are pending leaves nothing behind.
+    page->nextActionCard()->deleteButton()->click();
+    page.reset();
+    services->clock.advance(5s);
+    EXPECT_EQ(services->clock.pendingCount(), 0);
+
+    page = makePage();
+    page->header()->captureButton()->click();
+    EXPECT_EQ(captureSources, QStringList{QStringLiteral("today_toolbar")});
+    EXPECT_EQ(page->sortMode(), DefaultTodaySortMode::Priority) << "the stored default is the app's business";
+}
+
+TEST_F(TodayPageTest, TheAgentTabAndItsNotificationMarkUnreadRemindersRead)
+{
+    start();
+    const AgentRun run = runs.recordRunStart(AgentProvider::Codex, QStringLiteral("s1"), std::nullopt, std::nullopt,
+                                             std::nullopt, std::nullopt, todayNow())
+                             .run;
+    runs.updateReminderState(run.id, AgentRunReminderState::Unread);
+    auto page = makePage();
+    EXPECT_EQ(runs.reminderRuns(AgentRunReminderState::Unread).size(), 1);
+    NotificationHub::defaultHub().post(NotificationName::openAgentTasks);
+    EXPECT_EQ(page->selectedTab(), TaskSourceTab::Agent);
+    EXPECT_TRUE(runs.reminderRuns(AgentRunReminderState::Unread).isEmpty());
+
+    // A new unread reminder while the tab is open is cleared at the next redraw.
+    runs.updateReminderState(run.id, AgentRunReminderState::Unread);
+    services->clock.advance(15s);
+    EXPECT_TRUE(runs.reminderRuns(AgentRunReminderState::Unread).isEmpty());
+}
+
+TEST_F(TodayPageTest, TheTerminationRequestClosesTheEditorWithoutSaving)
+{
+    start({todayTask(QStringLiteral("Pay rent"))});
+    auto page = makePage();
+    page->nextActionCard()->editButton()->click();
+    TaskEditorSheet* editor = editorOf(*page);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->mode(), TaskEditorSheet::Mode::edit);
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Pay rent"));
+    editor->titleField()->setText(QStringLiteral("Changed"));
+    NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
+    settle();
+    EXPECT_EQ(page->editorSheet(), nullptr);
+    EXPECT_EQ(services->store.tasks().first().title, QStringLiteral("Pay rent"));
+    EXPECT_TRUE(services->telemetry.of(TelemetryEvent::TaskEdited).empty());
+}
+
+// The editor alone, over a host window, on the reference time in UTC.
+class TaskEditorSheetTest : public ::testing::Test {
+protected:
+    TaskEditorSheet* open(TaskEditorSheet::Mode mode, const std::optional<TodoTask>& task)
+    {
+        host.resize(900, 700);
+        host.show();
+        presenter = TaskEditorSheet::present(
+            &host, mode, task, [this](const EditedTask& edited) { saved.push_back(edited); }, clock, language);
+        auto* editor = qobject_cast<TaskEditorSheet*>(presenter->card());
+        editor->dueSelector()->setTimeZone(QTimeZone::utc());
+        return editor;
+    }
+
+    test::FakeClock clock{todayNow()};
+    ui::LanguageSource language;
+    QWidget host;
+    QPointer<ui::SheetPresenter> presenter;
+    std::vector<EditedTask> saved;
+};
+
+TEST_F(TaskEditorSheetTest, SaveNeedsATitleAndHandsOverTrimmedValuesOnce)
+{
+    TaskEditorSheet* editor = open(TaskEditorSheet::Mode::create, std::nullopt);
+    EXPECT_EQ(editor->prioritySelector()->priority(), TodoTaskPriority::Medium);
+    EXPECT_FALSE(editor->dueSelector()->hasDueAt());
+    EXPECT_EQ(editor->dueSelector()->dueAt(), todayNow());
+    EXPECT_EQ(editor->shell()->fields().title, QStringLiteral("New Task"));
+    editor->titleField()->setText(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+
+    const QString longTitle = QStringLiteral("  ") + QString(95, QLatin1Char('x')) + QStringLiteral(" ");
+    editor->titleField()->setText(longTitle);
+    EXPECT_EQ(editor->titleField()->counterText(), QStringLiteral("98/80"));
+    editor->titleField()->setText(QString(95, QLatin1Char('x')));
+    EXPECT_EQ(editor->titleField()->counterText(), QStringLiteral("95/80"));
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    editor->notesField()->setText(QStringLiteral("  \n "));
+    editor->saveButton()->click();
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], (EditedTask{QString(95, QLatin1Char('x')), std::nullopt, TodoTaskPriority::Medium, std::nullopt}));
+    EXPECT_EQ(presenter, nullptr);
+}
+
+TEST_F(TaskEditorSheetTest, CancelAndTheCloseButtonCallNothing)
+{
+    for (const bool viaClose : {false, true}) {
+        TodoTask task = todayTask(QStringLiteral("Pay rent"));
+        TaskEditorSheet* editor = open(TaskEditorSheet::Mode::edit, task);
+        EXPECT_EQ(editor->shell()->fields().title, QStringLiteral("Edit Task"));
+        editor->titleField()->setText(QStringLiteral("Changed"));
+        editor->prioritySelector()->setPriority(TodoTaskPriority::Low);
+        (viaClose ? editor->shell()->closeButton() : editor->cancelButton())->click();
+        settle();
+        EXPECT_EQ(presenter, nullptr);
+    }
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(TaskEditorSheetTest, TheDueButtonsFollowTheDayOfTheDueTime)
+{
+    // 19:30 on the reference day: Today still gives today 18:00.
+    clock.setNow(QDateTime(todayNow().date(), QTime(19, 30), Qt::UTC));
+    TodoTask dueYesterday = todayTask(QStringLiteral("Late"), [](TodoTask& t) { t.dueAt = secondsFromNow(-86400); });
+    TaskEditorSheet* editor = open(TaskEditorSheet::Mode::edit, dueYesterday);
+    TaskEditorDueSelector* due = editor->dueSelector();
+    EXPECT_TRUE(due->isChooseSelected());
+    due->todayButton()->click();
+    EXPECT_TRUE(due->isTodaySelected());
+    EXPECT_FALSE(due->isChooseSelected());
+    EXPECT_EQ(due->dueAt(), QDateTime(todayNow().date(), QTime(18, 0), Qt::UTC));
+    due->tomorrowButton()->click();
+    EXPECT_EQ(due->dueAt(), QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
+    EXPECT_TRUE(due->isTomorrowSelected());
+
+    due->clearButton()->click();
+    EXPECT_FALSE(due->hasDueAt());
+    EXPECT_FALSE(due->clearButton()->isVisibleTo(due));
+    EXPECT_FALSE(due->isTodaySelected() || due->isTomorrowSelected() || due->isChooseSelected());
+
+    // Choosing sets the kept time at once; closing the popover keeps it.
+    due->chooseButton()->click();
+    EXPECT_TRUE(due->hasDueAt());
+    EXPECT_TRUE(due->isCustomDuePopoverPresented());
+    EXPECT_EQ(due->popover().picker->dateTime().toUTC(), QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
+    due->popover().confirm->click();
+    settle();
+    EXPECT_FALSE(due->isCustomDuePopoverPresented());
+    editor->saveButton()->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].title, QStringLiteral("Late"));
+    EXPECT_EQ(saved[0].dueAt, QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
+}
+
+TEST(TodayHeaderTest, SubtitleAndKeycapsInBothLanguages)
+{
+    const AppCopy en{AppLanguage::English};
+    const AppCopy zh{AppLanguage::Chinese};
+    EXPECT_EQ(TodayHeader::todaySubtitle(en, todayNow(), 0, 0, QTimeZone::utc()),
+              QStringLiteral("Sunday, Mar 1 \u00B7 0 pending"));
+    EXPECT_EQ(TodayHeader::todaySubtitle(en, todayNow(), 12, 3, QTimeZone::utc()),
+              QStringLiteral("Sunday, Mar 1 \u00B7 12 pending \u00B7 3 overdue"));
+    EXPECT_EQ(TodayHeader::todaySubtitle(zh, todayNow(), 4, 0, QTimeZone::utc()),
+              QStringLiteral(u"3月1日星期日 \u00B7 4件待处理"));
+    EXPECT_EQ(TodayHeader::todaySubtitle(zh, todayNow(), 4, 2, QTimeZone::utc()),
+              QStringLiteral(u"3月1日星期日 \u00B7 4件待处理 \u00B7 2件已逾期"));
+
+    ui::LanguageSource language;
+    TodayHeader header(language, {});
+    header.setHotKey(CaptureHotKey::defaultKey());
+    EXPECT_EQ(header.hotKeyTokens().size(), 2);
+    EXPECT_EQ(header.captureButton()->toolTip(), QStringLiteral("Start Capture"));
+    CaptureHotKey several;
+    several.carbonModifiers = HotKeyModifier::kCommand | HotKeyModifier::kShift | HotKeyModifier::kControl;
+    several.keyLabel = QStringLiteral("K");
+    several.preset.reset();
+    header.setHotKey(several);
+    EXPECT_EQ(header.hotKeyTokens().size(), 4);
+    CaptureHotKey bare;
+    bare.carbonModifiers = 0;
+    bare.keyLabel.clear();
+    bare.preset.reset();
+    header.setHotKey(bare);
+    ASSERT_EQ(header.hotKeyTokens().size(), 1);
+    EXPECT_EQ(header.hotKeyTokens().first().label, QStringLiteral("key"));
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(header.sortMenu()->itemText(1), QStringLiteral(u"按截止时间"));
+    EXPECT_EQ(header.createButton()->toolTip(), QStringLiteral(u"手动创建任务"));
+}
+
+// The whole page, empty, with a few tasks and with many, and the editor sheet, in both
+// languages.
+TEST_F(TodayPageTest, RendersThePageAndTheEditor)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const QString suffix = languageSuffix(lang);
+        TodoTaskList few{
+            todayTask(QStringLiteral("Reply to the landlord"), [](TodoTask& t) {
+                t.priority = TodoTaskPriority::High;
+                t.dueAt = secondsFromNow(-3600);
+            }),
+            todayTask(QStringLiteral("Dentist appointment"), [](TodoTask& t) {
+                t.source = TodoTaskSource::LocalCalendar;
+                t.dueAt = secondsFromNow(1800);
+            }),
+            todayTask(QStringLiteral("Water the plants"), [](TodoTask& t) { t.dueAt = secondsFromNow(2 * 86400); }),
+            todayTask(QStringLiteral("Filed the taxes"), [](TodoTask& t) {
+                t.status = TodoTaskStatus::Done;
+                t.updatedAt = secondsFromNow(-600);
+            }),
+        };
+        TodoTaskList many;
+        for (int i = 0; i < 400; ++i) {
+            many.append(todayTask(QStringLiteral("Follow up on item %1").arg(i + 1), [i](TodoTask& t) {
+                t.priority = kAllTodoTaskPriorities[static_cast<std::size_t>(i % 3)];
+                t.source = kAllTodoTaskSources[static_cast<std::size_t>(i % 4)];
+                if (i % 2 == 0) {
+                    t.dueAt = secondsFromNow(3600LL * (i % 50 - 10));
+                }
+            }));
+        }
+        const std::pair<const char*, TodoTaskList> states[] = {{"empty", {}}, {"few", few}, {"many", many}};
+        for (const auto& [name, tasks] : states) {
+            start(tasks);
+            auto page = makePage();
+            if (QString::fromLatin1(name) == QStringLiteral("few")) {
+                page->actions().showFeedback(QStringLiteral("Completed Filed the taxes"),
+                                             TaskFeedback::Action::undoDone(tasks[3].id));
+            }
+            const QImage image = test::renderWidget(*page);
+            EXPECT_FALSE(image.isNull());
+            test::writeRenderIfRequested(image, QStringLiteral("today-page-%1-%2").arg(QLatin1String(name), suffix));
+        }
+
+        start(few);
+        auto page = makePage();
+        page->openEditEditor(few[0]);
+        test::writeRenderIfRequested(test::renderWidget(*page), QStringLiteral("today-editor-edit-%1").arg(suffix));
+        page->openCreateEditor();
+        TaskEditorSheet* editor = editorOf(*page);
+        ASSERT_NE(editor, nullptr);
+        editor->titleField()->setText(QString(95, QChar(u'长')));
+        editor->dueSelector()->chooseButton()->click();
+        test::writeRenderIfRequested(test::renderWidget(*page), QStringLiteral("today-editor-create-%1").arg(suffix));
+    }
+}
+
+} // namespace
+} // namespace vellomark
