@@ -35,6 +35,8 @@ CalendarAccessDialog* CalendarAccessDialog::present(QWidget* asker, CalendarEnti
     }
     auto* dialog = new CalendarAccessDialog(type, std::move(answer), language);
     dialog->sheet_ = ui::SheetPresenter::present(asker->window(), dialog);
+    // Escape closes the sheet: a refusal.
+    connect(dialog->sheet_, &ui::SheetPresenter::dismissed, dialog, [dialog] { dialog->respond(false); });
     return dialog;
 }
 

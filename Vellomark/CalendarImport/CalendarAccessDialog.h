@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@ class QAbstractButton;
 namespace vellomark {
 
 namespace ui {
-class SheetPresenter;
 class TextLabel;
 } // namespace ui
 
