@@ -89,6 +89,8 @@ CalendarAccessDialog::CalendarAccessDialog(CalendarEntityType type, Answer answe
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(button, 1);
     }
+    // Both answers stand side by side at the same height.
+    deny->setFixedHeight(allow->sizeHint().height());
     column->addLayout(row);
     deny_ = deny;
     allow_ = allow;
