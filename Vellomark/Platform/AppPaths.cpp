@@ -77,13 +77,18 @@ QString runtimeDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QString dataDirectory()
+QString userDataHome()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
         base = QDir::homePath() + QStringLiteral("/.local/share");
     }
-    return QDir::cleanPath(base + QStringLiteral("/Vellomark"));
+    return QDir::cleanPath(base);
+}
+
+QString dataDirectory()
+{
+    return userDataHome() + QStringLiteral("/Vellomark");
 }
 
 bool ensurePrivateDirectory(const QString& path)

@@ -14,6 +14,9 @@ namespace AppPaths {
 // The user's home folder.
 QString homeDirectory();
 
+// The user's data folder, $XDG_DATA_HOME (~/.local/share when it is unset or not absolute).
+QString userDataHome();
+
 // The application's data folder, "$XDG_DATA_HOME/Vellomark" (~/.local/share/Vellomark when
 // XDG_DATA_HOME is unset or not absolute). Resolved at each call; not created. Holds the
 // local database and the installed hook helper.

@@ -1,0 +1,186 @@
+#include "CalendarImport/CalendarImportStep.h"
+
+#include <QPointer>
+#include <QUuid>
+
+namespace vellomark {
+
+CalendarImportStep::CalendarImportStep(CalendarImportService& service, CalendarImportMemoryStore& memoryStore,
+                                       TaskStore& taskStore, const TelemetryClient& telemetry, Clock& clock,
+                                       Hooks hooks, QObject* parent)
+    : QObject(parent), service_(service), memoryStore_(memoryStore), taskStore_(taskStore),
+      telemetry_(telemetry), clock_(clock), hooks_(std::move(hooks))
+{
+}
+
+QCoro::Task<void>
+CalendarImportStep::refreshCalendarImports(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                           std::optional<CalendarPrivacyPane> preferredPrivacyPane)
+{
+    const QPointer<CalendarImportStep> self(this);
+    auto refresh = service_.refresh(reason);
+    const CalendarImportRefreshOutcome outcome = co_await std::move(refresh);
+    if (!self) {
+        co_return;
+    }
+    qsizetype created = 0;
+    if (outcome.kind == CalendarImportRefreshOutcome::Kind::Success) {
+        created = importPendingCalendarCandidates().size();
+        if (created > 0 && hooks_.scheduleNextFlightReminder) {
+            auto flight = hooks_.scheduleNextFlightReminder();
+            co_await std::move(flight);
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+    if (!showUserFeedback) {
+        co_return;
+    }
+    const AppCopy copy = hooks_.copy ? hooks_.copy() : AppCopy{};
+    QString message;
+    switch (outcome.kind) {
+    case CalendarImportRefreshOutcome::Kind::Success:
+        message = outcome.notAllSourcesGranted &&
+                          service_.authorizationState() != CalendarImportAuthorizationState::Granted
+                      ? calendarPermissionGuidance(copy)
+                      : copy.calendarImported(static_cast<int>(created));
+        break;
+    case CalendarImportRefreshOutcome::Kind::NeedsUserAction:
+    case CalendarImportRefreshOutcome::Kind::PermissionDenied:
+        message = calendarPermissionGuidance(copy);
+        break;
+    case CalendarImportRefreshOutcome::Kind::Failed:
+        message = fetchFailedText(copy);
+        break;
+    }
+    if (hooks_.showFeedback) {
+        hooks_.showFeedback(message);
+    }
+    openMissingCalendarPrivacySettingsIfNeeded(preferredPrivacyPane);
+}
+
+void CalendarImportStep::requestCalendarAccess(CalendarPrivacyPane pane)
+{
+    static_cast<void>(refreshCalendarImports(CalendarImportRefreshReason::Manual, true, pane));
+}
+
+TodoTaskList CalendarImportStep::importPendingCalendarCandidates()
+{
+    TodoTaskList created;
+    for (const CalendarImportCandidate& candidate : service_.pendingCandidates()) {
+        const std::optional<QDateTime> dueAt =
+            candidate.isAllDay ? std::nullopt : std::optional<QDateTime>(candidate.startsAt);
+        const QString key = candidate.sourceKey.trimmed();
+        if (!taskStore_.hasImportedTask(TodoTaskSource::LocalCalendar, key)) {
+            TodoTask task;
+            task.id = QUuid::createUuid();
+            task.title = candidate.taskTitle;
+            task.priority = TodoTaskPriority::Medium;
+            task.dueAt = dueAt;
+            task.source = TodoTaskSource::LocalCalendar;
+            task.sourceKey = key;
+            task.status = TodoTaskStatus::Todo;
+            task.createdAt = clock_.now();
+            task.updatedAt = clock_.now();
+            TodoTaskList tasks = taskStore_.tasks();
+            tasks.append(task);
+            taskStore_.setTasks(std::move(tasks));
+            taskStore_.autoCompleteExpiredTasks(clock_.now());
+            created.append(task);
+            telemetry_.track(
+                TelemetryEvent::TaskCreated,
+                {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("local_calendar"))},
+                 {QStringLiteral("has_due_at"), TelemetryProperty::boolean(dueAt.has_value())}});
+        }
+        markHandled(candidate.sourceKey, CalendarImportCandidateState::Added);
+    }
+    return created;
+}
+
+void CalendarImportStep::ignoreCandidate(const QString& sourceKey)
+{
+    markHandled(sourceKey, CalendarImportCandidateState::Ignored);
+}
+
+void CalendarImportStep::markHandled(const QString& sourceKey, CalendarImportCandidateState state)
+{
+    memoryStore_.states.insert(sourceKey, state);
+    memoryStore_.save();
+    service_.setCandidateState(sourceKey, state);
+}
+
+QString CalendarImportStep::calendarPermissionGuidance(const AppCopy& copy) const
+{
+    return permissionGuidance(service_.authorizationState(), service_.reminderAuthorizationState(), copy);
+}
+
+QString CalendarImportStep::permissionGuidance(CalendarImportAuthorizationState eventState,
+                                               CalendarImportAuthorizationState reminderState,
+                                               const AppCopy& copy)
+{
+    static_cast<void>(reminderState);
+    if (eventState == CalendarImportAuthorizationState::NotDetermined) {
+        return copy.pick("Fetch once to grant Calendar access.", "点击获取后授权读取日历。");
+    }
+    return copy.pick("Calendar access is off. Enable it in System Settings.",
+                     "日历访问未开启，可在系统设置中允许。");
+}
+
+QString CalendarImportStep::fetchFailedText(const AppCopy& copy)
+{
+    return copy.pick("Calendar fetch failed. Please try again.", "日历获取失败，请稍后重试。");
+}
+
+QString CalendarImportStep::privacySettingsOpenedText(CalendarPrivacyPane pane, const AppCopy& copy)
+{
+    return pane == CalendarPrivacyPane::Calendar
+               ? copy.pick("System Settings opened. Allow Vellomark under Calendar.",
+                           "已打开系统设置，请在日历中允许 Vellomark。")
+               : copy.pick("System Settings opened. Allow Vellomark under Reminders.",
+                           "已打开系统设置，请在提醒事项中允许 Vellomark。");
+}
+
+void CalendarImportStep::openMissingCalendarPrivacySettingsIfNeeded(
+    std::optional<CalendarPrivacyPane> preferredPane)
+{
+    const bool eventsGranted = service_.authorizationState() == CalendarImportAuthorizationState::Granted;
+    const bool remindersGranted =
+        service_.reminderAuthorizationState() == CalendarImportAuthorizationState::Granted;
+    if (preferredPane == CalendarPrivacyPane::Reminders && !remindersGranted) {
+        openRemindersPrivacySettings();
+    } else if (preferredPane == CalendarPrivacyPane::Calendar && !eventsGranted) {
+        openCalendarPrivacySettings();
+    } else if (!eventsGranted) {
+        openCalendarPrivacySettings();
+    } else if (!remindersGranted) {
+        openRemindersPrivacySettings();
+    }
+}
+
+void CalendarImportStep::openCalendarPrivacySettings()
+{
+    openPrivacySettings(CalendarPrivacyPane::Calendar);
+}
+
+void CalendarImportStep::openRemindersPrivacySettings()
+{
+    openPrivacySettings(CalendarPrivacyPane::Reminders);
+}
+
+void CalendarImportStep::openPrivacySettings(CalendarPrivacyPane pane)
+{
+    const bool opened = hooks_.openPrivacySettings && hooks_.openPrivacySettings(pane);
+    if (!hooks_.showFeedback) {
+        return;
+    }
+    const AppCopy copy = hooks_.copy ? hooks_.copy() : AppCopy{};
+    // Say that something opened only when it did; otherwise tell the user what to do.
+    const CalendarImportAuthorizationState state = pane == CalendarPrivacyPane::Calendar
+                                                       ? service_.authorizationState()
+                                                       : service_.reminderAuthorizationState();
+    hooks_.showFeedback(opened ? privacySettingsOpenedText(pane, copy)
+                               : permissionGuidance(state, service_.reminderAuthorizationState(), copy));
+}
+
+} // namespace vellomark

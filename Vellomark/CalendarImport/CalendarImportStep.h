@@ -1,0 +1,84 @@
+#pragma once
+
+#include "CalendarImport/CalendarImportMemoryStore.h"
+#include "CalendarImport/CalendarImportService.h"
+#include "Core/AppCopy.h"
+#include "Core/Clock.h"
+#include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace vellomark {
+
+// Where the user allows a calendar source: calendar events or reminders.
+enum class CalendarPrivacyPane { Calendar, Reminders };
+
+// The Today list's calendar import: it runs the service's refresh on the list's triggers,
+// turns every pending candidate into a LOCAL_CALENDAR task at once (one per key, ever),
+// marks each one handled, and, when the user asked for the refresh, says how it went and
+// opens the access dialog of a source that is still not allowed.
+//
+// The list calls refreshCalendarImports() when it is shown and at each tick of its 600 s
+// calendar clock (Automatic, no feedback), from the Local Calendar toolbar's Fetch action
+// (Manual, with feedback) and through requestCalendarAccess() from its two access pills.
+// GUI thread only.
+class CalendarImportStep : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // The texts in the interface language now.
+        std::function<AppCopy()> copy;
+        // Replaces the list's feedback banner (no Undo).
+        std::function<void(const QString& message)> showFeedback;
+        // The flight of the next task, after tasks were created ("task_confirmed").
+        std::function<QCoro::Task<void>()> scheduleNextFlightReminder;
+        // Opens the place where the user allows the pane's source; false when it could
+        // not be opened.
+        std::function<bool(CalendarPrivacyPane pane)> openPrivacySettings;
+    };
+
+    CalendarImportStep(CalendarImportService& service, CalendarImportMemoryStore& memoryStore,
+                       TaskStore& taskStore, const TelemetryClient& telemetry, Clock& clock, Hooks hooks,
+                       QObject* parent = nullptr);
+
+    CalendarImportService& service() const { return service_; }
+
+    QCoro::Task<void> refreshCalendarImports(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                             std::optional<CalendarPrivacyPane> preferredPrivacyPane);
+    // A manual refresh with feedback that prefers `pane`, started and left to run.
+    void requestCalendarAccess(CalendarPrivacyPane pane);
+
+    // Creates a task for every pending candidate whose key has none yet, marks every
+    // pending candidate added, and returns the tasks created, in candidate order.
+    TodoTaskList importPendingCalendarCandidates();
+    // Marks a candidate handled without a task.
+    void ignoreCandidate(const QString& sourceKey);
+
+    QString calendarPermissionGuidance(const AppCopy& copy) const;
+    static QString permissionGuidance(CalendarImportAuthorizationState eventState,
+                                      CalendarImportAuthorizationState reminderState, const AppCopy& copy);
+    static QString fetchFailedText(const AppCopy& copy);
+    static QString privacySettingsOpenedText(CalendarPrivacyPane pane, const AppCopy& copy);
+
+    void openMissingCalendarPrivacySettingsIfNeeded(std::optional<CalendarPrivacyPane> preferredPane);
+    void openCalendarPrivacySettings();
+    void openRemindersPrivacySettings();
+
+private:
+    void openPrivacySettings(CalendarPrivacyPane pane);
+    void markHandled(const QString& sourceKey, CalendarImportCandidateState state);
+
+    CalendarImportService& service_;
+    CalendarImportMemoryStore& memoryStore_;
+    TaskStore& taskStore_;
+    const TelemetryClient& telemetry_;
+    Clock& clock_;
+    Hooks hooks_;
+};
+
+} // namespace vellomark

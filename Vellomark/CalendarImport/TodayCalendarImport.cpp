@@ -1,0 +1,63 @@
+#include "CalendarImport/TodayCalendarImport.h"
+
+#include "CalendarImport/CalendarAccessDialog.h"
+
+namespace vellomark {
+
+TodayCalendarImport::TodayCalendarImport(Dependencies dependencies, QObject* parent)
+    : QObject(parent), defaults_(dependencies.defaults), language_(dependencies.language),
+      store_(dependencies.defaults, dependencies.timeZone), memory_(dependencies.defaults),
+      service_(store_, memory_, dependencies.timeZone, dependencies.clock, this)
+{
+    CalendarImportStep::Hooks hooks;
+    hooks.copy = [this] { return language_.copy(); };
+    hooks.showFeedback = [this](const QString& message) {
+        if (host_ != nullptr && showFeedback_) {
+            showFeedback_(message);
+        }
+    };
+    hooks.scheduleNextFlightReminder = std::move(dependencies.scheduleNextFlightReminder);
+    hooks.openPrivacySettings = [this](CalendarPrivacyPane pane) { return openAccessDialog(pane); };
+    step_ = std::make_unique<CalendarImportStep>(service_, memory_, dependencies.taskStore,
+                                                 dependencies.telemetry, dependencies.clock, std::move(hooks),
+                                                 this);
+    store_.setAccessPrompt([this](CalendarEntityType type, std::function<void(bool)> answer) {
+        if (host_ == nullptr) {
+            answer(false);
+            return;
+        }
+        CalendarAccessDialog::present(host_, type, std::move(answer), language_);
+    });
+}
+
+void TodayCalendarImport::attach(QWidget* host, std::function<void(const QString&)> showFeedback)
+{
+    host_ = host;
+    showFeedback_ = std::move(showFeedback);
+}
+
+bool TodayCalendarImport::openAccessDialog(CalendarPrivacyPane pane)
+{
+    if (host_ == nullptr || host_->window() == nullptr) {
+        return false;
+    }
+    const CalendarEntityType type =
+        pane == CalendarPrivacyPane::Calendar ? CalendarEntityType::Event : CalendarEntityType::Reminder;
+    const QPointer<TodayCalendarImport> self(this);
+    CalendarAccessDialog::present(
+        host_, type,
+        [self, type](bool allowed) {
+            if (self == nullptr) {
+                return;
+            }
+            CalendarAccessSettings(self->defaults_).setAllowed(type, allowed);
+            if (allowed) {
+                static_cast<void>(self->step_->refreshCalendarImports(CalendarImportRefreshReason::Manual,
+                                                                      true, std::nullopt));
+            }
+        },
+        language_);
+    return true;
+}
+
+} // namespace vellomark

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CalendarImport/CalendarImportMemoryStore.h"
+#include "CalendarImport/CalendarImportService.h"
+#include "CalendarImport/CalendarImportStep.h"
+#include "Platform/ICalCalendarStore.h"
+#include "UI/LanguageSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace vellomark {
+
+// Everything the Today list's calendar import needs, built together: the iCalendar store,
+// the memory of handled items, the service the Local Calendar toolbar shows and the import
+// step the list runs. The list attaches itself once it exists: access questions and the
+// pills' access dialog are then shown over its window, and the step's texts go to its
+// feedback banner. Until then (and after the list is gone) access questions answer no and
+// nothing is said.
+class TodayCalendarImport : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::shared_ptr<UserDefaults> defaults;
+        TaskStore& taskStore;
+        const TelemetryClient& telemetry;
+        Clock& clock;
+        ui::LanguageSource& language;
+        // The environment's flight of the next task, for the reason "task_confirmed".
+        std::function<QCoro::Task<void>()> scheduleNextFlightReminder;
+        QTimeZone timeZone = QTimeZone::systemTimeZone();
+    };
+
+    explicit TodayCalendarImport(Dependencies dependencies, QObject* parent = nullptr);
+
+    void attach(QWidget* host, std::function<void(const QString& message)> showFeedback);
+
+    ICalCalendarStore& store() { return store_; }
+    CalendarImportMemoryStore& memory() { return memory_; }
+    CalendarImportService& service() { return service_; }
+    CalendarImportStep& step() { return *step_; }
+
+private:
+    // Shows the access question of `pane`'s source; an answer of yes is kept and fetched at
+    // once. False when there is no window to show it in.
+    bool openAccessDialog(CalendarPrivacyPane pane);
+
+    std::shared_ptr<UserDefaults> defaults_;
+    ui::LanguageSource& language_;
+    ICalCalendarStore store_;
+    CalendarImportMemoryStore memory_;
+    CalendarImportService service_;
+    std::unique_ptr<CalendarImportStep> step_;
+    QPointer<QWidget> host_;
+    std::function<void(const QString&)> showFeedback_;
+};
+
+} // namespace vellomark

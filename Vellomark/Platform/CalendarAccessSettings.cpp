@@ -1,0 +1,63 @@
+#include "Platform/CalendarAccessSettings.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+namespace vellomark {
+
+namespace {
+
+const QString& keyOf(CalendarEntityType type)
+{
+    return type == CalendarEntityType::Event ? CalendarAccessSettings::kEventsAccessKey
+                                             : CalendarAccessSettings::kRemindersAccessKey;
+}
+
+} // namespace
+
+CalendarAccessSettings::CalendarAccessSettings(std::shared_ptr<UserDefaults> defaults)
+    : defaults_(std::move(defaults))
+{
+}
+
+CalendarAuthorizationStatus CalendarAccessSettings::status(CalendarEntityType type) const
+{
+    const std::optional<QString> stored = defaults_->stringValue(keyOf(type));
+    if (stored == QStringLiteral("granted")) {
+        return CalendarAuthorizationStatus::FullAccess;
+    }
+    if (stored == QStringLiteral("denied")) {
+        return CalendarAuthorizationStatus::Denied;
+    }
+    return CalendarAuthorizationStatus::NotDetermined;
+}
+
+void CalendarAccessSettings::setAllowed(CalendarEntityType type, bool allowed)
+{
+    defaults_->setString(keyOf(type), allowed ? QStringLiteral("granted") : QStringLiteral("denied"));
+}
+
+QStringList CalendarAccessSettings::addedSources() const
+{
+    QStringList sources;
+    for (const QJsonValue& value : defaults_->value(kAddedSourcesKey).toArray()) {
+        const QString path = value.toString();
+        if (QDir::isAbsolutePath(path) && !sources.contains(path)) {
+            sources.append(path);
+        }
+    }
+    return sources;
+}
+
+void CalendarAccessSettings::addSource(const QString& path)
+{
+    QStringList sources = addedSources();
+    const QString cleaned = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(cleaned) || sources.contains(cleaned)) {
+        return;
+    }
+    sources.append(cleaned);
+    defaults_->setValue(kAddedSourcesKey, QJsonArray::fromStringList(sources));
+}
+
+} // namespace vellomark

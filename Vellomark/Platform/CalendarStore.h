@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace vellomark {
+
+// The two kinds of calendar data the application reads, each behind its own access.
+enum class CalendarEntityType { Event, Reminder };
+
+// Whether the application may read a kind of calendar data.
+enum class CalendarAuthorizationStatus { NotDetermined, Restricted, Denied, FullAccess, WriteOnly };
+
+// One occurrence of a calendar event. A recurring event gives one value per occurrence,
+// all with the same identifier.
+struct CalendarEvent {
+    // The item's identifier within its calendar (empty when the item has none).
+    QString calendarItemIdentifier;
+    // A second identifier of the event, when the calendar has one.
+    std::optional<QString> eventIdentifier;
+    std::optional<QString> title;
+    std::optional<QDateTime> startDate;
+    std::optional<QDateTime> endDate;
+    // All-day events start at midnight of their first day in the local time zone.
+    bool isAllDay = false;
+    bool isCancelled = false;
+    // The calendar's title; nothing when the item has no calendar.
+    std::optional<QString> calendarTitle;
+
+    bool operator==(const CalendarEvent&) const = default;
+};
+
+// When a reminder (to-do) is due: a day, with a time of day or without one.
+struct CalendarDueDate {
+    QDate date;
+    // The exact instant for a due date with a time; nothing for a due day.
+    std::optional<QDateTime> time;
+
+    bool operator==(const CalendarDueDate&) const = default;
+};
+
+// An incomplete reminder (to-do).
+struct CalendarReminder {
+    QString calendarItemIdentifier;
+    std::optional<QString> title;
+    std::optional<CalendarDueDate> dueDate;
+    std::optional<QString> calendarTitle;
+
+    bool operator==(const CalendarReminder&) const = default;
+};
+
+// What an access request reported.
+struct CalendarAccessResult {
+    bool granted = false;
+    // The kind of failure the request reported, when it reported one.
+    std::optional<QString> errorType;
+
+    bool operator==(const CalendarAccessResult&) const = default;
+};
+
+// A query over the calendars that could not be answered.
+class CalendarStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's calendars: access per kind of data, the events of a time range and the
+// incomplete reminders due in one. Completion handlers run exactly once each, on the
+// calling thread's event loop or at once.
+class CalendarStore {
+public:
+    virtual ~CalendarStore() = default;
+
+    virtual CalendarAuthorizationStatus authorizationStatus(CalendarEntityType type) const = 0;
+    // Asks the user for access to `type`.
+    virtual void requestFullAccess(CalendarEntityType type,
+                                   std::function<void(CalendarAccessResult)> completion) = 0;
+    // Forgets whatever was read before, so the next query reads the calendars afresh.
+    virtual void reset() = 0;
+    // Every occurrence overlapping [start, end), from all calendars. May throw
+    // CalendarStoreError.
+    virtual std::vector<CalendarEvent> events(const QDateTime& start, const QDateTime& end) = 0;
+    // The incomplete reminders due in [start, end), from all calendars; nothing when they
+    // could not be read.
+    virtual void fetchIncompleteReminders(
+        const QDateTime& start, const QDateTime& end,
+        std::function<void(std::optional<std::vector<CalendarReminder>>)> completion) = 0;
+};
+
+} // namespace vellomark

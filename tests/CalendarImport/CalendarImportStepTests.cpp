@@ -1,0 +1,213 @@
+#include "CalendarImport/CalendarImportStep.h"
+#include "CalendarImportTestSupport.h"
+#include "support/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+using namespace vellomark::test;
+
+namespace {
+
+using Pane = CalendarPrivacyPane;
+
+class RecordingTelemetry final : public TelemetryClient {
+public:
+    void track(TelemetryEvent event, const TelemetryProperties& properties) const override
+    {
+        events.append({event, properties});
+    }
+    mutable QList<std::pair<TelemetryEvent, TelemetryProperties>> events;
+};
+
+class CalendarImportStepTest : public CalendarImportTest {
+protected:
+    CalendarImportStepTest() { rebuildStep(); }
+
+    void rebuildStep()
+    {
+        step = std::make_unique<CalendarImportStep>(
+            *service, *memory, tasks, telemetry, clock,
+            CalendarImportStep::Hooks{[this] { return AppCopy{language}; },
+                                      [this](const QString& message) { said.append(message); },
+                                      [this]() -> QCoro::Task<void> {
+                                          said.append(QStringLiteral("<flight>"));
+                                          co_return;
+                                      },
+                                      [this](Pane pane) {
+                                          opened.append(pane);
+                                          return openSucceeds;
+                                      }});
+    }
+
+    void run(CalendarImportRefreshReason reason = CalendarImportRefreshReason::Manual, bool feedback = true,
+             std::optional<Pane> pane = std::nullopt)
+    {
+        awaitTask(step->refreshCalendarImports(reason, feedback, pane));
+    }
+
+    TodoTaskList calendarTasks() const
+    {
+        TodoTaskList out;
+        for (const TodoTask& task : tasks.tasks()) {
+            if (task.source == TodoTaskSource::LocalCalendar) {
+                out.append(task);
+            }
+        }
+        return out;
+    }
+
+    TaskStore tasks{{}, nullptr, {}, clock};
+    RecordingTelemetry telemetry;
+    AppLanguage language = AppLanguage::English;
+    QStringList said;
+    QList<Pane> opened;
+    bool openSucceeds = true;
+    std::unique_ptr<CalendarImportStep> step;
+};
+
+TEST_F(CalendarImportStepTest, PendingItemsBecomeTasksOnceAndTheCountIsSaid)
+{
+    grantBoth();
+    store.eventList = {event(QStringLiteral("e1"), QStringLiteral(" Standup "), at(9)),
+                       event(QStringLiteral("e2"), QStringLiteral("Holiday"), at(23, 0, 9), true)};
+    run();
+    const TodoTaskList created = calendarTasks();
+    ASSERT_EQ(created.size(), 2);
+    const TodoTask& holiday = created[0];
+    const TodoTask& standup = created[1];
+    EXPECT_EQ(holiday.title, QStringLiteral("Holiday"));
+    EXPECT_FALSE(holiday.dueAt.has_value());
+    EXPECT_EQ(standup.title, QStringLiteral("Standup"));
+    EXPECT_EQ(standup.dueAt, at(9));
+    EXPECT_EQ(standup.priority, TodoTaskPriority::Medium);
+    EXPECT_EQ(standup.status, TodoTaskStatus::Todo);
+    EXPECT_EQ(standup.sourceKey, QStringLiteral("calendar:e1:") + QString::number(at(9).toSecsSinceEpoch()));
+    EXPECT_EQ(standup.createdAt, calendarNow());
+    EXPECT_FALSE(standup.detail || standup.cloudID || standup.sourceQuote || standup.deletedAt);
+    ASSERT_EQ(telemetry.events.size(), 2);
+    EXPECT_EQ(telemetry.events[0].second.at(QStringLiteral("has_due_at")), TelemetryProperty::boolean(false));
+    EXPECT_EQ(telemetry.events[1].second.at(QStringLiteral("source")),
+              TelemetryProperty::publicText(QStringLiteral("local_calendar")));
+    // The flight is asked for before anything is said; the count is never made singular.
+    EXPECT_EQ(said,
+              (QStringList{QStringLiteral("<flight>"), QStringLiteral("Imported 2 local calendar tasks.")}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(memory->states.size(), 2);
+
+    // Nothing is offered twice, also after a restart.
+    restart();
+    rebuildStep();
+    said.clear();
+    language = AppLanguage::Chinese;
+    run();
+    EXPECT_EQ(calendarTasks().size(), 2);
+    EXPECT_EQ(said, (QStringList{QStringLiteral("已导入 0 条本机日历任务。")}));
+}
+
+TEST_F(CalendarImportStepTest, AKeyWhoseTaskExistsOrWasDeletedCreatesNoTaskButIsHandled)
+{
+    grantBoth();
+    store.eventList = {event(QStringLiteral("e1"), QStringLiteral("Standup"), at(9))};
+    TodoTask deleted;
+    deleted.id = QUuid::createUuid();
+    deleted.title = QStringLiteral("Standup");
+    deleted.source = TodoTaskSource::LocalCalendar;
+    deleted.sourceKey = QStringLiteral("calendar:e1:") + QString::number(at(9).toSecsSinceEpoch());
+    deleted.deletedAt = calendarNow();
+    tasks.setTasks({deleted});
+    run(CalendarImportRefreshReason::Automatic, false);
+    EXPECT_EQ(tasks.tasks().size(), 1);
+    EXPECT_TRUE(service->pendingCandidates().isEmpty());
+    EXPECT_EQ(CalendarImportMemoryStore(defaults).states.value(*deleted.sourceKey),
+              CalendarImportCandidateState::Added);
+    EXPECT_TRUE(said.isEmpty());
+}
+
+TEST_F(CalendarImportStepTest, FeedbackAndTheAccessDialogFollowTheStatesAndThePreferredPane)
+{
+    using S = CalendarAuthorizationStatus;
+    const QString calendarOpened = QStringLiteral("System Settings opened. Allow Vellomark under Calendar.");
+    const QString remindersOpened =
+        QStringLiteral("System Settings opened. Allow Vellomark under Reminders.");
+    const QString off = QStringLiteral("Calendar access is off. Enable it in System Settings.");
+    struct Case {
+        const char* name;
+        S events;
+        S reminders;
+        std::optional<Pane> pane;
+        bool showFeedback;
+        QStringList said;
+        QList<Pane> opened;
+    };
+    const Case cases[] = {
+        {"events allowed, reminders denied",
+         S::FullAccess,
+         S::Denied,
+         std::nullopt,
+         true,
+         {QStringLiteral("Imported 0 local calendar tasks."), remindersOpened},
+         {Pane::Reminders}},
+        {"both denied", S::Denied, S::Denied, std::nullopt, true, {off, calendarOpened}, {Pane::Calendar}},
+        {"reminders pane, reminders allowed",
+         S::Denied,
+         S::FullAccess,
+         Pane::Reminders,
+         true,
+         {off, calendarOpened},
+         {Pane::Calendar}},
+        {"calendar pane, both allowed",
+         S::FullAccess,
+         S::FullAccess,
+         Pane::Calendar,
+         true,
+         {QStringLiteral("Imported 0 local calendar tasks.")},
+         {}},
+        {"automatic refreshes never speak", S::Denied, S::Denied, std::nullopt, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.eventStatus = c.events;
+        store.reminderStatus = c.reminders;
+        said.clear();
+        opened.clear();
+        run(c.showFeedback ? CalendarImportRefreshReason::Manual : CalendarImportRefreshReason::Automatic,
+            c.showFeedback, c.pane);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(opened, c.opened);
+    }
+
+    // When the dialog cannot be shown the user is told what to do instead.
+    openSucceeds = false;
+    said.clear();
+    run();
+    EXPECT_EQ(said, (QStringList{off, off}));
+    EXPECT_EQ(CalendarImportStep::permissionGuidance(CalendarImportAuthorizationState::NotDetermined,
+                                                     CalendarImportAuthorizationState::Granted, AppCopy{}),
+              QStringLiteral("Fetch once to grant Calendar access."));
+    store.eventsThrow = true;
+    store.eventStatus = S::FullAccess;
+    store.reminderStatus = S::FullAccess;
+    said.clear();
+    run();
+    EXPECT_EQ(said, (QStringList{QStringLiteral("Calendar fetch failed. Please try again.")}));
+}
+
+TEST_F(CalendarImportStepTest, AnIgnoredCandidateIsRememberedAndNeverImported)
+{
+    grantBoth();
+    store.holdReminderFetches = true;
+    store.eventList = {event(QStringLiteral("e1"), QStringLiteral("Standup"), at(9))};
+    auto refreshing = service->refresh(CalendarImportRefreshReason::Automatic);
+    store.answerHeldFetch();
+    awaitTask(std::move(refreshing));
+    const QString key = service->pendingCandidates().value(0).sourceKey;
+    ASSERT_FALSE(key.isEmpty());
+    step->ignoreCandidate(key);
+    EXPECT_EQ(CalendarImportMemoryStore(defaults).states.value(key), CalendarImportCandidateState::Ignored);
+    store.holdReminderFetches = false;
+    run();
+    EXPECT_TRUE(calendarTasks().isEmpty());
+}
+
+} // namespace
