@@ -5,8 +5,10 @@
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "CalendarImport/LocalCalendarImport.h"
 #include "MainWindow/RootView.h"
 #include "Platform/ScreenRecordingPermission.h"
+#include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
@@ -84,7 +86,14 @@ RootViewServices VellomarkApp::rootViewServices()
             {environment.taskStore(), environment.agentRunStore(), environment.settingsStore(),
              environment.telemetry(), environment.flightReminderRequests(), environment.clock(),
              [&environment](const QString& source) { environment.requestStartCapturePipeline(source); },
-             [&environment](DefaultTodaySortMode mode) { environment.updateDefaultTodaySortMode(mode); }, {}},
+             [&environment](DefaultTodaySortMode mode) { environment.updateDefaultTodaySortMode(mode); },
+             [&environment]() -> std::shared_ptr<TodayCalendarImport> {
+                 return std::make_shared<LocalCalendarImport>(LocalCalendarImport::Dependencies{
+                     UserDefaults::standard(), environment.taskStore(), environment.telemetry(),
+                     environment.clock(), ui::LanguageSource::shared(), [&environment] {
+                         return environment.scheduleNextFlightReminder(QStringLiteral("task_confirmed"));
+                     }});
+             }},
             parent);
     };
     return services;

@@ -3,8 +3,10 @@
 #include "Today/CalendarImportStatus.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vellomark {
@@ -28,6 +30,14 @@ public:
     };
 
     virtual ~TodayCalendarImport() = default;
+
+    // The page that shows this import: access questions open over its window and the
+    // import's own messages go to its feedback bar. Called once by the page.
+    virtual void attach(QObject* page, std::function<void(const QString& message)> showFeedback)
+    {
+        static_cast<void>(page);
+        static_cast<void>(showFeedback);
+    }
 
     virtual const CalendarImportStatus& status() const = 0;
     virtual QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,

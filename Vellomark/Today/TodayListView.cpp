@@ -63,10 +63,13 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     std::shared_ptr<TodayCalendarImport> calendarImport =
         services_.makeCalendarImport ? services_.makeCalendarImport() : nullptr;
     ui::LanguageSource& language = services_.language;
-    actions_ = new TodayListActions({services_.taskStore, services_.telemetry, services_.flights, services_.clock,
-                                     [&language] { return language.copy(); }, calendarImport},
-                                    this);
-    if (!calendarImport) {
+    actions_ =
+        new TodayListActions({services_.taskStore, services_.telemetry, services_.flights, services_.clock,
+                              [&language] { return language.copy(); }, calendarImport},
+                             this);
+    if (calendarImport) {
+        calendarImport->attach(this, [this](const QString& message) { actions_->showFeedback(message); });
+    } else {
         nullCalendarStatus_ = std::make_unique<NullCalendarStatus>();
     }
     buildPage();
@@ -83,7 +86,8 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     connect(&language, &ui::LanguageSource::languageChanged, this, &TodayListView::refresh);
 
     NotificationHub& hub = NotificationHub::defaultHub();
-    hub.observe(NotificationName::applicationTerminationRequested, this, [this](const QVariant&) { closeEditor(); });
+    hub.observe(NotificationName::applicationTerminationRequested, this,
+                [this](const QVariant&) { closeEditor(); });
     hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) {
         selectTab(TaskSourceTab::Agent);
         services_.agentRunStore.markUnreadRemindersRead();
@@ -104,16 +108,16 @@ void TodayListView::buildPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
 
-    header_ = new TodayHeader(
-        language,
-        {[this] {
-             if (services_.requestStartCapture) {
-                 services_.requestStartCapture(QStringLiteral("today_toolbar"));
-             }
-         },
-         [this] { actions_->showDemoFlight(); }, [this](DefaultTodaySortMode mode) { chooseSortMode(mode); },
-         [this] { openCreateEditor(); }},
-        column_);
+    header_ = new TodayHeader(language,
+                              {[this] {
+                                   if (services_.requestStartCapture) {
+                                       services_.requestStartCapture(QStringLiteral("today_toolbar"));
+                                   }
+                               },
+                               [this] { actions_->showDemoFlight(); },
+                               [this](DefaultTodaySortMode mode) { chooseSortMode(mode); },
+                               [this] { openCreateEditor(); }},
+                              column_);
     header_->setHotKey(services_.settingsStore.settings().captureHotKey);
     header_->setSortMode(sortMode_);
     column->addWidget(header_);
@@ -136,7 +140,8 @@ void TodayListView::buildPage()
     stack->setContentsMargins(0, 0, 14, 0);
     stack->setSpacing(22);
 
-    tabBar_ = new TaskSourceTabBar(language, selectedTab_, [this](TaskSourceTab tab) { selectTab(tab); }, content);
+    tabBar_ = new TaskSourceTabBar(
+        language, selectedTab_, [this](TaskSourceTab tab) { selectTab(tab); }, content);
     stack->addWidget(tabBar_);
     const CalendarImportStatus& status = actions_->calendarImport() != nullptr
                                              ? actions_->calendarImport()->status()
@@ -154,7 +159,8 @@ void TodayListView::buildPage()
     headingBox_ = new QWidget(content);
     auto* headingLayout = new QVBoxLayout(headingBox_);
     headingLayout->setContentsMargins(0, 8, 0, 0);
-    heading_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, headingBox_);
+    heading_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1,
+                                 headingBox_);
     heading_->setText([](const AppCopy& copy) { return copy.pick("Recent Todo", "最近待办"); }, language);
     headingLayout->addWidget(heading_);
     stack->addWidget(headingBox_);
@@ -179,7 +185,8 @@ void TodayListView::buildPage()
     scroll_->setWidget(content);
     column->addWidget(scroll_, 1);
 
-    feedback_ = new TaskFeedbackBar(language, [this] { actions_->undo(); }, this);
+    feedback_ = new TaskFeedbackBar(
+        language, [this] { actions_->undo(); }, this);
 }
 
 QString TodayListView::emptyStateText(const AppCopy& copy, TaskSourceTab tab)
@@ -245,7 +252,8 @@ void TodayListView::refresh()
         TodayListOrdering::activeTasks(tab, stored, sortMode_, services_.agentRunStore.activeRuns(), now);
     TodoTaskList tableTasks;
     tableTasks.reserve(ordered.size());
-    const std::optional<TodoTask> next = ordered.isEmpty() ? std::nullopt : std::optional<TodoTask>(ordered.first());
+    const std::optional<TodoTask> next =
+        ordered.isEmpty() ? std::nullopt : std::optional<TodoTask>(ordered.first());
     for (const TodoTask& task : ordered) {
         if (!next || task.id != next->id) {
             tableTasks.append(task);
@@ -323,7 +331,8 @@ void TodayListView::openEditor(std::optional<TodoTask> task)
             self->actions_->createTask(edited);
         }
     };
-    sheet_ = TaskEditorSheet::present(window(), mode, task, std::move(onSave), services_.clock, services_.language);
+    sheet_ = TaskEditorSheet::present(window(), mode, task, std::move(onSave), services_.clock,
+                                      services_.language);
 }
 
 ui::SheetPresenter* TodayListView::editorSheet() const
@@ -341,7 +350,8 @@ void TodayListView::closeEditor()
 
 QRect TodayListView::contentGeometry() const
 {
-    const int width = std::max(0, std::min(this->width() - kLeadingPadding - kTrailingPadding, kMaxContentWidth));
+    const int width =
+        std::max(0, std::min(this->width() - kLeadingPadding - kTrailingPadding, kMaxContentWidth));
     return {kLeadingPadding, kTopPadding, width, std::max(0, height() - kTopPadding - kBottomPadding)};
 }
 

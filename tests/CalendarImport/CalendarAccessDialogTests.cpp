@@ -1,5 +1,5 @@
 #include "CalendarImport/CalendarAccessDialog.h"
-#include "CalendarImport/TodayCalendarImport.h"
+#include "CalendarImport/LocalCalendarImport.h"
 #include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"
 #include "support/RenderOutput.h"
@@ -94,9 +94,9 @@ CalendarAccessDialog* openDialog(QWidget& window)
     return nullptr;
 }
 
-class TodayCalendarImportTest : public vellomark::test::IsolatedHomeTest {};
+class LocalCalendarImportTest : public vellomark::test::IsolatedHomeTest {};
 
-TEST_F(TodayCalendarImportTest, AFirstRefreshAsksInTheWindowAndImportsTheDesktopCalendar)
+TEST_F(LocalCalendarImportTest, AFirstRefreshAsksInTheWindowAndImportsTheDesktopCalendar)
 {
     const QTimeZone zone{QByteArrayLiteral("Europe/Berlin")};
     const QString folder = home().dataHome() + QStringLiteral("/evolution/calendar/system");
@@ -113,7 +113,7 @@ TEST_F(TodayCalendarImportTest, AFirstRefreshAsksInTheWindowAndImportsTheDesktop
     ui::LanguageSource language;
     auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
     int flights = 0;
-    TodayCalendarImport calendar({defaults, tasks, telemetry, clock, language,
+    LocalCalendarImport calendar({defaults, tasks, telemetry, clock, language,
                                   [&]() -> QCoro::Task<void> {
                                       ++flights;
                                       co_return;

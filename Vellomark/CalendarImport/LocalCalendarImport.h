@@ -4,6 +4,7 @@
 #include "CalendarImport/CalendarImportService.h"
 #include "CalendarImport/CalendarImportStep.h"
 #include "Platform/ICalCalendarStore.h"
+#include "Today/TodayCalendarImport.h"
 #include "UI/LanguageSource.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ namespace vellomark {
 // pills' access dialog are then shown over its window, and the step's texts go to its
 // feedback banner. Until then (and after the list is gone) access questions answer no and
 // nothing is said.
-class TodayCalendarImport : public QObject {
+class LocalCalendarImport : public QObject, public TodayCalendarImport {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -35,9 +36,15 @@ public:
         QTimeZone timeZone = QTimeZone::systemTimeZone();
     };
 
-    explicit TodayCalendarImport(Dependencies dependencies, QObject* parent = nullptr);
+    explicit LocalCalendarImport(Dependencies dependencies, QObject* parent = nullptr);
 
     void attach(QWidget* host, std::function<void(const QString& message)> showFeedback);
+    // The Today page's side: it attaches itself; a refresh runs the import step, which
+    // says how it went and flies the next task itself, so it reports nothing more.
+    void attach(QObject* page, std::function<void(const QString& message)> showFeedback) override;
+    const CalendarImportStatus& status() const override { return service_; }
+    QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,
+                                 std::optional<PrivacyPane> preferredPane) override;
 
     ICalCalendarStore& store() { return store_; }
     CalendarImportMemoryStore& memory() { return memory_; }

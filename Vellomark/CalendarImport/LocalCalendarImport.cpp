@@ -1,10 +1,10 @@
-#include "CalendarImport/TodayCalendarImport.h"
+#include "CalendarImport/LocalCalendarImport.h"
 
 #include "CalendarImport/CalendarAccessDialog.h"
 
 namespace vellomark {
 
-TodayCalendarImport::TodayCalendarImport(Dependencies dependencies, QObject* parent)
+LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* parent)
     : QObject(parent), defaults_(dependencies.defaults), language_(dependencies.language),
       store_(dependencies.defaults, dependencies.timeZone), memory_(dependencies.defaults),
       service_(store_, memory_, dependencies.timeZone, dependencies.clock, this)
@@ -30,20 +30,42 @@ TodayCalendarImport::TodayCalendarImport(Dependencies dependencies, QObject* par
     });
 }
 
-void TodayCalendarImport::attach(QWidget* host, std::function<void(const QString&)> showFeedback)
+void LocalCalendarImport::attach(QWidget* host, std::function<void(const QString&)> showFeedback)
 {
     host_ = host;
     showFeedback_ = std::move(showFeedback);
 }
 
-bool TodayCalendarImport::openAccessDialog(CalendarPrivacyPane pane)
+void LocalCalendarImport::attach(QObject* page, std::function<void(const QString&)> showFeedback)
+{
+    attach(qobject_cast<QWidget*>(page), std::move(showFeedback));
+}
+
+QCoro::Task<TodayCalendarImport::Outcome>
+LocalCalendarImport::refresh(RefreshReason reason, bool showUserFeedback,
+                             std::optional<PrivacyPane> preferredPane)
+{
+    std::optional<CalendarPrivacyPane> pane;
+    if (preferredPane) {
+        pane = *preferredPane == PrivacyPane::calendar ? CalendarPrivacyPane::Calendar
+                                                       : CalendarPrivacyPane::Reminders;
+    }
+    auto running = step_->refreshCalendarImports(reason == RefreshReason::manual
+                                                     ? CalendarImportRefreshReason::Manual
+                                                     : CalendarImportRefreshReason::Automatic,
+                                                 showUserFeedback, pane);
+    co_await std::move(running);
+    co_return Outcome{};
+}
+
+bool LocalCalendarImport::openAccessDialog(CalendarPrivacyPane pane)
 {
     if (host_ == nullptr || host_->window() == nullptr) {
         return false;
     }
     const CalendarEntityType type =
         pane == CalendarPrivacyPane::Calendar ? CalendarEntityType::Event : CalendarEntityType::Reminder;
-    const QPointer<TodayCalendarImport> self(this);
+    const QPointer<LocalCalendarImport> self(this);
     CalendarAccessDialog::present(
         host_, type,
         [self, type](bool allowed) {
