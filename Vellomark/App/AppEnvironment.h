@@ -128,6 +128,7 @@ public:
         return friendReminderPollingScheduler_.get();
     }
     Clock& clock() { return clock_; }
+    const PrivacyLogger& logger() const { return logger_; }
 
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }

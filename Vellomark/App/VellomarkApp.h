@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppEnvironment.h"
+#include "Settings/SettingsServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,7 @@ public:
 private:
     void openMainWindowScene();
     StatusIslandServices statusIslandServices();
+    SettingsServices settingsServices();
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;
