@@ -4,6 +4,7 @@
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsTheme.h"
 #include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
@@ -19,6 +20,8 @@ SettingsIntegrationRow::SettingsIntegrationRow(ui::TextProvider title, ui::TextP
                                                std::function<void()> action, QWidget* parent)
     : QWidget(parent), status_(std::move(status)), statusStyle_(statusStyle)
 {
+    // The action button's background is drawn on this card, not under it.
+    ui::DecorationUnderlay::markAsDecorationSurface(this);
     const bool hasAction = actionTitle && action;
     title_ = new ui::TextLabel(
         ui::systemFont(17, ui::FontWeight::semibold),
@@ -28,7 +31,7 @@ SettingsIntegrationRow::SettingsIntegrationRow(ui::TextProvider title, ui::TextP
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 0, 18, 0);
     layout->setSpacing(14);
-    layout->addWidget(title_, 1);
+    layout->addWidget(title_, 1, Qt::AlignVCenter);
     layout->addWidget(pill_);
     if (hasAction) {
         button_ = new VellomarkModalButton(SettingsButtonStyles::borderless(), *actionTitle);

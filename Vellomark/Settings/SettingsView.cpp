@@ -145,7 +145,11 @@ SettingsView::SettingsView(SettingsServices services, SettingsPane initialSectio
         columnLayout->addWidget(panes_[pane]);
         panes_[pane]->setVisible(pane == selectedSection_);
     }
-    contentLayout->addWidget(column, 0, Qt::AlignTop | Qt::AlignLeft);
+    // The panes take the width there is, up to 760 points, from the leading edge.
+    auto* columnRow = new QHBoxLayout;
+    columnRow->addWidget(column, 1);
+    columnRow->addStretch(0);
+    contentLayout->addLayout(columnRow);
     contentLayout->addStretch(1);
 
     detail_ = new QScrollArea;
@@ -231,6 +235,16 @@ void SettingsView::hideEvent(QHideEvent* event)
 QAbstractButton* SettingsView::showGuideButton() const
 {
     return showGuide_;
+}
+
+bool SettingsView::showsClearConfirmation() const
+{
+    return clearConfirmation_ != nullptr;
+}
+
+VellomarkConfirmationDialog* SettingsView::clearConfirmation() const
+{
+    return clearConfirmation_;
 }
 
 QAbstractButton* SettingsView::clearButton() const

@@ -47,7 +47,7 @@ public:
     const std::optional<QString>& exportMessage() const { return exportMessage_; }
     const std::optional<QString>& shortcutMessage() const { return shortcutMessage_; }
     bool isRecordingCaptureHotKey() const { return isRecordingCaptureHotKey_; }
-    bool showsClearConfirmation() const { return clearConfirmation_ != nullptr; }
+    bool showsClearConfirmation() const;
 
     // The pane widgets and the controls tests drive.
     QWidget* pane(SettingsPane pane) const { return panes_.at(pane); }
@@ -60,7 +60,7 @@ public:
     SettingsStatusPill* versionPill() const { return versionPill_; }
     QAbstractButton* showGuideButton() const;
     QAbstractButton* clearButton() const;
-    VellomarkConfirmationDialog* clearConfirmation() const { return clearConfirmation_; }
+    VellomarkConfirmationDialog* clearConfirmation() const;
     SettingsSwitch* flightSwitch(int row) const { return flightSwitches_.at(row); }
     SettingsMenuButton* leadTimeMenu() const { return leadTimeMenu_; }
     SettingsMenuButton* frequencyMenu() const { return frequencyMenu_; }

@@ -13,11 +13,13 @@
 #include "Settings/SettingsView.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -47,8 +49,12 @@ QWidget* activityRow(ui::TextLabel* text, int spacing)
     return row;
 }
 
-// A provider's card: white at 0.84 with a rule outline.
+// A provider's card: white at 0.84 with a rule outline. Its buttons' backgrounds are drawn
+// on it, not under it.
 class AgentProviderCard : public QWidget {
+public:
+    AgentProviderCard() { ui::DecorationUnderlay::markAsDecorationSurface(this); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -299,6 +305,8 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
                           action == Words::RowAction::ConfirmCodexTrust || action == Words::RowAction::Repair;
     controls.actionButton->setVisible(isButton && integration);
     controls.actionButton->setText(actionTitle);
+    // "Authorize & Install" is a title, not a keyboard mnemonic.
+    controls.actionButton->setShortcut(QKeySequence());
     controls.actionButton->updateGeometry();
     const bool busy = action == Words::RowAction::Installing || action == Words::RowAction::Removing;
     controls.activityRow->setVisible(busy);

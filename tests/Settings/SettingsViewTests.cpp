@@ -27,6 +27,7 @@ protected:
     SettingsView& open(SettingsPane pane)
     {
         view = std::make_unique<SettingsView>(rig.services(), pane);
+        view->show();
         return *view;
     }
 };

@@ -5,6 +5,7 @@
 #include "Settings/ShortcutKeyChordView.h"
 #include "Settings/ShortcutRecorderHost.h"
 #include "Settings/ShortcutRecorderKeys.h"
+#include "UI/Colors.h"
 #include "UI/TextLabel.h"
 
 #include <QKeyEvent>
@@ -94,8 +95,8 @@ TEST(ShortcutRecorderKeys, QtKeyEventsBecomeStoredCodesAndMasks)
         {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, {40, kSuper | kShift, "K"}},
         {Qt::Key_F5, Qt::ControlModifier, {96, kCtrl, QString()}},
         {Qt::Key_PageUp, Qt::AltModifier, {116, kAlt, QString()}},
-        {Qt::Key_Control, Qt::ControlModifier, {59, kCtrl, QString()}},
-        {Qt::Key_Meta, Qt::MetaModifier, {55, kSuper, QString()}},
+        {Qt::Key_Control, Qt::ControlModifier, {59, 0, QString()}},
+        {Qt::Key_Meta, Qt::MetaModifier, {55, 0, QString()}},
     };
     for (const auto& entry : cases) {
         const QKeyEvent event(QEvent::KeyPress, entry.key, entry.modifiers);

@@ -56,12 +56,10 @@ TEST_F(X11ShortcutTest, ARecordedChordIsGrabbedAndStartsACapture)
     ASSERT_EQ(ready.size(), 3);
     ASSERT_TRUE(
         xdotool({"mousemove", QString::fromLatin1(ready[1]), QString::fromLatin1(ready[2]), "click", "1"}));
+    ASSERT_TRUE(waitForOutput("RECORDING")) << output.toStdString();
     // The new chord reaches the recorder, not a grab.
-    ASSERT_TRUE(test::waitUntil([&] {
-        xdotool({"key", "ctrl+shift+k"});
-        return output.contains("SAVED Ctrl + Shift + K") || probe.state() == QProcess::NotRunning;
-    }));
-    ASSERT_TRUE(output.contains("SAVED Ctrl + Shift + K")) << output.toStdString();
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+k"}));
+    ASSERT_TRUE(waitForOutput("SAVED Ctrl + Shift + K")) << output.toStdString();
     EXPECT_FALSE(output.contains("CAPTURE_REQUESTED"));
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+k"}));
     EXPECT_TRUE(waitForOutput("CAPTURE_REQUESTED")) << output.toStdString();

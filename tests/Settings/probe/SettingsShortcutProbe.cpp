@@ -2,6 +2,8 @@
 // It registers the saved capture hot key, shows the window on the shortcut pane and prints
 //     READY <x> <y>
 // with the screen position of the record button; then
+//     RECORDING
+// once a click on it started a recording,
 //     SAVED <readable chord>
 // each time a new hot key is saved, and
 //     CAPTURE_REQUESTED
@@ -60,6 +62,12 @@ int main(int argc, char* argv[])
     services.updateCaptureHotKey = [&](const CaptureHotKey& key) { return hotKey.update(key); };
     services.hotKeyRegistrationError = [&] { return hotKey.registrationError(); };
     SettingsView view(services, SettingsPane::Shortcuts);
+    // Connected after the window's own handler, so it runs once recording has started.
+    QObject::connect(view.recordButton(), &QAbstractButton::clicked, [&view] {
+        if (view.isRecordingCaptureHotKey()) {
+            say(QStringLiteral("RECORDING"));
+        }
+    });
     view.move(0, 0);
     view.show();
     view.activateWindow();
