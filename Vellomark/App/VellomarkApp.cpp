@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppIcons.h"
 #include "App/MainWindowLookup.h"
+#include "App/NotificationHub.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/LocalCalendarImport.h"
@@ -126,10 +127,53 @@ SettingsView* VellomarkApp::settingsWindow() const
     return settingsWindow_;
 }
 
+SettingsServices VellomarkApp::settingsServices()
+{
+    AppEnvironment* environment = environment_.get();
+    SettingsServices services;
+    services.settingsStore = &environment->settingsStore();
+    services.taskStore = &environment->taskStore();
+    services.logger = environment->logger();
+    services.clock = &environment->clock();
+    services.willChange = [environment] { emit environment->willChange(); };
+    services.updateStatusIslandMode = [environment](StatusIslandMode mode) {
+        environment->updateStatusIslandMode(mode);
+    };
+    services.updateDefaultTodaySortMode = [environment](DefaultTodaySortMode mode) {
+        environment->updateDefaultTodaySortMode(mode);
+    };
+    services.updateLanguage = [environment](AppLanguage language) { environment->updateLanguage(language); };
+    services.updateFlightRemindersEnabled = [environment](bool on) {
+        environment->updateFlightRemindersEnabled(on);
+    };
+    services.updateFlightReminderLeadTime = [environment](FlightReminderLeadTime value) {
+        environment->updateFlightReminderLeadTime(value);
+    };
+    services.updateFlightReminderFrequency = [environment](FlightReminderFrequency value) {
+        environment->updateFlightReminderFrequency(value);
+    };
+    services.suspendCaptureHotKeyForEditing = [environment] {
+        environment->suspendCaptureHotKeyForEditing();
+    };
+    services.restoreCaptureHotKeyAfterEditing = [environment] {
+        environment->restoreCaptureHotKeyAfterEditing();
+    };
+    services.updateCaptureHotKey = [environment](const CaptureHotKey& hotKey) {
+        return environment->updateCaptureHotKey(hotKey);
+    };
+    services.hotKeyRegistrationError = [environment] {
+        return environment->captureHotKeyController().registrationError();
+    };
+    services.showOnboardingGuide = [] {
+        NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
+    };
+    return services;
+}
+
 void VellomarkApp::openSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsView(SettingsPane::General);
+        settingsWindow_ = new SettingsView(settingsServices(), SettingsPane::General);
     }
     MainWindowLookup::bringForward(settingsWindow_);
 }

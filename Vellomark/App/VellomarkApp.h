@@ -2,6 +2,7 @@
 
 #include "App/AppEnvironment.h"
 #include "MainWindow/RootView.h"
+#include "Settings/SettingsServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,7 @@ private:
     StatusIslandServices statusIslandServices();
     // The root view's pages and the onboarding guide's services.
     RootViewServices rootViewServices();
+    SettingsServices settingsServices();
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;

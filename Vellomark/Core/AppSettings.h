@@ -72,16 +72,20 @@ struct CaptureHotKey {
     static constexpr quint32 kSpaceKeyCode = 49;
 
     quint32 keyCode = kSpaceKeyCode;
-    quint32 carbonModifiers = HotKeyModifier::kOption;
+    quint32 carbonModifiers = HotKeyModifier::kControl | HotKeyModifier::kOption;
     QString keyLabel = QStringLiteral("space");
-    std::optional<CaptureHotKeyPreset> preset = CaptureHotKeyPreset::OptionSpace;
+    std::optional<CaptureHotKeyPreset> preset = CaptureHotKeyPreset::ControlOptionSpace;
 
     bool operator==(const CaptureHotKey&) const = default;
 
     // The chord of a preset (code 49, its mask, label "space", the preset).
     static CaptureHotKey fromPreset(CaptureHotKeyPreset preset);
-    // Option+Space.
-    static CaptureHotKey defaultKey() { return fromPreset(CaptureHotKeyPreset::OptionSpace); }
+    // The preset a first start registers: Ctrl+Alt+Space (controlOptionSpace). Alt+Space
+    // opens the window menu of most X11 window managers and Super+Shift+Space switches the
+    // input source backwards on GNOME; Ctrl+Alt+Space is left free by the common desktops.
+    // Stored presets, Alt+Space included, are read as they are.
+    static constexpr CaptureHotKeyPreset kDefaultPreset = CaptureHotKeyPreset::ControlOptionSpace;
+    static CaptureHotKey defaultKey() { return fromPreset(kDefaultPreset); }
 
     // Space with exactly one preset's mask becomes that preset (label "space"), whatever
     // label and preset it had; every other chord is returned unchanged.

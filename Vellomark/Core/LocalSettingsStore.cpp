@@ -255,7 +255,7 @@ CaptureHotKey LocalSettingsStore::storedCaptureHotKey(const UserDefaults& defaul
             return CaptureHotKey{*keyCode, *modifiers, trimmedText(label), std::nullopt}.normalizedToPreset();
         }
     }
-    CaptureHotKeyPreset preset = CaptureHotKeyPreset::OptionSpace;
+    CaptureHotKeyPreset preset = CaptureHotKey::kDefaultPreset;
     readEnum(defaults, SettingsKey::kHotKeyPreset, preset, captureHotKeyPresetFromRaw);
     return CaptureHotKey::fromPreset(preset);
 }

@@ -26,22 +26,24 @@ QString capitalised(const QString& text)
 
 QList<ShortcutKeyToken> shortcutTokens(const CaptureHotKey& hotKey)
 {
+    // Named as a Linux keyboard labels them; the bits keep their stored meaning (command
+    // is the Super key, option is Alt).
     struct Modifier {
         quint32 mask;
-        const char16_t* symbol;
-        const char* name;
+        const char* label;
+        const char* spoken;
     };
     static constexpr Modifier kModifiers[] = {
-        {HotKeyModifier::kCommand, u"⌘", "command"},
-        {HotKeyModifier::kControl, u"⌃", "control"},
-        {HotKeyModifier::kOption, u"⌥", "option"},
-        {HotKeyModifier::kShift, u"⇧", "shift"},
+        {HotKeyModifier::kCommand, "Super", "super"},
+        {HotKeyModifier::kControl, "Ctrl", "control"},
+        {HotKeyModifier::kOption, "Alt", "alt"},
+        {HotKeyModifier::kShift, "Shift", "shift"},
     };
     QList<ShortcutKeyToken> tokens;
     for (const Modifier& modifier : kModifiers) {
         if (hotKey.carbonModifiers & modifier.mask) {
-            const QString name = QString::fromLatin1(modifier.name);
-            tokens.append({QString::fromUtf16(modifier.symbol), name, name});
+            tokens.append(
+                {std::nullopt, QString::fromLatin1(modifier.label), QString::fromLatin1(modifier.spoken)});
         }
     }
     const QString label = hotKey.keyLabel.isEmpty() ? QStringLiteral("key") : hotKey.keyLabel;

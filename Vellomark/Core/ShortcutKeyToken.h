@@ -19,12 +19,13 @@ struct ShortcutKeyToken {
     bool operator==(const ShortcutKeyToken&) const = default;
 };
 
-// The hot key as keycaps: one per set modifier, always in the order command, control,
-// option, shift, then the key itself (its label, or "key" when the label is empty).
+// The hot key as keycaps: one per set modifier, always in the order Super, Ctrl, Alt,
+// Shift (the stored command, control, option and shift bits), then the key itself (its
+// label, or "key" when the label is empty). Modifiers carry no symbol.
 QList<ShortcutKeyToken> shortcutTokens(const CaptureHotKey& hotKey);
 
-// The text form of a hot key: each token as its symbol and capitalised label joined by
-// a space, the tokens joined by " + " ("⌥ Option + Space").
+// The text form of a hot key: each token's capitalised label (after its symbol, when it
+// has one), the tokens joined by " + " ("Ctrl + Alt + Space").
 QString readableShortcutTitle(const CaptureHotKey& hotKey);
 
 } // namespace vellomark

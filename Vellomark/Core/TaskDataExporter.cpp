@@ -23,12 +23,13 @@ std::vector<const TodoTask*> oldestFirst(const TodoTaskList& tasks)
     return sorted;
 }
 
-// Appends one field, quoted (its quotes doubled) when it holds a comma, a line feed or a
-// double quote.
+// Appends one field, quoted (its quotes doubled) when it holds a comma, a line break (line
+// feed or carriage return) or a double quote, as RFC 4180 asks.
 void appendCsvField(QString& out, const QString& field)
 {
     const bool needsQuotes = std::any_of(field.begin(), field.end(), [](QChar c) {
-        return c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('"');
+        return c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+               c == QLatin1Char('"');
     });
     if (!needsQuotes) {
         out += field;

@@ -1,5 +1,6 @@
 #include "Platform/HotKeyChordTranslation.h"
 
+#include <Qt>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -138,6 +139,63 @@ std::optional<quint32> keyCodeForKeysym(quint32 keysym)
         }
     }
     return std::nullopt;
+}
+
+std::optional<quint32> keyCodeForKeyPress(int qtKey, quint32 nativeVirtualKey)
+{
+    // The modifier keys, which have no code of their own in the table above.
+    static constexpr std::pair<quint32, quint32> kModifierKeys[] = {
+        {XK_Super_L, 55},   {XK_Super_R, 54},   {XK_Meta_L, 55},  {XK_Meta_R, 54},
+        {XK_Shift_L, 56},   {XK_Shift_R, 60},   {XK_Alt_L, 58},   {XK_Alt_R, 61},
+        {XK_Control_L, 59}, {XK_Control_R, 62}, {XK_Hyper_L, 55}, {XK_Hyper_R, 54},
+    };
+    // Qt keys outside Latin-1 that have a stored code (Latin-1 Qt keys equal their symbols).
+    static constexpr std::pair<int, quint32> kQtKeys[] = {
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backtab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Prior},
+        {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Help, XK_Help},
+        {Qt::Key_Clear, XK_Clear},
+        {Qt::Key_Shift, XK_Shift_L},
+        {Qt::Key_Control, XK_Control_L},
+        {Qt::Key_Alt, XK_Alt_L},
+        {Qt::Key_AltGr, XK_Alt_R},
+        {Qt::Key_Meta, XK_Super_L},
+        {Qt::Key_Super_L, XK_Super_L},
+        {Qt::Key_Super_R, XK_Super_R},
+    };
+    quint32 keysym = nativeVirtualKey;
+    if (keysym == 0) {
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F20) {
+            keysym = XK_F1 + static_cast<quint32>(qtKey - Qt::Key_F1);
+        } else if (qtKey > 0 && qtKey <= 0xff) {
+            keysym = static_cast<quint32>(qtKey);
+        } else {
+            for (const auto& [key, symbol] : kQtKeys) {
+                if (key == qtKey) {
+                    keysym = symbol;
+                }
+            }
+        }
+    }
+    for (const auto& [symbol, code] : kModifierKeys) {
+        if (symbol == keysym) {
+            return code;
+        }
+    }
+    return keysym == 0 ? std::nullopt : keyCodeForKeysym(keysym);
 }
 
 quint16 x11ModifiersForMask(quint32 mask, const X11ModifierLayout& layout)

@@ -41,6 +41,11 @@ std::optional<quint32> keysymForKeyCode(quint32 keyCode);
 // The stored key code of an X11 key symbol (letters in either case), or nothing.
 std::optional<quint32> keyCodeForKeysym(quint32 keysym);
 
+// The stored key code of a key press as Qt reports it: from the X11 key symbol when the
+// press came from the X server (`nativeVirtualKey`), else from the Qt key. The modifier
+// keys themselves map to the codes of the left and right Super, Shift, Alt and Ctrl keys.
+std::optional<quint32> keyCodeForKeyPress(int qtKey, quint32 nativeVirtualKey);
+
 // Command maps to Super, option to Alt; bits outside the four known ones are dropped.
 quint16 x11ModifiersForMask(quint32 mask, const X11ModifierLayout& layout);
 // The reverse: the stored mask of an X11 modifier state (lock keys ignored).

@@ -57,7 +57,7 @@ TEST_F(AppEnvironmentTest, StartUpRegistersTheSavedHotKeyAndRunsTheServices)
     AppEnvironment& env = boot();
     EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_FALSE(env.captureHotKeyController().registrationError());
-    EXPECT_TRUE(hotKeys->isRegistered(49, 2048));
+    EXPECT_TRUE(hotKeys->isRegistered(49, 6144));
     EXPECT_FALSE(env.stoppedForTestHost());
     EXPECT_TRUE(env.hasAgentLifecycleObservers());
     EXPECT_EQ(env.agentDetectionGeneration(), 1);
@@ -208,11 +208,11 @@ TEST_F(AppEnvironmentTest, BackendClientUsesTheConfiguredBaseURL)
 
 TEST_F(AppEnvironmentTest, RefusedSavedHotKeyIsReportedAndTriedAgainUntilItWorks)
 {
-    hotKeys->takenChords.insert({49, 2048});
+    hotKeys->takenChords.insert({49, 6144});
     AppEnvironment& env = boot();
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_EQ(env.captureHotKeyController().registrationError(),
-              QStringLiteral("⌥ Option + Space is already used by another app or system shortcut."));
+              QStringLiteral("Ctrl + Alt + Space is already used by another app or system shortcut."));
     EXPECT_EQ(linesWith(QStringLiteral("event=capture_hotkey_registration_failed metadata_keys=")), 1)
         << "the start-up failure line carries no metadata";
     ASSERT_NE(env.dueTaskReminderScheduler(), nullptr) << "start-up goes on";
@@ -252,8 +252,8 @@ TEST_F(AppEnvironmentTest, FailureMessagesFollowTheLanguage)
         bool handlerAvailable;
         QString message;
     } cases[] = {
-        {"en", true, QStringLiteral("⌥ Option + Space is already used by another app or system shortcut.")},
-        {"zh-Hans", true, QStringLiteral("快捷键“⌥ Option + Space”已被其他应用或系统快捷键占用。")},
+        {"en", true, QStringLiteral("Ctrl + Alt + Space is already used by another app or system shortcut.")},
+        {"zh-Hans", true, QStringLiteral("快捷键“Ctrl + Alt + Space”已被其他应用或系统快捷键占用。")},
         {"en", false, QStringLiteral("Unable to enable global shortcuts. Restart Vellomark and try again.")},
         {"zh-Hans", false, QStringLiteral("无法启用全局快捷键。请重启 Vellomark 后再试。")},
     };
@@ -261,7 +261,7 @@ TEST_F(AppEnvironmentTest, FailureMessagesFollowTheLanguage)
         defaults->setString(QStringLiteral("app.language"), QString::fromLatin1(entry.language));
         hotKeys = std::make_shared<FakeHotKeySystem>();
         hotKeys->handlerAvailable = entry.handlerAvailable;
-        hotKeys->takenChords.insert({49, 2048});
+        hotKeys->takenChords.insert({49, 6144});
         EXPECT_EQ(boot().captureHotKeyController().registrationError(), entry.message) << entry.language;
     }
 }
@@ -276,12 +276,12 @@ TEST_F(AppEnvironmentTest, UpdatingToATakenKeyKeepsTheSavedKeyAndReportsIt)
     EXPECT_FALSE(env.updateCaptureHotKey(kCommandShiftK));
     EXPECT_EQ(willChange.size(), 1);
     EXPECT_EQ(env.captureHotKeyController().registrationError(),
-              QStringLiteral("⌘ Command + ⇧ Shift + K is already used by another app or system shortcut."));
+              QStringLiteral("Super + Shift + K is already used by another app or system shortcut."));
     EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("event=capture_hotkey_registration_failed metadata_keys=kind")});
     EXPECT_EQ(env.settingsStore().settings().captureHotKey, CaptureHotKey{});
     EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind")));
-    EXPECT_TRUE(hotKeys->isRegistered(49, 2048)) << "the previous chord keeps working";
+    EXPECT_TRUE(hotKeys->isRegistered(49, 6144)) << "the previous chord keeps working";
     EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
 }
 
@@ -294,31 +294,31 @@ TEST_F(AppEnvironmentTest, UpdatingToAFreeKeyRegistersAndSavesIt)
     EXPECT_EQ(defaults->stringValue(QStringLiteral("capture.hotKey.kind")), QStringLiteral("custom"));
     EXPECT_EQ(defaults->integerValue(QStringLiteral("capture.hotKey.keyCode")), 40);
     EXPECT_TRUE(hotKeys->isRegistered(40, 0x300));
-    EXPECT_FALSE(hotKeys->isRegistered(49, 2048));
+    EXPECT_FALSE(hotKeys->isRegistered(49, 6144));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
 }
 
 TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingIt)
 {
     AppEnvironment& env = boot();
-    hotKeys->takenChords.insert({49, 2048});
+    hotKeys->takenChords.insert({49, 6144});
     env.registerConfiguredHotKeyIfNeeded();
     hotKeys->takenChords.clear();
 
     env.suspendCaptureHotKeyForEditing();
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(hotKeys->registrations.empty());
-    EXPECT_FALSE(hotKeys->press(49, 2048));
+    EXPECT_FALSE(hotKeys->press(49, 6144));
 
     log.clear();
     env.restoreCaptureHotKeyAfterEditing();
     EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
-    EXPECT_TRUE(hotKeys->isRegistered(49, 2048));
+    EXPECT_TRUE(hotKeys->isRegistered(49, 6144));
     EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind"))) << "nothing is saved";
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
 
     env.suspendCaptureHotKeyForEditing();
-    hotKeys->takenChords.insert({49, 2048});
+    hotKeys->takenChords.insert({49, 6144});
     log.clear();
     env.restoreCaptureHotKeyAfterEditing();
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
@@ -366,7 +366,7 @@ TEST_F(AppEnvironmentTest, HotKeyPressRequestsACaptureUnlessCaptureIsSwitchedOff
         hotKeys = std::make_shared<FakeHotKeySystem>();
         boot();
         log.clear();
-        ASSERT_TRUE(hotKeys->press(49, 2048));
+        ASSERT_TRUE(hotKeys->press(49, 6144));
         QCoreApplication::processEvents();
         EXPECT_EQ(log.lines(), entry.lines);
         EXPECT_FALSE(environment->floatingCapturePipelineController().isRunning());

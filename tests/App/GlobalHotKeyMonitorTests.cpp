@@ -13,6 +13,9 @@ namespace {
 using test::FakeGlobalHotKeyBackend;
 using test::FakeHotKeySystem;
 
+// Alt+Space, the chord these tests register.
+const CaptureHotKey kAltSpace = CaptureHotKey::fromPreset(CaptureHotKeyPreset::OptionSpace);
+
 CaptureHotKey customKey(quint32 keyCode, quint32 mask, QString label)
 {
     return CaptureHotKey{keyCode, mask, std::move(label), std::nullopt};
@@ -28,7 +31,7 @@ protected:
 TEST_F(GlobalHotKeyMonitorTest, PressRunsTheActionFromTheEventLoopAfterTheHandlerReturned)
 {
     int runs = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++runs; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++runs; });
     ASSERT_TRUE(system->press(49, 2048));
     EXPECT_EQ(runs, 0) << "the action must not run inside the platform's event";
     QCoreApplication::processEvents();
@@ -39,7 +42,7 @@ TEST_F(GlobalHotKeyMonitorTest, SameKeyTwiceKeepsOneRegistrationAndTakesTheSecon
 {
     int first = 0;
     int second = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++first; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++first; });
     monitor->startCaptureHotKey(customKey(49, 2048, QStringLiteral("Leertaste")), [&] { ++second; });
     EXPECT_EQ(system->registerCount, 1);
     EXPECT_EQ(system->installCount, 1);
@@ -61,7 +64,7 @@ TEST_F(GlobalHotKeyMonitorTest, RefusedKeyKeepsTheEarlierKeyWorkingWithTheNewAct
 {
     int oldAction = 0;
     int newAction = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++oldAction; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++oldAction; });
     system->takenChords.insert({40, 768});
     const CaptureHotKey refused = customKey(40, 768, QStringLiteral("K"));
     try {
@@ -70,7 +73,7 @@ TEST_F(GlobalHotKeyMonitorTest, RefusedKeyKeepsTheEarlierKeyWorkingWithTheNewAct
     } catch (const GlobalHotKeyRegistrationError& error) {
         EXPECT_EQ(error, GlobalHotKeyRegistrationError::shortcutInUse(refused));
     }
-    EXPECT_EQ(monitor->currentHotKey(), CaptureHotKey{});
+    EXPECT_EQ(monitor->currentHotKey(), kAltSpace);
     EXPECT_TRUE(system->isRegistered(49, 2048));
     ASSERT_TRUE(system->press(49, 2048));
     QCoreApplication::processEvents();
@@ -80,7 +83,7 @@ TEST_F(GlobalHotKeyMonitorTest, RefusedKeyKeepsTheEarlierKeyWorkingWithTheNewAct
 
 TEST_F(GlobalHotKeyMonitorTest, NewKeyIsRegisteredBeforeTheOldOneIsReleased)
 {
-    monitor->startCaptureHotKey(CaptureHotKey{}, [] {});
+    monitor->startCaptureHotKey(kAltSpace, [] {});
     monitor->startCaptureHotKey(customKey(40, 768, QStringLiteral("K")), [] {});
     EXPECT_FALSE(system->isRegistered(49, 2048));
     EXPECT_TRUE(system->isRegistered(40, 768));
@@ -90,7 +93,7 @@ TEST_F(GlobalHotKeyMonitorTest, NewKeyIsRegisteredBeforeTheOldOneIsReleased)
 TEST_F(GlobalHotKeyMonitorTest, RegistrationsUseIncreasingIdentifiersStartingAtOne)
 {
     EXPECT_EQ(monitor->nextHotKeyID(), 1u);
-    monitor->startCaptureHotKey(CaptureHotKey{}, [] {});
+    monitor->startCaptureHotKey(kAltSpace, [] {});
     EXPECT_EQ(monitor->hotKeyRef(), 1u);
     monitor->startCaptureHotKey(customKey(40, 768, QStringLiteral("K")), [] {});
     EXPECT_EQ(monitor->hotKeyRef(), 2u);
@@ -118,7 +121,7 @@ TEST(GlobalHotKeyMonitorIdentifiers, WrapToOneAfterTheLargestValue)
 TEST_F(GlobalHotKeyMonitorTest, UnregisterKeepsHandlerAndActionAndAllowsANewRegistration)
 {
     int runs = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++runs; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++runs; });
     monitor->unregisterCaptureHotKey();
     EXPECT_FALSE(monitor->currentHotKey());
     EXPECT_FALSE(monitor->hotKeyRef());
@@ -126,7 +129,7 @@ TEST_F(GlobalHotKeyMonitorTest, UnregisterKeepsHandlerAndActionAndAllowsANewRegi
     EXPECT_TRUE(monitor->hasEventHandler());
     EXPECT_EQ(system->removeCount, 0);
 
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++runs; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++runs; });
     EXPECT_EQ(system->registerCount, 2) << "the old key is registered anew";
     EXPECT_EQ(system->installCount, 1) << "the handler is installed once";
     system->press(49, 2048);
@@ -138,7 +141,7 @@ TEST_F(GlobalHotKeyMonitorTest, UnavailableHandlerRefusesWithoutRegistering)
 {
     system->handlerAvailable = false;
     try {
-        monitor->startCaptureHotKey(CaptureHotKey{}, [] {});
+        monitor->startCaptureHotKey(kAltSpace, [] {});
         FAIL() << "expected handlerUnavailable";
     } catch (const GlobalHotKeyRegistrationError& error) {
         EXPECT_EQ(error.kind(), GlobalHotKeyRegistrationError::Kind::HandlerUnavailable);
@@ -150,7 +153,7 @@ TEST_F(GlobalHotKeyMonitorTest, UnavailableHandlerRefusesWithoutRegistering)
 TEST_F(GlobalHotKeyMonitorTest, PressAfterTheMonitorIsGoneDoesNothing)
 {
     int runs = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++runs; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++runs; });
     const auto handler = system->handler;
     monitor.reset();
     EXPECT_TRUE(system->registrations.empty()) << "releasing the monitor releases the key";
@@ -163,7 +166,7 @@ TEST_F(GlobalHotKeyMonitorTest, PressAfterTheMonitorIsGoneDoesNothing)
 TEST_F(GlobalHotKeyMonitorTest, PressQueuedBeforeTheMonitorWentAwayDoesNothing)
 {
     int runs = 0;
-    monitor->startCaptureHotKey(CaptureHotKey{}, [&] { ++runs; });
+    monitor->startCaptureHotKey(kAltSpace, [&] { ++runs; });
     system->press(49, 2048);
     monitor.reset();
     QCoreApplication::processEvents();

@@ -123,7 +123,7 @@ TEST_F(VellomarkAppTest, SettingsWindowOpensOnceOnTheGeneralPane)
     SettingsView* settings = app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
-    EXPECT_EQ(settings->section(), SettingsPane::General);
+    EXPECT_EQ(settings->selectedSection(), SettingsPane::General);
     EXPECT_EQ(settings->size(), QSize(980, 660));
     settings->close();
     app->openSettings();

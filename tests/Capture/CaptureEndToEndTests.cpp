@@ -105,7 +105,7 @@ TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
     ASSERT_EQ(text.readLine().trimmed(), QByteArray("READY"));
 
     const int windowsBefore = visibleVellomarkWindows();
-    ASSERT_TRUE(xdotool({"key", "alt+space"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
     ASSERT_TRUE(waitForLog("event=capture_started")) << log.toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; }))
         << "the overlay is up";

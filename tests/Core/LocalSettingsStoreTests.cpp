@@ -35,7 +35,7 @@ TEST_F(LocalSettingsStoreTest, AnEmptyDomainGivesEveryDefaultAndWritesOnlyTheRes
     EXPECT_EQ(settings.language, AppLanguage::English);
     EXPECT_TRUE(settings.captureEnabled);
     EXPECT_EQ(settings.captureHotKey,
-              (CaptureHotKey{49, 2048, QStringLiteral("space"), CaptureHotKeyPreset::OptionSpace}));
+              (CaptureHotKey{49, 6144, QStringLiteral("space"), CaptureHotKeyPreset::ControlOptionSpace}));
     EXPECT_TRUE(settings.flightRemindersEnabled);
     EXPECT_TRUE(settings.flightReminderSoundEnabled);
     EXPECT_EQ(settings.flightReminderFrequency, FlightReminderFrequency::Medium);
@@ -303,7 +303,7 @@ TEST(CaptureHotKeyTest, NormalisesOnlyExactPresetChordsAndReadsItsJsonStrictly)
     EXPECT_EQ(custom.normalizedToPreset(), custom);
     const CaptureHotKey mislabelled{49, 2048, QStringLiteral("Leertaste"),
                                     CaptureHotKeyPreset::CommandShiftSpace};
-    EXPECT_EQ(mislabelled.normalizedToPreset(), CaptureHotKey::defaultKey());
+    EXPECT_EQ(mislabelled.normalizedToPreset(), CaptureHotKey::fromPreset(CaptureHotKeyPreset::OptionSpace));
 
     const CaptureHotKey chord{36, 4096, QStringLiteral("return"), std::nullopt};
     EXPECT_FALSE(chord.toJson().contains(QStringLiteral("preset")));

@@ -11,17 +11,18 @@ TEST(ShortcutKeyToken, ReadableTitles)
         CaptureHotKey hotKey;
         QString title;
     } cases[] = {
-        {CaptureHotKey{}, QStringLiteral("⌥ Option + Space")},
+        {CaptureHotKey{}, QStringLiteral("Ctrl + Alt + Space")},
+        {CaptureHotKey::fromPreset(CaptureHotKeyPreset::OptionSpace), QStringLiteral("Alt + Space")},
         {CaptureHotKey{40, 0x100 | 0x200, QStringLiteral("K"), std::nullopt},
-         QStringLiteral("⌘ Command + ⇧ Shift + K")},
+         QStringLiteral("Super + Shift + K")},
         {CaptureHotKey{116, 0x1000 | 0x800, QStringLiteral("page up"), std::nullopt},
-         QStringLiteral("⌃ Control + ⌥ Option + Page Up")},
+         QStringLiteral("Ctrl + Alt + Page Up")},
         {CaptureHotKey{0, 0x200 | 0x800 | 0x1000 | 0x100, QStringLiteral("a"), std::nullopt},
-         QStringLiteral("⌘ Command + ⌃ Control + ⌥ Option + ⇧ Shift + A")},
+         QStringLiteral("Super + Ctrl + Alt + Shift + A")},
         {CaptureHotKey{122, 0, QString(), std::nullopt}, QStringLiteral("Key")},
         {CaptureHotKey{122, 0, QStringLiteral("F1"), std::nullopt}, QStringLiteral("F1")},
         {CaptureHotKey{47, 0x100, QStringLiteral("PAGE   down"), std::nullopt},
-         QStringLiteral("⌘ Command + Page   Down")},
+         QStringLiteral("Super + Page   Down")},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(readableShortcutTitle(entry.hotKey), entry.title) << entry.title.toStdString();
@@ -33,11 +34,10 @@ TEST(ShortcutKeyToken, TokensListModifiersInFixedOrderThenTheKey)
     const QList<ShortcutKeyToken> tokens = shortcutTokens(
         CaptureHotKey{49, 0x1000 | 0x800 | 0x200 | 0x100, QStringLiteral("space"), std::nullopt});
     ASSERT_EQ(tokens.size(), 5);
-    EXPECT_EQ(tokens[0],
-              (ShortcutKeyToken{QStringLiteral("⌘"), QStringLiteral("command"), QStringLiteral("command")}));
-    EXPECT_EQ(tokens[1].label, QStringLiteral("control"));
-    EXPECT_EQ(tokens[2].label, QStringLiteral("option"));
-    EXPECT_EQ(tokens[3].label, QStringLiteral("shift"));
+    EXPECT_EQ(tokens[0], (ShortcutKeyToken{std::nullopt, QStringLiteral("Super"), QStringLiteral("super")}));
+    EXPECT_EQ(tokens[1].label, QStringLiteral("Ctrl"));
+    EXPECT_EQ(tokens[2].label, QStringLiteral("Alt"));
+    EXPECT_EQ(tokens[3].label, QStringLiteral("Shift"));
     EXPECT_EQ(tokens[4], (ShortcutKeyToken{std::nullopt, QStringLiteral("space"), QStringLiteral("space")}));
 }
 

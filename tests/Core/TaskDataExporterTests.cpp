@@ -26,7 +26,7 @@ TEST(TaskDataExporterTests, AnEmptyListGivesTheHeadingsAlone)
                   "# Vellomark Export\n\nExported at: 2026-03-01T08:30:00Z\nSchema version: 1\n\nNo tasks."));
 }
 
-TEST(TaskDataExporterTests, CsvFieldsAreQuotedOnlyForCommasLineFeedsAndQuotes)
+TEST(TaskDataExporterTests, CsvFieldsAreQuotedOnlyForCommasLineBreaksAndQuotes)
 {
     const struct {
         QString title;
@@ -37,7 +37,7 @@ TEST(TaskDataExporterTests, CsvFieldsAreQuotedOnlyForCommasLineFeedsAndQuotes)
         {"say \"hi\", then go", "\"say \"\"hi\"\", then go\""},
         {"quote\"only", "\"quote\"\"only\""},
         {"line\nfeed", "\"line\nfeed\""},
-        {"carriage\rreturn", "carriage\rreturn"},
+        {"carriage\rreturn", "\"carriage\rreturn\""},
         {"=SUM(A1)", "=SUM(A1)"},
         {"", ""},
     };

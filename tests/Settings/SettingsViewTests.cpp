@@ -1,20 +1,197 @@
-#include "Settings/SettingsView.h"
+#include "Confirmation/VellomarkConfirmationDialog.h"
+#include "Settings/SettingsMenuButton.h"
+#include "Settings/SettingsPaneButton.h"
+#include "Settings/SettingsPaneSidebar.h"
+#include "Settings/SettingsSegmentedPicker.h"
+#include "Settings/SettingsStatusPill.h"
+#include "Settings/SettingsSwitch.h"
+#include "Settings/SettingsTestRig.h"
 #include "UI/LanguageSource.h"
+#include "UI/TextLabel.h"
+
+#include <QAbstractButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace vellomark {
 namespace {
 
-TEST(SettingsViewTest, TitleFollowsTheInterfaceLanguageWhileTheWindowIsOpen)
+class SettingsViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { ui::LanguageSource::shared().setLanguage(AppLanguage::English); }
+
+    test::SettingsRig rig;
+    std::unique_ptr<SettingsView> view;
+
+    SettingsView& open(SettingsPane pane)
+    {
+        view = std::make_unique<SettingsView>(rig.services(), pane);
+        view->show();
+        return *view;
+    }
+};
+
+TEST_F(SettingsViewTest, OpensOnItsPaneWithThatSidebarItemSelected)
 {
-    ui::LanguageSource& language = ui::LanguageSource::shared();
-    language.setLanguage(AppLanguage::Chinese);
-    SettingsView settings(SettingsPane::Shortcuts);
+    SettingsView& settings = open(SettingsPane::Shortcuts);
+    EXPECT_EQ(settings.selectedSection(), SettingsPane::Shortcuts);
+    EXPECT_TRUE(settings.sidebar()->button(SettingsPane::Shortcuts)->isSelected());
+    EXPECT_FALSE(settings.sidebar()->button(SettingsPane::General)->isSelected());
+    EXPECT_FALSE(settings.pane(SettingsPane::General)->isVisibleTo(&settings));
+    EXPECT_TRUE(settings.pane(SettingsPane::Shortcuts)->isVisibleTo(&settings));
+    settings.sidebar()->button(SettingsPane::Export)->click();
+    EXPECT_EQ(settings.selectedSection(), SettingsPane::Export);
+    EXPECT_TRUE(settings.pane(SettingsPane::Export)->isVisibleTo(&settings));
+}
+
+// Each control writes through its own operation and nothing else; showing a value writes
+// nothing.
+TEST_F(SettingsViewTest, EachRowWritesThroughItsOwnOperationOnly)
+{
+    SettingsView& settings = open(SettingsPane::General);
+    EXPECT_TRUE(rig.calls.isEmpty());
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QStringList calls;
+    } cases[] = {
+        {"island switch off", [&] { settings.statusIslandSwitch()->click(); }, {"island hidden"}},
+        {"island switch on", [&] { settings.statusIslandSwitch()->click(); }, {"island centered"}},
+        {"island menu",
+         [&] { settings.statusIslandMenu()->popup()->selectOption(1); },
+         {"island menuBarOnly"}},
+        {"island menu same value", [&] { settings.statusIslandMenu()->popup()->selectOption(1); }, {}},
+        {"sort menu", [&] { settings.sortMenu()->popup()->selectOption(2); }, {"sort created"}},
+        {"sort menu outside", [&] { settings.sortMenu()->popup()->selectOption(3); }, {}},
+        {"guide", [&] { settings.showGuideButton()->click(); }, {"guide"}},
+        {"flights", [&] { settings.flightSwitch(0)->click(); }, {"flights 0"}},
+        {"sound", [&] { settings.flightSwitch(1)->click(); }, {"willChange"}},
+        {"deadline", [&] { settings.flightSwitch(2)->click(); }, {"willChange"}},
+        {"silence", [&] { settings.flightSwitch(3)->click(); }, {"willChange"}},
+        {"lead time", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {"lead fourHours"}},
+        {"lead time same", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {}},
+        {"frequency", [&] { settings.frequencyMenu()->popup()->selectOption(0); }, {"frequency low"}},
+    };
+    for (const auto& entry : cases) {
+        rig.calls.clear();
+        entry.act();
+        EXPECT_EQ(rig.calls, entry.calls) << entry.name;
+    }
+    const AppSettings& stored = rig.settingsStore.settings();
+    EXPECT_EQ(stored.statusIslandMode, StatusIslandMode::MenuBarOnly);
+    EXPECT_FALSE(stored.flightReminderSoundEnabled);
+    EXPECT_FALSE(stored.flightReminderAtDeadlineEnabled);
+    EXPECT_FALSE(stored.conservativeFlightSilenceEnabled);
+    EXPECT_TRUE(
+        rig.log.contains(QStringLiteral("event=flight_reminder_sound_updated metadata_keys=enabled")));
+    EXPECT_TRUE(
+        rig.log.contains(QStringLiteral("event=flight_reminder_deadline_updated metadata_keys=enabled")));
+    EXPECT_TRUE(rig.log.contains(
+        QStringLiteral("event=flight_reminder_conservative_silence_updated metadata_keys=enabled")));
+}
+
+TEST_F(SettingsViewTest, IslandSwitchIsOnForTheMenuBarModeAndComesBackCentred)
+{
+    rig.settingsStore.updateStatusIslandMode(StatusIslandMode::MenuBarOnly);
+    SettingsView& settings = open(SettingsPane::General);
+    EXPECT_TRUE(settings.statusIslandSwitch()->isOn());
+    EXPECT_EQ(settings.statusIslandMenu()->selectedTitle(), QStringLiteral("Menu bar icon"));
+    settings.statusIslandSwitch()->click();
+    EXPECT_EQ(rig.settingsStore.settings().statusIslandMode, StatusIslandMode::Hidden);
+    EXPECT_FALSE(settings.statusIslandSwitch()->isOn());
+    settings.statusIslandSwitch()->click();
+    EXPECT_EQ(rig.settingsStore.settings().statusIslandMode, StatusIslandMode::Centered);
+    // A change made elsewhere shows in the open window.
+    rig.settingsStore.updateDefaultTodaySortMode(DefaultTodaySortMode::Due);
+    EXPECT_EQ(settings.sortMenu()->selectedTitle(), QStringLiteral("By due time"));
+    EXPECT_EQ(settings.sortMenu()->popup()->currentIndex(), 1);
+}
+
+TEST_F(SettingsViewTest, LanguageChangeRedrawsEveryTextAndDropsTheMessages)
+{
+    SettingsView& settings = open(SettingsPane::General);
+    settings.exportCSV();
+    settings.beginCaptureHotKeyEditing();
+    ASSERT_TRUE(settings.exportMessage() && settings.shortcutMessage());
+    SettingsSegmentedPicker* picker = settings.languagePicker();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentCentre(1));
+    ui::LanguageSource::shared().setLanguage(rig.settingsStore.settings().language);
+    EXPECT_EQ(rig.settingsStore.settings().language, AppLanguage::Chinese);
+    EXPECT_FALSE(settings.exportMessage());
+    EXPECT_FALSE(settings.shortcutMessage());
     EXPECT_EQ(settings.windowTitle(), QStringLiteral("设置"));
-    EXPECT_EQ(settings.section(), SettingsPane::Shortcuts);
-    language.setLanguage(AppLanguage::English);
-    EXPECT_EQ(settings.windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(settings.sidebar()->button(SettingsPane::Flight)->text(), QStringLiteral("飞行提醒"));
+    EXPECT_EQ(settings.sidebar()->button(SettingsPane::Agents)->text(), QStringLiteral("Agents"));
+    EXPECT_EQ(settings.sortMenu()->selectedTitle(), QStringLiteral("按优先级"));
+    // Choosing the language already shown writes nothing.
+    rig.calls.clear();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentCentre(1));
+    EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+TEST_F(SettingsViewTest, ClearEmptiesTheTaskListAfterConfirmationOnly)
+{
+    TodoTask kept;
+    kept.id = QUuid::createUuid();
+    kept.title = QStringLiteral("Keep");
+    TodoTask deleted = kept;
+    deleted.id = QUuid::createUuid();
+    deleted.deletedAt = rig.clock.now();
+    rig.taskStore.setTasks({kept, deleted});
+    SettingsView& settings = open(SettingsPane::Privacy);
+    settings.show();
+    settings.clearButton()->click();
+    ASSERT_NE(settings.clearConfirmation(), nullptr);
+    settings.clearConfirmation()->cancelButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return settings.clearConfirmation() == nullptr; }));
+    EXPECT_EQ(rig.taskStore.tasks().size(), 2);
+
+    settings.clearButton()->click();
+    ASSERT_NE(settings.clearConfirmation(), nullptr);
+    settings.clearConfirmation()->destructiveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.taskStore.tasks().isEmpty(); }));
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("event=local_tasks_cleared metadata_keys=count")));
+    // An empty list is saved and logged again.
+    settings.clearLocalTasks();
+    EXPECT_EQ(rig.log.lines().filter(QStringLiteral("local_tasks_cleared")).size(), 2);
+    EXPECT_EQ(rig.settingsStore.settings(), AppSettings{});
+}
+
+TEST_F(SettingsViewTest, ExportsEveryTaskDeletedOnesIncludedAndReplacesTheClipboard)
+{
+    TodoTask first;
+    first.id = QUuid::createUuid();
+    first.title = QStringLiteral("Plan, \"draft\"\nreview");
+    first.createdAt = rig.clock.now();
+    first.updatedAt = first.createdAt;
+    TodoTask gone = first;
+    gone.id = QUuid::createUuid();
+    gone.title = QStringLiteral("Gone");
+    gone.deletedAt = rig.clock.now();
+    rig.taskStore.setTasks({first, gone});
+    SettingsView& settings = open(SettingsPane::Export);
+    settings.exportButton(false)->click();
+    EXPECT_TRUE(rig.clipboard.startsWith(
+        QStringLiteral("id,title,detail,status,priority,due_at,created_at,updated_at\n")));
+    EXPECT_TRUE(rig.clipboard.contains(QStringLiteral("\"Plan, \"\"draft\"\"\nreview\"")));
+    EXPECT_TRUE(rig.clipboard.contains(QStringLiteral("Gone")));
+    EXPECT_EQ(settings.exportMessage(), QStringLiteral("Copied CSV for 2 tasks."));
+    EXPECT_TRUE(settings.exportFeedback()->isVisibleTo(&settings));
+    settings.exportButton(true)->click();
+    EXPECT_TRUE(rig.clipboard.contains(QStringLiteral("Gone")));
+    EXPECT_EQ(settings.exportMessage(), QStringLiteral("Copied 2 tasks."));
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("event=tasks_exported metadata_keys=count,format")));
+    // The message survives a pane switch.
+    settings.setSelectedSection(SettingsPane::General);
+    settings.setSelectedSection(SettingsPane::Export);
+    EXPECT_EQ(settings.exportFeedback()->text(), QStringLiteral("Copied 2 tasks."));
+
+    rig.taskStore.setTasks({});
+    rig.settingsStore.updateLanguage(AppLanguage::Chinese);
+    settings.exportCSV();
+    EXPECT_EQ(rig.clipboard, QStringLiteral("id,title,detail,status,priority,due_at,created_at,updated_at"));
+    EXPECT_EQ(settings.exportMessage(), QStringLiteral("已复制 0 个任务的 CSV。"));
 }
 
 } // namespace

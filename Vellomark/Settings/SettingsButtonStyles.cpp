@@ -1,0 +1,91 @@
+#include "Settings/SettingsButtonStyles.h"
+
+#include "Settings/SettingsTheme.h"
+#include "UI/Colors.h"
+
+namespace vellomark {
+
+namespace {
+
+VellomarkModalButtonMetrics borderedMetrics()
+{
+    return {14, ui::FontWeight::bold, 12, 30, 7, 0, 0};
+}
+
+VellomarkModalButtonMetrics borderlessMetrics()
+{
+    return {14, ui::FontWeight::bold, 4, 30, 6, 0, 0};
+}
+
+qreal disabledOpacity(const VellomarkModalButtonState& state)
+{
+    return state.enabled ? 1.0 : 0.45;
+}
+
+VellomarkModalButtonLook borderedLook(const VellomarkModalButtonState& state)
+{
+    VellomarkModalButtonLook look;
+    look.labelColor = SettingsTheme::primaryText();
+    look.fill =
+        state.pressed ? ui::blackAt(0.08) : (state.hovering ? ui::srgb(0.97, 0.975, 0.98) : Qt::white);
+    look.outline = ui::blackAt(0.14);
+    look.shadowColor = Qt::transparent;
+    look.opacity = disabledOpacity(state);
+    return look;
+}
+
+VellomarkModalButtonLook prominentLook(const VellomarkModalButtonState& state)
+{
+    VellomarkModalButtonLook look;
+    look.labelColor = Qt::white;
+    look.fill = ui::withOpacity(SettingsTheme::accent(), state.pressed ? 0.8 : (state.hovering ? 0.92 : 1.0));
+    look.outline = Qt::transparent;
+    look.shadowColor = Qt::transparent;
+    look.opacity = disabledOpacity(state);
+    return look;
+}
+
+VellomarkModalButtonLook borderlessLook(const VellomarkModalButtonState& state, const QColor& label)
+{
+    VellomarkModalButtonLook look;
+    look.labelColor = ui::withOpacity(label, state.pressed ? 0.7 : 1.0);
+    look.fill = state.hovering ? ui::blackAt(0.04) : QColor(Qt::transparent);
+    look.outline = Qt::transparent;
+    look.shadowColor = Qt::transparent;
+    look.opacity = disabledOpacity(state);
+    return look;
+}
+
+VellomarkModalButtonLook accentBorderlessLook(const VellomarkModalButtonState& state)
+{
+    return borderlessLook(state, SettingsTheme::accent());
+}
+
+VellomarkModalButtonLook destructiveBorderlessLook(const VellomarkModalButtonState& state)
+{
+    return borderlessLook(state, SettingsTheme::destructive());
+}
+
+} // namespace
+
+VellomarkModalButtonStyle SettingsButtonStyles::bordered()
+{
+    return {borderedMetrics(), &borderedLook};
+}
+
+VellomarkModalButtonStyle SettingsButtonStyles::borderedProminent()
+{
+    return {borderedMetrics(), &prominentLook};
+}
+
+VellomarkModalButtonStyle SettingsButtonStyles::borderless()
+{
+    return {borderlessMetrics(), &accentBorderlessLook};
+}
+
+VellomarkModalButtonStyle SettingsButtonStyles::borderlessDestructive()
+{
+    return {borderlessMetrics(), &destructiveBorderlessLook};
+}
+
+} // namespace vellomark

@@ -1,0 +1,37 @@
+#include "Settings/SettingsMenuButton.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+namespace vellomark {
+
+SettingsMenuButton::SettingsMenuButton(int width, QWidget* parent)
+    : QWidget(parent), popup_(new SettingsPopupButton)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(popup_);
+    popup_->setFixedSize(std::max(width, 150), 34);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SettingsMenuButton::update(SettingsMenuSelection selection, QList<SettingsMenuOption> options)
+{
+    selection_ = selection;
+    options_ = options;
+    popup_->update(std::move(selection), std::move(options));
+    setAccessibleName(selectedTitle());
+    popup_->setAccessibleName(selectedTitle());
+}
+
+QString SettingsMenuButton::selectedTitle() const
+{
+    const QVariant current = selection_.get ? selection_.get() : QVariant();
+    const auto found = std::find_if(options_.begin(), options_.end(), [&](const SettingsMenuOption& option) {
+        return option.value == current;
+    });
+    return found == options_.end() ? QString() : found->title;
+}
+
+} // namespace vellomark

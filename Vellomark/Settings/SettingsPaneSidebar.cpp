@@ -1,0 +1,50 @@
+#include "Settings/SettingsPaneSidebar.h"
+
+#include "Settings/SettingsPaneButton.h"
+#include "Settings/SettingsTheme.h"
+#include "UI/LanguageSource.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vellomark {
+
+SettingsPaneSidebar::SettingsPaneSidebar(std::function<void(SettingsPane)> onSelect, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 28, 16, 0);
+    layout->setSpacing(10);
+    for (SettingsPane pane : kAllSettingsPanes) {
+        auto* button = new SettingsPaneButton(pane);
+        connect(button, &QAbstractButton::clicked, this, [onSelect, pane] { onSelect(pane); });
+        layout->addWidget(button);
+        buttons_.push_back(button);
+    }
+    layout->addStretch(1);
+    setFixedWidth(210);
+    ui::applyLanguage(this, [this](const AppCopy& copy) {
+        for (SettingsPaneButton* button : buttons_) {
+            button->setTitle(settingsPaneTitle(button->section(), copy));
+        }
+    });
+}
+
+void SettingsPaneSidebar::setSelectedSection(SettingsPane pane)
+{
+    for (SettingsPaneButton* button : buttons_) {
+        button->setSelected(button->section() == pane);
+    }
+}
+
+SettingsPaneButton* SettingsPaneSidebar::button(SettingsPane pane) const
+{
+    return buttons_[static_cast<std::size_t>(pane)];
+}
+
+void SettingsPaneSidebar::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), SettingsTheme::paneBackground());
+}
+
+} // namespace vellomark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Settings/SettingsPane.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace vellomark {
+
+class SettingsPaneButton;
+
+// The settings window's sidebar: one button per pane in pane order, 210 points wide. A click
+// selects the pane through `onSelect`; the window tells it which pane is selected.
+class SettingsPaneSidebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPaneSidebar(std::function<void(SettingsPane)> onSelect, QWidget* parent = nullptr);
+
+    void setSelectedSection(SettingsPane pane);
+    SettingsPaneButton* button(SettingsPane pane) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<SettingsPaneButton*> buttons_;
+};
+
+} // namespace vellomark

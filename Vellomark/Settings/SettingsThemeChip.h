@@ -1,0 +1,30 @@
+#pragma once
+
+#include "UI/PaintedView.h"
+
+namespace vellomark {
+
+// A flight theme shown as a capsule: selected, enabled or dimmed. It has no action.
+class SettingsThemeChip : public ui::PaintedView {
+    Q_OBJECT
+public:
+    SettingsThemeChip(const QString& title, bool isSelected, bool isEnabled, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+    bool isSelected() const { return selected_; }
+    bool isChipEnabled() const { return enabled_; }
+
+    // The chip's text colour, fill, outline and overall opacity.
+    QColor textColor() const;
+    QColor fillColor() const;
+    QColor outlineColor() const;
+    qreal chipOpacity() const { return enabled_ ? 1.0 : 0.55; }
+
+private:
+    QString title_;
+    bool selected_;
+    bool enabled_;
+};
+
+} // namespace vellomark

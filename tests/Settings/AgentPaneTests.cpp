@@ -1,0 +1,196 @@
+#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "Settings/AgentIntegrationPresentation.h"
+#include "Settings/SettingsStatusPill.h"
+#include "Settings/SettingsSwitch.h"
+#include "Settings/SettingsTestRig.h"
+#include "Settings/SettingsTheme.h"
+#include "UI/TextLabel.h"
+
+#include <gtest/gtest.h>
+
+namespace vellomark {
+namespace {
+
+using Health = AgentIntegrationOperations::Health;
+using Activity = AgentIntegrationOperations::Activity;
+namespace Words = AgentIntegrationPresentation;
+
+TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
+{
+    const AppCopy english;
+    const AppCopy chinese{AppLanguage::Chinese};
+    const struct {
+        Health health;
+        SettingsPillStyle style;
+        const char* title;
+        const char* chineseTitle;
+        Words::RowAction action;
+    } cases[] = {
+        {Health::NotInstalled, SettingsPillStyle::Neutral, "Not installed", "未安装",
+         Words::RowAction::AuthorizeAndInstall},
+        {Health::PendingAuthorization, SettingsPillStyle::Warning, "Authorization needed", "待授权",
+         Words::RowAction::AuthorizeAndInstall},
+        {Health::Installing, SettingsPillStyle::Warning, "Installing", "安装中",
+         Words::RowAction::Installing},
+        {Health::Uninstalling, SettingsPillStyle::Warning, "Uninstalling", "卸载中",
+         Words::RowAction::Removing},
+        {Health::WaitingCodexTrust, SettingsPillStyle::Warning, "Waiting for Codex trust", "等待 Codex 信任",
+         Words::RowAction::ConfirmCodexTrust},
+        {Health::ReadyForFirstRun, SettingsPillStyle::Warning, "Ready · awaiting first turn",
+         "已就绪 · 等待首次任务", Words::RowAction::None},
+        {Health::Connected, SettingsPillStyle::Success, "Connected", "已连接", Words::RowAction::None},
+        {Health::Paused, SettingsPillStyle::Neutral, "Paused", "已暂停", Words::RowAction::None},
+        {Health::NeedsUpgrade, SettingsPillStyle::Warning, "Upgrade needed", "需升级",
+         Words::RowAction::UpgradeHint},
+        {Health::NeedsRepair, SettingsPillStyle::Warning, "Repair needed", "需修复",
+         Words::RowAction::Repair},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(Words::healthPillStyle(entry.health), entry.style) << entry.title;
+        EXPECT_EQ(Words::healthTitle(entry.health, english), QString::fromUtf8(entry.title));
+        EXPECT_EQ(Words::healthTitle(entry.health, chinese), QString::fromUtf8(entry.chineseTitle));
+        EXPECT_EQ(Words::rowAction(entry.health), entry.action) << entry.title;
+        EXPECT_FALSE(Words::healthDetail(entry.health, AgentProvider::Codex, english).contains("Mac"));
+    }
+    EXPECT_EQ(
+        Words::healthDetail(Health::ReadyForFirstRun, AgentProvider::ClaudeCode, english),
+        QStringLiteral("The local receiver is ready. Submit a new root turn in Claude Code; this changes to "
+                       "Connected only after Vellomark receives it."));
+    EXPECT_EQ(
+        Words::healthDetail(Health::ReadyForFirstRun, AgentProvider::Cursor, chinese),
+        QStringLiteral(
+            "本地接收器已就绪。请在 Cursor 提交一个新的根回合；Vellomark 实际收到后才会变为“已连接”。"));
+    EXPECT_TRUE(Words::healthDetail(Health::ReadyForFirstRun, AgentProvider::Codex, english)
+                    .contains("new Codex task"));
+    EXPECT_EQ(Words::rowActionTitle(Words::RowAction::UpgradeHint, english),
+              QStringLiteral("Upgrade this Agent, then refresh detection."));
+    EXPECT_EQ(
+        Words::integrationMessage(QStringLiteral("codex_trusted_waiting_event"), english),
+        QStringLiteral("Trust confirmation recorded. Create a new Codex task and submit one prompt to verify "
+                       "the real hook path."));
+    EXPECT_EQ(Words::integrationMessage(QStringLiteral("install_failed"), chinese),
+              QStringLiteral("安装失败，现有配置未被覆盖。"));
+    EXPECT_EQ(Words::integrationMessage(QStringLiteral("something_new"), chinese),
+              QStringLiteral("something_new"));
+    EXPECT_EQ(Words::providerSymbol(AgentProvider::Cursor), QStringLiteral("cursorarrow.rays"));
+    EXPECT_EQ(Words::providerSymbol(AgentProvider::Codex), QStringLiteral("terminal"));
+}
+
+class AgentPaneTest : public ::testing::Test {
+protected:
+    SettingsView& open()
+    {
+        view = std::make_unique<SettingsView>(rig.services(), SettingsPane::Agents);
+        return *view;
+    }
+
+    test::SettingsRig rig;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(AgentPaneTest, NothingInstalledOffersOnlyInstallation)
+{
+    SettingsView& settings = open();
+    EXPECT_EQ(rig.agents.calls, QStringList{"refresh"});
+    EXPECT_FALSE(settings.agentMasterSwitch()->isEnabled());
+    EXPECT_EQ(settings.agentMasterSubtitle()->text(),
+              QStringLiteral("Authorize and install at least one provider below first."));
+    EXPECT_FALSE(settings.uninstallAllButton()->isEnabled());
+    EXPECT_FALSE(settings.bridgeTestButton()->isEnabled());
+    for (AgentProvider provider : kAllAgentProviders) {
+        const SettingsView::AgentRowControls& row = settings.agentRow(provider);
+        EXPECT_EQ(row.pill->title(), QStringLiteral("Not installed"));
+        EXPECT_FALSE(row.monitoring->isEnabled());
+        EXPECT_FALSE(row.uninstallButton->isVisibleTo(&settings));
+        EXPECT_TRUE(row.actionButton->isVisibleTo(&settings));
+        EXPECT_EQ(row.actionButton->text(), QStringLiteral("Authorize & Install"));
+    }
+    settings.agentRow(AgentProvider::Cursor).actionButton->click();
+    EXPECT_EQ(rig.agents.calls.last(), QStringLiteral("authorize CURSOR"));
+}
+
+TEST_F(AgentPaneTest, ControlsFollowTheIntegrationState)
+{
+    rig.agents.installed = {{AgentProvider::ClaudeCode, true}, {AgentProvider::Codex, true}};
+    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::Connected},
+                          {AgentProvider::Codex, Health::WaitingCodexTrust},
+                          {AgentProvider::Cursor, Health::NeedsUpgrade}};
+    rig.settingsStore.updateAgentMonitoringEnabled(true);
+    SettingsView& settings = open();
+    const auto& claude = settings.agentRow(AgentProvider::ClaudeCode);
+    const auto& codex = settings.agentRow(AgentProvider::Codex);
+    const auto& cursor = settings.agentRow(AgentProvider::Cursor);
+    EXPECT_TRUE(settings.agentMasterSwitch()->isEnabled());
+    EXPECT_TRUE(settings.agentMasterSwitch()->isOn());
+    EXPECT_TRUE(settings.bridgeTestButton()->isEnabled());
+    EXPECT_EQ(claude.pill->style(), SettingsPillStyle::Success);
+    EXPECT_FALSE(claude.actionButton->isVisibleTo(&settings));
+    EXPECT_TRUE(claude.uninstallButton->isVisibleTo(&settings));
+    EXPECT_EQ(codex.actionButton->text(), QStringLiteral("I trusted it in Codex"));
+    EXPECT_FALSE(cursor.actionButton->isVisibleTo(&settings));
+    EXPECT_TRUE(cursor.upgradeHint->isVisibleTo(&settings));
+    EXPECT_FALSE(cursor.monitoring->isEnabled());
+
+    rig.agents.calls.clear();
+    codex.actionButton->click();
+    EXPECT_EQ(rig.agents.calls, QStringList{"trust"});
+    EXPECT_EQ(
+        settings.agentOutcome()->text(),
+        QStringLiteral("Trust confirmation recorded. Create a new Codex task and submit one prompt to verify "
+                       "the real hook path."));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QString call;
+    } actions[] = {
+        {"master", [&] { settings.agentMasterSwitch()->click(); }, "monitoring 0"},
+        {"provider", [&] { claude.monitoring->click(); }, "provider CLAUDE_CODE 0"},
+        {"test", [&] { settings.bridgeTestButton()->click(); }, "test"},
+        {"uninstall one", [&] { codex.uninstallButton->click(); }, "uninstall CODEX"},
+        {"uninstall all", [&] { settings.uninstallAllButton()->click(); },
+         "uninstall CLAUDE_CODE,CODEX,CURSOR"},
+    };
+    for (const auto& entry : actions) {
+        rig.agents.calls.clear();
+        entry.act();
+        EXPECT_EQ(rig.agents.calls, QStringList{entry.call}) << entry.name;
+    }
+
+    // While an operation runs the switches, the test and the uninstall controls wait; the
+    // row actions do not.
+    rig.agents.currentActivity = Activity{Activity::Kind::Uninstalling, {AgentProvider::Codex}};
+    rig.agents.healths[AgentProvider::Codex] = Health::Uninstalling;
+    rig.agents.healths[AgentProvider::Cursor] = Health::NeedsRepair;
+    rig.agents.currentMessage = QStringLiteral("uninstalling");
+    rig.agents.publish();
+    EXPECT_FALSE(settings.agentMasterSwitch()->isEnabled());
+    EXPECT_FALSE(settings.bridgeTestButton()->isEnabled());
+    EXPECT_FALSE(settings.uninstallAllButton()->isEnabled());
+    EXPECT_FALSE(claude.uninstallButton->isEnabled());
+    EXPECT_FALSE(codex.uninstallButton->isVisibleTo(&settings));
+    EXPECT_TRUE(codex.activityRow->isVisibleTo(&settings));
+    EXPECT_EQ(codex.activityText->text(), QStringLiteral("Removing local hook…"));
+    EXPECT_TRUE(cursor.actionButton->isEnabled());
+    EXPECT_EQ(cursor.actionButton->text(), QStringLiteral("Repair"));
+    EXPECT_EQ(cursor.detail->color(), SettingsTheme::destructive());
+    EXPECT_EQ(settings.agentOutcome()->text(), QStringLiteral("Removing Vellomark-owned hooks…"));
+
+    rig.agents.currentActivity = Activity{Activity::Kind::TestingBridge, {}};
+    rig.agents.publish();
+    EXPECT_TRUE(settings.bridgeTestActivity()->isVisibleTo(&settings));
+    EXPECT_FALSE(settings.bridgeTestButton()->isVisibleTo(&settings));
+    rig.agents.currentActivity = Activity{Activity::Kind::Detecting, {}};
+    rig.agents.publish();
+    EXPECT_TRUE(settings.agentDetectionRow()->isVisibleTo(&settings));
+}
+
+TEST_F(AgentPaneTest, ShowingThePaneAgainRefreshesDetection)
+{
+    SettingsView& settings = open();
+    settings.setSelectedSection(SettingsPane::General);
+    settings.setSelectedSection(SettingsPane::Agents);
+    EXPECT_EQ(rig.agents.calls, (QStringList{"refresh", "refresh"}));
+}
+
+} // namespace
+} // namespace vellomark
