@@ -5,6 +5,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "FriendReminders/UI/FriendRemindersView.h"
 #include "MainWindow/RootView.h"
 #include "Settings/SettingsView.h"
 #include "UI/LanguageSource.h"
@@ -47,6 +48,10 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
+    mainWindow_->rootView().setFriendRemindersPageFactory([environment = environment_.get()] {
+        return new FriendRemindersView(
+            {&environment->friendReminderStore(), &environment->taskStore(), &environment->clock()});
+    });
     environment_->setMainWindowOpener([this] { openMainWindowScene(); });
     menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
         [this] { openMainWindowScene(); },

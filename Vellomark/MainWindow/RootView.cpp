@@ -68,9 +68,23 @@ void RootView::setCapturePipelineServices(CapturePipelineServices services)
     captureServices_ = std::move(services);
 }
 
+void RootView::setFriendRemindersPageFactory(std::function<QWidget*()> factory)
+{
+    friendRemindersPageFactory_ = std::move(factory);
+}
+
 void RootView::select(Section section)
 {
     section_ = section;
+    const bool showsFriendPage = section == Section::FriendReminders && friendRemindersPageFactory_;
+    if (showsFriendPage && friendRemindersPage_ == nullptr) {
+        friendRemindersPage_ = friendRemindersPageFactory_();
+        static_cast<QVBoxLayout*>(layout())->addWidget(friendRemindersPage_, 1);
+    } else if (!showsFriendPage && friendRemindersPage_ != nullptr) {
+        friendRemindersPage_->hide();
+        friendRemindersPage_->deleteLater();
+        friendRemindersPage_ = nullptr;
+    }
     const bool showsCapturePage = section == Section::Capture && captureServices_.has_value();
     if (showsCapturePage && capturePage_ == nullptr) {
         capturePage_ = new CapturePipelineView(*captureServices_, captureTriggerCounter_);
@@ -79,10 +93,11 @@ void RootView::select(Section section)
     if (capturePage_ != nullptr) {
         capturePage_->setVisible(showsCapturePage);
     }
-    // The capture page brings its own margins.
-    layout()->setContentsMargins(showsCapturePage ? QMargins() : QMargins(32, 32, 32, 32));
-    title_->setVisible(!showsCapturePage);
-    page_->setVisible(!showsCapturePage);
+    // The capture and friend pages bring their own margins.
+    const bool showsOwnPage = showsCapturePage || showsFriendPage;
+    layout()->setContentsMargins(showsOwnPage ? QMargins() : QMargins(32, 32, 32, 32));
+    title_->setVisible(!showsOwnPage);
+    page_->setVisible(!showsOwnPage);
     const AppCopy copy = ui::LanguageSource::shared().copy();
     switch (section) {
     case Section::Today:

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -33,6 +34,10 @@ public:
     void setCapturePipelineServices(CapturePipelineServices services);
     // The capture page once it has been shown; it then lives as long as this view.
     CapturePipelineView* capturePage() const;
+    // Makes the friend-reminders page each time its section is selected; the page is
+    // deleted when another section is selected, so it starts over when shown again.
+    void setFriendRemindersPageFactory(std::function<QWidget*()> factory);
+    QWidget* friendRemindersPage() const { return friendRemindersPage_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,6 +53,8 @@ private:
     QLabel* page_ = nullptr;
     std::optional<CapturePipelineServices> captureServices_;
     QPointer<CapturePipelineView> capturePage_;
+    std::function<QWidget*()> friendRemindersPageFactory_;
+    QPointer<QWidget> friendRemindersPage_;
 };
 
 } // namespace vellomark
