@@ -140,8 +140,8 @@ private:
         calls.append(key);
         co_await Hold{this, held.contains(key)};
         if (failures.contains(key)) {
-            throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownNetworkError,
-                                        failures.value(key));
+            throw BackendTransportError(BackendTransportError::Reason::Failed,
+                                        QNetworkReply::UnknownNetworkError, failures.value(key));
         }
     }
     QCoro::Task<FriendConnection> answer(const char* name, QString id)

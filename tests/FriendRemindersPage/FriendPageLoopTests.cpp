@@ -2,8 +2,8 @@
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 #include "FriendReminders/UI/FriendSettingsUpdateQueue.h"
-#include "support/FakeClock.h"
 #include "support/AwaitTask.h"
+#include "support/FakeClock.h"
 
 #include <QCoreApplication>
 

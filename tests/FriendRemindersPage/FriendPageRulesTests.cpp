@@ -1,4 +1,5 @@
 #include "Core/AppCopy.h"
+#include "FriendPageTestSupport.h"
 #include "FriendReminders/UI/FriendAvatarRules.h"
 #include "FriendReminders/UI/FriendLimitStepperRules.h"
 #include "FriendReminders/UI/FriendQuietHoursRules.h"
@@ -7,7 +8,6 @@
 #include "FriendReminders/UI/FriendReminderDisplayError.h"
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
-#include "FriendPageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,22 @@ const AppCopy kChinese{AppLanguage::Chinese};
 
 TEST(FriendReminderDisplayErrorTest, EveryCodeHasBothTexts)
 {
-    const QString codes[] = {"friend_request_cannot_add_self",        "friend_invite_code_invalid",
-                             "friend_invite_profile_unavailable",     "friend_requester_profile_unavailable",
-                             "friend_nickname_invalid",               "friend_invite_preview_rate_limited",
-                             "friend_invite_preview_unavailable",     "friend_invite_preview_required",
-                             "friend_connection_exists",              "friend_connection_not_active",
-                             "friend_request_not_pending",            "friend_reminder_not_cancellable",
-                             "friend_reminder_delivery_action_invalid", "friend_reminder_request_invalid",
-                             "friend_reminder_request_failed",        "friend_reminder_service_not_ready"};
+    const QString codes[] = {"friend_request_cannot_add_self",
+                             "friend_invite_code_invalid",
+                             "friend_invite_profile_unavailable",
+                             "friend_requester_profile_unavailable",
+                             "friend_nickname_invalid",
+                             "friend_invite_preview_rate_limited",
+                             "friend_invite_preview_unavailable",
+                             "friend_invite_preview_required",
+                             "friend_connection_exists",
+                             "friend_connection_not_active",
+                             "friend_request_not_pending",
+                             "friend_reminder_not_cancellable",
+                             "friend_reminder_delivery_action_invalid",
+                             "friend_reminder_request_invalid",
+                             "friend_reminder_request_failed",
+                             "friend_reminder_service_not_ready"};
     QSet<QString> english;
     for (const QString& code : codes) {
         const QString en = friendReminderDisplayError(code, kEnglish);
@@ -64,7 +72,8 @@ TEST(FriendReminderDisplayErrorTest, FallbacksAndUnknownTexts)
         EXPECT_EQ(friendReminderDisplayError(c.message, kEnglish), c.english) << c.message.toStdString();
     }
     EXPECT_EQ(friendReminderDisplayError("internal server error", kChinese), notSyncedZh);
-    EXPECT_EQ(friendReminderDisplayError("Choose at least one contact.", kChinese), "Choose at least one contact.");
+    EXPECT_EQ(friendReminderDisplayError("Choose at least one contact.", kChinese),
+              "Choose at least one contact.");
 }
 
 TEST(FriendReminderRecipientPolicyTest, EligibleAndAddable)
@@ -93,7 +102,8 @@ TEST(FriendReminderRecipientPolicyTest, EligibleAndAddable)
 
 QDateTime berlin(int year, int month, int day, int hour, int minute, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Berlin")).toUTC();
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Berlin"))
+        .toUTC();
 }
 
 TEST(FriendReminderDateMathTest, QuickTimesInFixedZones)
@@ -114,7 +124,8 @@ TEST(FriendReminderDateMathTest, QuickTimesInFixedZones)
         // The next day has 23 hours: 24 hours ahead is already two calendar days later.
         {"before spring forward", berlin(2026, 3, 28, 23, 30), berlin(2026, 3, 29, 0, 30),
          berlin(2026, 3, 30, 9, 0)},
-        {"spring forward day", berlin(2026, 3, 29, 10, 0), berlin(2026, 3, 29, 20, 0), berlin(2026, 3, 30, 9, 0)},
+        {"spring forward day", berlin(2026, 3, 29, 10, 0), berlin(2026, 3, 29, 20, 0),
+         berlin(2026, 3, 30, 9, 0)},
         // The next day has 25 hours.
         {"before fall back", berlin(2026, 10, 24, 23, 30), berlin(2026, 10, 25, 0, 30),
          berlin(2026, 10, 25, 9, 0)},
@@ -200,10 +211,9 @@ TEST(FriendRemindersPageRulesTest, TopRowHeight)
 
 TEST(FriendRemindersPageRulesTest, DefaultSelection)
 {
-    const QList<FriendConnection> contacts = {contact("p", "Pending", "PENDING", true),
-                                              contact("a", "Ann", "ACTIVE", true),
-                                              contact("b", "Bob", "ACTIVE", true),
-                                              contact("n", "No", "ACTIVE", false)};
+    const QList<FriendConnection> contacts = {
+        contact("p", "Pending", "PENDING", true), contact("a", "Ann", "ACTIVE", true),
+        contact("b", "Bob", "ACTIVE", true), contact("n", "No", "ACTIVE", false)};
     EXPECT_EQ(FriendRemindersPageRules::defaultSelection(contacts, {}), QSet<QString>({"a"}));
     EXPECT_EQ(FriendRemindersPageRules::defaultSelection(contacts, {"b", "gone", "n"}), QSet<QString>({"b"}));
     EXPECT_EQ(FriendRemindersPageRules::defaultSelection(contacts, {"gone"}), QSet<QString>({"a"}));
@@ -236,9 +246,14 @@ TEST(FriendAvatarRulesTest, LetterAndFill)
         QString letter;
         int fill;
     } cases[] = {
-        {"", "V", 0},         {"   ", "V", 0},      {"ann", "A", 1},   {" bob", "B", 3},
-        {"Zoe", "Z", 2},      {QString::fromUtf8("小明"), QString::fromUtf8("小"), -1},
-        {QString::fromUtf8("ßen"), "SS", -1}, {QString::fromUtf8("👍🏽 Kim"), QString::fromUtf8("👍🏽"), -1},
+        {"", "V", 0},
+        {"   ", "V", 0},
+        {"ann", "A", 1},
+        {" bob", "B", 3},
+        {"Zoe", "Z", 2},
+        {QString::fromUtf8("小明"), QString::fromUtf8("小"), -1},
+        {QString::fromUtf8("ßen"), "SS", -1},
+        {QString::fromUtf8("👍🏽 Kim"), QString::fromUtf8("👍🏽"), -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FriendAvatarRules::letter(c.name), c.letter) << c.name.toStdString();
@@ -255,8 +270,16 @@ TEST(FriendQuietHoursRulesTest, TimeInput)
     struct Case {
         QString text;
         bool valid;
-    } cases[] = {{"00:00", true}, {"23:59", true}, {"09:00", true}, {"9:00", false},  {"24:00", false},
-                 {"23:60", false}, {"9:5", false},  {"0900", false}, {"", false},      {"09:00\n", false},
+    } cases[] = {{"00:00", true},
+                 {"23:59", true},
+                 {"09:00", true},
+                 {"9:00", false},
+                 {"24:00", false},
+                 {"23:60", false},
+                 {"9:5", false},
+                 {"0900", false},
+                 {"", false},
+                 {"09:00\n", false},
                  {QString::fromUtf8("٠٩:٠٠"), false}};
     for (const Case& c : cases) {
         EXPECT_EQ(FriendQuietHoursRules::isValidTime(c.text), c.valid) << c.text.toStdString();
@@ -275,10 +298,12 @@ TEST(FriendQuietHoursRulesTest, TimeInput)
 TEST(FriendQuietHoursRulesTest, Summary)
 {
     FriendReminderSettings settings;
-    EXPECT_EQ(FriendQuietHoursRules::summary(settings, kEnglish), QString::fromUtf8("22:00 - 08:00 · No reminders"));
+    EXPECT_EQ(FriendQuietHoursRules::summary(settings, kEnglish),
+              QString::fromUtf8("22:00 - 08:00 · No reminders"));
     settings.quietStartLocalTime = "09:00";
     settings.quietEndLocalTime = "12:00";
-    EXPECT_EQ(FriendQuietHoursRules::summary(settings, kChinese), QString::fromUtf8("09:00 - 12:00 · 不接收提醒"));
+    EXPECT_EQ(FriendQuietHoursRules::summary(settings, kChinese),
+              QString::fromUtf8("09:00 - 12:00 · 不接收提醒"));
     settings.quietEndLocalTime = "09:00";
     EXPECT_EQ(FriendQuietHoursRules::summary(settings, kEnglish),
               QString::fromUtf8("Off · Receive reminders anytime"));

@@ -61,7 +61,8 @@ protected:
             p.todaySentCount = 2;
             p.dailySendLimit = 5;
         });
-        client->contacts = {contact("c-bob", kMarkup, "ACTIVE", true), contact("c-mei", "Mei", "active", true),
+        client->contacts = {contact("c-bob", kMarkup, "ACTIVE", true),
+                            contact("c-mei", "Mei", "active", true),
                             contact("c-no", "Noor", "ACTIVE", false)};
         client->requests = {incomingRequest("r-1", "Zoe"), incomingRequest("r-2", "Ann"),
                             incomingRequest("r-3", "Kim"), outgoingRequest("r-4", "Lee")};

@@ -20,7 +20,8 @@ FriendContactChip::FriendContactChip(const FriendConnection& contact, std::funct
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 0, 9, 0);
     row->setSpacing(6);
-    auto* name = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
+    auto* name =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
     name->setText(ui::singleLineText(contact.displayName));
     name->setShowsFullTextToolTip(true);
     name->setMaximumWidth(160);

@@ -15,7 +15,8 @@ class FriendContactChip : public QWidget {
     Q_OBJECT
 
 public:
-    FriendContactChip(const FriendConnection& contact, std::function<void()> onRemove, QWidget* parent = nullptr);
+    FriendContactChip(const FriendConnection& contact, std::function<void()> onRemove,
+                      QWidget* parent = nullptr);
 
     QAbstractButton* removeButton() const { return remove_; }
 

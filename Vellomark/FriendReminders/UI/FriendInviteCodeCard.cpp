@@ -41,8 +41,9 @@ protected:
 
 QString fieldStyle(const QColor& outline, qreal width)
 {
-    return QStringLiteral("QLineEdit { background: white; color: %1; border: %2px solid %3; border-radius: 5px;"
-                          " padding: 3px 6px; font-size: 13px; }")
+    return QStringLiteral(
+               "QLineEdit { background: white; color: %1; border: %2px solid %3; border-radius: 5px;"
+               " padding: 3px 6px; font-size: 13px; }")
         .arg(RootTheme::primaryText().name(QColor::HexArgb))
         .arg(width)
         .arg(outline.name(QColor::HexArgb));
@@ -57,8 +58,8 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     column->addWidget(new FriendReminderCardTitle(
-        [](const AppCopy& copy) { return copy.pick("My Invite Code", "我的邀请码"); }, QStringLiteral("info.circle"),
-        this));
+        [](const AppCopy& copy) { return copy.pick("My Invite Code", "我的邀请码"); },
+        QStringLiteral("info.circle"), this));
 
     auto* codeBlock = new QVBoxLayout;
     codeBlock->setSpacing(8);
@@ -73,7 +74,8 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     statusRow->addStretch(1);
     statusDot_ = new StatusDot(this);
     statusRow->addWidget(statusDot_, 0, Qt::AlignVCenter);
-    status_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 1, this);
+    status_ =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 1, this);
     statusRow->addWidget(status_, 0, Qt::AlignVCenter);
     statusRow->addStretch(1);
     codeBlock->addLayout(statusRow);
@@ -82,11 +84,13 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addStretch(1);
-    copy_ = new FriendReminderButton(FriendReminderButtonStyle::secondary(),
-                                     [](const AppCopy& copy) { return copy.pick("Copy code", "复制邀请码"); }, this);
+    copy_ = new FriendReminderButton(
+        FriendReminderButtonStyle::secondary(),
+        [](const AppCopy& copy) { return copy.pick("Copy code", "复制邀请码"); }, this);
     copy_->setSymbol(QStringLiteral("doc.on.doc"));
-    reset_ = new FriendReminderButton(FriendReminderButtonStyle::secondary(),
-                                      [](const AppCopy& copy) { return copy.pick("Reset code", "重置邀请码"); }, this);
+    reset_ = new FriendReminderButton(
+        FriendReminderButtonStyle::secondary(),
+        [](const AppCopy& copy) { return copy.pick("Reset code", "重置邀请码"); }, this);
     reset_->setSymbol(QStringLiteral("arrow.clockwise"));
     actions->addWidget(copy_);
     actions->addWidget(reset_);
@@ -249,7 +253,9 @@ void FriendInviteCodeCard::fitCode()
     if (available <= 0) {
         return;
     }
-    const auto font = [](qreal size) { return ui::systemFont(size, ui::FontWeight::heavy, ui::FontDesign::rounded); };
+    const auto font = [](qreal size) {
+        return ui::systemFont(size, ui::FontWeight::heavy, ui::FontDesign::rounded);
+    };
     const qreal natural = QFontMetricsF(font(kCodeSize)).horizontalAdvance(code_->text());
     const qreal scale = natural <= available ? 1.0 : std::max(kCodeMinimumScale, available / natural);
     code_->setFont(font(kCodeSize * scale));

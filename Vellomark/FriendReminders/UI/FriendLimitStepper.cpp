@@ -12,15 +12,16 @@
 
 namespace vellomark {
 
-FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent) : QWidget(parent)
+FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent)
+    : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* minus = new ui::SymbolButton(QStringLiteral("minus"), 11, ui::FontWeight::bold, RootTheme::secondaryText(),
-                                       QSize(26, 26), this);
-    auto* plus = new ui::SymbolButton(QStringLiteral("plus"), 11, ui::FontWeight::bold, RootTheme::secondaryText(),
-                                      QSize(26, 26), this);
+    auto* minus = new ui::SymbolButton(QStringLiteral("minus"), 11, ui::FontWeight::bold,
+                                       RootTheme::secondaryText(), QSize(26, 26), this);
+    auto* plus = new ui::SymbolButton(QStringLiteral("plus"), 11, ui::FontWeight::bold,
+                                      RootTheme::secondaryText(), QSize(26, 26), this);
     minus_ = minus;
     plus_ = plus;
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold, ui::FontDesign::rounded),

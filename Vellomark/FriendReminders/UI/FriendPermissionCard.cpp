@@ -22,8 +22,8 @@ namespace vellomark {
 namespace {
 
 // A titled line with a caption under it, for the rows that are not switches.
-QWidget* captionedRow(QWidget* parent, ui::TextProvider title, ui::TextProvider caption, ui::TextLabel** captionOut,
-                      QWidget* trailing)
+QWidget* captionedRow(QWidget* parent, ui::TextProvider title, ui::TextProvider caption,
+                      ui::TextLabel** captionOut, QWidget* trailing)
 {
     auto* row = new QWidget(parent);
     row->setFixedHeight(40);
@@ -32,7 +32,8 @@ QWidget* captionedRow(QWidget* parent, ui::TextProvider title, ui::TextProvider 
     layout->setSpacing(12);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    auto* titleLabel = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, row);
+    auto* titleLabel =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, row);
     titleLabel->setText(std::move(title));
     auto* captionLabel =
         new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::secondaryText(), 1, row);
@@ -65,7 +66,9 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
 
     allowReceive_ = new FriendSettingsToggleRow(
         [](const AppCopy& copy) { return copy.pick("Allow others to remind me", "允许别人提醒我"); },
-        [](const AppCopy& copy) { return copy.pick("Friends can send timed reminders", "好友可给你发送定时提醒"); },
+        [](const AppCopy& copy) {
+            return copy.pick("Friends can send timed reminders", "好友可给你发送定时提醒");
+        },
         [this](bool on) { change([on](FriendReminderSettings& s) { s.allowReceive = on; }); }, this);
     requireConfirmation_ = new FriendSettingsToggleRow(
         [](const AppCopy& copy) { return copy.pick("Require confirmation", "每次提醒需确认"); },
@@ -86,16 +89,21 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
     column->addWidget(captionedRow(
         this, [](const AppCopy& copy) { return copy.pick("Quiet hours", "静音时段"); }, {}, &summary_, edit));
 
-    stepper_ = new FriendLimitStepper(
-        [this](long long value) { change([value](FriendReminderSettings& s) { s.dailyReceiveLimit = value; }); });
+    stepper_ = new FriendLimitStepper([this](long long value) {
+        change([value](FriendReminderSettings& s) { s.dailyReceiveLimit = value; });
+    });
     column->addWidget(captionedRow(
         this, [](const AppCopy& copy) { return copy.pick("Daily receive limit", "每日接收上限"); },
-        [](const AppCopy& copy) { return copy.pick("Do not receive after this limit", "达到上限后不再接收提醒"); },
+        [](const AppCopy& copy) {
+            return copy.pick("Do not receive after this limit", "达到上限后不再接收提醒");
+        },
         nullptr, stepper_));
 
     pairedOnly_ = new FriendSettingsToggleRow(
         [](const AppCopy& copy) { return copy.pick("Paired contacts only", "只接收已配对联系人"); },
-        [](const AppCopy& copy) { return copy.pick("Unpaired users cannot send reminders", "未配对者无法给你发送提醒"); },
+        [](const AppCopy& copy) {
+            return copy.pick("Unpaired users cannot send reminders", "未配对者无法给你发送提醒");
+        },
         [this](bool on) { change([on](FriendReminderSettings& s) { s.pairedOnly = on; }); }, this);
     column->addWidget(pairedOnly_);
     column->addStretch(1);
@@ -106,7 +114,8 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
                                     ui::FontWeight::semibold, QSize(11, 11), this);
     mark->setContentsMargins(0, 1, 0, 0);
     notice->addWidget(mark, 0, Qt::AlignTop);
-    auto* noticeText = new ui::TextLabel(ui::systemFont(11, ui::FontWeight::semibold), RootTheme::warning(), 2, this);
+    auto* noticeText =
+        new ui::TextLabel(ui::systemFont(11, ui::FontWeight::semibold), RootTheme::warning(), 2, this);
     noticeText->setText([](const AppCopy& copy) {
         return copy.pick("The other person cannot create or edit your tasks; they only send reminders.",
                          "对方不能创建或修改你的任务，只能发送提醒。");

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "FriendReminders/Service/FriendReminderModels.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
 #include "FriendReminders/UI/FriendSettingsUpdateQueue.h"
+#include "UI/SheetPresenter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,12 +16,9 @@ class QAbstractButton;
 namespace vellomark {
 
 namespace ui {
-class SheetPresenter;
 class TextLabel;
-} // namespace ui
+}
 class FriendLimitStepper;
-class FriendQuietHoursEditorModal;
-class FriendReminderStore;
 class FriendSettingsToggleRow;
 
 // Who may remind the user and when. It shows the store's settings and changes them only

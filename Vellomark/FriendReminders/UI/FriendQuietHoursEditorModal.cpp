@@ -34,15 +34,15 @@ VellomarkModalShellFields sheetFields(const AppCopy& copy)
             {true},
             false,
             false,
-            VellomarkModalShellLayout{20, 18, 30, 14, 5, 23, 14, 38, 32, 14, 0.035, 30, 22, 20, 18, 24, 24, 0.22,
-                                      0.018, 5, 1, 0.036, 18, 7}};
+            VellomarkModalShellLayout{20, 18, 30, 14, 5,  23,   14,    38, 32, 14,    0.035, 30,
+                                      22, 20, 18, 24, 24, 0.22, 0.018, 5,  1,  0.036, 18,    7}};
 }
 
 } // namespace
 
-FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(FriendReminderSettings settings,
-                                                         std::function<void(const FriendReminderSettings&)> onSave,
-                                                         std::function<void()> onClose, QWidget* parent)
+FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(
+    FriendReminderSettings settings, std::function<void(const FriendReminderSettings&)> onSave,
+    std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), initialSettings_(std::move(settings)), onSave_(std::move(onSave)),
       onClose_(std::move(onClose)),
       startTime_(initialSettings_.quietStartLocalTime.value_or(FriendQuietHoursRules::kDefaultStart)),
@@ -79,7 +79,9 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(FriendReminderSettings 
     for (const Preset& preset : kPresets) {
         auto* button = new FriendQuietPresetButton(
             [preset](const AppCopy& copy) { return copy.pick(preset.english, preset.chinese); },
-            [this, preset] { applyPreset(QString::fromLatin1(preset.start), QString::fromLatin1(preset.end)); },
+            [this, preset] {
+                applyPreset(QString::fromLatin1(preset.start), QString::fromLatin1(preset.end));
+            },
             content);
         presets_ << button;
         presets->addWidget(button, 1);
@@ -93,7 +95,8 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(FriendReminderSettings 
     hintSymbol_ = new ui::SymbolView(QStringLiteral("info.circle"), 13, RootTheme::secondaryText(),
                                      ui::FontWeight::semibold, QSize(15, 15), hint_);
     hintRow->addWidget(hintSymbol_, 0, Qt::AlignTop);
-    hintText_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, hint_);
+    hintText_ =
+        new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, hint_);
     hintRow->addWidget(hintText_, 1);
     column->addWidget(hint_);
     column->addStretch(1);
@@ -102,17 +105,18 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(FriendReminderSettings 
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 0, 0, 0);
     footerRow->setSpacing(12);
-    auto* cancel = new VellomarkModalButton(VellomarkModalButtonKind::ghost,
-                                            [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, footer);
-    auto* save = new VellomarkModalButton(VellomarkModalButtonKind::primary,
-                                          [](const AppCopy& copy) { return copy.pick("Save Quiet Hours", "保存静音时段"); },
-                                          footer);
-    save->setSymbol(QStringLiteral("checkmark"));
+    auto* cancel = new VellomarkModalButton(
+        VellomarkModalButtonKind::ghost, [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); },
+        footer);
+    auto* saveButton = new VellomarkModalButton(
+        VellomarkModalButtonKind::primary,
+        [](const AppCopy& copy) { return copy.pick("Save Quiet Hours", "保存静音时段"); }, footer);
+    saveButton->setSymbol(QStringLiteral("checkmark"));
     cancel_ = cancel;
-    save_ = save;
+    save_ = saveButton;
     footerRow->addWidget(cancel);
     footerRow->addStretch(1);
-    footerRow->addWidget(save);
+    footerRow->addWidget(saveButton);
 
     ui::LanguageSource& language = ui::LanguageSource::shared();
     shell_ = new VellomarkModalShell(
@@ -132,7 +136,8 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(FriendReminderSettings 
             onClose_();
         }
     });
-    connect(save, &QAbstractButton::clicked, this, [this] { save(ui::LanguageSource::shared().copy()); });
+    connect(saveButton, &QAbstractButton::clicked, this,
+            [this] { save(ui::LanguageSource::shared().copy()); });
     ui::applyLanguage(this, [this](const AppCopy& copy) {
         shell_->setFields(sheetFields(copy));
         refresh();
@@ -184,9 +189,9 @@ void FriendQuietHoursEditorModal::refresh()
                                               : QStringLiteral("info.circle"));
     hintSymbol_->setTint(color);
     hintText_->setColor(color);
-    hintText_->setText(validationMessage_.value_or(
-        copy.pick("Use 24-hour time, for example 22:00 or 08:30. Set start and end equal to turn quiet hours off.",
-                  "请使用 24 小时时间，例如 22:00 或 08:30。开始和结束相同表示关闭静音时段。")));
+    hintText_->setText(validationMessage_.value_or(copy.pick(
+        "Use 24-hour time, for example 22:00 or 08:30. Set start and end equal to turn quiet hours off.",
+        "请使用 24 小时时间，例如 22:00 或 08:30。开始和结束相同表示关闭静音时段。")));
 }
 
 } // namespace vellomark

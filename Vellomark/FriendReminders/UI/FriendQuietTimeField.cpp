@@ -10,8 +10,8 @@
 
 namespace vellomark {
 
-FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title, std::function<void(const QString&)> onTextChanged,
-                                           QWidget* parent)
+FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title,
+                                           std::function<void(const QString&)> onTextChanged, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -27,20 +27,20 @@ FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title, std::function
     field_->setFont(ui::systemFont(18, ui::FontWeight::bold, ui::FontDesign::rounded));
     field_->setFixedHeight(46);
     const QColor stroke = RootTheme::panelStroke();
-    field_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: rgba(255, 255, 255, 209); color: %1;"
-                       " border: 1px solid rgba(%2, %3, %4, %5); border-radius: 8px; }")
-            .arg(RootTheme::primaryText().name())
-            .arg(stroke.red())
-            .arg(stroke.green())
-            .arg(stroke.blue())
-            .arg(stroke.alpha()));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(255, 255, 255, 209); color: %1;"
+                                         " border: 1px solid rgba(%2, %3, %4, %5); border-radius: 8px; }")
+                              .arg(RootTheme::primaryText().name())
+                              .arg(stroke.red())
+                              .arg(stroke.green())
+                              .arg(stroke.blue())
+                              .arg(stroke.alpha()));
     column->addWidget(field_);
-    connect(field_, &QLineEdit::textChanged, this, [onTextChanged = std::move(onTextChanged)](const QString& text) {
-        if (onTextChanged) {
-            onTextChanged(text);
-        }
-    });
+    connect(field_, &QLineEdit::textChanged, this,
+            [onTextChanged = std::move(onTextChanged)](const QString& text) {
+                if (onTextChanged) {
+                    onTextChanged(text);
+                }
+            });
 }
 
 void FriendQuietTimeField::setText(const QString& text)

@@ -233,7 +233,8 @@ void FriendReminderButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
     const bool pressed = isDown();
-    ui::paintRoundedCard(painter, QRectF(rect()), style_.cornerRadius(), style_.fill(pressed), style_.outline());
+    ui::paintRoundedCard(painter, QRectF(rect()), style_.cornerRadius(), style_.fill(pressed),
+                         style_.outline());
 
     const QFont font = labelFont();
     const QColor color = style_.labelColor(pressed);

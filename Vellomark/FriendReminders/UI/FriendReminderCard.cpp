@@ -7,7 +7,9 @@
 
 namespace vellomark {
 
-FriendReminderCard::FriendReminderCard(QWidget* parent) : QWidget(parent) {}
+FriendReminderCard::FriendReminderCard(QWidget* parent) : QWidget(parent)
+{
+}
 
 void FriendReminderCard::paintEvent(QPaintEvent*)
 {

@@ -16,7 +16,8 @@ FriendReminderCardTitle::FriendReminderCardTitle(ui::TextProvider title, const Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
-    auto* text = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
+    auto* text =
+        new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
     text->setText(std::move(title));
     text->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(text, 0, Qt::AlignVCenter);

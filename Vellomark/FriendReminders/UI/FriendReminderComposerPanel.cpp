@@ -49,8 +49,9 @@ private:
 
 QString pickerStyle()
 {
-    return QStringLiteral("QDateTimeEdit { background: transparent; border: none; color: %1; font-size: 14px; }"
-                          "QDateTimeEdit::up-button, QDateTimeEdit::down-button { width: 14px; border: none; }")
+    return QStringLiteral(
+               "QDateTimeEdit { background: transparent; border: none; color: %1; font-size: 14px; }"
+               "QDateTimeEdit::up-button, QDateTimeEdit::down-button { width: 14px; border: none; }")
         .arg(RootTheme::primaryText().name());
 }
 
@@ -78,7 +79,8 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     chipRow_ = new QWidget;
     auto* chipLayout = new QHBoxLayout(chipRow_);
     chipLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,11 +95,12 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFixedHeight(30);
     add_->setFont(ui::systemFont(13, ui::FontWeight::semibold));
-    add_->setIcon(QIcon(QPixmap::fromImage(
-        ui::symbolImage(QStringLiteral("plus"), 13, RootTheme::secondaryText(), ui::FontWeight::semibold, 2.0))));
-    add_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1;"
-                                       " padding: 0 8px; } QToolButton::menu-indicator { image: none; width: 0; }")
-                            .arg(RootTheme::secondaryText().name()));
+    add_->setIcon(QIcon(QPixmap::fromImage(ui::symbolImage(
+        QStringLiteral("plus"), 13, RootTheme::secondaryText(), ui::FontWeight::semibold, 2.0))));
+    add_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; color: %1;"
+                       " padding: 0 8px; } QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(RootTheme::secondaryText().name()));
     addMenu_ = new QMenu(add_);
     add_->setMenu(addMenu_);
     connect(addMenu_, &QMenu::aboutToShow, this, &FriendReminderComposerPanel::fillAddMenu);
@@ -117,7 +120,8 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     message_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                 .arg(RootTheme::primaryText().name()));
     messageRow->addWidget(message_, 1);
-    counter_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::bold), RootTheme::secondaryText(), 1, messageBox);
+    counter_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::bold), RootTheme::secondaryText(), 1,
+                                 messageBox);
     messageRow->addWidget(counter_, 0, Qt::AlignVCenter);
     column->addWidget(messageBox);
 
@@ -174,11 +178,13 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     help->addWidget(new ui::SymbolView(QStringLiteral("info.circle"), 12, RootTheme::secondaryText(),
                                        ui::FontWeight::semibold, QSize(13, 13), this),
                     0, Qt::AlignTop);
-    auto* helpText = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::secondaryText(), 2, this);
+    auto* helpText =
+        new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::secondaryText(), 2, this);
     helpText->setText([](const AppCopy& copy) {
-        return copy.pick("Vellomark must stay running for on-time flight reminders; quit apps receive them after "
-                         "reopening.",
-                         "Vellomark 保持运行时可准点显示飞机提醒；退出后将在下次启动时补投递。");
+        return copy.pick(
+            "Vellomark must stay running for on-time flight reminders; quit apps receive them after "
+            "reopening.",
+            "Vellomark 保持运行时可准点显示飞机提醒；退出后将在下次启动时补投递。");
     });
     help->addWidget(helpText, 1);
     column->addLayout(help);
@@ -253,7 +259,8 @@ void FriendReminderComposerPanel::refresh()
     if (inputs_.isSendingReminder) {
         send_->setTextProvider([](const AppCopy& c) { return c.pick("Sending...", "正在发送..."); });
     } else {
-        send_->setTextProvider([](const AppCopy& c) { return c.pick("Send Timed Reminder", "发送定时提醒"); });
+        send_->setTextProvider(
+            [](const AppCopy& c) { return c.pick("Send Timed Reminder", "发送定时提醒"); });
     }
     send_->setSymbol(QStringLiteral("paperplane"));
     const qint64 sent = inputs_.profile ? inputs_.profile->todaySentCount : 0;
@@ -313,8 +320,9 @@ QList<FriendReminderComposerPanel::MenuItem> FriendReminderComposerPanel::addMen
 void FriendReminderComposerPanel::fillAddMenu()
 {
     addMenu_->clear();
-    const QIcon icon(QPixmap::fromImage(ui::symbolImage(QStringLiteral("person.crop.circle.badge.plus"), 14,
-                                                        RootTheme::primaryText(), ui::FontWeight::regular, 2.0)));
+    const QIcon icon(
+        QPixmap::fromImage(ui::symbolImage(QStringLiteral("person.crop.circle.badge.plus"), 14,
+                                           RootTheme::primaryText(), ui::FontWeight::regular, 2.0)));
     for (const MenuItem& item : addMenuItems()) {
         // Menu texts are plain; "&" would make a mnemonic.
         QString title = item.title;

@@ -11,7 +11,8 @@ struct FriendReminderDateMath {
     static QDateTime tonight(const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone());
     // 09:00 of the day of the moment 24 hours ahead (so across a short night it can be two
     // calendar days later).
-    static QDateTime tomorrowMorning(const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    static QDateTime tomorrowMorning(const QDateTime& now,
+                                     const QTimeZone& zone = QTimeZone::systemTimeZone());
 };
 
 } // namespace vellomark

@@ -16,7 +16,8 @@ struct ErrorText {
 constexpr ErrorText kErrorTexts[] = {
     {"friend_request_cannot_add_self", "You cannot add yourself. Enter the other person's invite code.",
      "不能添加自己，请输入对方的邀请码。"},
-    {"friend_invite_code_invalid", "Invite code is invalid or expired. Ask the other person to copy it again.",
+    {"friend_invite_code_invalid",
+     "Invite code is invalid or expired. Ask the other person to copy it again.",
      "邀请码无效或已失效，请让对方重新复制邀请码。"},
     {"friend_invite_profile_unavailable",
      "The other person has not set a friend nickname yet. Ask them to set one, then retry.",
@@ -44,7 +45,8 @@ constexpr ErrorText kErrorTexts[] = {
      "请求无效，请检查邀请码后重试。"},
     {"friend_reminder_request_failed", "Friend reminder request failed. Please try again later.",
      "好友提醒请求失败，请稍后重试。"},
-    {"friend_reminder_service_not_ready", "Friend reminders are not synced. Try again after the backend is ready.",
+    {"friend_reminder_service_not_ready",
+     "Friend reminders are not synced. Try again after the backend is ready.",
      "好友提醒暂未同步，请等待后端就绪后重试。"},
 };
 

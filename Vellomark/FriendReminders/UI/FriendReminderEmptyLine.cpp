@@ -12,7 +12,8 @@ FriendReminderEmptyLine::FriendReminderEmptyLine(ui::TextProvider text, QWidget*
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
-    auto* label = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);
+    auto* label =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);
     label->setAlignment(Qt::AlignHCenter);
     label->setText(std::move(text));
     column->addWidget(label);

@@ -29,9 +29,10 @@ void FriendReminderHelpButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::whiteAt(0.72), RootTheme::panelStroke());
-    ui::paintSymbol(painter, QRectF(rect()),
-                    warning_ ? QStringLiteral("exclamationmark.circle") : QStringLiteral("questionmark.circle"), 17,
-                    warning_ ? RootTheme::warning() : RootTheme::secondaryText(), ui::FontWeight::semibold);
+    ui::paintSymbol(
+        painter, QRectF(rect()),
+        warning_ ? QStringLiteral("exclamationmark.circle") : QStringLiteral("questionmark.circle"), 17,
+        warning_ ? RootTheme::warning() : RootTheme::secondaryText(), ui::FontWeight::semibold);
 }
 
 } // namespace vellomark

@@ -19,8 +19,8 @@ FriendReminderInlineMessage::FriendReminderInlineMessage(const QString& systemIm
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(6);
-    row->addWidget(new ui::SymbolView(systemImage, 13, color, ui::FontWeight::semibold, QSize(14, 14), this), 0,
-                   Qt::AlignTop);
+    row->addWidget(new ui::SymbolView(systemImage, 13, color, ui::FontWeight::semibold, QSize(14, 14), this),
+                   0, Qt::AlignTop);
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), color, 0, this);
     row->addWidget(label_, 1);
 }
@@ -39,7 +39,8 @@ void FriendReminderInlineMessage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::withOpacity(color_, 0.08), ui::withOpacity(color_, 0.18));
+    ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::withOpacity(color_, 0.08),
+                         ui::withOpacity(color_, 0.18));
 }
 
 } // namespace vellomark

@@ -15,7 +15,8 @@ FriendReminderPageHeader::FriendReminderPageHeader(ui::TextProvider title, ui::T
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* titleLabel = new ui::TextLabel(ui::systemFont(24, ui::FontWeight::bold), RootTheme::primaryText(), 0, this);
+    auto* titleLabel =
+        new ui::TextLabel(ui::systemFont(24, ui::FontWeight::bold), RootTheme::primaryText(), 0, this);
     titleLabel->setText(std::move(title));
     auto* subtitleLabel =
         new ui::TextLabel(ui::systemFont(14, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);

@@ -2,8 +2,8 @@
 
 namespace vellomark {
 
-FriendReminderQuickTimeButton::FriendReminderQuickTimeButton(ui::TextProvider title, std::function<void()> action,
-                                                             QWidget* parent)
+FriendReminderQuickTimeButton::FriendReminderQuickTimeButton(ui::TextProvider title,
+                                                             std::function<void()> action, QWidget* parent)
     : FriendReminderButton(FriendReminderButtonStyle::secondary(), std::move(title), parent)
 {
     setFillsWidth(true);

@@ -10,7 +10,8 @@ class FriendReminderQuickTimeButton : public FriendReminderButton {
     Q_OBJECT
 
 public:
-    FriendReminderQuickTimeButton(ui::TextProvider title, std::function<void()> action, QWidget* parent = nullptr);
+    FriendReminderQuickTimeButton(ui::TextProvider title, std::function<void()> action,
+                                  QWidget* parent = nullptr);
 };
 
 } // namespace vellomark

@@ -2,7 +2,8 @@
 
 namespace vellomark {
 
-QList<FriendConnection> FriendReminderRecipientPolicy::eligibleContacts(const QList<FriendConnection>& contacts)
+QList<FriendConnection>
+FriendReminderRecipientPolicy::eligibleContacts(const QList<FriendConnection>& contacts)
 {
     QList<FriendConnection> eligible;
     for (const FriendConnection& contact : contacts) {
@@ -13,8 +14,9 @@ QList<FriendConnection> FriendReminderRecipientPolicy::eligibleContacts(const QL
     return eligible;
 }
 
-QList<FriendConnection> FriendReminderRecipientPolicy::addableContacts(const QList<FriendConnection>& contacts,
-                                                                       const QSet<QString>& selectedContactIDs)
+QList<FriendConnection>
+FriendReminderRecipientPolicy::addableContacts(const QList<FriendConnection>& contacts,
+                                               const QSet<QString>& selectedContactIDs)
 {
     QList<FriendConnection> addable;
     for (const FriendConnection& contact : contacts) {

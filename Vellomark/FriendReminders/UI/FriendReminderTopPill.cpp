@@ -49,7 +49,8 @@ void FriendReminderTopPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::withOpacity(color_, 0.08), ui::withOpacity(color_, 0.18));
+    ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::withOpacity(color_, 0.08),
+                         ui::withOpacity(color_, 0.18));
     ui::paintSymbol(painter, QRectF(12, (height() - kFontSize) / 2, kFontSize, kFontSize), symbol_, kFontSize,
                     color_, ui::FontWeight::bold);
     painter.setFont(pillFont());

@@ -80,7 +80,8 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     palette.setColor(QPalette::Window, RootTheme::appBackground());
     setPalette(palette);
 
-    loop_ = new FriendRemindersRefreshLoop(store, clock, [this] { ensureDefaultSelection(); }, this);
+    loop_ = new FriendRemindersRefreshLoop(
+        store, clock, [this] { ensureDefaultSelection(); }, this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -91,27 +92,30 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     headerColumn->setContentsMargins(0, 0, 0, 0);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(16);
-    headerRow->addWidget(new FriendReminderPageHeader(
-                             [](const AppCopy& copy) { return copy.pick("Friend Reminders", "好友提醒"); },
-                             [](const AppCopy& copy) {
-                                 return copy.pick(
-                                     "Pair by invite code, then send timed flight reminders to one or more contacts.",
-                                     "用邀请码配对，给一个或多个联系人发送定时提醒。");
-                             }),
-                         1, Qt::AlignTop);
+    headerRow->addWidget(
+        new FriendReminderPageHeader(
+            [](const AppCopy& copy) { return copy.pick("Friend Reminders", "好友提醒"); },
+            [](const AppCopy& copy) {
+                return copy.pick(
+                    "Pair by invite code, then send timed flight reminders to one or more contacts.",
+                    "用邀请码配对，给一个或多个联系人发送定时提醒。");
+            }),
+        1, Qt::AlignTop);
     headerRow->addSpacing(10);
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(8);
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(10);
-    receivingPill_ = new FriendReminderTopPill(QStringLiteral("person.2.badge.gearshape"), RootTheme::accent());
+    receivingPill_ =
+        new FriendReminderTopPill(QStringLiteral("person.2.badge.gearshape"), RootTheme::accent());
     receivedPill_ = new FriendReminderTopPill(QStringLiteral("clock"), RootTheme::secondaryText());
     help_ = new FriendReminderHelpButton;
     statusRow->addWidget(receivingPill_);
     statusRow->addWidget(receivedPill_);
     statusRow->addWidget(help_);
     trailing->addLayout(statusRow);
-    errorLine_ = new FriendReminderInlineMessage(QStringLiteral("exclamationmark.triangle"), RootTheme::warning());
+    errorLine_ =
+        new FriendReminderInlineMessage(QStringLiteral("exclamationmark.triangle"), RootTheme::warning());
     errorLine_->setFixedWidth(360);
     trailing->addWidget(errorLine_, 0, Qt::AlignRight);
     headerRow->addLayout(trailing);
@@ -153,7 +157,8 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
         },
         [guardedStore](QString nickname) { return saveNickname(guardedStore, std::move(nickname)); }});
     requestCard_ = new FriendRequestCard(
-        store, [this] { return inviteCodeInput_; }, [this](const QString& code) { setInviteCodeInput(code); });
+        store, [this] { return inviteCodeInput_; },
+        [this](const QString& code) { setInviteCodeInput(code); });
     // 416.5 + 16 + 416.5 in whole pixels.
     top->addWidget(inCard(inviteCard_, 416, topRow_), 0, Qt::AlignTop);
     top->addWidget(inCard(requestCard_, 417, topRow_), 0, Qt::AlignTop);
@@ -193,10 +198,11 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     scroll->viewport()->setPalette(palette);
     root->addWidget(scroll, 1);
 
-    for (auto signal : {&FriendReminderStore::profileChanged, &FriendReminderStore::requestsChanged,
-                        &FriendReminderStore::previewedInviteChanged, &FriendReminderStore::isLoadingChanged,
-                        &FriendReminderStore::isPreviewingInviteChanged, &FriendReminderStore::isSendingReminderChanged,
-                        &FriendReminderStore::nicknameSaveStateChanged, &FriendReminderStore::errorMessageChanged}) {
+    for (auto signal :
+         {&FriendReminderStore::profileChanged, &FriendReminderStore::requestsChanged,
+          &FriendReminderStore::previewedInviteChanged, &FriendReminderStore::isLoadingChanged,
+          &FriendReminderStore::isPreviewingInviteChanged, &FriendReminderStore::isSendingReminderChanged,
+          &FriendReminderStore::nicknameSaveStateChanged, &FriendReminderStore::errorMessageChanged}) {
         connect(&store, signal, this, &FriendRemindersContent::refresh);
     }
     connect(&store, &FriendReminderStore::contactsChanged, this, &FriendRemindersContent::contactsChanged);
@@ -260,8 +266,8 @@ QList<FriendConnection> FriendRemindersContent::selectedContacts() const
 
 bool FriendRemindersContent::canSendReminder() const
 {
-    return store_ && FriendRemindersPageRules::canSendReminder(store_->profile(), selectedContacts().size(), message_,
-                                                               store_->isSendingReminder());
+    return store_ && FriendRemindersPageRules::canSendReminder(store_->profile(), selectedContacts().size(),
+                                                               message_, store_->isSendingReminder());
 }
 
 int FriendRemindersContent::topRowHeight() const
@@ -276,7 +282,8 @@ int FriendRemindersContent::topRowHeight() const
 void FriendRemindersContent::ensureDefaultSelection()
 {
     if (store_) {
-        setSelectedContactIDs(FriendRemindersPageRules::defaultSelection(store_->contacts(), selectedContactIDs_));
+        setSelectedContactIDs(
+            FriendRemindersPageRules::defaultSelection(store_->contacts(), selectedContactIDs_));
     }
 }
 
@@ -302,8 +309,8 @@ void FriendRemindersContent::sendReminder()
     for (const FriendConnection& contact : selectedContacts()) {
         ids << contact.connectionID;
     }
-    auto send = [](QPointer<FriendRemindersContent> self, QPointer<FriendReminderStore> store, QStringList ids,
-                   QString message, QDateTime at) -> QCoro::Task<void> {
+    auto send = [](QPointer<FriendRemindersContent> self, QPointer<FriendReminderStore> store,
+                   QStringList ids, QString message, QDateTime at) -> QCoro::Task<void> {
         auto sending = store->sendReminder(std::move(ids), std::move(message), std::move(at));
         const bool sent = co_await std::move(sending);
         // The page may have gone meanwhile; then there is nothing to clear.

@@ -2,6 +2,7 @@
 
 #include "Core/Clock.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -16,7 +17,6 @@ class FriendPermissionCard;
 class FriendReminderComposerPanel;
 class FriendReminderHelpButton;
 class FriendReminderInlineMessage;
-class FriendReminderStore;
 class FriendReminderTopPill;
 class FriendRemindersRefreshLoop;
 class FriendRequestCard;

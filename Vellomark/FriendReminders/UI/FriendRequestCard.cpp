@@ -80,8 +80,8 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     column->addWidget(new FriendReminderCardTitle(
-        [](const AppCopy& copy) { return copy.pick("Add Contact", "添加联系人"); }, QStringLiteral("info.circle"),
-        this));
+        [](const AppCopy& copy) { return copy.pick("Add Contact", "添加联系人"); },
+        QStringLiteral("info.circle"), this));
 
     hint_ = new QWidget(this);
     auto* hintRow = new QHBoxLayout(hint_);
@@ -90,7 +90,8 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     hintRow->addWidget(new ui::SymbolView(QStringLiteral("person.text.rectangle"), 12, RootTheme::warning(),
                                           ui::FontWeight::semibold, QSize(14, 14), hint_),
                        0, Qt::AlignTop);
-    auto* hintText = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::warning(), 0, hint_);
+    auto* hintText =
+        new ui::TextLabel(ui::systemFont(12, ui::FontWeight::semibold), RootTheme::warning(), 0, hint_);
     hintText->setText([](const AppCopy& copy) {
         return copy.pick("Set your nickname in My Invite Code before pairing.",
                          "配对前请先在\u201c我的邀请码\u201d中设置昵称。");
@@ -111,14 +112,15 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
                               .arg(RootTheme::primaryText().name()));
     fieldLayout->addWidget(field_);
     codeRow->addWidget(fieldBox, 1);
-    check_ = new FriendReminderButton(FriendReminderButtonStyle::primary(),
-                                      [](const AppCopy& copy) { return copy.pick("Check account", "核对账号"); }, this);
+    check_ = new FriendReminderButton(
+        FriendReminderButtonStyle::primary(),
+        [](const AppCopy& copy) { return copy.pick("Check account", "核对账号"); }, this);
     check_->setMinimumWidth(82);
     codeRow->addWidget(check_);
     column->addLayout(codeRow);
 
-    preview_ = new FilledRow(ui::withOpacity(RootTheme::accent(), 0.06), ui::withOpacity(RootTheme::accent(), 0.2),
-                             this);
+    preview_ = new FilledRow(ui::withOpacity(RootTheme::accent(), 0.06),
+                             ui::withOpacity(RootTheme::accent(), 0.2), this);
     preview_->setFixedHeight(48);
     auto* previewRow = new QHBoxLayout(preview_);
     previewRow->setContentsMargins(10, 0, 10, 0);
@@ -127,20 +129,24 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     previewRow->addWidget(previewAvatar_, 0, Qt::AlignVCenter);
     auto* previewText = new QVBoxLayout;
     previewText->setSpacing(2);
-    auto* caption =
-        new ui::TextLabel(ui::systemFont(11, ui::FontWeight::semibold), RootTheme::secondaryText(), 1, preview_);
-    caption->setText([](const AppCopy& copy) { return copy.pick("Confirm recipient account", "确认接收账号"); });
-    previewName_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, preview_);
+    auto* caption = new ui::TextLabel(ui::systemFont(11, ui::FontWeight::semibold),
+                                      RootTheme::secondaryText(), 1, preview_);
+    caption->setText(
+        [](const AppCopy& copy) { return copy.pick("Confirm recipient account", "确认接收账号"); });
+    previewName_ =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, preview_);
     previewName_->setShowsFullTextToolTip(true);
     previewName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     previewText->addWidget(caption);
     previewText->addWidget(previewName_);
     previewRow->addLayout(previewText, 1);
     previewRow->addSpacing(4);
-    cancel_ = new FriendReminderButton(FriendReminderButtonStyle::mini(RootTheme::secondaryText()),
-                                       [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, preview_);
-    confirm_ = new FriendReminderButton(FriendReminderButtonStyle::mini(RootTheme::accent()),
-                                        [](const AppCopy& copy) { return copy.pick("Confirm", "确认发送"); }, preview_);
+    cancel_ = new FriendReminderButton(
+        FriendReminderButtonStyle::mini(RootTheme::secondaryText()),
+        [](const AppCopy& copy) { return copy.pick("Cancel", "取消"); }, preview_);
+    confirm_ = new FriendReminderButton(
+        FriendReminderButtonStyle::mini(RootTheme::accent()),
+        [](const AppCopy& copy) { return copy.pick("Confirm", "确认发送"); }, preview_);
     previewRow->addWidget(cancel_, 0, Qt::AlignVCenter);
     previewRow->addWidget(confirm_, 0, Qt::AlignVCenter);
     column->addWidget(preview_);
@@ -150,7 +156,8 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     auto* receivedTitle =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
     receivedTitle->setText([](const AppCopy& copy) { return copy.pick("Received requests", "收到的请求"); });
-    receivedCount_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
+    receivedCount_ =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
     receivedRow->addWidget(receivedTitle);
     receivedRow->addWidget(receivedCount_);
     receivedRow->addStretch(1);
@@ -169,11 +176,14 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     auto* sentRow = new QHBoxLayout(sent);
     sentRow->setContentsMargins(12, 0, 12, 0);
     sentRow->setSpacing(6);
-    auto* sentTitle = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::primaryText(), 1, sent);
+    auto* sentTitle =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::primaryText(), 1, sent);
     sentTitle->setText([](const AppCopy& copy) { return copy.pick("Sent", "已发出"); });
-    sentCount_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, sent);
+    sentCount_ =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, sent);
     auto* waiting = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::accent(), 1, sent);
-    waiting->setText([](const AppCopy& copy) { return copy.pick("Waiting for confirmation", "等待对方确认"); });
+    waiting->setText(
+        [](const AppCopy& copy) { return copy.pick("Waiting for confirmation", "等待对方确认"); });
     sentRow->addWidget(sentTitle, 0, Qt::AlignVCenter);
     sentRow->addWidget(sentCount_, 0, Qt::AlignVCenter);
     sentRow->addStretch(1);
@@ -293,7 +303,8 @@ void FriendRequestCard::rebuildRequests()
     if (incoming.isEmpty()) {
         requestList_->setMinimumHeight(42);
         requestLayout_->addWidget(new FriendReminderEmptyLine(
-            [](const AppCopy& copy) { return copy.pick("No pending requests", "暂无待处理请求"); }, requestList_));
+            [](const AppCopy& copy) { return copy.pick("No pending requests", "暂无待处理请求"); },
+            requestList_));
         return;
     }
     requestList_->setMinimumHeight(86);

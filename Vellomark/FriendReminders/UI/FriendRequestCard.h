@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FriendReminders/Service/FriendReminderStore.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -16,7 +18,6 @@ class TextLabel;
 }
 class FriendAvatar;
 class FriendReminderButton;
-class FriendReminderStore;
 
 // Pairing: the other person's invite code with its check and confirm, the first incoming
 // requests with Accept and Reject, and the count of the user's own requests still waiting.

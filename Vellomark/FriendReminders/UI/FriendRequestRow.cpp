@@ -22,7 +22,8 @@ FriendRequestRow::FriendRequestRow(const FriendConnection& request, std::functio
     row->addWidget(new FriendAvatar(request.displayName, 38, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
+    auto* name =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
     name->setText(ui::singleLineText(request.displayName));
     name->setShowsFullTextToolTip(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -34,10 +35,12 @@ FriendRequestRow::FriendRequestRow(const FriendConnection& request, std::functio
     column->addWidget(caption);
     row->addLayout(column, 1);
     row->addSpacing(6);
-    accept_ = new FriendReminderButton(FriendReminderButtonStyle::mini(RootTheme::accent()),
-                                       [](const AppCopy& copy) { return copy.pick("Accept", "接受"); }, this);
-    reject_ = new FriendReminderButton(FriendReminderButtonStyle::mini(RootTheme::secondaryText()),
-                                       [](const AppCopy& copy) { return copy.pick("Reject", "拒绝"); }, this);
+    accept_ = new FriendReminderButton(
+        FriendReminderButtonStyle::mini(RootTheme::accent()),
+        [](const AppCopy& copy) { return copy.pick("Accept", "接受"); }, this);
+    reject_ = new FriendReminderButton(
+        FriendReminderButtonStyle::mini(RootTheme::secondaryText()),
+        [](const AppCopy& copy) { return copy.pick("Reject", "拒绝"); }, this);
     row->addWidget(accept_, 0, Qt::AlignVCenter);
     row->addWidget(reject_, 0, Qt::AlignVCenter);
     connect(accept_, &QAbstractButton::clicked, this, [onAccept = std::move(onAccept)] {

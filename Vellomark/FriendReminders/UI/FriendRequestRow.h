@@ -15,8 +15,8 @@ class FriendRequestRow : public QWidget {
     Q_OBJECT
 
 public:
-    FriendRequestRow(const FriendConnection& request, std::function<void()> onAccept, std::function<void()> onReject,
-                     QWidget* parent = nullptr);
+    FriendRequestRow(const FriendConnection& request, std::function<void()> onAccept,
+                     std::function<void()> onReject, QWidget* parent = nullptr);
 
     FriendReminderButton* acceptButton() const { return accept_; }
     FriendReminderButton* rejectButton() const { return reject_; }

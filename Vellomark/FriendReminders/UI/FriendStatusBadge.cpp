@@ -19,7 +19,8 @@ constexpr qreal kPadding = 8;
 
 } // namespace
 
-FriendStatusBadge::FriendStatusBadge(const QString& title, const QColor& color, QWidget* parent) : QWidget(parent)
+FriendStatusBadge::FriendStatusBadge(const QString& title, const QColor& color, QWidget* parent)
+    : QWidget(parent)
 {
     setFixedHeight(22);
     setBadge(title, color);
