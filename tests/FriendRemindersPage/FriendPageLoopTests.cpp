@@ -12,14 +12,6 @@
 namespace vellomark::test {
 namespace {
 
-void drain()
-{
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 class FriendPageLoopTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeFriendReminderClient> client = std::make_shared<FakeFriendReminderClient>();

@@ -2,9 +2,20 @@
 
 #include "FriendReminders/Service/FriendReminderModels.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 namespace vellomark::test {
+
+// Runs what is queued on the event loop (and deferred deletions) a few rounds over.
+inline void drain()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
 
 inline FriendConnection contact(const QString& id, const QString& name, const QString& status, bool canRemind,
                                 const std::function<void(FriendConnection&)>& tweak = {})

@@ -32,14 +32,6 @@
 namespace vellomark::test {
 namespace {
 
-void drain()
-{
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 const QString kMarkup = QStringLiteral("<b>Bob</b> <img src=\"file:///etc/passwd\">");
 
 class FriendPageTest : public ::testing::Test {
@@ -236,6 +228,7 @@ TEST_F(FriendPageTest, HeaderAndTopRow)
     EXPECT_EQ(content.receivingPill()->title(), "Friend reminders off");
     EXPECT_EQ(content.receivedTodayPill()->title(), "Today 0/10");
     EXPECT_EQ(content.topRowHeight(), 286);
+    drain();
     EXPECT_EQ(content.requestCard()->height(), 286);
     EXPECT_FALSE(content.errorLine()->isVisible());
     EXPECT_FALSE(content.helpButton()->isWarning());

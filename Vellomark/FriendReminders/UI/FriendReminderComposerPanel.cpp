@@ -1,6 +1,7 @@
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
 
 #include "FriendReminders/UI/FriendContactChip.h"
+#include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 #include "FriendReminders/UI/FriendReminderComposerLimits.h"
@@ -30,23 +31,6 @@ namespace vellomark {
 
 namespace {
 
-// A row on a white rounded rectangle with the panel's outline.
-class FieldBox final : public QWidget {
-public:
-    FieldBox(qreal fillOpacity, QWidget* parent) : QWidget(parent), fillOpacity_(fillOpacity) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ui::paintRoundedCard(painter, QRectF(rect()), 8, ui::whiteAt(fillOpacity_), RootTheme::panelStroke());
-    }
-
-private:
-    qreal fillOpacity_;
-};
-
 QString pickerStyle()
 {
     return QStringLiteral(
@@ -69,7 +53,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
         QStringLiteral("info.circle"), this));
 
     // Recipients.
-    auto* recipients = new FieldBox(0.82, this);
+    auto* recipients = new FriendFilledBox(ui::whiteAt(0.82), RootTheme::panelStroke(), this);
     recipients->setFixedHeight(38);
     auto* recipientRow = new QHBoxLayout(recipients);
     recipientRow->setContentsMargins(8, 0, 8, 0);
@@ -109,7 +93,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     column->addWidget(recipients);
 
     // Message.
-    auto* messageBox = new FieldBox(0.86, this);
+    auto* messageBox = new FriendFilledBox(ui::whiteAt(0.86), RootTheme::panelStroke(), this);
     messageBox->setFixedHeight(42);
     auto* messageRow = new QHBoxLayout(messageBox);
     messageRow->setContentsMargins(12, 0, 12, 0);
@@ -129,7 +113,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(12);
     const auto pickerBox = [this](QDateTimeEdit* picker) {
-        auto* box = new FieldBox(0.86, this);
+        auto* box = new FriendFilledBox(ui::whiteAt(0.86), RootTheme::panelStroke(), this);
         box->setFixedHeight(40);
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(10, 0, 10, 0);
@@ -272,15 +256,7 @@ void FriendReminderComposerPanel::refresh()
 void FriendReminderComposerPanel::rebuildChips()
 {
     auto* layout = static_cast<QHBoxLayout*>(chipRow_->layout());
-    // The chips go later: one of them may be the sender of the click that got here.
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    removeLayoutItemsLater(layout, 1); // the trailing stretch stays
     int index = 0;
     for (const FriendConnection& contact : inputs_.selectedContacts) {
         const QString id = contact.connectionID;

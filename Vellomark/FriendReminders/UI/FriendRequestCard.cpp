@@ -3,6 +3,7 @@
 #include "Core/TextMetrics.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendAvatar.h"
+#include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
@@ -26,24 +27,6 @@ namespace vellomark {
 namespace {
 
 constexpr int kShownRequests = 2;
-
-// A row on a rounded rectangle of its own.
-class FilledRow final : public QWidget {
-public:
-    FilledRow(QColor fill, QColor stroke, QWidget* parent) : QWidget(parent), fill_(fill), stroke_(stroke) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ui::paintRoundedCard(painter, QRectF(rect()), 8, fill_, stroke_);
-    }
-
-private:
-    QColor fill_;
-    QColor stroke_;
-};
 
 // Starts `work` as a task of its own; nothing waits for it.
 void startTask(QCoro::Task<void> (*work)(QPointer<FriendReminderStore>, FriendConnection),
@@ -101,7 +84,7 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
 
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(10);
-    auto* fieldBox = new FilledRow(Qt::white, RootTheme::panelStroke(), this);
+    auto* fieldBox = new FriendFilledBox(QColor(Qt::white), RootTheme::panelStroke(), this);
     fieldBox->setFixedHeight(40);
     auto* fieldLayout = new QHBoxLayout(fieldBox);
     fieldLayout->setContentsMargins(12, 0, 12, 0);
@@ -119,8 +102,8 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     codeRow->addWidget(check_);
     column->addLayout(codeRow);
 
-    preview_ = new FilledRow(ui::withOpacity(RootTheme::accent(), 0.06),
-                             ui::withOpacity(RootTheme::accent(), 0.2), this);
+    preview_ = new FriendFilledBox(ui::withOpacity(RootTheme::accent(), 0.06),
+                                   ui::withOpacity(RootTheme::accent(), 0.2), this);
     preview_->setFixedHeight(48);
     auto* previewRow = new QHBoxLayout(preview_);
     previewRow->setContentsMargins(10, 0, 10, 0);
@@ -171,7 +154,7 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     column->addWidget(requestList_);
     column->addStretch(1);
 
-    auto* sent = new FilledRow(ui::whiteAt(0.74), RootTheme::softStroke(), this);
+    auto* sent = new FriendFilledBox(ui::whiteAt(0.74), RootTheme::softStroke(), this);
     sent->setFixedHeight(38);
     auto* sentRow = new QHBoxLayout(sent);
     sentRow->setContentsMargins(12, 0, 12, 0);
@@ -291,14 +274,7 @@ void FriendRequestCard::refresh()
 
 void FriendRequestCard::rebuildRequests()
 {
-    // The rows go later: one of them may be the sender of the click that got here.
-    while (QLayoutItem* item = requestLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    removeLayoutItemsLater(requestLayout_);
     const QList<FriendConnection> incoming = store_->incomingRequests();
     if (incoming.isEmpty()) {
         requestList_->setMinimumHeight(42);
