@@ -202,19 +202,16 @@ void FriendInviteCodeCard::refresh()
     nickname_->setPlaceholderText(copy.pick("Nickname shown to friends", "好友看到的昵称"));
     nickname_->setEnabled(!saving);
     QColor accent = RootTheme::accent();
-    switch (saveState_) {
-    case FriendNicknameSaveState::Idle:
-    case FriendNicknameSaveState::Saving:
-        nickname_->setStyleSheet(fieldStyle(ui::blackAt(0.2), 1));
-        break;
-    case FriendNicknameSaveState::Saved:
-        nickname_->setStyleSheet(fieldStyle(ui::withOpacity(RootTheme::success(), 0.72), 1.5));
+    QString style = fieldStyle(ui::blackAt(0.2), 1);
+    if (saveState_ == FriendNicknameSaveState::Saved) {
+        style = fieldStyle(ui::withOpacity(RootTheme::success(), 0.72), 1.5);
         accent = RootTheme::success();
-        break;
-    case FriendNicknameSaveState::Failed:
-        nickname_->setStyleSheet(fieldStyle(ui::withOpacity(RootTheme::warning(), 0.72), 1.5));
+    } else if (saveState_ == FriendNicknameSaveState::Failed) {
+        style = fieldStyle(ui::withOpacity(RootTheme::warning(), 0.72), 1.5);
         accent = RootTheme::warning();
-        break;
+    }
+    if (nickname_->styleSheet() != style) {
+        nickname_->setStyleSheet(style);
     }
     save_->setStyle(FriendReminderButtonStyle::mini(accent));
     save_->setShowsSpinner(saving);
