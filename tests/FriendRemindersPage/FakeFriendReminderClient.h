@@ -44,16 +44,17 @@ public:
         }
     }
 
+    // Answers are copies: g++ 12 moves a member named in co_return.
     QCoro::Task<FriendReminderProfile> fetchProfile() override
     {
         co_await enter("fetchProfile");
-        co_return profile;
+        co_return FriendReminderProfile(profile);
     }
     QCoro::Task<FriendReminderProfile> updateProfile(QString nickname) override
     {
         co_await enter("updateProfile");
         profile.nickname = nickname;
-        co_return profile;
+        co_return FriendReminderProfile(profile);
     }
     QCoro::Task<FriendReminderSettings> updateSettings(FriendReminderSettings settings) override
     {
@@ -66,7 +67,7 @@ public:
     {
         co_await enter("resetInviteCode");
         profile.inviteCode = QStringLiteral("NEW123");
-        co_return profile;
+        co_return FriendReminderProfile(profile);
     }
     QCoro::Task<FriendInvitePreview> previewInvite(QString inviteCode) override
     {
@@ -81,7 +82,7 @@ public:
     QCoro::Task<QList<FriendConnection>> fetchRequests() override
     {
         co_await enter("fetchRequests");
-        co_return requests;
+        co_return QList<FriendConnection>(requests);
     }
     QCoro::Task<FriendConnection> acceptRequest(QString id) override { return answer("acceptRequest", id); }
     QCoro::Task<FriendConnection> rejectRequest(QString id) override { return answer("rejectRequest", id); }
@@ -89,7 +90,7 @@ public:
     QCoro::Task<QList<FriendConnection>> fetchContacts() override
     {
         co_await enter("fetchContacts");
-        co_return contacts;
+        co_return QList<FriendConnection>(contacts);
     }
     QCoro::Task<FriendConnection> updatePermissions(QString id, std::optional<bool>, std::optional<bool>,
                                                     std::optional<bool>) override
@@ -100,7 +101,7 @@ public:
     QCoro::Task<QList<FriendReminderRecord>> listReminders(qint64, qint64) override
     {
         co_await enter("listReminders");
-        co_return records;
+        co_return QList<FriendReminderRecord>(records);
     }
     QCoro::Task<QList<FriendReminderRecord>> createReminders(QStringList ids, QString message, QDateTime at,
                                                              QString) override
