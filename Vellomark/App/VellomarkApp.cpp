@@ -7,6 +7,7 @@
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/LocalCalendarImport.h"
+#include "FriendReminders/UI/FriendRemindersView.h"
 #include "MainWindow/RootView.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "Platform/UserDefaults.h"
@@ -82,6 +83,10 @@ RootViewServices VellomarkApp::rootViewServices()
     // X11 lets every client read the screen; the desktop has no privacy pane to open.
     services.onboarding.screenRecording = std::make_shared<X11ScreenRecordingPermission>();
     services.onboarding.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.pages.friendReminders = [&environment](QWidget* parent) -> QWidget* {
+        return new FriendRemindersView(
+            {&environment.friendReminderStore(), &environment.taskStore(), &environment.clock()}, parent);
+    };
     services.pages.today = [&environment](QWidget* parent) -> QWidget* {
         return new TodayListView(
             {environment.taskStore(), environment.agentRunStore(), environment.settingsStore(),

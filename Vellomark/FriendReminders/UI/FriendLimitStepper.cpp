@@ -1,0 +1,61 @@
+#include "FriendReminders/UI/FriendLimitStepper.h"
+
+#include "FriendReminders/UI/FriendLimitStepperRules.h"
+#include "MainWindow/RootTheme.h"
+#include "UI/Colors.h"
+#include "UI/Shapes.h"
+#include "UI/SymbolButton.h"
+#include "UI/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace vellomark {
+
+FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* minus = new ui::SymbolButton(QStringLiteral("minus"), 11, ui::FontWeight::bold,
+                                       RootTheme::secondaryText(), QSize(26, 26), this);
+    auto* plus = new ui::SymbolButton(QStringLiteral("plus"), 11, ui::FontWeight::bold,
+                                      RootTheme::secondaryText(), QSize(26, 26), this);
+    minus_ = minus;
+    plus_ = plus;
+    label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold, ui::FontDesign::rounded),
+                               RootTheme::primaryText(), 1, this);
+    label_->setAlignment(Qt::AlignHCenter);
+    label_->setFixedSize(30, 26);
+    row->addWidget(minus);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addWidget(plus);
+    setFixedSize(82, 26);
+    connect(minus, &QAbstractButton::clicked, this, [this, onChange] {
+        if (onChange) {
+            onChange(FriendLimitStepperRules::stepDown(value_));
+        }
+    });
+    connect(plus, &QAbstractButton::clicked, this, [this, onChange] {
+        if (onChange) {
+            onChange(FriendLimitStepperRules::stepUp(value_));
+        }
+    });
+    setValue(0);
+}
+
+void FriendLimitStepper::setValue(long long value)
+{
+    value_ = value;
+    label_->setText(QString::number(value));
+}
+
+void FriendLimitStepper::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ui::paintRoundedCard(painter, QRectF(rect()), 7, ui::whiteAt(0.82), RootTheme::panelStroke());
+}
+
+} // namespace vellomark

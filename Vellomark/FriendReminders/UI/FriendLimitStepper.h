@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+namespace vellomark {
+
+namespace ui {
+class TextLabel;
+}
+
+// A number between 0 and 100 with minus and plus. It keeps no value of its own: each step
+// reports the clamped neighbour of the value it shows, even when that equals the value.
+class FriendLimitStepper : public QWidget {
+    Q_OBJECT
+
+public:
+    FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent = nullptr);
+
+    void setValue(long long value);
+    long long value() const { return value_; }
+    QAbstractButton* minusButton() const { return minus_; }
+    QAbstractButton* plusButton() const { return plus_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    long long value_ = 0;
+    QAbstractButton* minus_ = nullptr;
+    QAbstractButton* plus_ = nullptr;
+    ui::TextLabel* label_ = nullptr;
+};
+
+} // namespace vellomark

@@ -1,0 +1,381 @@
+#include "FriendReminders/UI/FriendRemindersContent.h"
+
+#include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendInviteCodeCard.h"
+#include "FriendReminders/UI/FriendPermissionCard.h"
+#include "FriendReminders/UI/FriendReminderCard.h"
+#include "FriendReminders/UI/FriendReminderComposerPanel.h"
+#include "FriendReminders/UI/FriendReminderDisplayError.h"
+#include "FriendReminders/UI/FriendReminderHelpButton.h"
+#include "FriendReminders/UI/FriendReminderInlineMessage.h"
+#include "FriendReminders/UI/FriendReminderPageHeader.h"
+#include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
+#include "FriendReminders/UI/FriendReminderTopPill.h"
+#include "FriendReminders/UI/FriendRemindersPageRules.h"
+#include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
+#include "FriendReminders/UI/FriendRequestCard.h"
+#include "MainWindow/RootTheme.h"
+#include "UI/LanguageSource.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vellomark {
+
+namespace {
+
+// Places `card` inside a FriendReminderCard of the given width.
+FriendReminderCard* inCard(QWidget* content, int width, QWidget* parent)
+{
+    auto* card = new FriendReminderCard(parent);
+    card->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(card);
+    layout->addWidget(content);
+    return card;
+}
+
+// A horizontal band with a column of at most kContentWidth at its leading edge.
+QWidget* leadingColumn(QLayout* column, const QMargins& margins, QWidget* parent)
+{
+    auto* band = new QWidget(parent);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(margins);
+    row->setSpacing(0);
+    auto* holder = new QWidget(band);
+    holder->setMaximumWidth(FriendRemindersContent::kContentWidth);
+    holder->setLayout(column);
+    row->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    row->addStretch(0);
+    return band;
+}
+
+// Not a capturing lambda: the task may outlive the callback that started it.
+QCoro::Task<bool> saveNickname(QPointer<FriendReminderStore> store, QString nickname)
+{
+    if (!store) {
+        co_return false;
+    }
+    auto saving = store->updateNickname(std::move(nickname));
+    co_return co_await std::move(saving);
+}
+
+} // namespace
+
+FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskStore* taskStore, Clock& clock,
+                                               QWidget* parent)
+    : QWidget(parent), store_(&store), taskStore_(taskStore), clock_(clock),
+      scheduledAt_(clock.now().addSecs(900))
+{
+    setObjectName(QStringLiteral("friendRemindersContent"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, RootTheme::appBackground());
+    setPalette(palette);
+
+    loop_ = new FriendRemindersRefreshLoop(
+        store, clock, [this] { ensureDefaultSelection(); }, this);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header.
+    auto* headerColumn = new QVBoxLayout;
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(16);
+    headerRow->addWidget(
+        new FriendReminderPageHeader(
+            [](const AppCopy& copy) { return copy.pick("Friend Reminders", "好友提醒"); },
+            [](const AppCopy& copy) {
+                return copy.pick(
+                    "Pair by invite code, then send timed flight reminders to one or more contacts.",
+                    "用邀请码配对，给一个或多个联系人发送定时提醒。");
+            }),
+        1, Qt::AlignTop);
+    headerRow->addSpacing(10);
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(8);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    receivingPill_ =
+        new FriendReminderTopPill(QStringLiteral("person.2.badge.gearshape"), RootTheme::accent());
+    receivedPill_ = new FriendReminderTopPill(QStringLiteral("clock"), RootTheme::secondaryText());
+    help_ = new FriendReminderHelpButton;
+    statusRow->addWidget(receivingPill_);
+    statusRow->addWidget(receivedPill_);
+    statusRow->addWidget(help_);
+    trailing->addLayout(statusRow);
+    errorLine_ =
+        new FriendReminderInlineMessage(QStringLiteral("exclamationmark.triangle"), RootTheme::warning());
+    errorLine_->setFixedWidth(360);
+    trailing->addWidget(errorLine_, 0, Qt::AlignRight);
+    headerRow->addLayout(trailing);
+    headerColumn->addLayout(headerRow);
+    root->addWidget(leadingColumn(headerColumn, QMargins(24, 24, 24, 16), this));
+
+    // Cards and panels.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("friendRemindersScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(16);
+
+    topRow_ = new QWidget;
+    auto* top = new QHBoxLayout(topRow_);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(16);
+    const QPointer<FriendReminderStore> guardedStore(&store);
+    inviteCard_ = new FriendInviteCodeCard(FriendInviteCodeCard::Callbacks{
+        [this] { copyInviteCode(); },
+        [guardedStore] {
+            auto reset = [](QPointer<FriendReminderStore> store) -> QCoro::Task<void> {
+                if (store) {
+                    auto resetting = store->resetInviteCode();
+                    co_await std::move(resetting);
+                }
+            };
+            QCoro::Task<void> running = reset(guardedStore);
+            static_cast<void>(running);
+        },
+        [guardedStore] {
+            if (guardedStore) {
+                guardedStore->markNicknameEdited();
+            }
+        },
+        [guardedStore](QString nickname) { return saveNickname(guardedStore, std::move(nickname)); }});
+    requestCard_ = new FriendRequestCard(
+        store, [this] { return inviteCodeInput_; },
+        [this](const QString& code) { setInviteCodeInput(code); });
+    // 416.5 + 16 + 416.5 in whole pixels.
+    top->addWidget(inCard(inviteCard_, 416, topRow_), 0, Qt::AlignTop);
+    top->addWidget(inCard(requestCard_, 417, topRow_), 0, Qt::AlignTop);
+    body->addWidget(topRow_, 0, Qt::AlignLeft);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(16);
+    composer_ = new FriendReminderComposerPanel(
+        clock, FriendReminderComposerPanel::Callbacks{
+                   [this](const QSet<QString>& ids) { setSelectedContactIDs(ids); },
+                   [this](const QString& message) { setMessage(message); },
+                   [this](const QDateTime& at) { setScheduledAt(at); }, [this] { sendReminder(); }});
+    permissionCard_ = new FriendPermissionCard(store);
+    permissionCard_->setFixedHeight(352);
+    second->addWidget(inCard(composer_, 480, this), 0, Qt::AlignTop);
+    second->addWidget(inCard(permissionCard_, 353, this), 0, Qt::AlignTop);
+    second->addStretch(1);
+    body->addLayout(second);
+
+    // The contacts and records panels go here.
+    contactsSlot_ = new QWidget;
+    contactsSlot_->setObjectName(QStringLiteral("friendContactsPanelSlot"));
+    recordsSlot_ = new QWidget;
+    recordsSlot_->setObjectName(QStringLiteral("friendRecordsPanelSlot"));
+    for (QWidget* slot : {contactsSlot_, recordsSlot_}) {
+        slot->setFixedWidth(kContentWidth);
+        auto* layout = new QVBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        body->addWidget(slot, 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    body->addStretch(1);
+    auto* bodyBand = leadingColumn(body, QMargins(24, 0, 24, 24), nullptr);
+    bodyBand->setAutoFillBackground(true);
+    bodyBand->setPalette(palette);
+    scroll->setWidget(bodyBand);
+    scroll->viewport()->setAutoFillBackground(true);
+    scroll->viewport()->setPalette(palette);
+    root->addWidget(scroll, 1);
+
+    for (auto signal :
+         {&FriendReminderStore::profileChanged, &FriendReminderStore::requestsChanged,
+          &FriendReminderStore::previewedInviteChanged, &FriendReminderStore::isLoadingChanged,
+          &FriendReminderStore::isPreviewingInviteChanged, &FriendReminderStore::isSendingReminderChanged,
+          &FriendReminderStore::nicknameSaveStateChanged, &FriendReminderStore::errorMessageChanged}) {
+        connect(&store, signal, this, &FriendRemindersContent::refresh);
+    }
+    connect(&store, &FriendReminderStore::contactsChanged, this, &FriendRemindersContent::contactsChanged);
+    for (const FriendConnection& contact : store.contacts()) {
+        lastContactIDs_ << contact.connectionID;
+    }
+    ui::applyLanguage(this, [this](const AppCopy&) { refresh(); });
+}
+
+FriendRemindersContent::~FriendRemindersContent() = default;
+
+void FriendRemindersContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    loop_->start();
+}
+
+void FriendRemindersContent::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    loop_->stop();
+}
+
+void FriendRemindersContent::setInviteCodeInput(const QString& code)
+{
+    if (inviteCodeInput_ != code) {
+        inviteCodeInput_ = code;
+        refresh();
+    }
+}
+
+void FriendRemindersContent::setSelectedContactIDs(const QSet<QString>& ids)
+{
+    if (selectedContactIDs_ != ids) {
+        selectedContactIDs_ = ids;
+        refresh();
+    }
+}
+
+void FriendRemindersContent::setMessage(const QString& message)
+{
+    if (message_ != message) {
+        message_ = message;
+        refresh();
+    }
+}
+
+void FriendRemindersContent::setScheduledAt(const QDateTime& at)
+{
+    if (scheduledAt_ != at) {
+        scheduledAt_ = at;
+        refresh();
+    }
+}
+
+QList<FriendConnection> FriendRemindersContent::selectedContacts() const
+{
+    return store_ ? FriendRemindersPageRules::selectedContacts(store_->contacts(), selectedContactIDs_)
+                  : QList<FriendConnection>{};
+}
+
+bool FriendRemindersContent::canSendReminder() const
+{
+    return store_ && FriendRemindersPageRules::canSendReminder(store_->profile(), selectedContacts().size(),
+                                                               message_, store_->isSendingReminder());
+}
+
+int FriendRemindersContent::topRowHeight() const
+{
+    if (!store_) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(FriendRemindersPageRules::topRowHeight(
+        store_->profile(), store_->previewedInvite().has_value(), !store_->incomingRequests().isEmpty())));
+}
+
+void FriendRemindersContent::ensureDefaultSelection()
+{
+    if (store_) {
+        setSelectedContactIDs(
+            FriendRemindersPageRules::defaultSelection(store_->contacts(), selectedContactIDs_));
+    }
+}
+
+void FriendRemindersContent::contactsChanged()
+{
+    QStringList ids;
+    for (const FriendConnection& contact : store_->contacts()) {
+        ids << contact.connectionID;
+    }
+    if (ids != lastContactIDs_) {
+        lastContactIDs_ = ids;
+        ensureDefaultSelection();
+    }
+    refresh();
+}
+
+void FriendRemindersContent::sendReminder()
+{
+    if (!store_) {
+        return;
+    }
+    QStringList ids;
+    for (const FriendConnection& contact : selectedContacts()) {
+        ids << contact.connectionID;
+    }
+    auto send = [](QPointer<FriendRemindersContent> self, QPointer<FriendReminderStore> store,
+                   QStringList ids, QString message, QDateTime at) -> QCoro::Task<void> {
+        auto sending = store->sendReminder(std::move(ids), std::move(message), std::move(at));
+        const bool sent = co_await std::move(sending);
+        // The page may have gone meanwhile; then there is nothing to clear.
+        if (sent && self) {
+            self->setMessage(QString());
+        }
+    };
+    QCoro::Task<void> running = send(this, store_, ids, message_, scheduledAt_);
+    static_cast<void>(running);
+}
+
+void FriendRemindersContent::copyInviteCode()
+{
+    if (!store_ || !store_->profile() || store_->profile()->inviteCode.isEmpty()) {
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(store_->profile()->inviteCode);
+}
+
+void FriendRemindersContent::refresh()
+{
+    if (!store_) {
+        return;
+    }
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    const std::optional<FriendReminderProfile>& profile = store_->profile();
+    receivingPill_->setTitle(!profile || profile->settings.allowReceive
+                                 ? copy.pick("Friend reminders on", "好友提醒已开启")
+                                 : copy.pick("Friend reminders off", "好友提醒已关闭"));
+    receivedPill_->setTitle(copy.pick("Today ", "今日已收 ") +
+                            QStringLiteral("%1/%2")
+                                .arg(profile ? profile->todayReceivedCount : 0)
+                                .arg(profile ? profile->settings.dailyReceiveLimit : 10));
+    const std::optional<QString>& error = store_->errorMessage();
+    if (error) {
+        const QString shown = friendReminderDisplayError(*error, copy);
+        help_->setHelp(shown, true);
+        errorLine_->setText(shown);
+    } else {
+        help_->setHelp(copy.pick("Friend reminders reuse Vellomark flight reminders.",
+                                 "好友提醒会复用 Vellomark 飞机提醒。"),
+                       false);
+    }
+    errorLine_->setVisible(error.has_value());
+
+    topRow_->setFixedHeight(topRowHeight());
+    for (QWidget* card : topRow_->findChildren<FriendReminderCard*>(QString(), Qt::FindDirectChildrenOnly)) {
+        card->setFixedHeight(topRowHeight());
+    }
+    inviteCard_->setInputs(profile, store_->isLoading(), store_->nicknameSaveState());
+    requestCard_->refresh();
+
+    FriendReminderComposerPanel::Inputs inputs;
+    inputs.selectedContactIDs = selectedContactIDs_;
+    inputs.selectedContacts = selectedContacts();
+    inputs.eligibleContacts = FriendReminderRecipientPolicy::eligibleContacts(store_->contacts());
+    inputs.message = message_;
+    inputs.scheduledAt = scheduledAt_;
+    inputs.canSend = canSendReminder();
+    inputs.isSendingReminder = store_->isSendingReminder();
+    inputs.profile = profile;
+    composer_->setInputs(inputs);
+    permissionCard_->refresh();
+}
+
+} // namespace vellomark
