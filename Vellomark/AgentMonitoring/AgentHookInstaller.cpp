@@ -176,6 +176,28 @@ AgentProvider AgentHookInstaller::agentProvider(Provider provider)
     return AgentProvider::ClaudeCode;
 }
 
+AgentHookInstaller::Provider AgentHookInstaller::provider(AgentProvider agent)
+{
+    switch (agent) {
+    case AgentProvider::ClaudeCode:
+        return Provider::ClaudeCode;
+    case AgentProvider::Codex:
+        return Provider::Codex;
+    case AgentProvider::Cursor:
+        return Provider::Cursor;
+    }
+    return Provider::ClaudeCode;
+}
+
+QSet<AgentHookInstaller::Provider> AgentHookInstaller::providers(const QList<AgentProvider>& agents)
+{
+    QSet<Provider> chosen;
+    for (const AgentProvider agent : agents) {
+        chosen.insert(provider(agent));
+    }
+    return chosen;
+}
+
 QString AgentHookInstaller::hookCommand(Provider provider) const
 {
     QString quoted = installedHelperPath();

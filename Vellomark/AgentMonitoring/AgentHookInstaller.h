@@ -117,6 +117,8 @@ public:
     static std::optional<Provider> providerFromRaw(const QString& raw);
     // The run model's provider of the same agent.
     static AgentProvider agentProvider(Provider provider);
+    static Provider provider(AgentProvider agent);
+    static QSet<Provider> providers(const QList<AgentProvider>& agents);
 
     // Merges the owned entries of `provider` into (or out of) a configuration's root object.
     // Throws InstallerError (incompatible "hooks" or event members; `path` names the file).

@@ -66,8 +66,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       processEnvironment_(dependencies.processEnvironment ? *dependencies.processEnvironment
                                                           : ProcessEnvironment::system()),
       clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
-      logger_(std::move(dependencies.logger)),
-      diagnosticsReporter_(clock_),
+      logger_(std::move(dependencies.logger)), diagnosticsReporter_(clock_),
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
       telemetry_(logger_), delayedWork_(clock_)
 {
@@ -134,15 +133,20 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         std::make_unique<AgentBridgeServer>(), logger_, clock_);
     // The helper is copied only from the one built or installed with the application.
     agentIntegration_ = std::make_unique<AgentIntegrationController>(AgentIntegrationController::Dependencies{
-        AgentHookInstaller(AppPaths::homeDirectory(), AppPaths::dataDirectory(), AppPaths::bundledHookHelperPath()),
-        *agentMonitorCoordinator_, *settingsStore_, logger_, clock_, std::move(dependencies.detectAgentProviders),
+        AgentHookInstaller(AppPaths::homeDirectory(), AppPaths::dataDirectory(),
+                           AppPaths::bundledHookHelperPath()),
+        *agentMonitorCoordinator_,
+        *settingsStore_,
+        logger_,
+        clock_,
+        std::move(dependencies.detectAgentProviders),
         {}});
     // The backend session: the "Authorization" value kept in the keychain, read off the
     // GUI thread by reloadBackendSession().
     sessionProvider_ = std::make_shared<KeychainAuthSessionProvider>(
         dependencies.sessionKeychain ? dependencies.sessionKeychain
         : dependencies.keychain      ? dependencies.keychain
-                                     : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
+                                : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
     friendReminderClient_ = std::make_shared<HTTPFriendReminderClient>(
         &networkSession_, sessionProvider_,
         HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)));
@@ -393,7 +397,8 @@ void AppEnvironment::startFriendReminderPollingSchedulerIfNeeded()
             [weak] { return weak && weak->sessionProvider_->currentSession().has_value(); },
             [weak](const FriendReminderRecord& record) -> QCoro::Task<ReminderScheduleOutcome> {
                 if (!weak) {
-                    return readyOutcome(ReminderScheduleOutcome::skipped(ReminderSkipReason::UnsupportedTrigger));
+                    return readyOutcome(
+                        ReminderScheduleOutcome::skipped(ReminderSkipReason::UnsupportedTrigger));
                 }
                 return weak->scheduleFriendReminderFlight(record);
             });

@@ -15,7 +15,6 @@ class AppEnvironment;
 class LocalSettingsStore;
 class TaskStore;
 
-
 // What the status island reads and what it asks the environment for.
 struct StatusIslandServices {
     TaskStore* taskStore = nullptr;

@@ -4,6 +4,8 @@
 #include "App/AppIcons.h"
 #include "App/MainWindowLookup.h"
 #include "App/NotificationHub.h"
+#include "App/OnboardingAgentOperationsAdapter.h"
+#include "App/SettingsAgentOperationsAdapter.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/LocalCalendarImport.h"
@@ -46,6 +48,9 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
+    onboardingAgents_ = std::make_unique<OnboardingAgentOperationsAdapter>(environment_->agentOperations());
+    settingsAgents_ = std::make_unique<SettingsAgentOperationsAdapter>(
+        environment_->agentOperations(), environment_->agentHookInstaller(), environment_->settingsStore());
     statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
     AppLaunchStatusIslandBootstrap::configure(
         *statusIslandController_, [this] { return statusIslandServices(); }, this);
@@ -80,12 +85,16 @@ RootViewServices VellomarkApp::rootViewServices()
     services.logger = environment.logger();
     services.onboarding.settingsStore = &environment.settingsStore();
     services.onboarding.telemetry = &environment.telemetry();
+    services.onboarding.agentOperations = onboardingAgents_.get();
     // X11 lets every client read the screen; the desktop has no privacy pane to open.
     services.onboarding.screenRecording = std::make_shared<X11ScreenRecordingPermission>();
     services.onboarding.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.pages.friendReminders = [&environment](QWidget* parent) -> QWidget* {
         return new FriendRemindersView(
             {&environment.friendReminderStore(), &environment.taskStore(), &environment.clock()}, parent);
+    };
+    services.pages.settings = [this](SettingsPane pane, QWidget* parent) -> QWidget* {
+        return new SettingsView(settingsServices(), pane, parent);
     };
     services.pages.today = [&environment](QWidget* parent) -> QWidget* {
         return new TodayListView(
@@ -140,6 +149,7 @@ SettingsServices VellomarkApp::settingsServices()
     services.taskStore = &environment->taskStore();
     services.logger = environment->logger();
     services.clock = &environment->clock();
+    services.agentIntegration = settingsAgents_.get();
     services.willChange = [environment] { emit environment->willChange(); };
     services.updateStatusIslandMode = [environment](StatusIslandMode mode) {
         environment->updateStatusIslandMode(mode);

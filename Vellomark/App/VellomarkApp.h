@@ -11,6 +11,9 @@
 
 namespace vellomark {
 
+class OnboardingAgentOperationsAdapter;
+class SettingsAgentOperationsAdapter;
+
 class AppDelegate;
 class SettingsView;
 class VellomarkMainWindow;
@@ -63,6 +66,8 @@ private:
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;
+    std::unique_ptr<OnboardingAgentOperationsAdapter> onboardingAgents_;
+    std::unique_ptr<SettingsAgentOperationsAdapter> settingsAgents_;
     std::unique_ptr<StatusIslandWindowControllerPlaceholder> statusIslandController_;
     std::unique_ptr<VellomarkMainWindow> mainWindow_;
     std::unique_ptr<VellomarkMenuBarCommands> menuBarCommands_;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "AgentMonitoring/EnvironmentAgentOperations.h"
+#include "Settings/AgentIntegrationOperations.h"
+
+namespace vellomark {
+
+class LocalSettingsStore;
+
+// The agents settings pane's view of the environment's agent operations and hook installer.
+// Reports a change when the operation, the outcome, the detection or the settings change.
+class SettingsAgentOperationsAdapter final : public AgentIntegrationOperations {
+    Q_OBJECT
+
+public:
+    SettingsAgentOperationsAdapter(EnvironmentAgentOperations& operations,
+                                   const AgentHookInstaller& installer, LocalSettingsStore& settingsStore,
+                                   QObject* parent = nullptr);
+
+    Activity activity() const override;
+    std::optional<QString> message() const override;
+    Health health(AgentProvider provider) const override;
+    bool hasInstalledHook(AgentProvider provider) const override;
+
+    void refreshAgentIntegrationStatus() override;
+    void updateAgentMonitoringEnabled(bool enabled) override;
+    void updateAgentProviderMonitoring(AgentProvider provider, bool enabled) override;
+    void confirmCodexHooksTrusted() override;
+    QCoro::Task<bool> authorizeAgentMonitoring(QList<AgentProvider> providers) override;
+    QCoro::Task<void> uninstallAgentMonitoring(QList<AgentProvider> providers) override;
+    QCoro::Task<bool> testAgentBridge() override;
+
+private:
+    EnvironmentAgentOperations& operations_;
+    const AgentHookInstaller& installer_;
+};
+
+} // namespace vellomark
