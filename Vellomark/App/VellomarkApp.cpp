@@ -15,9 +15,9 @@
 
 namespace vellomark {
 
-void AppLaunchStatusIslandBootstrap::configure(
-    StatusIslandWindowControllerPlaceholder& statusIslandController,
-    std::function<StatusIslandServices()> services, QObject* context)
+void AppLaunchStatusIslandBootstrap::configure(StatusIslandWindowController& statusIslandController,
+                                               std::function<StatusIslandServices()> services,
+                                               QObject* context)
 {
     QTimer::singleShot(0, context, [&statusIslandController, services = std::move(services)] {
         statusIslandController.configure(services());
@@ -39,7 +39,8 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
-    statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
+    statusIslandController_ = std::make_unique<StatusIslandWindowController>(
+        StatusIslandWindowController::Dependencies{.clock = clock});
     AppLaunchStatusIslandBootstrap::configure(
         *statusIslandController_, [this] { return statusIslandServices(); }, this);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppEnvironment.h"
+#include "StatusIsland/StatusIslandWindowController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ class VellomarkMenuBarCommands;
 // event loop, after the application's start-up has finished, unless `context` is gone by
 // then.
 struct AppLaunchStatusIslandBootstrap {
-    static void configure(StatusIslandWindowControllerPlaceholder& statusIslandController,
+    static void configure(StatusIslandWindowController& statusIslandController,
                           std::function<StatusIslandServices()> services, QObject* context);
 };
 
@@ -44,10 +45,7 @@ public:
 
     AppDelegate& appDelegate() const { return *appDelegate_; }
     AppEnvironment& environment() const { return *environment_; }
-    StatusIslandWindowControllerPlaceholder& statusIslandController() const
-    {
-        return *statusIslandController_;
-    }
+    StatusIslandWindowController& statusIslandController() const { return *statusIslandController_; }
     VellomarkMainWindow& mainWindow() const { return *mainWindow_; }
     VellomarkMenuBarCommands& menuBarCommands() const { return *menuBarCommands_; }
     SettingsView* settingsWindow() const;
@@ -58,7 +56,7 @@ private:
 
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<AppEnvironment> environment_;
-    std::unique_ptr<StatusIslandWindowControllerPlaceholder> statusIslandController_;
+    std::unique_ptr<StatusIslandWindowController> statusIslandController_;
     std::unique_ptr<VellomarkMainWindow> mainWindow_;
     std::unique_ptr<VellomarkMenuBarCommands> menuBarCommands_;
     QPointer<SettingsView> settingsWindow_;
