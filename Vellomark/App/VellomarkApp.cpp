@@ -39,8 +39,9 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     language.setLanguage(environment_->settingsStore().settings().language);
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
-    statusIslandController_ = std::make_unique<StatusIslandWindowController>(
-        StatusIslandWindowController::Dependencies{.clock = clock});
+    StatusIslandWindowController::Dependencies island;
+    island.clock = clock;
+    statusIslandController_ = std::make_unique<StatusIslandWindowController>(std::move(island));
     AppLaunchStatusIslandBootstrap::configure(
         *statusIslandController_, [this] { return statusIslandServices(); }, this);
 

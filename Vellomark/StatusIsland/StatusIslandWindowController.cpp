@@ -22,6 +22,10 @@ constexpr int kSnoozeMinutes = 10;
 
 } // namespace
 
+StatusIslandWindowController::StatusIslandWindowController() : StatusIslandWindowController(Dependencies())
+{
+}
+
 StatusIslandWindowController::StatusIslandWindowController(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)),
       clock_(dependencies_.clock ? *dependencies_.clock : SystemClock::shared()),
@@ -62,6 +66,16 @@ StatusIslandWindowController::~StatusIslandWindowController()
     expansion_.reset();
     dismissMonitor_.reset();
     delete panel_;
+}
+
+StatusIslandPanel* StatusIslandWindowController::panel() const
+{
+    return panel_;
+}
+
+StatusIslandHostingView* StatusIslandWindowController::hostingView() const
+{
+    return hostingView_;
 }
 
 bool StatusIslandWindowController::sameServices(const StatusIslandServices& services) const

@@ -67,7 +67,8 @@ public:
         std::function<bool()> compositingAvailable;
     };
 
-    explicit StatusIslandWindowController(Dependencies dependencies = {}, QObject* parent = nullptr);
+    StatusIslandWindowController();
+    explicit StatusIslandWindowController(Dependencies dependencies, QObject* parent = nullptr);
     ~StatusIslandWindowController() override;
 
     // Connects the island to its services and shows or hides it. Called again with the same
@@ -79,8 +80,8 @@ public:
     // What the island shows now.
     bool isShown() const;
     StatusIslandState state() const { return expansion_->state(); }
-    StatusIslandPanel* panel() const { return panel_; }
-    StatusIslandHostingView* hostingView() const { return hostingView_; }
+    StatusIslandPanel* panel() const;
+    StatusIslandHostingView* hostingView() const;
     const std::optional<StatusIslandMetrics>& lastMetrics() const { return lastMetrics_; }
     bool isHoverMonitoring() const { return expansion_->isHoverMonitoring(); }
     bool holdsDismissMonitor() const { return dismissMonitor_ != nullptr; }
