@@ -51,9 +51,9 @@ void StatusIslandPanel::present()
         marked_ = true;
         applyRegions();
     }
+    // A newly mapped window goes on top of the stack; nothing needs raising.
     if (!isVisible()) {
         show();
-        raise();
     }
 }
 

@@ -87,6 +87,7 @@ TEST_F(StatusIslandWindowControllerTest, ShownOnlyWhileTheModeIsCentered)
         EXPECT_FALSE(controller->holdsDismissMonitor());
     }
     StatusIslandPanel* panel = controller->panel();
+    world.pointer = QPoint(5, 890);
     world.settings.updateStatusIslandMode(StatusIslandMode::Centered);
     settle();
     EXPECT_TRUE(controller->isShown());
