@@ -149,6 +149,25 @@ int main(int argc, char* argv[])
                              });
     };
     watchPaints();
+    // With the real pointer the panel's enter event may see the pointer before the poll does.
+    struct EnterWatch final : QObject {
+        std::function<void()> onEnter;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+                onEnter();
+            }
+            return false;
+        }
+    } enterWatch;
+    enterWatch.onEnter = [&] {
+        if (!sawInsideAt && controller.state() == StatusIslandState::Compact) {
+            sawInsideAt = elapsed.nsecsElapsed();
+        }
+    };
+    if (controller.hostingView()) {
+        controller.hostingView()->installEventFilter(&enterWatch);
+    }
 
     QTimer ready;
     ready.setInterval(10);
