@@ -8,7 +8,6 @@
 #include "App/CaptureHotKeyController.h"
 #include "App/DatabasePreload.h"
 #include "App/DelayedWorkQueue.h"
-#include "App/StartupPlaceholders.h"
 #include "Capture/AIClient.h"
 #include "Capture/CapturePipelineServices.h"
 #include "Capture/FloatingCapturePipelineController.h"

@@ -24,9 +24,9 @@
 
 namespace vellomark {
 
-void AppLaunchStatusIslandBootstrap::configure(
-    StatusIslandWindowControllerPlaceholder& statusIslandController,
-    std::function<StatusIslandServices()> services, QObject* context)
+void AppLaunchStatusIslandBootstrap::configure(StatusIslandWindowController& statusIslandController,
+                                               std::function<StatusIslandServices()> services,
+                                               QObject* context)
 {
     QTimer::singleShot(0, context, [&statusIslandController, services = std::move(services)] {
         statusIslandController.configure(services());
@@ -51,7 +51,9 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     onboardingAgents_ = std::make_unique<OnboardingAgentOperationsAdapter>(environment_->agentOperations());
     settingsAgents_ = std::make_unique<SettingsAgentOperationsAdapter>(
         environment_->agentOperations(), environment_->agentHookInstaller(), environment_->settingsStore());
-    statusIslandController_ = std::make_unique<StatusIslandWindowControllerPlaceholder>();
+    StatusIslandWindowController::Dependencies island;
+    island.clock = clock;
+    statusIslandController_ = std::make_unique<StatusIslandWindowController>(std::move(island));
     AppLaunchStatusIslandBootstrap::configure(
         *statusIslandController_, [this] { return statusIslandServices(); }, this);
 

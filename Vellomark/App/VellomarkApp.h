@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "MainWindow/RootView.h"
 #include "Settings/SettingsServices.h"
+#include "StatusIsland/StatusIslandWindowController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,7 @@ class VellomarkMenuBarCommands;
 // event loop, after the application's start-up has finished, unless `context` is gone by
 // then.
 struct AppLaunchStatusIslandBootstrap {
-    static void configure(StatusIslandWindowControllerPlaceholder& statusIslandController,
+    static void configure(StatusIslandWindowController& statusIslandController,
                           std::function<StatusIslandServices()> services, QObject* context);
 };
 
@@ -49,10 +50,7 @@ public:
 
     AppDelegate& appDelegate() const { return *appDelegate_; }
     AppEnvironment& environment() const { return *environment_; }
-    StatusIslandWindowControllerPlaceholder& statusIslandController() const
-    {
-        return *statusIslandController_;
-    }
+    StatusIslandWindowController& statusIslandController() const { return *statusIslandController_; }
     VellomarkMainWindow& mainWindow() const { return *mainWindow_; }
     VellomarkMenuBarCommands& menuBarCommands() const { return *menuBarCommands_; }
     SettingsView* settingsWindow() const;
@@ -68,7 +66,7 @@ private:
     std::unique_ptr<AppEnvironment> environment_;
     std::unique_ptr<OnboardingAgentOperationsAdapter> onboardingAgents_;
     std::unique_ptr<SettingsAgentOperationsAdapter> settingsAgents_;
-    std::unique_ptr<StatusIslandWindowControllerPlaceholder> statusIslandController_;
+    std::unique_ptr<StatusIslandWindowController> statusIslandController_;
     std::unique_ptr<VellomarkMainWindow> mainWindow_;
     std::unique_ptr<VellomarkMenuBarCommands> menuBarCommands_;
     QPointer<SettingsView> settingsWindow_;

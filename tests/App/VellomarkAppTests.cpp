@@ -68,6 +68,7 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     EXPECT_EQ(island->taskStore, &environment.taskStore());
     EXPECT_EQ(island->settingsStore, &environment.settingsStore());
     EXPECT_EQ(island->agentRunStore, &environment.agentRunStore());
+    EXPECT_TRUE(app->statusIslandController().isShown()) << "the island appears with the default settings";
     EXPECT_TRUE(environment.captureHotKeyController().didRegisterHotKey());
 
     log.clear();

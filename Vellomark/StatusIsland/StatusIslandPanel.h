@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+namespace vellomark {
+
+// The island's window: frameless, above other windows on every workspace, out of task bars,
+// and never taking the keyboard focus. Only the island's outline takes pointer input; the
+// rest of the panel lets clicks through to the windows below. Without a compositing manager
+// the window is shaped to the outline, so its transparent margins never show as black.
+class StatusIslandPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusIslandPanel(bool translucent);
+
+    bool isTranslucent() const { return translucent_; }
+    // The island's outline in the panel's coordinates: where the panel takes input (and,
+    // when shaped, what it shows).
+    void setIslandOutline(const QPainterPath& outline);
+    QRegion inputRegion() const { return inputRegion_; }
+    // Shows the panel without activating it, marking it as a desktop panel first.
+    void present();
+
+private:
+    void applyRegions();
+
+    bool translucent_;
+    bool marked_ = false;
+    QRegion inputRegion_;
+};
+
+} // namespace vellomark

@@ -1,0 +1,43 @@
+#include "StatusIsland/StatusIslandTaskLists.h"
+
+#include "AgentMonitoring/AgentRunStore.h"
+#include "Core/TaskStore.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace vellomark {
+
+StatusIslandTaskLists StatusIslandTaskLists::read(const TaskStore& taskStore,
+                                                  const AgentRunStore* agentRunStore, const QDateTime& now)
+{
+    return make(taskStore.activeTasks(now), agentRunStore ? agentRunStore->activeRuns() : QList<AgentRun>());
+}
+
+StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskList& activeTasks,
+                                                  const QList<AgentRun>& activeRuns)
+{
+    StatusIslandTaskLists lists;
+    QHash<QUuid, qsizetype> indexByID;
+    for (qsizetype i = 0; i < activeTasks.size(); ++i) {
+        indexByID.insert(activeTasks[i].id, i);
+    }
+    QSet<QUuid> listed;
+    for (const AgentRun& run : activeRuns) {
+        const auto found = indexByID.constFind(run.taskID);
+        if (found == indexByID.constEnd() || listed.contains(run.taskID)) {
+            continue;
+        }
+        listed.insert(run.taskID);
+        lists.runningAgentTasks.append(activeTasks[*found]);
+    }
+    lists.orderedActiveTasks = lists.runningAgentTasks;
+    for (const TodoTask& task : activeTasks) {
+        if (!listed.contains(task.id)) {
+            lists.orderedActiveTasks.append(task);
+        }
+    }
+    return lists;
+}
+
+} // namespace vellomark

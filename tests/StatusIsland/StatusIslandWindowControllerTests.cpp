@@ -1,0 +1,231 @@
+#include "StatusIsland/StatusIslandExpandedContent.h"
+#include "StatusIsland/StatusIslandFloatingView.h"
+#include "StatusIsland/StatusIslandHeaderContent.h"
+#include "StatusIsland/StatusIslandHostingView.h"
+#include "StatusIsland/StatusIslandPanel.h"
+#include "StatusIsland/StatusIslandStyle.h"
+#include "StatusIsland/StatusIslandSurface.h"
+#include "StatusIsland/StatusIslandTaskRow.h"
+#include "StatusIslandTestWorld.h"
+#include "UI/PlainText.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vellomark;
+using namespace std::chrono_literals;
+using test::islandTask;
+using test::plainScreen;
+
+class StatusIslandWindowControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { controller = world.makeController(); }
+
+    void configure()
+    {
+        controller->configure(world.services());
+        settle();
+    }
+    // Runs what is due now: the deferred refreshes and the next-turn steps.
+    void settle()
+    {
+        world.clock.advance(0ms);
+        QApplication::processEvents();
+    }
+    void expand()
+    {
+        world.pointer = QPoint(720, 10);
+        world.clock.advance(80ms);
+        settle();
+        ASSERT_EQ(controller->state(), StatusIslandState::Expanded);
+    }
+    StatusIslandSurface& surface() const { return *controller->hostingView()->rootView()->surface(); }
+    QString headerTitle() const { return surface().header()->title(); }
+
+    test::StatusIslandTestWorld world;
+    std::unique_ptr<StatusIslandWindowController> controller;
+};
+
+TEST_F(StatusIslandWindowControllerTest, DefaultSettingsShowTheCompactPillAtTheTopCentre)
+{
+    EXPECT_FALSE(controller->isShown());
+    configure();
+    ASSERT_TRUE(controller->isShown());
+    EXPECT_EQ(controller->panel()->geometry(), QRect(552, 0, 336, 42));
+    EXPECT_EQ(controller->state(), StatusIslandState::Compact);
+    EXPECT_TRUE(controller->isHoverMonitoring());
+    EXPECT_EQ(headerTitle(), QStringLiteral("Vellomark"));
+    EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("0"));
+    EXPECT_EQ(surface().header()->badgeFill(), QColor(Qt::white));
+    EXPECT_EQ(surface().toolTip(), ui::plainToolTip(QStringLiteral("Vellomark")));
+    // Only the island takes pointer input.
+    EXPECT_EQ(controller->panel()->inputRegion().boundingRect(), QRect(0, 0, 336, 42));
+
+    StatusIslandHostingView* hosting = controller->hostingView();
+    const int connections = controller->connectionCount();
+    EXPECT_EQ(connections, 4) << "tasks, settings, runs and screens";
+    controller->configure(world.services());
+    settle();
+    EXPECT_EQ(controller->connectionCount(), connections);
+    EXPECT_EQ(controller->hostingView(), hosting) << "a second configure only refreshes";
+}
+
+TEST_F(StatusIslandWindowControllerTest, ShownOnlyWhileTheModeIsCentered)
+{
+    configure();
+    expand();
+    for (const StatusIslandMode mode : {StatusIslandMode::MenuBarOnly, StatusIslandMode::Hidden}) {
+        world.settings.updateStatusIslandMode(mode);
+        settle();
+        EXPECT_FALSE(controller->isShown()) << toRaw(mode).toStdString();
+        EXPECT_FALSE(controller->panel()->isVisible());
+        EXPECT_EQ(controller->hostingView(), nullptr);
+        EXPECT_FALSE(controller->isHoverMonitoring());
+        EXPECT_FALSE(controller->holdsDismissMonitor());
+    }
+    StatusIslandPanel* panel = controller->panel();
+    world.pointer = QPoint(5, 890);
+    world.settings.updateStatusIslandMode(StatusIslandMode::Centered);
+    settle();
+    EXPECT_TRUE(controller->isShown());
+    EXPECT_EQ(controller->panel(), panel) << "the panel is reused";
+    EXPECT_EQ(controller->state(), StatusIslandState::Compact) << "dismissed while expanded, shown compact";
+    EXPECT_EQ(controller->panel()->size(), QSize(336, 42));
+}
+
+TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
+{
+    configure();
+    const QDateTime now = world.clock.now();
+    const TodoTask plain = islandTask(QStringLiteral("Write <b>report</b>"), now.addSecs(-60));
+    const TodoTask late = islandTask(QStringLiteral("Late"), now.addSecs(-30), now.addSecs(-600));
+    world.tasks.setTasks({plain});
+    settle();
+    EXPECT_EQ(headerTitle(), QStringLiteral("Write <b>report</b>"));
+    EXPECT_EQ(surface().toolTip(), ui::plainToolTip(QStringLiteral("Write <b>report</b>")));
+    EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("1"));
+
+    world.tasks.setTasks({plain, late});
+    settle();
+    EXPECT_EQ(surface().header()->badgeFill(), StatusIslandStyle::alertRed())
+        << "an overdue task turns it red";
+    EXPECT_EQ(surface().header()->badgeTextColor(), QColor(Qt::white));
+
+    // A running agent turn: its task leads and the pill names only it.
+    const AgentRunStartResult started =
+        world.runs.recordRunStart(AgentProvider::Codex, QStringLiteral("s"), QStringLiteral("t"),
+                                  std::nullopt, std::nullopt, std::nullopt, now);
+    TodoTask agentTask = islandTask(QStringLiteral("Agent turn"), now);
+    agentTask.id = started.run.taskID;
+    world.tasks.setTasks({plain, late, agentTask});
+    settle();
+    EXPECT_EQ(surface().taskLists().orderedActiveTasks.first().title, QStringLiteral("Agent turn"));
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_EQ(headerTitle(), QStringLiteral("Agent turn"));
+        world.clock.advance(3s);
+    }
+    EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("3"));
+
+    world.runs.recordRunTerminal(AgentProvider::Codex, QStringLiteral("s"), QStringLiteral("t"),
+                                 AgentRunOutcome::Completed, now);
+    settle();
+    EXPECT_TRUE(surface().taskLists().runningAgentTasks.isEmpty());
+
+    world.settings.updateLanguage(AppLanguage::Chinese);
+    world.language.setLanguage(AppLanguage::Chinese);
+    settle();
+    EXPECT_EQ(surface().accessibleName(), QStringLiteral(u"状态岛"));
+}
+
+TEST_F(StatusIslandWindowControllerTest, ScreenChangesMoveThePanelAtOnce)
+{
+    configure();
+    world.screens.setScreens({plainScreen(QStringLiteral("main"), QRectF(0, 0, 1920, 1080))});
+    EXPECT_EQ(controller->panel()->geometry(), QRect(792, 0, 336, 42)) << "moved before any refresh";
+    world.screens.setScreens({plainScreen(QStringLiteral("other"), QRectF(100, 50, 1000, 700))});
+    EXPECT_EQ(controller->panel()->geometry(), QRect(432, 50, 336, 42)) << "the old screen is gone";
+    world.screens.setScreens({});
+    settle();
+    world.tasks.setTasks({islandTask(QStringLiteral("x"), world.clock.now())});
+    settle();
+    EXPECT_EQ(controller->panel()->geometry(), QRect(552, 0, 336, 42))
+        << "no screen: the 1440 × 900 fallback";
+}
+
+TEST_F(StatusIslandWindowControllerTest, PointerExpandsAndAClickElsewhereCollapses)
+{
+    configure();
+    expand();
+    EXPECT_EQ(controller->panel()->geometry(), QRect(444, 0, 552, 348));
+    EXPECT_EQ(controller->panel()->inputRegion().boundingRect(), QRect(26, 0, 500, 322));
+    EXPECT_TRUE(surface().expandedContent()->isVisible());
+    EXPECT_TRUE(surface().expandedContent()->showsEmptyMessage());
+    ASSERT_TRUE(controller->holdsDismissMonitor());
+
+    world.monitors.press(); // a press on the island itself
+    settle();
+    EXPECT_EQ(controller->state(), StatusIslandState::Expanded);
+
+    world.pointer = QPoint(30, 600);
+    world.monitors.press();
+    settle();
+    EXPECT_EQ(controller->state(), StatusIslandState::Collapsing);
+    EXPECT_FALSE(controller->holdsDismissMonitor());
+    EXPECT_EQ(controller->panel()->size(), QSize(552, 348)) << "the panel waits for the content";
+    world.clock.advance(300ms);
+    EXPECT_EQ(controller->state(), StatusIslandState::Compact);
+    EXPECT_EQ(controller->panel()->geometry(), QRect(552, 0, 336, 42));
+
+    // Without a watch from the window system the island still expands, and tries again next time.
+    world.monitors.setAvailable(false);
+    expand();
+    EXPECT_FALSE(controller->holdsDismissMonitor());
+}
+
+TEST_F(StatusIslandWindowControllerTest, RowsCompleteAndSnoozeThroughTheTaskStore)
+{
+    const QDateTime now = world.clock.now();
+    TodoTaskList tasks;
+    for (int i = 0; i < 5; ++i) {
+        tasks.append(
+            islandTask(QStringLiteral("Task %1").arg(i), now.addSecs(i), now.addSecs(3600 * (i + 1))));
+    }
+    world.tasks.setTasks(tasks);
+    configure();
+    expand();
+    StatusIslandExpandedContent* list = surface().expandedContent();
+    ASSERT_EQ(list->rows().size(), 4);
+    EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("5"));
+
+    list->rows().at(0)->completeButton()->click();
+    settle();
+    EXPECT_EQ(world.tasks.tasks().at(0).status, TodoTaskStatus::Done);
+    EXPECT_EQ(controller->state(), StatusIslandState::Expanded);
+    ASSERT_EQ(surface().expandedContent()->rows().size(), 4);
+    EXPECT_EQ(surface().expandedContent()->rows().at(0)->task().title, QStringLiteral("Task 1"));
+
+    surface().expandedContent()->rows().at(0)->snoozeButton()->click();
+    settle();
+    EXPECT_EQ(world.tasks.tasks().at(1).status, TodoTaskStatus::Snoozed);
+    EXPECT_EQ(world.tasks.tasks().at(1).dueAt, world.clock.now().addSecs(600));
+    EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("4")) << "a snoozed task stays active";
+}
+
+TEST_F(StatusIslandWindowControllerTest, OpenTodayAndCaptureCollapseFirst)
+{
+    configure();
+    expand();
+    surface().expandedContent()->openTodayButton()->click();
+    EXPECT_EQ(controller->state(), StatusIslandState::Collapsing);
+    EXPECT_EQ(world.openedWith, QStringList{QStringLiteral("Vellomark.openTodayList")});
+    world.clock.advance(300ms);
+    expand();
+    surface().expandedContent()->captureButton()->click();
+    EXPECT_EQ(controller->state(), StatusIslandState::Collapsing);
+    EXPECT_EQ(world.captureRequests, 1);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The real status island on the X server in DISPLAY, over a backdrop window that reports the
+// clicks it receives. Prints "READY <island window> <backdrop window>" once the island is on
+// the screen, then one line per event: "BACKDROP_CLICK x y", "GLOBAL_PRESS", "PAINTED <ms>"
+// (the expanded list painted, <ms> after the poll that saw the pointer inside). Reads
+// commands from standard input: "HOVER_IN", "HOVER_OUT", "QUIT".
+//
+//     StatusIslandProbe [--real-pointer] [--tasks N]
+//
+// With --real-pointer the island reads the X pointer (QCursor::pos) instead of the commands.
+#include "AgentMonitoring/AgentRunStore.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/TaskStore.h"
+#include "Platform/GlobalMouseDownMonitor.h"
+#include "Platform/UserDefaults.h"
+#include "StatusIsland/StatusIslandExpandedContent.h"
+#include "StatusIsland/StatusIslandFloatingView.h"
+#include "StatusIsland/StatusIslandHostingView.h"
+#include "StatusIsland/StatusIslandPanel.h"
+#include "StatusIsland/StatusIslandSurface.h"
+#include "StatusIsland/StatusIslandWindowController.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace vellomark;
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+class Backdrop final : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPoint global = event->globalPosition().toPoint();
+        say(QStringLiteral("BACKDROP_CLICK %1 %2").arg(global.x()).arg(global.y()));
+    }
+};
+
+// The window system's watch, reporting each press it passes on.
+class ReportingMonitors final : public GlobalMouseDownMonitorSource {
+public:
+    std::unique_ptr<GlobalMouseDownMonitor> install(std::function<void()> handler) override
+    {
+        return real_->install([handler = std::move(handler)] {
+            say(QStringLiteral("GLOBAL_PRESS"));
+            handler();
+        });
+    }
+
+private:
+    std::unique_ptr<GlobalMouseDownMonitorSource> real_ =
+        GlobalMouseDownMonitorSource::createForApplication();
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    const bool realPointer = arguments.contains(QStringLiteral("--real-pointer"));
+    int taskCount = 3;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--tasks"));
+        at >= 0 && at + 1 < arguments.size()) {
+        taskCount = arguments[at + 1].toInt();
+    }
+
+    QTemporaryDir directory;
+    LocalSettingsStore settings(
+        std::make_shared<UserDefaults>(directory.filePath(QStringLiteral("defaults.json"))));
+    TodoTaskList tasks;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < taskCount; ++i) {
+        TodoTask task;
+        task.id = QUuid::createUuid();
+        task.title = QStringLiteral("Task %1").arg(i + 1);
+        task.dueAt = now.addSecs(3600 * (i + 1));
+        task.createdAt = now;
+        task.updatedAt = now;
+        tasks.append(task);
+    }
+    TaskStore taskStore(tasks);
+    AgentRunStore runs;
+
+    Backdrop backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint);
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop.setStyleSheet(QStringLiteral("background: white"));
+    backdrop.show();
+    backdrop.activateWindow();
+
+    bool hoverInside = false;
+    std::optional<qint64> sawInsideAt;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ReportingMonitors monitors;
+    StatusIslandWindowController::Dependencies dependencies;
+    dependencies.mouseDownMonitors = &monitors;
+    dependencies.compositingAvailable = [] { return false; };
+    StatusIslandWindowController* controllerPointer = nullptr;
+    dependencies.pointerLocation = [&]() -> QPoint {
+        QPoint location;
+        if (realPointer) {
+            location = QCursor::pos();
+        } else {
+            const QRect panel = controllerPointer && controllerPointer->panel()
+                                    ? controllerPointer->panel()->geometry()
+                                    : QRect();
+            location = hoverInside ? QPoint(panel.center().x(), 5) : QPoint(0, 700);
+        }
+        if (!sawInsideAt && controllerPointer && controllerPointer->state() == StatusIslandState::Compact &&
+            controllerPointer->panel() && controllerPointer->panel()->geometry().contains(location)) {
+            sawInsideAt = elapsed.nsecsElapsed();
+        }
+        return location;
+    };
+    StatusIslandWindowController controller(std::move(dependencies));
+    controllerPointer = &controller;
+    controller.configure({&taskStore, &settings, &runs, [] {}, [](const QString&) {}});
+
+    QObject::connect(&controller, &QObject::destroyed, [] {});
+    QMetaObject::Connection paintedConnection;
+    auto watchPaints = [&] {
+        if (!controller.hostingView() || paintedConnection) {
+            return;
+        }
+        paintedConnection =
+            QObject::connect(controller.hostingView()->rootView()->surface()->expandedContent(),
+                             &StatusIslandExpandedContent::painted, [&] {
+                                 if (sawInsideAt) {
+                                     say(QStringLiteral("PAINTED %1")
+                                             .arg((elapsed.nsecsElapsed() - *sawInsideAt) / 1e6, 0, 'f', 2));
+                                     sawInsideAt.reset();
+                                 }
+                             });
+    };
+    watchPaints();
+    // With the real pointer the panel's enter event may see the pointer before the poll does.
+    struct EnterWatch final : QObject {
+        std::function<void()> onEnter;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+                onEnter();
+            }
+            return false;
+        }
+    } enterWatch;
+    enterWatch.onEnter = [&] {
+        if (!sawInsideAt && controller.state() == StatusIslandState::Compact) {
+            sawInsideAt = elapsed.nsecsElapsed();
+        }
+    };
+    if (controller.hostingView()) {
+        controller.hostingView()->installEventFilter(&enterWatch);
+    }
+
+    QTimer ready;
+    ready.setInterval(10);
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        StatusIslandPanel* panel = controller.panel();
+        if (panel && panel->windowHandle() && panel->windowHandle()->isExposed() && backdrop.windowHandle() &&
+            backdrop.windowHandle()->isExposed()) {
+            ready.stop();
+            say(QStringLiteral("READY %1 %2").arg(panel->winId()).arg(backdrop.winId()));
+        }
+    });
+    ready.start();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            QApplication::quit();
+            return;
+        }
+        for (const QByteArray& command : QByteArray(buffer, static_cast<int>(count)).split('\n')) {
+            if (command == "HOVER_IN") {
+                hoverInside = true;
+            } else if (command == "HOVER_OUT") {
+                hoverInside = false;
+            } else if (command == "QUIT") {
+                QApplication::quit();
+            }
+        }
+    });
+    return application.exec();
+}
