@@ -47,7 +47,16 @@ struct FakeAppDependencies {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };
         // No agent is found: the machine's own programs are never run.
-        dependencies.detectAgentProviders = [] { return QList<AgentProviderDetector::Detection>(); };
+        // Every agent is looked for and none is found.
+        dependencies.detectAgentProviders = [] {
+            QList<AgentProviderDetector::Detection> detections;
+            for (const AgentHookInstaller::Provider provider : AgentHookInstaller::kAllProviders) {
+                AgentProviderDetector::Detection detection;
+                detection.provider = provider;
+                detections.append(detection);
+            }
+            return detections;
+        };
         return dependencies;
     }
 };

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -166,8 +167,12 @@ TEST_F(VellomarkAppTest, NewUserSeesTheGuideThenTheSidebarAndPages)
     EXPECT_TRUE(root.onboardingGuide()->isVisible());
     // X11 grants screen access: the first step goes straight on.
     EXPECT_TRUE(root.onboardingGuide()->screenRecordingGranted());
-    for (int press = 0; press < 3 && root.onboardingGuide() != nullptr; ++press) {
+    // The agent step waits for the detection (it finds nothing here) before it goes on.
+    QElapsedTimer waited;
+    waited.start();
+    while (root.onboardingGuide() != nullptr && waited.elapsed() < test::kGenerousWaitMs) {
         root.onboardingGuide()->handlePrimaryAction();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(root.onboardingGuide(), nullptr);
     EXPECT_TRUE(app->environment().settingsStore().settings().onboardingCompleted);

@@ -124,7 +124,7 @@ protected:
 
 TEST_F(RootViewTest, EachShowRegistersTheSavedHotKeyUntilItWorks)
 {
-    hotKeys->takenChords.insert({49, 2048});
+    hotKeys->takenChords.insert({49, 6144});
     auto root = makeRoot();
     root->show();
     EXPECT_FALSE(hotKey.didRegisterHotKey());

@@ -53,7 +53,8 @@ class TodayPageTest : public test::IsolatedHomeTest {
 protected:
     void start(TodoTaskList seed = {}, std::shared_ptr<TaskStorePersistence> persistence = nullptr)
     {
-        services = std::make_unique<test::TodayActionServices>(home().path(), std::move(seed), std::move(persistence));
+        services = std::make_unique<test::TodayActionServices>(home().path(), std::move(seed),
+                                                               std::move(persistence));
     }
 
     std::unique_ptr<TodayListView> makePage(std::shared_ptr<TodayCalendarImport> calendar = nullptr)
@@ -120,17 +121,19 @@ TEST_F(TodayPageTest, ATaskCreatedInTheEditorIsInTheDatabaseAfterARestart)
 
 TEST_F(TodayPageTest, TheCardTheTableAndTheEmptyCardFollowTheSelectedTab)
 {
-    start({todayTask(QStringLiteral("Pay rent"), [](TodoTask& t) { t.priority = TodoTaskPriority::High; }),
-           todayTask(QStringLiteral("Buy milk")),
-           todayTask(QStringLiteral("Standup"), [](TodoTask& t) { t.source = TodoTaskSource::LocalCalendar; }),
-           todayTask(QStringLiteral("Filed taxes"), [](TodoTask& t) {
-               t.status = TodoTaskStatus::Done;
-               t.updatedAt = secondsFromNow(-600);
-           })});
+    start(
+        {todayTask(QStringLiteral("Pay rent"), [](TodoTask& t) { t.priority = TodoTaskPriority::High; }),
+         todayTask(QStringLiteral("Buy milk")),
+         todayTask(QStringLiteral("Standup"), [](TodoTask& t) { t.source = TodoTaskSource::LocalCalendar; }),
+         todayTask(QStringLiteral("Filed taxes"), [](TodoTask& t) {
+             t.status = TodoTaskStatus::Done;
+             t.updatedAt = secondsFromNow(-600);
+         })});
     auto page = makePage();
     EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent"));
-    EXPECT_EQ(test::titles(page->table()->tasks()),
-              (QStringList{QStringLiteral("Buy milk"), QStringLiteral("Standup"), QStringLiteral("Filed taxes")}));
+    EXPECT_EQ(
+        test::titles(page->table()->tasks()),
+        (QStringList{QStringLiteral("Buy milk"), QStringLiteral("Standup"), QStringLiteral("Filed taxes")}));
     EXPECT_EQ(page->header()->subtitleText(), QStringLiteral("Sunday, Mar 1 \u00B7 3 pending"));
 
     page->selectTab(TaskSourceTab::FriendReminder);
@@ -183,8 +186,8 @@ TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds
 TEST_F(TodayPageTest, TheAgentTabAndItsNotificationMarkUnreadRemindersRead)
 {
     start();
-    const AgentRun run = runs.recordRunStart(AgentProvider::Codex, QStringLiteral("s1"), std::nullopt, std::nullopt,
-                                             std::nullopt, std::nullopt, todayNow())
+    const AgentRun run = runs.recordRunStart(AgentProvider::Codex, QStringLiteral("s1"), std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt, todayNow())
                              .run;
     runs.updateReminderState(run.id, AgentRunReminderState::Unread);
     auto page = makePage();
@@ -224,7 +227,8 @@ protected:
         host.resize(900, 700);
         host.show();
         presenter = TaskEditorSheet::present(
-            &host, mode, task, [this](const EditedTask& edited) { saved.push_back(edited); }, clock, language);
+            &host, mode, task, [this](const EditedTask& edited) { saved.push_back(edited); }, clock,
+            language);
         auto* editor = qobject_cast<TaskEditorSheet*>(presenter->card());
         editor->dueSelector()->setTimeZone(QTimeZone::utc());
         return editor;
@@ -257,7 +261,8 @@ TEST_F(TaskEditorSheetTest, SaveNeedsATitleAndHandsOverTrimmedValuesOnce)
     editor->saveButton()->click();
     settle();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], (EditedTask{QString(95, QLatin1Char('x')), std::nullopt, TodoTaskPriority::Medium, std::nullopt}));
+    EXPECT_EQ(saved[0], (EditedTask{QString(95, QLatin1Char('x')), std::nullopt, TodoTaskPriority::Medium,
+                                    std::nullopt}));
     EXPECT_EQ(presenter, nullptr);
 }
 
@@ -280,7 +285,8 @@ TEST_F(TaskEditorSheetTest, TheDueButtonsFollowTheDayOfTheDueTime)
 {
     // 19:30 on the reference day: Today still gives today 18:00.
     clock.setNow(QDateTime(todayNow().date(), QTime(19, 30), Qt::UTC));
-    TodoTask dueYesterday = todayTask(QStringLiteral("Late"), [](TodoTask& t) { t.dueAt = secondsFromNow(-86400); });
+    TodoTask dueYesterday =
+        todayTask(QStringLiteral("Late"), [](TodoTask& t) { t.dueAt = secondsFromNow(-86400); });
     TaskEditorSheet* editor = open(TaskEditorSheet::Mode::edit, dueYesterday);
     TaskEditorDueSelector* due = editor->dueSelector();
     EXPECT_TRUE(due->isChooseSelected());
@@ -301,7 +307,8 @@ TEST_F(TaskEditorSheetTest, TheDueButtonsFollowTheDayOfTheDueTime)
     due->chooseButton()->click();
     EXPECT_TRUE(due->hasDueAt());
     EXPECT_TRUE(due->isCustomDuePopoverPresented());
-    EXPECT_EQ(due->popover().picker->dateTime().toUTC(), QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(due->popover().picker->dateTime().toUTC(),
+              QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
     due->popover().confirm->click();
     settle();
     EXPECT_FALSE(due->isCustomDuePopoverPresented());
@@ -327,7 +334,8 @@ TEST(TodayHeaderTest, SubtitleAndKeycapsInBothLanguages)
     ui::LanguageSource language;
     TodayHeader header(language, {});
     header.setHotKey(CaptureHotKey::defaultKey());
-    EXPECT_EQ(header.hotKeyTokens().size(), 2);
+    // Ctrl, Alt and Space.
+    EXPECT_EQ(header.hotKeyTokens().size(), 3);
     EXPECT_EQ(header.captureButton()->toolTip(), QStringLiteral("Start Capture"));
     CaptureHotKey several;
     several.carbonModifiers = HotKeyModifier::kCommand | HotKeyModifier::kShift | HotKeyModifier::kControl;
@@ -355,19 +363,23 @@ TEST_F(TodayPageTest, RendersThePageAndTheEditor)
         language.setLanguage(lang);
         const QString suffix = languageSuffix(lang);
         TodoTaskList few{
-            todayTask(QStringLiteral("Reply to the landlord"), [](TodoTask& t) {
-                t.priority = TodoTaskPriority::High;
-                t.dueAt = secondsFromNow(-3600);
-            }),
-            todayTask(QStringLiteral("Dentist appointment"), [](TodoTask& t) {
-                t.source = TodoTaskSource::LocalCalendar;
-                t.dueAt = secondsFromNow(1800);
-            }),
-            todayTask(QStringLiteral("Water the plants"), [](TodoTask& t) { t.dueAt = secondsFromNow(2 * 86400); }),
-            todayTask(QStringLiteral("Filed the taxes"), [](TodoTask& t) {
-                t.status = TodoTaskStatus::Done;
-                t.updatedAt = secondsFromNow(-600);
-            }),
+            todayTask(QStringLiteral("Reply to the landlord"),
+                      [](TodoTask& t) {
+                          t.priority = TodoTaskPriority::High;
+                          t.dueAt = secondsFromNow(-3600);
+                      }),
+            todayTask(QStringLiteral("Dentist appointment"),
+                      [](TodoTask& t) {
+                          t.source = TodoTaskSource::LocalCalendar;
+                          t.dueAt = secondsFromNow(1800);
+                      }),
+            todayTask(QStringLiteral("Water the plants"),
+                      [](TodoTask& t) { t.dueAt = secondsFromNow(2 * 86400); }),
+            todayTask(QStringLiteral("Filed the taxes"),
+                      [](TodoTask& t) {
+                          t.status = TodoTaskStatus::Done;
+                          t.updatedAt = secondsFromNow(-600);
+                      }),
         };
         TodoTaskList many;
         for (int i = 0; i < 400; ++i) {
@@ -389,19 +401,22 @@ TEST_F(TodayPageTest, RendersThePageAndTheEditor)
             }
             const QImage image = test::renderWidget(*page);
             EXPECT_FALSE(image.isNull());
-            test::writeRenderIfRequested(image, QStringLiteral("today-page-%1-%2").arg(QLatin1String(name), suffix));
+            test::writeRenderIfRequested(image,
+                                         QStringLiteral("today-page-%1-%2").arg(QLatin1String(name), suffix));
         }
 
         start(few);
         auto page = makePage();
         page->openEditEditor(few[0]);
-        test::writeRenderIfRequested(test::renderWidget(*page), QStringLiteral("today-editor-edit-%1").arg(suffix));
+        test::writeRenderIfRequested(test::renderWidget(*page),
+                                     QStringLiteral("today-editor-edit-%1").arg(suffix));
         page->openCreateEditor();
         TaskEditorSheet* editor = editorOf(*page);
         ASSERT_NE(editor, nullptr);
         editor->titleField()->setText(QString(95, QChar(u'长')));
         editor->dueSelector()->chooseButton()->click();
-        test::writeRenderIfRequested(test::renderWidget(*page), QStringLiteral("today-editor-create-%1").arg(suffix));
+        test::writeRenderIfRequested(test::renderWidget(*page),
+                                     QStringLiteral("today-editor-create-%1").arg(suffix));
     }
 }
 
