@@ -615,7 +615,8 @@ void OnboardingGuideView::refresh()
     // Replaced views may be the sender of the click being handled: delete them later.
     auto* indicator = new OnboardingStepIndicator(step_, steps(), copy);
     if (indicator_ != nullptr) {
-        contentColumn_->replaceWidget(indicator_, indicator);
+        // The layout hands back the old view's item, which is the caller's to delete.
+        delete contentColumn_->replaceWidget(indicator_, indicator);
         indicator_->hide();
         indicator_->deleteLater();
     } else {

@@ -422,15 +422,15 @@ void SettingsView::clearLocalTasks()
                           {{QStringLiteral("count"), PrivacyLogValue::numeric(count)}});
 }
 
-SettingsSwitch* SettingsView::flightSettingSwitch(bool AppSettings::*field,
-                                                  void (LocalSettingsStore::*setter)(bool), const char* event)
+SettingsSwitch* SettingsView::flightSettingSwitch(bool AppSettings::*field, std::function<void(bool)> update,
+                                                  const char* event)
 {
     auto* toggle = new SettingsSwitch;
-    connect(toggle, &SettingsSwitch::toggledByUser, this, [this, setter, event](bool on) {
+    connect(toggle, &SettingsSwitch::toggledByUser, this, [this, update = std::move(update), event](bool on) {
         if (services_.willChange) {
             services_.willChange();
         }
-        (services_.settingsStore->*setter)(on);
+        update(on);
         services_.logger.info(QString::fromLatin1(event),
                               {{QStringLiteral("enabled"), PrivacyLogValue::boolean(on)}});
     });
@@ -447,15 +447,18 @@ QWidget* SettingsView::flightPane()
     connect(enabled, &SettingsSwitch::toggledByUser, this,
             [this](bool on) { services_.updateFlightRemindersEnabled(on); });
     addUpdater([this, enabled] { enabled->setOn(settings().flightRemindersEnabled); });
-    auto* sound = flightSettingSwitch(&AppSettings::flightReminderSoundEnabled,
-                                      &LocalSettingsStore::updateFlightReminderSoundEnabled,
-                                      "flight_reminder_sound_updated");
-    auto* deadline = flightSettingSwitch(&AppSettings::flightReminderAtDeadlineEnabled,
-                                         &LocalSettingsStore::updateFlightReminderAtDeadlineEnabled,
-                                         "flight_reminder_deadline_updated");
-    auto* silence = flightSettingSwitch(&AppSettings::conservativeFlightSilenceEnabled,
-                                        &LocalSettingsStore::updateConservativeFlightSilenceEnabled,
-                                        "flight_reminder_conservative_silence_updated");
+    auto* sound = flightSettingSwitch(
+        &AppSettings::flightReminderSoundEnabled,
+        [this](bool on) { services_.settingsStore->updateFlightReminderSoundEnabled(on); },
+        "flight_reminder_sound_updated");
+    auto* deadline = flightSettingSwitch(
+        &AppSettings::flightReminderAtDeadlineEnabled,
+        [this](bool on) { services_.settingsStore->updateFlightReminderAtDeadlineEnabled(on); },
+        "flight_reminder_deadline_updated");
+    auto* silence = flightSettingSwitch(
+        &AppSettings::conservativeFlightSilenceEnabled,
+        [this](bool on) { services_.settingsStore->updateConservativeFlightSilenceEnabled(on); },
+        "flight_reminder_conservative_silence_updated");
     flightSwitches_ = {enabled, sound, deadline, silence};
     leadTimeMenu_ = new SettingsMenuButton(230);
     frequencyMenu_ = new SettingsMenuButton(210);

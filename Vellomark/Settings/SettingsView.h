@@ -124,7 +124,7 @@ private:
     QWidget* exportPane();
     QWidget* agentProviderRow(AgentProvider provider);
     void refreshAgentRow(AgentProvider provider);
-    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, void (LocalSettingsStore::*setter)(bool),
+    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, std::function<void(bool)> update,
                                         const char* event);
     void presentClearConfirmation();
 

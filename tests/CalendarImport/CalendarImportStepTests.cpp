@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vellomark;
 using namespace vellomark::test;
 
@@ -174,7 +176,9 @@ TEST_F(CalendarImportStepTest, FeedbackAndTheAccessDialogFollowTheStatesAndThePr
         run(c.showFeedback ? CalendarImportRefreshReason::Manual : CalendarImportRefreshReason::Automatic,
             c.showFeedback, c.pane);
         EXPECT_EQ(said, c.said);
-        EXPECT_EQ(opened, c.opened);
+        // Compared as vectors: Qt 6.4 compares two empty lists of plain values through
+        // memcmp with a null pointer, which the undefined-behaviour checker stops.
+        EXPECT_EQ(std::vector(opened.begin(), opened.end()), std::vector(c.opened.begin(), c.opened.end()));
     }
 
     // When the dialog cannot be shown the user is told what to do instead.
