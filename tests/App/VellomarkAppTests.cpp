@@ -156,6 +156,12 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     hub.post(NotificationName::muteFlightReminders);
     EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
     EXPECT_TRUE(static_cast<LocalReminderScheduler&>(app->environment().reminderScheduler()).isMuted());
+    // The friend page's first refresh is still on its way: let it end before the test does.
+    QElapsedTimer waited;
+    waited.start();
+    while (app->environment().friendReminderStore().isLoading() && waited.elapsed() < test::kGenerousWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 // A new user sees the guide over the window; once it is done, the sidebar and its pages.
