@@ -43,8 +43,8 @@ VellomarkModalShellFields guideFields(const AppCopy& copy, bool agentStep)
             ? copy.pick("Authorize and install once, then Vellomark can monitor local Code Agent tasks "
                         "automatically.",
                         "授权安装后，Vellomark 会自动监听本机 Code Agent 任务。")
-            : copy.pick("Start with the required macOS permission, then set up the capture-to-today loop.",
-                        "先完成 macOS 必需权限，再了解从捕获到今日执行的闭环。"),
+            : copy.pick("Start with the required screen permission, then set up the capture-to-today loop.",
+                        "先完成必需的屏幕权限，再了解从捕获到今日执行的闭环。"),
         std::nullopt,
         std::nullopt,
         VellomarkModalHeaderBadgeStyle::accent,
@@ -480,9 +480,9 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
                        "Recording.",
                        "点击打开隐私设置，在“隐私与安全性 > 屏幕录制”里勾选 Vellomark。"),
              copy.pick(
-                 "After granting access, return to Vellomark. If macOS does not refresh the status, restart "
-                 "the app once.",
-                 "授权后回到 Vellomark；如果状态未刷新，请重启应用让 macOS 生效。")},
+                 "After granting access, return to Vellomark. If the system does not refresh the status, "
+                 "restart the app once.",
+                 "授权后回到 Vellomark；如果状态未刷新，请重启应用让系统设置生效。")},
             body));
         const QPointer<OnboardingGuideView> self(this);
         auto* callout = new OnboardingPermissionCallout(
@@ -516,9 +516,9 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
     case OnboardingStep::agents: {
         switch (agentStepState()) {
         case AgentOnboardingStepState::awaitingDetection:
-            column->addWidget(detectingRow(
-                copy.pick("Detecting supported Code Agents on this Mac…", "正在检测本机支持的 Code Agent…"),
-                body));
+            column->addWidget(detectingRow(copy.pick("Detecting supported Code Agents on this computer…",
+                                                     "正在检测本机支持的 Code Agent…"),
+                                           body));
             break;
         case AgentOnboardingStepState::providersDetected:
             column->addWidget(new OnboardingBulletList(
@@ -546,7 +546,7 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
             break;
         case AgentOnboardingStepState::alreadyEnabled:
             column->addWidget(new OnboardingBulletList(
-                {copy.pick("Code Agent monitoring is already enabled on this Mac.",
+                {copy.pick("Code Agent monitoring is already enabled on this computer.",
                            "本机 Code Agent 监控已经开启。"),
                  copy.pick("Tasks are added to Todo automatically and updated when their status changes.",
                            "任务开始时自动加入 Todo，完成或异常时自动更新并提醒。"),
@@ -597,9 +597,9 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
                        "你可以不登录，直接使用本地模式。")},
             body));
         if (onboarding::isAwaitingDetection(snapshotCount(), anyAgentDetected())) {
-            column->addWidget(detectingRow(
-                copy.pick("Checking this Mac for supported Code Agents…", "正在检测本机支持的 Code Agent…"),
-                body));
+            column->addWidget(detectingRow(copy.pick("Checking this computer for supported Code Agents…",
+                                                     "正在检测本机支持的 Code Agent…"),
+                                           body));
         }
         break;
     }

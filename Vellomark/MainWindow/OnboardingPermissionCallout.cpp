@@ -60,8 +60,8 @@ OnboardingPermissionCallout::OnboardingPermissionCallout(bool isGranted, bool di
     } else if (didCheckFail) {
         message_->setText(copy.pick(
             "Vellomark still cannot see the permission. Confirm the toggle is enabled, then "
-            "restart the app if macOS asks for it.",
-            "Vellomark 还未检测到权限。请确认开关已开启；如果 macOS 提示需要重启，请重启应用后继续。"));
+            "restart the app if the system asks for it.",
+            "Vellomark 还未检测到权限。请确认开关已开启；如果系统提示需要重启，请重启应用后继续。"));
     } else {
         message_->setText(
             copy.pick("Opening the privacy pane now keeps the first capture from being interrupted later.",

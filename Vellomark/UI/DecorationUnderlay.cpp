@@ -127,6 +127,9 @@ bool DecorationUnderlay::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // A widget hidden or shown before its window was ever shown gets only these.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ParentChange:
     case QEvent::ZOrderChange:
         if (event->type() == QEvent::ZOrderChange && watched != target_) {

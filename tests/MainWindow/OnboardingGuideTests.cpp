@@ -99,7 +99,7 @@ TEST_F(OnboardingGuideTest, PermissionStepOpensSettingsThenReportsTheFailedCheck
     EXPECT_EQ(openedSettings, 2);
     EXPECT_TRUE(
         bodyShows(*guide, QStringLiteral("Vellomark still cannot see the permission. Confirm the toggle is "
-                                         "enabled, then restart the app if macOS asks for it.")));
+                                         "enabled, then restart the app if the system asks for it.")));
 
     // The callout's own button clears the failure.
     auto* callout = guide->body()->findChild<OnboardingPermissionCallout*>();
@@ -142,7 +142,7 @@ TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppe
     toReminders(*guide);
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Detecting Code Agents…"));
     EXPECT_FALSE(guide->primaryButton()->isEnabled());
-    EXPECT_TRUE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
+    EXPECT_TRUE(bodyShows(*guide, QStringLiteral("Checking this computer for supported Code Agents…")));
     EXPECT_TRUE(guide->settingsButton()->isVisibleTo(guide.get()));
     guide->handlePrimaryAction();
     EXPECT_EQ(guide->step(), OnboardingStep::reminders);
@@ -151,7 +151,7 @@ TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppe
     agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
     EXPECT_EQ(guide->indicator()->items().size(), 4);
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Next"));
-    EXPECT_FALSE(bodyShows(*guide, QStringLiteral("Checking this Mac for supported Code Agents…")));
+    EXPECT_FALSE(bodyShows(*guide, QStringLiteral("Checking this computer for supported Code Agents…")));
     guide->handlePrimaryAction();
     EXPECT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_EQ(guide->agentStepState(), AgentOnboardingStepState::providersDetected);

@@ -277,6 +277,21 @@ TEST(DecorationUnderlayTest, FollowsItsTargetOnTheNearestSurface)
     EXPECT_TRUE(guard.isNull());
 }
 
+TEST(DecorationUnderlayTest, StaysHiddenForATargetHiddenBeforeItsWindowWasShown)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* target = new QWidget(&window);
+    target->setGeometry(10, 10, 80, 30);
+    auto* underlay = new DecorationUnderlay(target, 0, [](QPainter&, const QRectF&) {});
+    target->hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(underlay->isVisible());
+    target->show();
+    EXPECT_TRUE(underlay->isVisible());
+}
+
 TEST(DecorationUnderlayTest, InsideAScrollAreaDrawsOnTheScrolledView)
 {
     QScrollArea area;
