@@ -5,7 +5,11 @@
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vellomark {
 
@@ -46,7 +50,10 @@ QColor SettingsPaneButton::foregroundColor() const
 
 QSize SettingsPaneButton::sizeHint() const
 {
-    return {178, 48};
+    // 178 points, or wider when the title needs more room in this font.
+    const QFontMetricsF metrics(ui::systemFont(15, ui::FontWeight::bold));
+    const int needed = static_cast<int>(std::ceil(16 + 22 + 12 + metrics.horizontalAdvance(text()) + 16));
+    return {std::max(178, needed), 48};
 }
 
 void SettingsPaneButton::paintEvent(QPaintEvent*)

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vellomark {
 
 SettingsPaneSidebar::SettingsPaneSidebar(std::function<void(SettingsPane)> onSelect, QWidget* parent)
@@ -22,11 +24,14 @@ SettingsPaneSidebar::SettingsPaneSidebar(std::function<void(SettingsPane)> onSel
         buttons_.push_back(button);
     }
     layout->addStretch(1);
-    setFixedWidth(210);
     ui::applyLanguage(this, [this](const AppCopy& copy) {
+        // 210 points wide unless a title needs more in the font in use.
+        int width = 210;
         for (SettingsPaneButton* button : buttons_) {
             button->setTitle(settingsPaneTitle(button->section(), copy));
+            width = std::max(width, button->sizeHint().width() + 32);
         }
+        setFixedWidth(width);
     });
 }
 

@@ -3,12 +3,16 @@
 #include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsPane.h"
 #include "Settings/SettingsPaneButton.h"
+#include "Settings/SettingsPaneSidebar.h"
 #include "Settings/SettingsTheme.h"
 #include "Settings/SettingsThemeChip.h"
 #include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,25 @@ TEST(SettingsKit, ThemeChipsIntegrationRowsAndSidebarButtons)
     button.setSelected(false);
     EXPECT_EQ(button.backgroundColor(), SettingsTheme::hoverFill());
     EXPECT_EQ(button.foregroundColor(), SettingsTheme::secondaryText());
+}
+
+// Every pane title is drawn whole in the sidebar, in both languages.
+TEST(SettingsKit, SidebarShowsEveryTitleWhole)
+{
+    const QFontMetricsF metrics(ui::systemFont(15, ui::FontWeight::bold));
+    for (AppLanguage language : kAllAppLanguages) {
+        ui::LanguageSource::shared().setLanguage(language);
+        SettingsPaneSidebar sidebar([](SettingsPane) {});
+        sidebar.adjustSize();
+        EXPECT_GE(sidebar.width(), 210);
+        for (SettingsPane pane : kAllSettingsPanes) {
+            SettingsPaneButton* button = sidebar.button(pane);
+            // Symbol and gaps take 50 points on the left, 16 on the right.
+            EXPECT_GE(sidebar.width() - 32 - 50 - 16, metrics.horizontalAdvance(button->text()))
+                << button->text().toStdString();
+        }
+    }
+    ui::LanguageSource::shared().setLanguage(AppLanguage::English);
 }
 
 } // namespace
