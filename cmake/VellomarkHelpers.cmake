@@ -19,12 +19,19 @@ set(VELLOMARK_TEST_ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen"
   "QT_LOGGING_RULES=qt.qpa.*=false")
 
-# vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [PROPERTIES ...])
+# Tests that run whole programs (the application, an X server, a compositor) count as this
+# many CTest processors, so that a parallel run starts only a few of them side by side and a
+# busy or two-core machine is not swamped; they get a longer limit as well.
+set(VELLOMARK_HEAVY_TEST_PROCESSORS 3)
+set(VELLOMARK_HEAVY_TEST_TIMEOUT 900)
+
+# vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [HEAVY <gtest filter>])
 # One GoogleTest executable with the shared test main() and test support code; every
 # test case is registered with CTest separately. It links the test support over the core
-# and whatever else it names (VellomarkViewTestSupport for the views).
+# and whatever else it names (VellomarkViewTestSupport for the views). The tests HEAVY
+# matches (a GoogleTest filter such as "Fixture.*:Other.*") run whole programs.
 function(vellomark_add_test_suite)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;HEAVY" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE VellomarkTestSupport ${ARG_LIBRARIES})
   # Qt Test defines the suite's build folder for every source, so a suite shares the test
@@ -44,16 +51,32 @@ function(vellomark_add_test_suite)
   else()
     vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO GTEST)
   endif()
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+  if(ARG_HEAVY)
+    gtest_discover_tests(${ARG_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ARG_HEAVY}"
+      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+    gtest_discover_tests(${ARG_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_HEAVY}"
+      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT}
+                 PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS})
+  else()
+    gtest_discover_tests(${ARG_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+  endif()
 endfunction()
 
-# vellomark_add_benchmark(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [SMOKE_ARGS <args...>])
+# vellomark_add_benchmark(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [SMOKE_ARGS <args...>]
+#                        [HEAVY])
 # A benchmark program; CTest runs it once as a smoke test (no timing is checked there).
+# HEAVY: the smoke run starts whole programs under an X server.
 function(vellomark_add_benchmark)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;SMOKE_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "HEAVY" "NAME" "SOURCES;LIBRARIES;SMOKE_ARGS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES})
   if(NOT ARG_SMOKE_ARGS)
@@ -62,6 +85,10 @@ function(vellomark_add_benchmark)
   add_test(NAME bench_smoke_${ARG_NAME} COMMAND ${ARG_NAME} ${ARG_SMOKE_ARGS})
   set_tests_properties(bench_smoke_${ARG_NAME} PROPERTIES
     ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 600 LABELS bench)
+  if(ARG_HEAVY)
+    set_tests_properties(bench_smoke_${ARG_NAME} PROPERTIES
+      PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS} TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT})
+  endif()
 endfunction()
 
 # vellomark_add_fuzz_target(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [RUNS <n>] [CORPUS <dir>])

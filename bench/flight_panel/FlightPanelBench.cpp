@@ -7,6 +7,7 @@
 // Targets: median gap between painted frames within 1 ms of 16.7 ms, 95th percentile under
 // 20 ms, a flight under 15 % of one core.
 #include "FlightReminders/FlightSoundWaveform.h"
+#include "support/Waits.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ std::optional<Flight> fly(bool compositor)
     probe.setProcessEnvironment(server.environment());
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(FLIGHT_PROBE_PATH), {QStringLiteral("--frames")});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+    if (!probe.waitForFinished(test::kGenerousWaitMs) || probe.exitCode() != 0) {
         std::fprintf(stderr, "flight_panel: the flight did not finish\n");
         return std::nullopt;
     }

@@ -23,6 +23,7 @@
 #include "Platform/TesseractEngine.h"
 #include "support/AwaitTask.h"
 #include "support/RenderedText.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,7 +176,7 @@ std::optional<Measurement> runCommandLine(const QString& program, const QString&
         timer.start();
         process.start(program, {path, QStringLiteral("stdout"), QStringLiteral("-l"),
                                 QStringLiteral("eng+chi_sim"), QStringLiteral("--oem"), QStringLiteral("1")});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        if (!process.waitForFinished(test::kGenerousWaitMs) || process.exitCode() != 0) {
             return std::nullopt;
         }
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);

@@ -47,7 +47,7 @@ HookRun runHook(const char* provider, const QByteArray& payload)
     }
     hook.write(payload);
     hook.closeWriteChannel();
-    if (!hook.waitForFinished(10000)) {
+    if (!hook.waitForFinished(vellomark::test::kGenerousWaitMs)) {
         hook.kill();
         hook.waitForFinished();
         return {};
