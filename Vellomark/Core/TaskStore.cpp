@@ -220,21 +220,21 @@ bool TaskStore::hasImportedTask(TodoTaskSource source, const QString& sourceKey)
 void TaskStore::autoCompleteExpiredTasks(const QDateTime& now)
 {
     const QDateTime cutOff = now.addSecs(-kAutoCompleteAfterSeconds);
+    const auto expired = [&cutOff](const TodoTask& task) {
+        return !task.isDeleted() && isOpenStatus(task.status) && task.dueAt && *task.dueAt <= cutOff;
+    };
+    // Most calls find nothing to complete: the list is copied only when something changes.
+    if (std::none_of(tasks_.cbegin(), tasks_.cend(), expired)) {
+        return;
+    }
     TodoTaskList updated = tasks_;
-    bool changed = false;
     for (TodoTask& task : updated) {
-        if (task.isDeleted() || !isOpenStatus(task.status) || !task.dueAt) {
-            continue;
-        }
-        if (*task.dueAt <= cutOff) {
+        if (expired(task)) {
             task.status = TodoTaskStatus::Done;
             task.updatedAt = now;
-            changed = true;
         }
     }
-    if (changed) {
-        setTasks(std::move(updated));
-    }
+    setTasks(std::move(updated));
 }
 
 TodoTaskList TaskStore::activeTasks(const QDateTime& now) const

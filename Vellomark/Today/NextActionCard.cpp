@@ -211,13 +211,33 @@ void NextActionCard::leaveEvent(QEvent* event)
 
 void NextActionCard::paintShadow(QPainter& painter, const QRectF& target) const
 {
+    // Blurring is the dearest part of painting the card, and the shadow changes only with the
+    // card's size and hover: the last one blurred is kept, for this card and the next page's.
+    struct Blurred {
+        QSizeF size;
+        qreal hover = -1;
+        qreal dpr = 0;
+        QImage image;
+    };
+    static Blurred last;
     const qreal h = hover_.shown().value;
-    const qreal lift = h;
-    const QRectF card = target.translated(0, -lift);
-    const ui::ShadowSpec shadow{ui::withOpacity(VellomarkTheme::accent(), ui::mixReals(0.06, 0.14, h)),
-                                ui::mixReals(10, 18, h), QPointF(0, ui::mixReals(4, 8, h))};
-    ui::paintShadow(painter, ui::continuousRoundedRect(card, kCornerRadius), shadow,
-                    target.adjusted(-kShadowOverflow, -kShadowOverflow, kShadowOverflow, kShadowOverflow));
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF area = target.adjusted(-kShadowOverflow, -kShadowOverflow, kShadowOverflow, kShadowOverflow);
+    if (last.size != target.size() || last.hover != h || last.dpr != dpr) {
+        const QRectF card =
+            QRectF(QPointF(kShadowOverflow, kShadowOverflow), target.size()).translated(0, -h);
+        const ui::ShadowSpec shadow{ui::withOpacity(VellomarkTheme::accent(), ui::mixReals(0.06, 0.14, h)),
+                                    ui::mixReals(10, 18, h), QPointF(0, ui::mixReals(4, 8, h))};
+        QImage image((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter layer(&image);
+        ui::paintShadow(layer, ui::continuousRoundedRect(card, kCornerRadius), shadow,
+                        QRectF(QPointF(0, 0), area.size()));
+        layer.end();
+        last = {target.size(), h, dpr, std::move(image)};
+    }
+    painter.drawImage(area.topLeft(), last.image);
 }
 
 void NextActionCard::paintEvent(QPaintEvent*)

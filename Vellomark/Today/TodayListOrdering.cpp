@@ -63,14 +63,18 @@ bool before(const SortKey& lhs, const SortKey& rhs, DefaultTodaySortMode mode)
     return lhs.created < rhs.created;
 }
 
-std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now)
+// The keys of the tasks that `keep` accepts, in input order.
+template <typename Keep>
+std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now, Keep keep)
 {
     std::vector<SortKey> keys;
     keys.reserve(static_cast<std::size_t>(tasks.size()));
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const TodoTask& task = tasks[i];
-        keys.push_back({isOverdue(task, now), dueKey(task), priorityRank(task.priority),
-                        task.createdAt.toMSecsSinceEpoch(), i});
+        if (keep(task)) {
+            keys.push_back({isOverdue(task, now), dueKey(task), priorityRank(task.priority),
+                            task.createdAt.toMSecsSinceEpoch(), i});
+        }
     }
     return keys;
 }
@@ -78,11 +82,22 @@ std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now)
 TodoTaskList inKeyOrder(const TodoTaskList& tasks, const std::vector<SortKey>& keys)
 {
     TodoTaskList result;
-    result.reserve(tasks.size());
+    result.reserve(static_cast<qsizetype>(keys.size()));
     for (const SortKey& key : keys) {
         result.append(tasks[key.index]);
     }
     return result;
+}
+
+// The tasks that `keep` accepts, stably sorted in `mode`; they are copied once, in the end.
+template <typename Keep>
+TodoTaskList arrangedWhere(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now,
+                           Keep keep)
+{
+    std::vector<SortKey> keys = keysOf(tasks, now, keep);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [mode](const SortKey& a, const SortKey& b) { return before(a, b, mode); });
+    return inKeyOrder(tasks, keys);
 }
 
 } // namespace
@@ -94,17 +109,16 @@ std::optional<bool> overdueOrder(const TodoTask& lhs, const TodoTask& rhs, const
 
 TodoTaskList arranged(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now)
 {
-    std::vector<SortKey> keys = keysOf(tasks, now);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [mode](const SortKey& a, const SortKey& b) { return before(a, b, mode); });
-    return inKeyOrder(tasks, keys);
+    return arrangedWhere(tasks, mode, now, [](const TodoTask&) { return true; });
 }
 
 TodoTaskList activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
                          const QList<AgentRun>& activeRuns, const QDateTime& now)
 {
-    TodoTaskList ordered =
-        arranged(TodayTaskListProjection::activeTasks(storeTasks, sourceFilter(tab)), mode, now);
+    const std::optional<TodoTaskSource> source = sourceFilter(tab);
+    TodoTaskList ordered = arrangedWhere(storeTasks, mode, now, [&source](const TodoTask& task) {
+        return TodayTaskListProjection::isActiveTask(task, source);
+    });
     if (tab != TaskSourceTab::Agent) {
         return ordered;
     }

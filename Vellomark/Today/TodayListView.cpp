@@ -239,8 +239,8 @@ void TodayListView::showEvent(QShowEvent* event)
     appeared_ = true;
     sortMode_ = services_.settingsStore.settings().defaultTodaySortMode;
     header_->setSortMode(sortMode_);
+    // Appearing sets the current date, which redraws the page.
     actions_->appear();
-    refresh();
 }
 
 void TodayListView::refresh()
@@ -248,16 +248,13 @@ void TodayListView::refresh()
     const QDateTime now = actions_->currentDate();
     const TodoTaskList& stored = services_.taskStore.tasks();
     const TaskSourceTab tab = selectedTab_;
-    const TodoTaskList ordered =
+    // The first open task goes to the card, the others to the table, then the recently done.
+    TodoTaskList tableTasks =
         TodayListOrdering::activeTasks(tab, stored, sortMode_, services_.agentRunStore.activeRuns(), now);
-    TodoTaskList tableTasks;
-    tableTasks.reserve(ordered.size());
     const std::optional<TodoTask> next =
-        ordered.isEmpty() ? std::nullopt : std::optional<TodoTask>(ordered.first());
-    for (const TodoTask& task : ordered) {
-        if (!next || task.id != next->id) {
-            tableTasks.append(task);
-        }
+        tableTasks.isEmpty() ? std::nullopt : std::optional<TodoTask>(tableTasks.first());
+    if (next) {
+        tableTasks.removeIf([&next](const TodoTask& task) { return task.id == next->id; });
     }
     tableTasks.append(TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now));
 
@@ -279,8 +276,9 @@ void TodayListView::refresh()
     table_->setNow(now);
     table_->setTasks(std::move(tableTasks));
 
-    header_->setCounts(now, services_.taskStore.activeTasks(now).size(),
-                       services_.taskStore.overdueTasks(now).size());
+    const TodayTaskListProjection::ActiveTaskCounts counts =
+        TodayTaskListProjection::activeTaskCounts(stored, now);
+    header_->setCounts(now, counts.active, counts.overdue);
 
     const qsizetype unread = services_.agentRunStore.reminderRuns(AgentRunReminderState::Unread).size();
     if (unread != unreadAgentReminders_) {

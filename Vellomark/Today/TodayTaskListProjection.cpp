@@ -14,15 +14,32 @@ bool matches(const TodoTask& task, std::optional<TodoTaskSource> source)
 
 } // namespace
 
+bool isActiveTask(const TodoTask& task, std::optional<TodoTaskSource> source)
+{
+    return task.isActive() && matches(task, source);
+}
+
 TodoTaskList activeTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source)
 {
     TodoTaskList result;
     for (const TodoTask& task : tasks) {
-        if (task.isActive() && matches(task, source)) {
+        if (isActiveTask(task, source)) {
             result.append(task);
         }
     }
     return result;
+}
+
+ActiveTaskCounts activeTaskCounts(const TodoTaskList& tasks, const QDateTime& now)
+{
+    ActiveTaskCounts counts;
+    for (const TodoTask& task : tasks) {
+        if (task.isActive()) {
+            ++counts.active;
+            counts.overdue += task.dueAt && *task.dueAt < now ? 1 : 0;
+        }
+    }
+    return counts;
 }
 
 TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,

@@ -272,6 +272,27 @@ TEST(TodayTaskListProjectionTest, RecentCompletedTasksKeepTheDoneWindow)
     EXPECT_EQ(titles(TodayTaskListProjection::activeTasks(store, std::nullopt)), QStringList{"open"});
 }
 
+TEST(TodayTaskListProjectionTest, ActiveTaskCountsCountOpenAndPastDueTasks)
+{
+    const TodoTaskList store{
+        todayTask("undated"),
+        todayTask("overdue", due(-60)),
+        todayTask("due now", due(0)),
+        todayTask("due later", due(600)),
+        todayTask("snoozed overdue", status(TodoTaskStatus::Snoozed, due(-5))),
+        todayTask("done overdue", status(TodoTaskStatus::Done, due(-5))),
+        todayTask("deleted overdue",
+                  [](TodoTask& t) {
+                      due(-5)(t);
+                      deleted()(t);
+                  }),
+    };
+    const TodayTaskListProjection::ActiveTaskCounts counts =
+        TodayTaskListProjection::activeTaskCounts(store, todayNow());
+    EXPECT_EQ(counts.active, 5);
+    EXPECT_EQ(counts.overdue, 2);
+}
+
 TEST(TaskSourceTabTest, TitlesSourcesAndRawValues)
 {
     const AppCopy en{AppLanguage::English};
