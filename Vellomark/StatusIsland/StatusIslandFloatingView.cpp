@@ -38,7 +38,14 @@ void StatusIslandFloatingView::refresh()
 {
     surface_->refresh(isExpanded_, metrics_, clock_.now());
     surface_->move(static_cast<int>((metrics_.panelSize.width() - metrics_.islandSize.width()) / 2), 0);
-    update();
+    // The view itself paints only the shadow; repainting it would repaint the whole panel.
+    const bool showsShadow = drawsShadow_ && isExpanded_;
+    const QRect shadowedFrame = showsShadow ? surface_->geometry() : QRect();
+    if (showsShadow != paintedShadow_ || shadowedFrame != paintedShadowFrame_) {
+        paintedShadow_ = showsShadow;
+        paintedShadowFrame_ = shadowedFrame;
+        update();
+    }
 }
 
 void StatusIslandFloatingView::scheduleTick()

@@ -41,6 +41,9 @@ private:
     StatusIslandMetrics metrics_;
     bool isExpanded_ = false;
     bool drawsShadow_;
+    // The shadow as last asked for: whether one shows and around which frame.
+    bool paintedShadow_ = false;
+    QRect paintedShadowFrame_;
     StatusIslandSurface* surface_ = nullptr;
     std::unique_ptr<ClockTimer> tick_;
     std::unique_ptr<ClockTimer> firedTick_;

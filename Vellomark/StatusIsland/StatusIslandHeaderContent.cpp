@@ -48,9 +48,24 @@ StatusIslandHeaderContent::StatusIslandHeaderContent(const StatusIslandMetrics& 
 
 void StatusIslandHeaderContent::setContent(Content content, const StatusIslandMetrics& metrics)
 {
+    const Drawn before = drawn();
+    const bool sameMetrics = metrics_ == metrics;
     content_ = std::move(content);
     metrics_ = metrics;
-    update();
+    if (!sameMetrics || drawn() != before) {
+        update();
+    }
+}
+
+StatusIslandHeaderContent::Drawn StatusIslandHeaderContent::drawn() const
+{
+    // The badge's text colour follows its fill; the chevron follows the state and metrics.
+    return {content_.isExpanded ? QString() : title(),
+            content_.isExpanded ? QColor() : titleColor(),
+            badgeText(),
+            badgeFill(),
+            content_.isExpanded,
+            metrics_.isNotchedScreen ? content_.now.toMSecsSinceEpoch() : 0};
 }
 
 QString StatusIslandHeaderContent::title() const

@@ -26,6 +26,8 @@ public:
 
     StatusIslandHeaderContent(const StatusIslandMetrics& metrics, QWidget* parent = nullptr);
 
+    // Takes the new content; the row is repainted only when what it draws has changed (the
+    // clock's ticks repaint it when the pill turns to another task or a deadline passes).
     void setContent(Content content, const StatusIslandMetrics& metrics);
 
     // What the row shows now.
@@ -42,6 +44,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Everything a paint of the row depends on.
+    struct Drawn {
+        QString title;
+        QColor titleColor;
+        QString badgeText;
+        QColor badgeFill;
+        bool isExpanded = false;
+        // The animated aeroplane's moment; zero for the still one.
+        qint64 planeMoment = 0;
+
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawn() const;
+
     Content content_;
     StatusIslandMetrics metrics_;
 };

@@ -34,6 +34,9 @@ void StatusIslandSurface::applyLanguage()
 
 void StatusIslandSurface::refresh(bool isExpanded, const StatusIslandMetrics& metrics, const QDateTime& now)
 {
+    // The fill and edge change only with the state and the corner radius (a resize repaints
+    // by itself); the clock's ticks leave them as they are.
+    const bool fillChanged = isExpanded != isExpanded_ || metrics.cornerRadius != metrics_.cornerRadius;
     metrics_ = metrics;
     isExpanded_ = isExpanded;
     lists_ = StatusIslandTaskLists::read(taskStore_, agentRunStore_, now);
@@ -56,20 +59,34 @@ void StatusIslandSurface::refresh(bool isExpanded, const StatusIslandMetrics& me
     }
     ui::setPlainToolTip(this, lists_.orderedActiveTasks.isEmpty() ? QStringLiteral("Vellomark")
                                                                   : lists_.orderedActiveTasks.first().title);
-    update();
+    if (fillChanged) {
+        update();
+    }
 }
 
 void StatusIslandSurface::paintEvent(QPaintEvent*)
 {
+    // The header repaints over this fill on every turn of the pill: the fill is drawn once
+    // per size and state and then copied.
+    const qreal ratio = devicePixelRatioF();
+    const FillKey key{size(), ratio, isExpanded_, metrics_.cornerRadius};
+    if (!fillKey_ || *fillKey_ != key) {
+        fill_ = QPixmap(size() * ratio);
+        fill_.setDevicePixelRatio(ratio);
+        fill_.fill(Qt::transparent);
+        QPainter painter(&fill_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath outline = NotchFusedIslandShape{metrics_.cornerRadius}.path(QRectF(rect()));
+        painter.fillPath(outline, StatusIslandStyle::surfaceBlack());
+        QPen edge(ui::whiteAt(isExpanded_ ? 0.09 : 0.12), 1);
+        edge.setCapStyle(Qt::FlatCap);
+        edge.setJoinStyle(Qt::MiterJoin);
+        painter.setClipPath(outline);
+        painter.strokePath(outline, edge);
+        fillKey_ = key;
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = NotchFusedIslandShape{metrics_.cornerRadius}.path(QRectF(rect()));
-    painter.fillPath(outline, StatusIslandStyle::surfaceBlack());
-    QPen edge(ui::whiteAt(isExpanded_ ? 0.09 : 0.12), 1);
-    edge.setCapStyle(Qt::FlatCap);
-    edge.setJoinStyle(Qt::MiterJoin);
-    painter.setClipPath(outline);
-    painter.strokePath(outline, edge);
+    painter.drawPixmap(0, 0, fill_);
 }
 
 } // namespace vellomark

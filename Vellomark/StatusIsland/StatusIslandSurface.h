@@ -6,7 +6,10 @@
 #include "UI/LanguageSource.h"
 
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
+
+#include <optional>
 
 namespace vellomark {
 
@@ -45,6 +48,17 @@ private:
     StatusIslandMetrics metrics_;
     StatusIslandTaskLists lists_;
     bool isExpanded_ = false;
+    // The drawn fill and edge, and what they were drawn for.
+    struct FillKey {
+        QSize size;
+        qreal ratio = 1;
+        bool isExpanded = false;
+        double cornerRadius = 0;
+
+        bool operator==(const FillKey&) const = default;
+    };
+    QPixmap fill_;
+    std::optional<FillKey> fillKey_;
     StatusIslandHeaderContent* header_ = nullptr;
     StatusIslandExpandedContent* expanded_ = nullptr;
 };

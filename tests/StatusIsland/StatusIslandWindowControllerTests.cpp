@@ -140,6 +140,52 @@ TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
     EXPECT_EQ(surface().accessibleName(), QStringLiteral(u"状态岛"));
 }
 
+// Counts the paints one widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(StatusIslandWindowControllerTest, ClockTicksRepaintOnlyWhatTheyChange)
+{
+    const QDateTime now = world.clock.now();
+    world.tasks.setTasks({islandTask(QStringLiteral("First"), now.addSecs(-60))});
+    configure();
+    settle(); // the first paint
+    PaintCounter header(surface().header());
+    PaintCounter island(&surface());
+    PaintCounter view(controller->hostingView()->rootView());
+
+    world.clock.advance(3s);
+    settle();
+    EXPECT_EQ(header.paints + island.paints + view.paints, 0) << "a tick that changes nothing";
+
+    world.tasks.setTasks({islandTask(QStringLiteral("First"), now.addSecs(-60)),
+                          islandTask(QStringLiteral("Second"), now.addSecs(-30))});
+    settle();
+    EXPECT_GE(header.paints, 1) << "the badge counts the new task";
+    const int headerPaints = header.paints;
+    const QString title = headerTitle();
+    world.clock.advance(3s);
+    settle();
+    EXPECT_NE(headerTitle(), title) << "the pill still turns every 3 s";
+    EXPECT_GT(header.paints, headerPaints);
+
+    expand();
+    EXPECT_GE(island.paints, 1);
+    EXPECT_GE(surface().expandedContent()->rows().size(), 2);
+}
+
 TEST_F(StatusIslandWindowControllerTest, ScreenChangesMoveThePanelAtOnce)
 {
     configure();
