@@ -5,13 +5,12 @@
 #include "Core/TaskStore.h"
 #include "Platform/GlobalMouseDownMonitor.h"
 #include "Platform/OverlayWindowSupport.h"
+#include "Platform/PointerPosition.h"
 #include "StatusIsland/NotchFusedIslandShape.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
 #include "StatusIsland/StatusIslandHostingView.h"
 #include "StatusIsland/StatusIslandPanel.h"
 #include "UI/LanguageSource.h"
-
-#include <QCursor>
 
 namespace vellomark {
 namespace {
@@ -32,7 +31,9 @@ StatusIslandWindowController::StatusIslandWindowController(Dependencies dependen
       self_(std::make_shared<StatusIslandWindowController*>(this))
 {
     if (!dependencies_.pointerLocation) {
-        dependencies_.pointerLocation = [] { return QCursor::pos(); };
+        dependencies_.pointerLocation = [pointer = std::make_shared<PointerPosition>()] {
+            return pointer->current();
+        };
     }
     if (!dependencies_.screens) {
         ownedScreens_ = std::make_unique<QtStatusIslandScreenSource>();

@@ -54,7 +54,7 @@ public:
     struct Dependencies {
         // The system clock when absent.
         Clock* clock = nullptr;
-        // The pointer's position on the desktop; QCursor::pos() when absent.
+        // The pointer's position on the desktop; the window system's when absent.
         std::function<QPoint()> pointerLocation;
         // The desktop's screens; the application's screens when absent.
         StatusIslandScreenSource* screens = nullptr;

@@ -6,11 +6,13 @@
 //
 //     StatusIslandProbe [--real-pointer] [--tasks N]
 //
-// With --real-pointer the island reads the X pointer (QCursor::pos) instead of the commands.
+// With --real-pointer the island reads the X pointer as the application does, instead of the
+// commands.
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "Platform/GlobalMouseDownMonitor.h"
+#include "Platform/PointerPosition.h"
 #include "Platform/UserDefaults.h"
 #include "StatusIsland/StatusIslandExpandedContent.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
@@ -20,7 +22,6 @@
 #include "StatusIsland/StatusIslandWindowController.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSocketNotifier>
@@ -112,10 +113,11 @@ int main(int argc, char* argv[])
     dependencies.mouseDownMonitors = &monitors;
     dependencies.compositingAvailable = [] { return false; };
     StatusIslandWindowController* controllerPointer = nullptr;
+    const PointerPosition pointer;
     dependencies.pointerLocation = [&]() -> QPoint {
         QPoint location;
         if (realPointer) {
-            location = QCursor::pos();
+            location = pointer.current();
         } else {
             const QRect panel = controllerPointer && controllerPointer->panel()
                                     ? controllerPointer->panel()->geometry()
