@@ -68,6 +68,7 @@ public:
     explicit FriendViewAllLink(QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& detail = QString());
+    QString detail() const { return detail_; }
     QSize sizeHint() const override;
 
 protected:

@@ -24,6 +24,11 @@ FriendReminderTaskEditorSheet::~FriendReminderTaskEditorSheet()
     }
 }
 
+ui::SheetPresenter* FriendReminderTaskEditorSheet::sheet() const
+{
+    return sheet_;
+}
+
 TaskEditorSheet* FriendReminderTaskEditorSheet::editor() const
 {
     return sheet_ ? qobject_cast<TaskEditorSheet*>(sheet_->card()) : nullptr;

@@ -34,7 +34,7 @@ public:
 
     // The record the editor is open for.
     const std::optional<FriendReminderRecord>& taskRecord() const { return taskRecord_; }
-    ui::SheetPresenter* sheet() const { return sheet_; }
+    ui::SheetPresenter* sheet() const;
     TaskEditorSheet* editor() const;
     const FriendReminderTaskServices& services() const { return services_; }
 

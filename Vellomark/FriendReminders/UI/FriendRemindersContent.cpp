@@ -279,6 +279,11 @@ void FriendRemindersContent::setRecordFilter(FriendReminderRecordFilter filter)
     }
 }
 
+ui::SheetPresenter* FriendRemindersContent::listSheet() const
+{
+    return listSheet_;
+}
+
 FriendReminderContactsModal* FriendRemindersContent::contactsModal() const
 {
     return listSheet_ ? qobject_cast<FriendReminderContactsModal*>(listSheet_->card()) : nullptr;

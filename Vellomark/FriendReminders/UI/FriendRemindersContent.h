@@ -105,7 +105,7 @@ public:
     // The open modal, if any.
     FriendReminderContactsModal* contactsModal() const;
     FriendReminderRecordsModal* recordsModal() const;
-    ui::SheetPresenter* listSheet() const { return listSheet_; }
+    ui::SheetPresenter* listSheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

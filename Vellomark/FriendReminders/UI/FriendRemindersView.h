@@ -15,6 +15,12 @@ class TelemetryClient;
 
 // What the friend-reminders page works with.
 struct FriendRemindersServices {
+    FriendRemindersServices(FriendReminderStore* store, TaskStore* taskStore = nullptr,
+                            Clock* clock = nullptr)
+        : store(store), taskStore(taskStore), clock(clock)
+    {
+    }
+
     FriendReminderStore* store = nullptr;
     // Used by the records panel to save a received reminder as a task.
     TaskStore* taskStore = nullptr;
