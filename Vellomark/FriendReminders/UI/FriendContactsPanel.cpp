@@ -64,16 +64,12 @@ FriendContactsPanel::FriendContactsPanel(FriendReminderStore& store, FriendConta
 
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(8);
-    for (FriendContactFilter filter : kAllFriendContactFilters) {
-        auto* chip = new FriendListChip(FriendListChip::Size::panel, this);
-        connect(chip, &QAbstractButton::clicked, this, [this, filter] {
+    chips_ =
+        addFriendContactChips(chipRow, FriendListChip::Size::panel, this, [this](FriendContactFilter filter) {
             if (binding_.setFilter) {
                 binding_.setFilter(filter);
             }
         });
-        chips_ << chip;
-        chipRow->addWidget(chip);
-    }
     chipRow->addStretch(1);
     column->addLayout(chipRow);
 
@@ -134,11 +130,8 @@ void FriendContactsPanel::refresh()
         return;
     }
     const AppCopy copy = ui::LanguageSource::shared().copy();
-    const FriendContactFilter current = binding_.filter ? binding_.filter() : FriendContactFilter::all;
-    for (qsizetype i = 0; i < chips_.size(); ++i) {
-        const FriendContactFilter filter = kAllFriendContactFilters[static_cast<std::size_t>(i)];
-        chips_[i]->setChip(friendContactFilterTitle(filter, copy, count(filter)), filter == current);
-    }
+    showFriendContactChips(chips_, binding_.filter ? binding_.filter() : FriendContactFilter::all,
+                           store_->contacts(), store_->requests());
     // The rows go later: one may be sending the click being handled.
     removeLayoutItemsLater(rows_);
     const QList<FriendConnection> contacts = filteredContacts();

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendListParts.h"
 
+#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "FriendReminders/UI/FriendModalHeaderText.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "MainWindow/RootTheme.h"
@@ -88,6 +89,63 @@ void paintFriendListHeader(QPainter& painter, const QRect& rect, bool modal)
                          ui::withOpacity(RootTheme::appBackground(), 0.92));
     }
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), RootTheme::softStroke());
+}
+
+FriendListModalFooter makeFriendListModalFooter()
+{
+    FriendListModalFooter footer;
+    footer.view = new QWidget;
+    footer.row = new QHBoxLayout(footer.view);
+    footer.row->setContentsMargins(0, 0, 0, 0);
+    footer.row->setSpacing(12);
+    auto* refresh = new VellomarkModalButton(
+        VellomarkModalButtonKind::ghost, [](const AppCopy& copy) { return copy.pick("Refresh", "刷新"); },
+        footer.view);
+    refresh->setSymbol(QStringLiteral("arrow.clockwise"));
+    auto* close = new VellomarkModalButton(
+        VellomarkModalButtonKind::primary, [](const AppCopy& copy) { return copy.pick("Close", "关闭"); },
+        footer.view);
+    footer.refresh = refresh;
+    footer.close = close;
+    footer.row->addWidget(refresh);
+    footer.row->addStretch(1);
+    footer.row->addWidget(close);
+    return footer;
+}
+
+QList<FriendListChip*> addFriendContactChips(QBoxLayout* row, FriendListChip::Size size, QWidget* parent,
+                                             std::function<void(FriendContactFilter)> onSelect)
+{
+    QList<FriendListChip*> chips;
+    for (FriendContactFilter filter : kAllFriendContactFilters) {
+        auto* chip = new FriendListChip(size, parent);
+        QObject::connect(chip, &QAbstractButton::clicked, chip, [onSelect, filter] {
+            if (onSelect) {
+                onSelect(filter);
+            }
+        });
+        chips << chip;
+        row->addWidget(chip);
+    }
+    return chips;
+}
+
+void showFriendContactChips(const QList<FriendListChip*>& chips, FriendContactFilter current,
+                            const QList<FriendConnection>& contacts, const QList<FriendConnection>& requests)
+{
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    for (qsizetype i = 0; i < chips.size() && i < qsizetype(kAllFriendContactFilters.size()); ++i) {
+        const FriendContactFilter filter = kAllFriendContactFilters[static_cast<std::size_t>(i)];
+        chips[i]->setChip(
+            friendContactFilterTitle(filter, copy, friendContactFilterCount(filter, contacts, requests)),
+            filter == current);
+    }
+}
+
+void paintFriendListRowHairline(QPainter& painter, const QRect& rect, int indent)
+{
+    painter.fillRect(QRect(rect.left() + indent, rect.bottom(), rect.width() - indent, 1),
+                     RootTheme::softStroke());
 }
 
 void paintFriendListRowHover(QPainter& painter, const QRect& rect, bool hovering)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Confirmation/VellomarkModalShell.h"
+#include "FriendReminders/UI/FriendContactFilter.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 
@@ -8,6 +9,8 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QPainter;
 
 namespace vellomark {
@@ -34,6 +37,18 @@ QAbstractButton* friendMiniButton(const char* english, const char* chinese, cons
 ui::TextLabel* friendListHeaderTitle(bool modal, ui::TextProvider title, QWidget* parent);
 // A header's tinted band (modals only) and its bottom hairline.
 void paintFriendListHeader(QPainter& painter, const QRect& rect, bool modal);
+// The footer of both list modals: Refresh (ghost, with its symbol) and Close (primary) at the
+// two ends of `row`, where a caller may put more between them.
+struct FriendListModalFooter {
+    QWidget* view = nullptr;
+    QHBoxLayout* row = nullptr;
+    QAbstractButton* refresh = nullptr;
+    QAbstractButton* close = nullptr;
+};
+FriendListModalFooter makeFriendListModalFooter();
+
+// A row's bottom hairline, starting `indent` points from the leading edge.
+void paintFriendListRowHairline(QPainter& painter, const QRect& rect, int indent);
 // A modal row's faint accent fill while the pointer is over it.
 void paintFriendListRowHover(QPainter& painter, const QRect& rect, bool hovering);
 
@@ -58,6 +73,14 @@ private:
     Size size_;
     bool current_ = false;
 };
+
+// The five contact filter chips, added to `row` in order; a click calls `onSelect` with the
+// chip's filter. showFriendContactChips() writes their titles (with the counts) and marks the
+// current one.
+QList<FriendListChip*> addFriendContactChips(QBoxLayout* row, FriendListChip::Size size, QWidget* parent,
+                                             std::function<void(FriendContactFilter)> onSelect);
+void showFriendContactChips(const QList<FriendListChip*>& chips, FriendContactFilter current,
+                            const QList<FriendConnection>& contacts, const QList<FriendConnection>& requests);
 
 // The "View all" link under a friend list: a bold accent text, an optional second text and a
 // chevron, centred over the full width.

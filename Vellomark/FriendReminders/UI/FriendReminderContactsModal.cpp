@@ -70,16 +70,12 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
     column->setSpacing(14);
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(8);
-    for (FriendContactFilter filter : kAllFriendContactFilters) {
-        auto* chip = new FriendListChip(FriendListChip::Size::modal, content);
-        connect(chip, &QAbstractButton::clicked, this, [this, filter] {
-            if (binding_.setFilter) {
-                binding_.setFilter(filter);
-            }
-        });
-        chips_ << chip;
-        chipRow->addWidget(chip);
-    }
+    chips_ = addFriendContactChips(chipRow, FriendListChip::Size::modal, content,
+                                   [this](FriendContactFilter filter) {
+                                       if (binding_.setFilter) {
+                                           binding_.setFilter(filter);
+                                       }
+                                   });
     chipRow->addStretch(1);
     column->addLayout(chipRow);
 
@@ -117,28 +113,14 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
     column->addWidget(table);
     column->addStretch(1);
 
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(0, 0, 0, 0);
-    footerRow->setSpacing(12);
-    auto* refreshButton = new VellomarkModalButton(
-        VellomarkModalButtonKind::ghost, [](const AppCopy& copy) { return copy.pick("Refresh", "刷新"); },
-        footer);
-    refreshButton->setSymbol(QStringLiteral("arrow.clockwise"));
-    auto* closeButton = new VellomarkModalButton(
-        VellomarkModalButtonKind::primary, [](const AppCopy& copy) { return copy.pick("Close", "关闭"); },
-        footer);
-    refresh_ = refreshButton;
-    close_ = closeButton;
-    footerRow->addWidget(refreshButton);
-    footerRow->addStretch(1);
-    footerRow->addWidget(closeButton);
-    connect(refreshButton, &QAbstractButton::clicked, this,
-            &FriendReminderContactsModal::refreshPairingState);
-    connect(closeButton, &QAbstractButton::clicked, this, close);
+    const FriendListModalFooter footer = makeFriendListModalFooter();
+    refresh_ = footer.refresh;
+    close_ = footer.close;
+    connect(refresh_, &QAbstractButton::clicked, this, &FriendReminderContactsModal::refreshPairingState);
+    connect(close_, &QAbstractButton::clicked, this, close);
 
     shell_ = new VellomarkModalShell(shellFields(ui::LanguageSource::shared().copy(), 0), close, content,
-                                     footer, this);
+                                     footer.view, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
@@ -183,11 +165,8 @@ void FriendReminderContactsModal::refresh()
         return;
     }
     const AppCopy copy = ui::LanguageSource::shared().copy();
-    const FriendContactFilter current = binding_.filter ? binding_.filter() : FriendContactFilter::all;
-    for (qsizetype i = 0; i < chips_.size(); ++i) {
-        const FriendContactFilter filter = kAllFriendContactFilters[static_cast<std::size_t>(i)];
-        chips_[i]->setChip(friendContactFilterTitle(filter, copy, count(filter)), filter == current);
-    }
+    showFriendContactChips(chips_, binding_.filter ? binding_.filter() : FriendContactFilter::all,
+                           store_->contacts(), store_->requests());
     shown_ = filteredContacts();
     shell_->setFields(shellFields(copy, shown_.size()));
     list_->setVisible(!shown_.isEmpty());

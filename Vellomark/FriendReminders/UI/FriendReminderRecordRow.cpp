@@ -165,8 +165,7 @@ void FriendReminderRecordRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintBackground(painter);
-    painter.fillRect(QRect(hairlineIndent_, height() - 1, width() - hairlineIndent_, 1),
-                     RootTheme::softStroke());
+    paintFriendListRowHairline(painter, rect(), hairlineIndent_);
 }
 
 } // namespace vellomark

@@ -146,32 +146,19 @@ FriendReminderRecordsModal::FriendReminderRecordsModal(FriendReminderStore& stor
     column->addWidget(table);
     column->addStretch(1);
 
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(0, 0, 0, 0);
-    footerRow->setSpacing(12);
-    auto* refreshButton = new VellomarkModalButton(
-        VellomarkModalButtonKind::ghost, [](const AppCopy& copy) { return copy.pick("Refresh", "刷新"); },
-        footer);
-    refreshButton->setSymbol(QStringLiteral("arrow.clockwise"));
-    auto* closeButton = new VellomarkModalButton(
-        VellomarkModalButtonKind::primary, [](const AppCopy& copy) { return copy.pick("Close", "关闭"); },
-        footer);
-    refresh_ = refreshButton;
-    close_ = closeButton;
+    const FriendListModalFooter footer = makeFriendListModalFooter();
+    refresh_ = footer.refresh;
+    close_ = footer.close;
     // Told here when a save added nothing.
     notice_ = new FriendReminderInlineMessage(QStringLiteral("exclamationmark.circle"), RootTheme::warning(),
-                                              footer);
+                                              footer.view);
     notice_->hide();
-    footerRow->addWidget(refreshButton);
-    footerRow->addWidget(notice_, 100);
-    footerRow->addStretch(1);
-    footerRow->addWidget(closeButton);
-    connect(refreshButton, &QAbstractButton::clicked, this, &FriendReminderRecordsModal::refreshRecords);
-    connect(closeButton, &QAbstractButton::clicked, this, close);
+    footer.row->insertWidget(1, notice_, 100);
+    connect(refresh_, &QAbstractButton::clicked, this, &FriendReminderRecordsModal::refreshRecords);
+    connect(close_, &QAbstractButton::clicked, this, close);
 
     shell_ = new VellomarkModalShell(shellFields(ui::LanguageSource::shared().copy(), 0, false), close,
-                                     content, footer, this);
+                                     content, footer.view, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
