@@ -93,7 +93,7 @@ protected:
             co_return ReminderScheduleOutcome::shown();
         };
         page = std::make_unique<FriendRemindersView>(std::move(services));
-        page->resize(1000, 1600);
+        page->resize(1000, 2400);
         page->show();
         drain();
         return *page->content();
@@ -140,11 +140,13 @@ TEST_F(FriendListViewTest, ContactsPanelShowsSevenRowsAndTheModalEveryRowLazily)
     drain();
     EXPECT_EQ(content.contactFilter(), FriendContactFilter::pending);
     EXPECT_EQ(modal->list()->rowCount(), 2);
-    ASSERT_EQ(panel->rows().size(), 2);
-    EXPECT_EQ(panel->rows()[0]->buttons().size(), 2); // Accept, Reject
-    EXPECT_EQ(panel->rows()[1]->buttons().size(), 1); // Cancel
-    panel->rows()[0]->buttons()[0]->click();
-    panel->rows()[1]->buttons()[0]->click();
+    const QList<FriendContactRow*> requestRows = panel->rows();
+    ASSERT_EQ(requestRows.size(), 2);
+    EXPECT_EQ(requestRows[0]->buttons().size(), 2); // Accept, Reject
+    EXPECT_EQ(requestRows[1]->buttons().size(), 1); // Cancel
+    // Each click rebuilds the rows; the clicked ones go on the next turn of the event loop.
+    requestRows[0]->buttons()[0]->click();
+    requestRows[1]->buttons()[0]->click();
     drain();
     EXPECT_EQ(client->count("acceptRequest"), 1);
     EXPECT_EQ(client->count("cancelRequest"), 1);

@@ -139,7 +139,10 @@ void FriendContactRow::build(Variant variant, bool isSelected)
     row->addStretch(1);
     row->addSpacing(columns.minimumSpacer);
     auto* actionsCell = buildActions(variant, isSelected, this);
-    actionsCell->setFixedWidth(columns.actions);
+    // At least the column's width; two English buttons need a little more, taken from the
+    // flexible part of the row rather than cut off.
+    actionsCell->setMinimumWidth(columns.actions);
+    actionsCell->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(actionsCell);
 
     texts_ = {ui::singleLineText(contact_.displayName),

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -358,6 +359,12 @@ void FriendRemindersContent::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     loop_->stop();
+    // The page's sheets sit on the window: they go when the page leaves it (not when the
+    // window is only minimised).
+    if (!event->spontaneous()) {
+        setListPresentation(std::nullopt);
+        recordsPanel_->taskEditor()->close();
+    }
 }
 
 void FriendRemindersContent::setInviteCodeInput(const QString& code)
