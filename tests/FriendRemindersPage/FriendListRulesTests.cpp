@@ -319,11 +319,12 @@ TEST(FriendReminderDateMathTest, ShortDateTimeInFixedZones)
          "明天 23:59"},
         {"UTC", noonUtc, QDateTime(QDate(2026, 3, 7), QTime(23, 59), Qt::UTC), "03-07 23:59", "03-07 23:59"},
         {"UTC", noonUtc, QDateTime(QDate(2025, 12, 31), QTime(14, 0), Qt::UTC), "12-31 14:00", "12-31 14:00"},
-        // 01:30 UTC on the 9th is 09:30 on the 9th in Shanghai, and 20:30 on the 8th in New York.
+        // 01:30 UTC on the 9th is 09:30 on the 9th in Shanghai, and 21:30 on the 8th in New York
+        // (summer time began there that morning).
         {"Asia/Shanghai", noonUtc, QDateTime(QDate(2026, 3, 9), QTime(1, 30), Qt::UTC), "Tomorrow 09:30",
          "明天 09:30"},
-        {"America/New_York", noonUtc, QDateTime(QDate(2026, 3, 9), QTime(1, 30), Qt::UTC), "Today 20:30",
-         "今天 20:30"},
+        {"America/New_York", noonUtc, QDateTime(QDate(2026, 3, 9), QTime(1, 30), Qt::UTC), "Today 21:30",
+         "今天 21:30"},
     };
     for (const Case& c : cases) {
         const QTimeZone zone(c.zone);

@@ -32,6 +32,7 @@ FriendContactsHeader::FriendContactsHeader(Variant variant, QWidget* parent)
         modal ? FriendContactColumns::modal() : FriendContactColumns::panel();
     setFixedHeight(modal ? 36 : 28);
     auto* row = new QHBoxLayout(this);
+    padding_ = columns.horizontalPadding;
     row->setContentsMargins(columns.horizontalPadding, 0, columns.horizontalPadding, 0);
     row->setSpacing(columns.spacing);
     const auto add = [&](ui::TextProvider title, int width, Qt::Alignment alignment) {
@@ -57,6 +58,11 @@ FriendContactsHeader::FriendContactsHeader(Variant variant, QWidget* parent)
     row->addStretch(1);
     row->addSpacing(columns.minimumSpacer);
     add([](const AppCopy& copy) { return copy.pick("Actions", "操作"); }, columns.actions, Qt::AlignRight);
+}
+
+void FriendContactsHeader::setTrailingInset(int inset)
+{
+    layout()->setContentsMargins(padding_, 0, padding_ + inset, 0);
 }
 
 void FriendContactsHeader::paintEvent(QPaintEvent*)

@@ -28,6 +28,9 @@ class FriendContactsHeader : public QWidget {
 public:
     explicit FriendContactsHeader(QWidget* parent = nullptr);
 
+    // Room kept free at the trailing end, over the list's scroll bar.
+    void setTrailingInset(int inset);
+
 protected:
     enum class Variant { panel, modal };
     FriendContactsHeader(Variant variant, QWidget* parent);
@@ -35,6 +38,7 @@ protected:
 
 private:
     Variant variant_;
+    int padding_ = 0;
 };
 
 } // namespace vellomark

@@ -14,6 +14,7 @@
 #include "UI/LazyRowList.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -84,7 +85,8 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
     auto* tableColumn = new QVBoxLayout(table);
     tableColumn->setContentsMargins(10, 10, 10, 10);
     tableColumn->setSpacing(0);
-    tableColumn->addWidget(new FriendContactsModalHeader(table));
+    header_ = new FriendContactsModalHeader(table);
+    tableColumn->addWidget(header_);
     list_ = new ui::LazyRowList(table);
     list_->setRowHeight(kRowHeight);
     list_->setFixedHeight(300);
@@ -172,6 +174,9 @@ void FriendReminderContactsModal::refresh()
     list_->setVisible(!shown_.isEmpty());
     empty_->setVisible(shown_.isEmpty());
     list_->reload(static_cast<int>(shown_.size()));
+    // Over the scroll bar the header keeps the room the rows lose to it.
+    const bool scrolls = shown_.size() * kRowHeight > list_->height();
+    header_->setTrailingInset(scrolls ? list_->verticalScrollBar()->sizeHint().width() : 0);
 }
 
 } // namespace vellomark

@@ -14,6 +14,7 @@ namespace vellomark {
 class FriendListChip;
 class FriendReminderStore;
 class VellomarkModalShell;
+class FriendContactsModalHeader;
 namespace ui {
 class LazyRowList;
 }
@@ -56,6 +57,7 @@ private:
     VellomarkModalShell* shell_ = nullptr;
     QList<FriendListChip*> chips_;
     ui::LazyRowList* list_ = nullptr;
+    FriendContactsModalHeader* header_ = nullptr;
     QWidget* empty_ = nullptr;
     QAbstractButton* refresh_ = nullptr;
     QAbstractButton* close_ = nullptr;

@@ -88,10 +88,7 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     row->addWidget(friendListCell(badge, columns.status, Qt::AlignLeft, this));
 
     QWidget* actionCell = buildActions(variant);
-    // At least the column's width; two English buttons need a little more, taken from the
-    // flexible part of the row rather than cut off.
-    actionCell->setMinimumWidth(columns.action);
-    actionCell->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    actionCell->setFixedWidth(columns.actionWidth());
     row->addWidget(actionCell);
 
     texts_ = {direction->text(), ui::singleLineText(record_.displayName), record_.message, time, state};

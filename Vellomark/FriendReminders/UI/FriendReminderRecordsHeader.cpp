@@ -3,6 +3,9 @@
 #include "FriendReminders/UI/FriendListParts.h"
 #include "UI/TextLabel.h"
 
+#include <QAbstractButton>
+#include <map>
+
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -20,6 +23,23 @@ const FriendReminderRecordColumns& FriendReminderRecordColumns::modal()
     return columns;
 }
 
+int FriendReminderRecordColumns::actionWidth() const
+{
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    // Measured once per language: the buttons' own size, as the rows draw them.
+    static std::map<AppLanguage, int> measured;
+    auto found = measured.find(copy.language);
+    if (found == measured.end()) {
+        QAbstractButton* accept = friendMiniButton("Accept", "接受", Qt::black, {}, nullptr);
+        QAbstractButton* reject = friendMiniButton("Reject", "拒绝", Qt::black, {}, nullptr);
+        found = measured.emplace(copy.language, accept->sizeHint().width() + 8 + reject->sizeHint().width())
+                    .first;
+        delete accept;
+        delete reject;
+    }
+    return std::max(action, found->second);
+}
+
 FriendReminderRecordsHeader::FriendReminderRecordsHeader(QWidget* parent)
     : FriendReminderRecordsHeader(Variant::panel, parent)
 {
@@ -33,10 +53,12 @@ FriendReminderRecordsHeader::FriendReminderRecordsHeader(Variant variant, QWidge
         modal ? FriendReminderRecordColumns::modal() : FriendReminderRecordColumns::panel();
     setFixedHeight(modal ? 36 : 28);
     auto* row = new QHBoxLayout(this);
+    padding_ = columns.horizontalPadding;
     row->setContentsMargins(columns.horizontalPadding, 0, columns.horizontalPadding, 0);
     row->setSpacing(columns.spacing);
+    ui::TextLabel* label = nullptr;
     const auto add = [&](ui::TextProvider title, int width, Qt::Alignment alignment) {
-        ui::TextLabel* label = friendListHeaderTitle(modal, std::move(title), this);
+        label = friendListHeaderTitle(modal, std::move(title), this);
         label->setAlignment(alignment);
         if (width > 0) {
             label->setFixedWidth(width);
@@ -52,6 +74,13 @@ FriendReminderRecordsHeader::FriendReminderRecordsHeader(Variant variant, QWidge
     add([](const AppCopy& copy) { return copy.pick("Time", "时间"); }, columns.time, Qt::AlignLeft);
     add([](const AppCopy& copy) { return copy.pick("Status", "状态"); }, columns.status, Qt::AlignLeft);
     add([](const AppCopy& copy) { return copy.pick("Action", "操作"); }, columns.action, Qt::AlignRight);
+    ui::applyLanguage(label,
+                      [label, &columns](const AppCopy&) { label->setFixedWidth(columns.actionWidth()); });
+}
+
+void FriendReminderRecordsHeader::setTrailingInset(int inset)
+{
+    layout()->setContentsMargins(padding_, 0, padding_ + inset, 0);
 }
 
 void FriendReminderRecordsHeader::paintEvent(QPaintEvent*)

@@ -17,6 +17,9 @@ struct FriendReminderRecordColumns {
 
     static const FriendReminderRecordColumns& panel();
     static const FriendReminderRecordColumns& modal();
+    // The action column's width in the interface language: the column, or what Accept and
+    // Reject side by side need when that is more, so that every row keeps the same columns.
+    int actionWidth() const;
 };
 
 // The column titles of the records panel's table, with a hairline under them.
@@ -26,6 +29,9 @@ class FriendReminderRecordsHeader : public QWidget {
 public:
     explicit FriendReminderRecordsHeader(QWidget* parent = nullptr);
 
+    // Room kept free at the trailing end, over the list's scroll bar.
+    void setTrailingInset(int inset);
+
 protected:
     enum class Variant { panel, modal };
     FriendReminderRecordsHeader(Variant variant, QWidget* parent);
@@ -33,6 +39,7 @@ protected:
 
 private:
     Variant variant_;
+    int padding_ = 0;
 };
 
 } // namespace vellomark

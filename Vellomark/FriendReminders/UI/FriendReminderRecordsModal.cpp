@@ -21,6 +21,7 @@
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -118,7 +119,8 @@ FriendReminderRecordsModal::FriendReminderRecordsModal(FriendReminderStore& stor
     rulePalette.setColor(QPalette::Window, RootTheme::softStroke());
     rule->setPalette(rulePalette);
     tableColumn->addWidget(rule);
-    tableColumn->addWidget(new FriendReminderRecordsModalHeader(table));
+    header_ = new FriendReminderRecordsModalHeader(table);
+    tableColumn->addWidget(header_);
 
     list_ = new ui::LazyRowList(table);
     list_->setRowHeight(kRowHeight);
@@ -225,6 +227,9 @@ void FriendReminderRecordsModal::refresh()
     list_->setVisible(!shown_.isEmpty());
     empty_->setVisible(shown_.isEmpty());
     list_->reload(static_cast<int>(shown_.size()));
+    // Over the scroll bar the header keeps the room the rows lose to it.
+    const bool scrolls = shown_.size() * kRowHeight > list_->height();
+    header_->setTrailingInset(scrolls ? list_->verticalScrollBar()->sizeHint().width() : 0);
 }
 
 } // namespace vellomark

@@ -17,6 +17,7 @@ class FriendReminderRecordFilterPicker;
 class FriendReminderStore;
 class FriendReminderTaskEditorSheet;
 class VellomarkModalShell;
+class FriendReminderRecordsModalHeader;
 namespace ui {
 class LazyRowList;
 }
@@ -65,6 +66,7 @@ private:
     FriendReminderRecordFilterPicker* picker_ = nullptr;
     FriendReminderInlineMessage* notice_ = nullptr;
     ui::LazyRowList* list_ = nullptr;
+    FriendReminderRecordsModalHeader* header_ = nullptr;
     QWidget* empty_ = nullptr;
     FriendReminderEmptyLine* emptyLine_ = nullptr;
     QAbstractButton* refresh_ = nullptr;

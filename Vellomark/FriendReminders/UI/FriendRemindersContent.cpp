@@ -14,6 +14,7 @@
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
 #include "FriendReminders/UI/FriendReminderRecordsModal.h"
 #include "FriendReminders/UI/FriendReminderRecordsPanel.h"
+#include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
 #include "FriendReminders/UI/FriendReminderTopPill.h"
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
