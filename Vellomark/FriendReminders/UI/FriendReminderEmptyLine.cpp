@@ -16,7 +16,10 @@ FriendReminderEmptyLine::FriendReminderEmptyLine(ui::TextProvider text, QWidget*
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);
     label_->setAlignment(Qt::AlignHCenter);
     label_->setText(std::move(text));
+    // Centred when a list gives the line a taller frame.
+    column->addStretch(1);
     column->addWidget(label_);
+    column->addStretch(1);
 }
 
 void FriendReminderEmptyLine::setText(ui::TextProvider text)
