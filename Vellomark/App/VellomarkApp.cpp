@@ -92,8 +92,17 @@ RootViewServices VellomarkApp::rootViewServices()
     services.onboarding.screenRecording = std::make_shared<X11ScreenRecordingPermission>();
     services.onboarding.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.pages.friendReminders = [&environment](QWidget* parent) -> QWidget* {
-        return new FriendRemindersView(
-            {&environment.friendReminderStore(), &environment.taskStore(), &environment.clock()}, parent);
+        FriendRemindersServices friendServices{&environment.friendReminderStore(), &environment.taskStore(),
+                                               &environment.clock()};
+        friendServices.telemetry = &environment.telemetry();
+        friendServices.scheduleFlightReminder = [&environment](TodoTask task, QString reason,
+                                                               ReminderScheduleOptions options) {
+            return environment.scheduleFlightReminder(std::move(task), std::move(reason), options);
+        };
+        friendServices.scheduleFriendReminderFlight = [&environment](FriendReminderRecord record) {
+            return environment.scheduleFriendReminderFlight(std::move(record));
+        };
+        return new FriendRemindersView(std::move(friendServices), parent);
     };
     services.pages.settings = [this](SettingsPane pane, QWidget* parent) -> QWidget* {
         return new SettingsView(settingsServices(), pane, parent);

@@ -32,6 +32,22 @@ public:
         QDateTime scheduledAt;
     };
     QList<SentReminder> sentReminders;
+    // What the due poll answers.
+    QList<FriendReminderRecord> dueDeliveries;
+    struct DeliveryAction {
+        QString deliveryID;
+        FriendReminderDeliveryAction action;
+        QString clientEventID;
+    };
+    QList<DeliveryAction> deliveryActions;
+    struct PermissionUpdate {
+        QString connectionID;
+        std::optional<bool> iCanRemindThem;
+        std::optional<bool> theyCanRemindMe;
+        std::optional<bool> muted;
+    };
+    QList<PermissionUpdate> permissionUpdates;
+    QStringList cancelledReminders;
 
     int count(const QString& name) const { return static_cast<int>(calls.count(name)); }
     int waiting() const { return static_cast<int>(waiters_.size()); }
@@ -92,9 +108,11 @@ public:
         co_await enter("fetchContacts");
         co_return QList<FriendConnection>(contacts);
     }
-    QCoro::Task<FriendConnection> updatePermissions(QString id, std::optional<bool>, std::optional<bool>,
-                                                    std::optional<bool>) override
+    QCoro::Task<FriendConnection> updatePermissions(QString id, std::optional<bool> canRemind,
+                                                    std::optional<bool> canRemindMe,
+                                                    std::optional<bool> muted) override
     {
+        permissionUpdates.append({id, canRemind, canRemindMe, muted});
         return answer("updatePermissions", id);
     }
     QCoro::Task<FriendConnection> deleteContact(QString id) override { return answer("deleteContact", id); }
@@ -110,19 +128,21 @@ public:
         co_await enter("createReminders");
         co_return QList<FriendReminderRecord>{};
     }
-    QCoro::Task<FriendReminderRecord> cancelReminder(QString) override
+    QCoro::Task<FriendReminderRecord> cancelReminder(QString id) override
     {
+        cancelledReminders.append(id);
         co_await enter("cancelReminder");
         co_return FriendReminderRecord{};
     }
     QCoro::Task<QList<FriendReminderRecord>> fetchDueDeliveries(std::optional<QDateTime>, qint64) override
     {
         co_await enter("fetchDueDeliveries");
-        co_return QList<FriendReminderRecord>{};
+        co_return QList<FriendReminderRecord>(dueDeliveries);
     }
-    QCoro::Task<FriendReminderRecord> recordDeliveryAction(QString, FriendReminderDeliveryAction, QString,
-                                                           std::optional<QDateTime>) override
+    QCoro::Task<FriendReminderRecord> recordDeliveryAction(QString id, FriendReminderDeliveryAction action,
+                                                           QString eventID, std::optional<QDateTime>) override
     {
+        deliveryActions.append({id, action, eventID});
         co_await enter("recordDeliveryAction");
         co_return FriendReminderRecord{};
     }

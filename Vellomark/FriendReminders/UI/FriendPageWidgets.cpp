@@ -8,7 +8,12 @@
 namespace vellomark {
 
 FriendFilledBox::FriendFilledBox(const QColor& fill, const QColor& stroke, QWidget* parent)
-    : QWidget(parent), fill_(fill), stroke_(stroke)
+    : FriendFilledBox(fill, stroke, 8, parent)
+{
+}
+
+FriendFilledBox::FriendFilledBox(const QColor& fill, const QColor& stroke, qreal radius, QWidget* parent)
+    : QWidget(parent), fill_(fill), stroke_(stroke), radius_(radius)
 {
 }
 
@@ -16,7 +21,7 @@ void FriendFilledBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::paintRoundedCard(painter, QRectF(rect()), 8, fill_, stroke_);
+    ui::paintRoundedCard(painter, QRectF(rect()), radius_, fill_, stroke_);
 }
 
 void removeLayoutItemsLater(QLayout* layout, int keep)

@@ -7,13 +7,14 @@ class QLayout;
 
 namespace vellomark {
 
-// A box drawn as a rounded rectangle (radius 8) with a fill and an outline; the friend page's
-// fields and summary rows sit on it.
+// A box drawn as a rounded rectangle (radius 8 unless given) with a fill and an outline; the
+// friend page's fields, summary rows and list tables sit on it.
 class FriendFilledBox : public QWidget {
     Q_OBJECT
 
 public:
     FriendFilledBox(const QColor& fill, const QColor& stroke, QWidget* parent = nullptr);
+    FriendFilledBox(const QColor& fill, const QColor& stroke, qreal radius, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,6 +22,7 @@ protected:
 private:
     QColor fill_;
     QColor stroke_;
+    qreal radius_ = 8;
 };
 
 // Takes every item but the last `keep` out of `layout`; their views are hidden and deleted on

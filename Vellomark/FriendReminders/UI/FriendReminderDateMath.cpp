@@ -1,5 +1,7 @@
 #include "FriendReminders/UI/FriendReminderDateMath.h"
 
+#include <QLocale>
+
 namespace vellomark {
 
 namespace {
@@ -29,6 +31,25 @@ QDateTime FriendReminderDateMath::tomorrowMorning(const QDateTime& now, const QT
     const QDateTime dayAhead = now.addSecs(86'400);
     const QDate day = dayAhead.toTimeZone(zone).date();
     return wallTime(day, QTime(9, 0), zone).value_or(dayAhead);
+}
+
+QString FriendReminderDateMath::shortDateTime(const std::optional<QDateTime>& date, const AppCopy& copy,
+                                              const QDateTime& now, const QTimeZone& zone)
+{
+    if (!date || !date->isValid()) {
+        return QStringLiteral("-");
+    }
+    const QDateTime local = date->toTimeZone(zone);
+    const QDate today = now.toTimeZone(zone).date();
+    // Digits only: the same in every locale.
+    const QString time = QLocale::c().toString(local.time(), QStringLiteral("HH:mm"));
+    if (local.date() == today) {
+        return copy.pick("Today ", "今天 ") + time;
+    }
+    if (local.date() == today.addDays(1)) {
+        return copy.pick("Tomorrow ", "明天 ") + time;
+    }
+    return QLocale::c().toString(local.date(), QStringLiteral("MM-dd")) + QLatin1Char(' ') + time;
 }
 
 } // namespace vellomark

@@ -12,11 +12,24 @@ FriendReminderEmptyLine::FriendReminderEmptyLine(ui::TextProvider text, QWidget*
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
-    auto* label =
+    label_ =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setText(std::move(text));
-    column->addWidget(label);
+    label_->setAlignment(Qt::AlignHCenter);
+    label_->setText(std::move(text));
+    // Centred when a list gives the line a taller frame.
+    column->addStretch(1);
+    column->addWidget(label_);
+    column->addStretch(1);
+}
+
+void FriendReminderEmptyLine::setText(ui::TextProvider text)
+{
+    label_->setText(std::move(text));
+}
+
+QString FriendReminderEmptyLine::text() const
+{
+    return label_->text();
 }
 
 } // namespace vellomark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/LanguageSource.h"
+#include "UI/TextLabel.h"
 
 #include <QWidget>
 
@@ -12,6 +13,12 @@ class FriendReminderEmptyLine : public QWidget {
 
 public:
     explicit FriendReminderEmptyLine(ui::TextProvider text, QWidget* parent = nullptr);
+
+    void setText(ui::TextProvider text);
+    QString text() const;
+
+private:
+    ui::TextLabel* label_ = nullptr;
 };
 
 } // namespace vellomark

@@ -1,25 +1,32 @@
 #include "FriendReminders/UI/FriendRemindersContent.h"
 
 #include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendContactsPanel.h"
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
 #include "FriendReminders/UI/FriendPermissionCard.h"
 #include "FriendReminders/UI/FriendReminderCard.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
+#include "FriendReminders/UI/FriendReminderContactsModal.h"
 #include "FriendReminders/UI/FriendReminderDisplayError.h"
 #include "FriendReminders/UI/FriendReminderHelpButton.h"
 #include "FriendReminders/UI/FriendReminderInlineMessage.h"
 #include "FriendReminders/UI/FriendReminderPageHeader.h"
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
+#include "FriendReminders/UI/FriendReminderRecordsModal.h"
+#include "FriendReminders/UI/FriendReminderRecordsPanel.h"
+#include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
 #include "FriendReminders/UI/FriendReminderTopPill.h"
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 #include "FriendReminders/UI/FriendRequestCard.h"
 #include "MainWindow/RootTheme.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -70,10 +77,12 @@ QCoro::Task<bool> saveNickname(QPointer<FriendReminderStore> store, QString nick
 } // namespace
 
 FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskStore* taskStore, Clock& clock,
-                                               QWidget* parent)
+                                               QWidget* parent, FriendRecordsServices recordServices)
     : QWidget(parent), store_(&store), taskStore_(taskStore), clock_(clock),
-      scheduledAt_(clock.now().addSecs(900))
+      scheduledAt_(clock.now().addSecs(900)), recordServices_(std::move(recordServices))
 {
+    recordServices_.task.taskStore = taskStore;
+    recordServices_.task.clock = &clock;
     setObjectName(QStringLiteral("friendRemindersContent"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -189,6 +198,13 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
         layout->setContentsMargins(0, 0, 0, 0);
         body->addWidget(slot, 0, Qt::AlignLeft | Qt::AlignTop);
     }
+    contactsPanel_ = new FriendContactsPanel(
+        store, contactsBinding(), [this] { setListPresentation(FriendReminderListPresentation::contacts); });
+    contactsSlot_->layout()->addWidget(inCard(contactsPanel_, kContentWidth, contactsSlot_));
+    recordsPanel_ = new FriendReminderRecordsPanel(store, recordServices_, recordsBinding(), [this] {
+        setListPresentation(FriendReminderListPresentation::records);
+    });
+    recordsSlot_->layout()->addWidget(inCard(recordsPanel_, kContentWidth, recordsSlot_));
     body->addStretch(1);
     auto* bodyBand = leadingColumn(body, QMargins(24, 0, 24, 24), nullptr);
     bodyBand->setAutoFillBackground(true);
@@ -212,7 +228,127 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     ui::applyLanguage(this, [this](const AppCopy&) { refresh(); });
 }
 
-FriendRemindersContent::~FriendRemindersContent() = default;
+FriendRemindersContent::~FriendRemindersContent()
+{
+    // The modal's sheet sits on the window, which may stay: it goes with the page.
+    if (listSheet_) {
+        disconnect(listSheet_, nullptr, this, nullptr);
+        listSheet_->dismiss();
+    }
+}
+
+FriendContactsBinding FriendRemindersContent::contactsBinding()
+{
+    const QPointer<FriendRemindersContent> self(this);
+    return {[self] { return self ? self->selectedContactIDs_ : QSet<QString>{}; },
+            [self](QSet<QString> ids) {
+                if (self) {
+                    self->setSelectedContactIDs(ids);
+                }
+            },
+            [self] { return self ? self->contactFilter_ : FriendContactFilter::all; },
+            [self](FriendContactFilter filter) {
+                if (self) {
+                    self->setContactFilter(filter);
+                }
+            }};
+}
+
+FriendRecordsBinding FriendRemindersContent::recordsBinding()
+{
+    const QPointer<FriendRemindersContent> self(this);
+    return {[self] { return self ? self->recordFilter_ : FriendReminderRecordFilter::all; },
+            [self](FriendReminderRecordFilter filter) {
+                if (self) {
+                    self->setRecordFilter(filter);
+                }
+            }};
+}
+
+void FriendRemindersContent::setContactFilter(FriendContactFilter filter)
+{
+    if (contactFilter_ != filter) {
+        contactFilter_ = filter;
+        refreshContactLists();
+    }
+}
+
+void FriendRemindersContent::setRecordFilter(FriendReminderRecordFilter filter)
+{
+    if (recordFilter_ != filter) {
+        recordFilter_ = filter;
+        refreshRecordLists();
+    }
+}
+
+ui::SheetPresenter* FriendRemindersContent::listSheet() const
+{
+    return listSheet_;
+}
+
+FriendReminderContactsModal* FriendRemindersContent::contactsModal() const
+{
+    return listSheet_ ? qobject_cast<FriendReminderContactsModal*>(listSheet_->card()) : nullptr;
+}
+
+FriendReminderRecordsModal* FriendRemindersContent::recordsModal() const
+{
+    return listSheet_ ? qobject_cast<FriendReminderRecordsModal*>(listSheet_->card()) : nullptr;
+}
+
+void FriendRemindersContent::setListPresentation(std::optional<FriendReminderListPresentation> presentation)
+{
+    if (presentation == listPresentation_) {
+        return;
+    }
+    if (listSheet_) {
+        disconnect(listSheet_, nullptr, this, nullptr);
+        listSheet_->dismiss();
+        listSheet_ = nullptr;
+    }
+    listPresentation_ = presentation;
+    if (!presentation || !store_) {
+        listPresentation_.reset();
+        return;
+    }
+    const QPointer<FriendRemindersContent> self(this);
+    const auto close = [self] {
+        if (self) {
+            self->setListPresentation(std::nullopt);
+        }
+    };
+    QWidget* modal = nullptr;
+    if (*presentation == FriendReminderListPresentation::contacts) {
+        modal = new FriendReminderContactsModal(*store_, contactsBinding(), close);
+    } else {
+        modal = new FriendReminderRecordsModal(*store_, recordServices_, recordsBinding(), close);
+    }
+    listSheet_ = ui::SheetPresenter::present(window(), modal);
+    connect(listSheet_, &ui::SheetPresenter::dismissed, this, [this] {
+        listSheet_ = nullptr;
+        listPresentation_.reset();
+    });
+}
+
+void FriendRemindersContent::refreshContactLists()
+{
+    if (contactsPanel_) {
+        contactsPanel_->refresh();
+    }
+    if (FriendReminderContactsModal* modal = contactsModal()) {
+        modal->refresh();
+    }
+}
+
+void FriendRemindersContent::refreshRecordLists()
+{
+    if (recordsPanel_) {
+        recordsPanel_->refresh();
+    }
+    if (FriendReminderRecordsModal* modal = recordsModal()) {
+        modal->refresh();
+    }
+}
 
 void FriendRemindersContent::showEvent(QShowEvent* event)
 {
@@ -224,6 +360,12 @@ void FriendRemindersContent::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     loop_->stop();
+    // The page's sheets sit on the window: they go when the page leaves it (not when the
+    // window is only minimised).
+    if (!event->spontaneous()) {
+        setListPresentation(std::nullopt);
+        recordsPanel_->taskEditor()->close();
+    }
 }
 
 void FriendRemindersContent::setInviteCodeInput(const QString& code)
@@ -239,6 +381,7 @@ void FriendRemindersContent::setSelectedContactIDs(const QSet<QString>& ids)
     if (selectedContactIDs_ != ids) {
         selectedContactIDs_ = ids;
         refresh();
+        refreshContactLists();
     }
 }
 

@@ -3,6 +3,10 @@
 #include "Core/Clock.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendContactFilter.h"
+#include "FriendReminders/UI/FriendContactsPanel.h"
+#include "FriendReminders/UI/FriendReminderRecordFilter.h"
+#include "FriendReminders/UI/FriendReminderRecordsPanel.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -12,7 +16,10 @@
 
 namespace vellomark {
 
+class FriendContactsPanel;
 class FriendInviteCodeCard;
+class FriendReminderContactsModal;
+class FriendReminderRecordsModal;
 class FriendPermissionCard;
 class FriendReminderComposerPanel;
 class FriendReminderHelpButton;
@@ -21,6 +28,12 @@ class FriendReminderTopPill;
 class FriendRemindersRefreshLoop;
 class FriendRequestCard;
 class TaskStore;
+namespace ui {
+class SheetPresenter;
+}
+
+// The full-list modal the page shows as a sheet.
+enum class FriendReminderListPresentation { contacts, records };
 
 // The friend-reminders page: header with status pills, help mark and error line, then the
 // cards (invite code and add contact, composer and permissions) and the places of the
@@ -34,7 +47,7 @@ public:
     static constexpr int kContentWidth = 849;
 
     FriendRemindersContent(FriendReminderStore& store, TaskStore* taskStore, Clock& clock,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, FriendRecordsServices recordServices = {});
     ~FriendRemindersContent() override;
 
     // The page's state.
@@ -46,6 +59,17 @@ public:
     void setMessage(const QString& message);
     const QDateTime& scheduledAt() const { return scheduledAt_; }
     void setScheduledAt(const QDateTime& at);
+    FriendContactFilter contactFilter() const { return contactFilter_; }
+    void setContactFilter(FriendContactFilter filter);
+    FriendReminderRecordFilter recordFilter() const { return recordFilter_; }
+    void setRecordFilter(FriendReminderRecordFilter filter);
+    // Opens the contacts or records modal as a sheet, or closes it (none). Closing the sheet
+    // by any path sets it back to none.
+    const std::optional<FriendReminderListPresentation>& listPresentation() const
+    {
+        return listPresentation_;
+    }
+    void setListPresentation(std::optional<FriendReminderListPresentation> presentation);
 
     // Derived on each read.
     QList<FriendConnection> selectedContacts() const;
@@ -60,7 +84,7 @@ public:
     // Puts the invite code on the clipboard (nothing while there is none).
     void copyInviteCode();
 
-    // The empty places of the contacts and records panels, each kContentWidth wide.
+    // The places of the contacts and records panels, each kContentWidth wide.
     QWidget* contactsPanelSlot() const { return contactsSlot_; }
     QWidget* recordsPanelSlot() const { return recordsSlot_; }
     TaskStore* taskStore() const { return taskStore_; }
@@ -76,6 +100,12 @@ public:
     FriendReminderHelpButton* helpButton() const { return help_; }
     FriendReminderInlineMessage* errorLine() const { return errorLine_; }
     FriendRemindersRefreshLoop* refreshLoop() const { return loop_; }
+    FriendContactsPanel* contactsPanel() const { return contactsPanel_; }
+    FriendReminderRecordsPanel* recordsPanel() const { return recordsPanel_; }
+    // The open modal, if any.
+    FriendReminderContactsModal* contactsModal() const;
+    FriendReminderRecordsModal* recordsModal() const;
+    ui::SheetPresenter* listSheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +114,10 @@ protected:
 private:
     void refresh();
     void contactsChanged();
+    void refreshContactLists();
+    void refreshRecordLists();
+    FriendContactsBinding contactsBinding();
+    FriendRecordsBinding recordsBinding();
 
     QPointer<FriendReminderStore> store_;
     TaskStore* taskStore_;
@@ -94,6 +128,10 @@ private:
     QString message_;
     QDateTime scheduledAt_;
     QStringList lastContactIDs_;
+    FriendContactFilter contactFilter_ = FriendContactFilter::all;
+    FriendReminderRecordFilter recordFilter_ = FriendReminderRecordFilter::all;
+    std::optional<FriendReminderListPresentation> listPresentation_;
+    FriendRecordsServices recordServices_;
 
     FriendRemindersRefreshLoop* loop_ = nullptr;
     FriendReminderTopPill* receivingPill_ = nullptr;
@@ -107,6 +145,9 @@ private:
     FriendPermissionCard* permissionCard_ = nullptr;
     QWidget* contactsSlot_ = nullptr;
     QWidget* recordsSlot_ = nullptr;
+    FriendContactsPanel* contactsPanel_ = nullptr;
+    FriendReminderRecordsPanel* recordsPanel_ = nullptr;
+    QPointer<ui::SheetPresenter> listSheet_;
 };
 
 } // namespace vellomark

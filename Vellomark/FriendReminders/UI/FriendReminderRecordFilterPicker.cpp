@@ -1,0 +1,78 @@
+#include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
+
+#include "MainWindow/RootTheme.h"
+#include "UI/Colors.h"
+#include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
+#include "UI/Shapes.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vellomark {
+
+FriendReminderRecordFilterPicker::FriendReminderRecordFilterPicker(
+    std::function<void(FriendReminderRecordFilter)> onSelect, QWidget* parent)
+    : QWidget(parent), onSelect_(std::move(onSelect))
+{
+    setFixedSize(276, 24);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Reminder direction filter"));
+}
+
+void FriendReminderRecordFilterPicker::setInputs(FriendReminderRecordFilter filter,
+                                                 const QList<FriendReminderRecord>& records)
+{
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    filter_ = filter;
+    titles_.clear();
+    for (FriendReminderRecordFilter option : kAllFriendReminderRecordFilters) {
+        titles_ << friendReminderRecordFilterTitle(option, copy,
+                                                   friendReminderRecordFilterCount(option, records));
+    }
+    setAccessibleName(copy.pick("Reminder direction filter", "提醒方向筛选"));
+    update();
+}
+
+QRectF FriendReminderRecordFilterPicker::segmentFrame(int index) const
+{
+    const qreal segment = (width() - 4.0) / static_cast<qreal>(kAllFriendReminderRecordFilters.size());
+    return {2 + segment * index, 2, segment, height() - 4.0};
+}
+
+QPoint FriendReminderRecordFilterPicker::segmentCentre(FriendReminderRecordFilter filter) const
+{
+    return segmentFrame(static_cast<int>(filter)).center().toPoint();
+}
+
+void FriendReminderRecordFilterPicker::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), 7), ui::blackAt(0.06));
+    painter.setFont(ui::systemFont(12, ui::FontWeight::semibold));
+    for (int i = 0; i < titles_.size(); ++i) {
+        const QRectF frame = segmentFrame(i);
+        const bool selected = i == static_cast<int>(filter_);
+        if (selected) {
+            ui::paintRoundedCard(painter, frame, 5, Qt::white, ui::blackAt(0.08));
+        }
+        painter.setPen(selected ? RootTheme::primaryText() : RootTheme::secondaryText());
+        painter.drawText(frame, Qt::AlignCenter, titles_[i]);
+    }
+}
+
+void FriendReminderRecordFilterPicker::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (int i = 0; i < titles_.size(); ++i) {
+        const auto option = kAllFriendReminderRecordFilters[static_cast<std::size_t>(i)];
+        if (segmentFrame(i).contains(event->position()) && option != filter_) {
+            if (onSelect_) {
+                onSelect_(option);
+            }
+            return;
+        }
+    }
+}
+
+} // namespace vellomark

@@ -1,0 +1,10 @@
+#include "FriendReminders/UI/FriendReminderRecordsModalHeader.h"
+
+namespace vellomark {
+
+FriendReminderRecordsModalHeader::FriendReminderRecordsModalHeader(QWidget* parent)
+    : FriendReminderRecordsHeader(Variant::modal, parent)
+{
+}
+
+} // namespace vellomark

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "FriendReminders/UI/FriendReminderTone.h"
+
+#include <QColor>
+
+namespace vellomark {
+
+// The main window's colour of a friend-page tone.
+const QColor& friendToneColor(FriendReminderTone tone);
+
+} // namespace vellomark

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+#include <map>
+
+namespace vellomark::ui {
+
+// A scrolling column of row views of one height for lists whose rows hold real buttons: only
+// the rows in view (and one beyond each edge) exist; a row is built by the owner's factory
+// when it scrolls in and dropped when it scrolls out, so a long list costs what is on screen.
+// Dropped rows are deleted on the next turn of the event loop (one of them may be sending
+// the click being handled).
+class LazyRowList : public QScrollArea {
+    Q_OBJECT
+public:
+    // Builds the view of row `index`; the list takes it and sets its geometry.
+    using RowFactory = std::function<QWidget*(int index)>;
+
+    explicit LazyRowList(QWidget* parent = nullptr);
+
+    void setRowFactory(RowFactory factory);
+    void setRowHeight(int height);
+    int rowHeight() const { return rowHeight_; }
+    // Sets the number of rows and builds the rows in view anew.
+    void reload(int count);
+    int rowCount() const { return count_; }
+    // The rows that exist now, and the view of one of them (null when it is not built).
+    int builtRowCount() const { return static_cast<int>(rows_.size()); }
+    QWidget* rowView(int index) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fill();
+    void drop(int index);
+
+    RowFactory factory_;
+    QWidget* canvas_ = nullptr;
+    std::map<int, QPointer<QWidget>> rows_;
+    int rowHeight_ = 44;
+    int count_ = 0;
+};
+
+} // namespace vellomark::ui

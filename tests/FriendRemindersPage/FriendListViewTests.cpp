@@ -1,0 +1,418 @@
+#include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+#include "FakeFriendReminderClient.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendContactRow.h"
+#include "FriendReminders/UI/FriendContactsPanel.h"
+#include "FriendReminders/UI/FriendListParts.h"
+#include "FriendReminders/UI/FriendReminderContactsModal.h"
+#include "FriendReminders/UI/FriendReminderInlineMessage.h"
+#include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
+#include "FriendReminders/UI/FriendReminderRecordRow.h"
+#include "FriendReminders/UI/FriendReminderRecordsModal.h"
+#include "FriendReminders/UI/FriendReminderRecordsPanel.h"
+#include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
+#include "FriendReminders/UI/FriendRemindersContent.h"
+#include "FriendReminders/UI/FriendRemindersView.h"
+#include "Today/TaskEditorInputField.h"
+#include "Today/TaskEditorSheet.h"
+#include "UI/LanguageSource.h"
+#include "UI/LazyRowList.h"
+#include "UI/SheetPresenter.h"
+#include "UI/SymbolButton.h"
+#include "support/AwaitTask.h"
+#include "support/FakeClock.h"
+#include "support/RenderOutput.h"
+
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vellomark::test {
+namespace {
+
+class CountingTelemetry final : public TelemetryClient {
+public:
+    void track(TelemetryEvent event, const TelemetryProperties&) const override { events.push_back(event); }
+    mutable std::vector<TelemetryEvent> events;
+};
+
+FriendReminderRecord received(const QString& id, const QString& name,
+                              const std::function<void(FriendReminderRecord&)>& tweak = {})
+{
+    FriendReminderRecord r;
+    r.reminderID = id;
+    r.deliveryID = QStringLiteral("d-") + id;
+    r.displayName = name;
+    r.direction = QStringLiteral("INCOMING");
+    r.status = QStringLiteral("DELIVERED");
+    r.deliveryState = QStringLiteral("SHOWN");
+    r.message = QStringLiteral("Stretch");
+    r.scheduledAt = QDateTime(QDate(2026, 6, 10), QTime(9, 5), Qt::UTC);
+    if (tweak) {
+        tweak(r);
+    }
+    return r;
+}
+
+FriendReminderRecord sent(const QString& id, const QString& status)
+{
+    FriendReminderRecord r = received(id, QStringLiteral("Mei"));
+    r.direction = QStringLiteral("OUTGOING");
+    r.status = status;
+    r.deliveryID.reset();
+    r.deliveryState.reset();
+    return r;
+}
+
+class FriendListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::LanguageSource::shared().setLanguage(AppLanguage::English); }
+    void TearDown() override
+    {
+        page.reset();
+        drain();
+        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
+    }
+
+    FriendRemindersContent& show()
+    {
+        FriendRemindersServices services{&store, &tasks, &clock};
+        services.telemetry = &telemetry;
+        services.scheduleFlightReminder =
+            [this](TodoTask task, QString reason,
+                   ReminderScheduleOptions) -> QCoro::Task<ReminderScheduleOutcome> {
+            flights.append(task.title + QLatin1Char('/') + reason);
+            co_return ReminderScheduleOutcome::shown();
+        };
+        services.scheduleFriendReminderFlight =
+            [this](FriendReminderRecord record) -> QCoro::Task<ReminderScheduleOutcome> {
+            friendFlights.append(record.reminderID);
+            co_return ReminderScheduleOutcome::shown();
+        };
+        page = std::make_unique<FriendRemindersView>(std::move(services));
+        page->resize(1000, 2400);
+        page->show();
+        drain();
+        return *page->content();
+    }
+
+    std::shared_ptr<FakeFriendReminderClient> client = std::make_shared<FakeFriendReminderClient>();
+    FriendReminderStore store{client, PrivacyLogger{}};
+    FakeClock clock{QDateTime(QDate(2026, 6, 10), QTime(8, 0), Qt::UTC)};
+    TaskStore tasks{TodoTaskList{}};
+    CountingTelemetry telemetry;
+    QStringList flights;
+    QStringList friendFlights;
+    std::unique_ptr<FriendRemindersView> page;
+};
+
+TEST_F(FriendListViewTest, ContactsPanelShowsSevenRowsAndTheModalEveryRowLazily)
+{
+    for (int i = 0; i < 12; ++i) {
+        client->contacts.append(
+            contact(QStringLiteral("c-%1").arg(i), QStringLiteral("Friend %1").arg(i), "ACTIVE", true));
+    }
+    client->requests = {incomingRequest("r-in", "Zoe"), outgoingRequest("r-out", "Lee"),
+                        contact("r-old", "Old", "REJECTED", false)};
+    FriendRemindersContent& content = show();
+    FriendContactsPanel* panel = content.contactsPanel();
+    ASSERT_EQ(panel->rows().size(), FriendContactsPanel::kMaxRows);
+    EXPECT_EQ(panel->rows()[6]->contact().connectionID, "c-6");
+    EXPECT_EQ(panel->chips()[0]->text(), "All 12");
+    EXPECT_EQ(panel->chips()[3]->text(), "Pending 2");
+    EXPECT_EQ(panel->viewAllLink()->detail(), "(12)");
+
+    panel->viewAllLink()->click();
+    drain();
+    ASSERT_EQ(content.listPresentation(), FriendReminderListPresentation::contacts);
+    FriendReminderContactsModal* modal = content.contactsModal();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(modal->list()->rowCount(), 12);
+    EXPECT_LT(modal->list()->builtRowCount(), 12);
+    EXPECT_EQ(modal->shell()->fields().headerBadge, "12");
+    EXPECT_EQ(client->count("fetchContacts"), 2); // the page's first load, then the modal's
+
+    // A filter chosen in the modal is the panel's too.
+    modal->chips()[3]->click();
+    drain();
+    EXPECT_EQ(content.contactFilter(), FriendContactFilter::pending);
+    EXPECT_EQ(modal->list()->rowCount(), 2);
+    const QList<FriendContactRow*> requestRows = panel->rows();
+    ASSERT_EQ(requestRows.size(), 2);
+    EXPECT_EQ(requestRows[0]->buttons().size(), 2); // Accept, Reject
+    EXPECT_EQ(requestRows[1]->buttons().size(), 1); // Cancel
+    // Each click rebuilds the rows; the clicked ones go on the next turn of the event loop.
+    requestRows[0]->buttons()[0]->click();
+    requestRows[1]->buttons()[0]->click();
+    drain();
+    EXPECT_EQ(client->count("acceptRequest"), 1);
+    EXPECT_EQ(client->count("cancelRequest"), 1);
+
+    modal->closeButton()->click();
+    drain();
+    EXPECT_FALSE(content.listPresentation());
+    EXPECT_FALSE(content.contactsModal());
+    EXPECT_TRUE(panel->chips()[3]->isCurrent());
+
+    // The muted filter without rows: the empty line and still the link, with 0.
+    content.setContactFilter(FriendContactFilter::muted);
+    EXPECT_TRUE(panel->rows().isEmpty());
+    EXPECT_TRUE(panel->emptyLine()->isVisible());
+    EXPECT_EQ(panel->emptyLine()->height(), 148);
+    EXPECT_EQ(panel->viewAllLink()->detail(), "(0)");
+}
+
+TEST_F(FriendListViewTest, ContactRowButtonsChangeTheSelectionAndThePermissions)
+{
+    client->contacts = {contact("c-bob", "Bob", "ACTIVE", true), contact("c-mei", "Mei", "ACTIVE", true)};
+    FriendRemindersContent& content = show();
+    EXPECT_EQ(content.selectedContactIDs(), QSet<QString>({"c-bob"}));
+    FriendContactRow* mei = content.contactsPanel()->rows()[1];
+    ASSERT_EQ(mei->buttons().size(), 4);
+    mei->buttons()[0]->click(); // paper plane
+    EXPECT_EQ(content.selectedContactIDs(), QSet<QString>({"c-bob", "c-mei"}));
+    mei = content.contactsPanel()->rows()[1];
+    EXPECT_EQ(qobject_cast<ui::SymbolButton*>(mei->buttons()[0])->symbol(), "paperplane.fill");
+    mei->buttons()[1]->click(); // lock: stop reminding
+    mei->buttons()[3]->click(); // trash: at once, without a question
+    drain();
+    ASSERT_EQ(client->permissionUpdates.size(), 1);
+    EXPECT_EQ(client->permissionUpdates[0].connectionID, "c-mei");
+    EXPECT_EQ(client->permissionUpdates[0].iCanRemindThem, false);
+    EXPECT_FALSE(client->permissionUpdates[0].muted);
+    EXPECT_EQ(client->count("deleteContact"), 1);
+}
+
+TEST_F(FriendListViewTest, RecordsPanelShowsTenRowsAndTheModalUpToAHundred)
+{
+    for (int i = 0; i < 25; ++i) {
+        client->records.append(received(QStringLiteral("rem-%1").arg(i), QStringLiteral("Ann")));
+    }
+    client->records << sent("s-1", "SCHEDULED") << sent("s-2", "DELIVERED") << sent("s-3", "scheduled");
+    FriendRemindersContent& content = show();
+    FriendReminderRecordsPanel* panel = content.recordsPanel();
+    FriendReminderRecordFilterPicker* picker = panel->picker();
+    QTest::mouseClick(picker, Qt::LeftButton, {},
+                      picker->segmentCentre(FriendReminderRecordFilter::incoming));
+    EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::incoming);
+    EXPECT_EQ(panel->rows().size(), FriendReminderRecordsPanel::kMaxRows);
+    EXPECT_EQ(picker->titles(), QStringList({"All 28", "Received 25", "Sent 3"}));
+
+    panel->viewAllLink()->click();
+    drain();
+    FriendReminderRecordsModal* modal = content.recordsModal();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(client->count("listReminders"), 2);
+    EXPECT_EQ(modal->list()->rowCount(), 25);
+    EXPECT_LE(modal->list()->builtRowCount(), 8);
+    EXPECT_EQ(modal->shell()->fields().headerBadge, "25");
+    EXPECT_EQ(modal->shell()->fields().height, 620);
+    EXPECT_EQ(modal->list()->height(), 288);
+    // Scrolling to the end builds the last rows and drops the first.
+    modal->list()->verticalScrollBar()->setValue(modal->list()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(modal->list()->rowView(24));
+    EXPECT_FALSE(modal->list()->rowView(0));
+
+    ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(modal->picker()->titles(), QStringList({"全部 28", "发给我 25", "我发出 3"}));
+    ui::LanguageSource::shared().setLanguage(AppLanguage::English);
+
+    // The sent ones: Withdraw only for a scheduled one, any letter case.
+    QTest::mouseClick(modal->picker(), Qt::LeftButton, {},
+                      modal->picker()->segmentCentre(FriendReminderRecordFilter::outgoing));
+    ASSERT_EQ(panel->rows().size(), 3);
+    EXPECT_EQ(panel->rows()[0]->action(), FriendReminderRecordAction::withdraw);
+    EXPECT_EQ(panel->rows()[1]->action(), FriendReminderRecordAction::none);
+    EXPECT_EQ(panel->rows()[2]->action(), FriendReminderRecordAction::withdraw);
+    panel->rows()[0]->buttons()[0]->click();
+    drain();
+    EXPECT_EQ(client->cancelledReminders, QStringList({"s-1"}));
+    modal->closeButton()->click();
+    drain();
+    EXPECT_FALSE(content.listPresentation());
+}
+
+TEST_F(FriendListViewTest, EmptyRecordListsTellWhyAndTheModalShrinks)
+{
+    client->records = {received("rem-1", "Ann")};
+    FriendRemindersContent& content = show();
+    content.setRecordFilter(FriendReminderRecordFilter::outgoing);
+    FriendReminderRecordsPanel* panel = content.recordsPanel();
+    EXPECT_TRUE(panel->rows().isEmpty());
+    EXPECT_EQ(panel->emptyText(), "No reminders sent");
+    EXPECT_EQ(panel->emptyLine()->height(), 86);
+    content.setListPresentation(FriendReminderListPresentation::records);
+    drain();
+    EXPECT_EQ(content.recordsModal()->emptyArea()->height(), 288);
+
+    client->records.clear();
+    awaitTask(store.refreshReminderRecords(10));
+    content.setRecordFilter(FriendReminderRecordFilter::all);
+    FriendReminderRecordsModal* modal = content.recordsModal();
+    EXPECT_EQ(modal->shell()->fields().height, 520);
+    EXPECT_EQ(modal->emptyArea()->height(), 188);
+    EXPECT_EQ(modal->emptyText(), "No friend reminders yet");
+    EXPECT_EQ(modal->shell()->fields().headerBadge, "0");
+}
+
+TEST_F(FriendListViewTest, AcceptAndRejectAnswerADeliveryWaitingForApproval)
+{
+    const auto waiting = [](FriendReminderRecord& r) {
+        r.deliveryState = QStringLiteral("pending_confirmation");
+    };
+    client->records = {received("rem-1", "Ann", waiting), received("rem-2", "Bo", waiting)};
+    client->dueDeliveries = {received("rem-1", "Ann")};
+    FriendRemindersContent& content = show();
+    QList<FriendReminderRecordRow*> rows = content.recordsPanel()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->action(), FriendReminderRecordAction::acceptReject);
+    EXPECT_EQ(rows[0]->texts()[4], "Needs approval");
+    rows[0]->buttons()[0]->click();
+    drain();
+    rows = content.recordsPanel()->rows();
+    rows[1]->buttons()[1]->click();
+    drain();
+    ASSERT_EQ(client->deliveryActions.size(), 2);
+    EXPECT_EQ(client->deliveryActions[0].deliveryID, "d-rem-1");
+    EXPECT_EQ(client->deliveryActions[0].action, FriendReminderDeliveryAction::Accepted);
+    EXPECT_EQ(client->deliveryActions[1].deliveryID, "d-rem-2");
+    EXPECT_EQ(client->deliveryActions[1].action, FriendReminderDeliveryAction::Rejected);
+    EXPECT_EQ(friendFlights, QStringList({"rem-1"}));
+}
+
+TEST_F(FriendListViewTest, AddToTodayCreatesExactlyOneTaskThroughTheEditor)
+{
+    client->records = {received(" rem-1 ", "Ann", [](FriendReminderRecord& r) {
+        r.deliveryState = QStringLiteral("claimed");
+        r.message = QStringLiteral("  Stretch \n");
+    })};
+    FriendRemindersContent& content = show();
+    FriendReminderRecordsPanel* panel = content.recordsPanel();
+    ASSERT_EQ(panel->rows().size(), 1);
+    EXPECT_EQ(panel->rows()[0]->action(), FriendReminderRecordAction::addToToday);
+
+    // Closing the editor without saving changes nothing.
+    panel->rows()[0]->buttons()[0]->click();
+    ASSERT_TRUE(panel->taskEditor()->editor());
+    EXPECT_TRUE(panel->taskEditor()->taskRecord());
+    panel->taskEditor()->editor()->cancel();
+    drain();
+    EXPECT_FALSE(panel->taskEditor()->taskRecord());
+    EXPECT_TRUE(tasks.tasks().isEmpty());
+
+    panel->rows()[0]->buttons()[0]->click();
+    TaskEditorSheet* editor = panel->taskEditor()->editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->titleField()->text(), "Stretch");
+    editor->titleField()->setText(QStringLiteral("Stretch now"));
+    editor->save();
+    drain();
+    ASSERT_EQ(tasks.tasks().size(), 1);
+    EXPECT_EQ(tasks.tasks()[0].title, "Stretch now");
+    EXPECT_EQ(tasks.tasks()[0].sourceKey, "rem-1");
+    EXPECT_EQ(client->deliveryActions.size(), 1);
+    EXPECT_EQ(flights, QStringList({"Stretch now/task_confirmed"}));
+    EXPECT_EQ(telemetry.events, (std::vector<TelemetryEvent>{TelemetryEvent::TaskCreated,
+                                                             TelemetryEvent::FriendReminderActionClicked}));
+    EXPECT_FALSE(panel->taskEditor()->taskRecord());
+    // (The fake backend answers the report with a blank record, merged in front of it.)
+    const QList<FriendReminderRecordRow*> rows = panel->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last()->record().reminderID, " rem-1 ");
+    EXPECT_EQ(rows.last()->action(), FriendReminderRecordAction::addedToToday);
+    EXPECT_EQ(rows.last()->actionToolTip(), "Already added to Today");
+    EXPECT_FALSE(panel->notice()->isVisible());
+
+    // An editor opened before the task existed saves nothing more, and says so.
+    panel->taskEditor()->open(content.window(), client->records[0]);
+    panel->taskEditor()->editor()->save();
+    drain();
+    EXPECT_EQ(tasks.tasks().size(), 1);
+    EXPECT_EQ(flights.size(), 1);
+    EXPECT_TRUE(panel->notice()->isVisible());
+
+    // The modal sees the same task, also once it is deleted.
+    TodoTaskList list = tasks.tasks();
+    list[0].deletedAt = clock.now();
+    tasks.setTasks(list);
+    content.setListPresentation(FriendReminderListPresentation::records);
+    drain();
+    auto* row = qobject_cast<FriendReminderRecordRow*>(content.recordsModal()->list()->rowView(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->action(), FriendReminderRecordAction::addedToToday);
+}
+
+class FriendListRenderTest : public FriendListViewTest {
+protected:
+    void withData()
+    {
+        client->profile = profile([](FriendReminderProfile& p) { p.nickname = QStringLiteral("Alice"); });
+        client->contacts = {contact("c-1", "<b>Bob</b> <img src=\"file:///etc/passwd\">", "ACTIVE", true),
+                            contact("c-2", "Mei Lin with a rather long display name", "ACTIVE", false,
+                                    [](FriendConnection& c) {
+                                        c.theyCanRemindMe = false;
+                                        c.muted = true;
+                                        c.todayReceivedCount = 3;
+                                    }),
+                            contact("c-3", "张伟", "ACTIVE", true)};
+        client->requests = {incomingRequest("r-1", "Zoe"), outgoingRequest("r-2", "Lee")};
+        client->records = {
+            received("rem-1", "Ann",
+                     [](FriendReminderRecord& r) { r.deliveryState = "PENDING_CONFIRMATION"; }),
+            received("rem-2", "Bob the builder of very long names",
+                     [](FriendReminderRecord& r) {
+                         r.message =
+                             QStringLiteral("Drink water and stretch your back, then <i>call</i> mum");
+                     }),
+            received("rem-3", "张伟",
+                     [](FriendReminderRecord& r) { r.message = QStringLiteral("记得开会"); }),
+            sent("s-1", "SCHEDULED"),
+            sent("s-2", "DELIVERED"),
+        };
+        tasks.setTasks({});
+    }
+
+    void render(QWidget& widget, const QString& name)
+    {
+        const QImage image = renderWidget(widget);
+        EXPECT_FALSE(image.isNull());
+        writeRenderIfRequested(image, name);
+    }
+};
+
+TEST_F(FriendListRenderTest, PanelsAndModals)
+{
+    withData();
+    FriendRemindersContent& content = show();
+    // The third received reminder is already in Today.
+    TodoTask done;
+    done.id = QUuid::createUuid();
+    done.title = QStringLiteral("x");
+    done.source = TodoTaskSource::FriendReminder;
+    done.sourceKey = QStringLiteral("rem-3");
+    tasks.setTasks({done});
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        drain();
+        const QString suffix = language == AppLanguage::English ? "-en" : "-zh";
+        content.setListPresentation(std::nullopt);
+        content.setContactFilter(FriendContactFilter::all);
+        render(*content.contactsPanelSlot(), "friend-contacts-panel" + suffix);
+        content.setContactFilter(FriendContactFilter::pending);
+        render(*content.contactsPanelSlot(), "friend-contacts-panel-pending" + suffix);
+        render(*content.recordsPanelSlot(), "friend-records-panel" + suffix);
+        content.setListPresentation(FriendReminderListPresentation::contacts);
+        drain();
+        content.setContactFilter(FriendContactFilter::all);
+        render(*content.contactsModal(), "friend-contacts-modal" + suffix);
+        content.setListPresentation(FriendReminderListPresentation::records);
+        drain();
+        render(*content.recordsModal(), "friend-records-modal" + suffix);
+    }
+}
+
+} // namespace
+} // namespace vellomark::test
