@@ -17,9 +17,10 @@ LazyRowList::LazyRowList(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     applyOverlayScrollBarStyle(this);
     canvas_ = new QWidget;
-    canvas_->setAttribute(Qt::WA_NoSystemBackground);
-    canvas_->setAutoFillBackground(false);
     setWidget(canvas_);
+    // The rows lie on whatever is behind the list: the scroll area makes the view it scrolls
+    // fill its background, which would hide that.
+    canvas_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowList::fill);
 }

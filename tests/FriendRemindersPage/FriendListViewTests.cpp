@@ -132,6 +132,10 @@ TEST_F(FriendListViewTest, ContactsPanelShowsSevenRowsAndTheModalEveryRowLazily)
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->list()->rowCount(), 12);
     EXPECT_LT(modal->list()->builtRowCount(), 12);
+    // The rows lie on the modal's table: nothing between paints over it (a filled, opaque
+    // view there left the window's old pixels under the rows).
+    EXPECT_FALSE(modal->list()->widget()->autoFillBackground());
+    EXPECT_FALSE(modal->list()->viewport()->autoFillBackground());
     EXPECT_EQ(modal->shell()->fields().headerBadge, "12");
     EXPECT_EQ(client->count("fetchContacts"), 2); // the page's first load, then the modal's
 
