@@ -1,8 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 
-# Fails when a source of a lower layer includes a header of a higher one.
+# Fails when a source of a lower layer includes a header of a higher one, or a header of a
+# Qt module its layer may not use.
 # -DROOT=<Vellomark source folder> -DLISTS=<folder of the layers' source lists>
-# -DPLATFORM=, -DCORE=, -DVIEWS= (the libraries' names) -DSTAMP=<file written on success>
+# -DPLATFORM=, -DDESKTOP=, -DCORE=, -DVIEWS= (the libraries' names)
+# -DQT_INCLUDE_ROOT=<folder holding QtCore/, QtGui/, ...>
+# -DFOLDER_ORDER=<the subsystem folders, lowest first> -DSTAMP=<file written on success>
 
 function(read_layer name out)
   file(STRINGS "${LISTS}/${name}.txt" files)
@@ -10,41 +13,119 @@ function(read_layer name out)
 endfunction()
 
 read_layer(${PLATFORM} platform_files)
+read_layer(${DESKTOP} desktop_files)
 read_layer(${CORE} core_files)
+read_layer(${VIEWS} views_files)
 
 # Headers each layer may include, as paths relative to ROOT.
-set(platform_headers "BundleInfo.h")
-foreach(file IN LISTS platform_files)
-  file(RELATIVE_PATH relative "${ROOT}" "${file}")
-  list(APPEND platform_headers "${relative}")
-endforeach()
-set(core_headers ${platform_headers})
-foreach(file IN LISTS core_files)
-  file(RELATIVE_PATH relative "${ROOT}" "${file}")
-  list(APPEND core_headers "${relative}")
-endforeach()
+macro(relative_headers files out)
+  set(${out})
+  foreach(file IN LISTS ${files})
+    file(RELATIVE_PATH relative "${ROOT}" "${file}")
+    list(APPEND ${out} "${relative}")
+  endforeach()
+endmacro()
+relative_headers(platform_files platform_own)
+relative_headers(desktop_files desktop_own)
+relative_headers(core_files core_own)
+set(platform_headers "BundleInfo.h" ${platform_own})
+set(desktop_headers ${platform_headers} ${desktop_own})
+set(core_headers ${platform_headers} ${core_own})
+
+# The Qt modules each layer may not use. The platform's desktop part draws, reads screens
+# and plays sound, so Gui and Multimedia are its own; the core and the rest of the platform
+# see Qt Core and Network only. Blocking work goes through the core's own helper, never
+# Qt Concurrent.
+set(platform_refused QtGui QtWidgets QtSvg QtMultimedia QtConcurrent)
+set(desktop_refused QtWidgets QtSvg QtConcurrent)
+set(core_refused QtGui QtWidgets QtSvg QtMultimedia QtConcurrent)
+set(views_refused QtConcurrent)
+set(all_modules QtGui QtWidgets QtSvg QtMultimedia QtConcurrent)
+
+# The Qt module an angle-bracket include belongs to ("" when it is none of all_modules):
+# "QtGui/QColor" names it, "QColor" and "qcolor.h" are found in the module's folder.
+function(qt_module_of header out)
+  set(module "")
+  if(header MATCHES "^(Qt[A-Za-z]+)/")
+    set(module "${CMAKE_MATCH_1}")
+  elseif(header MATCHES "^[Qq][A-Za-z_]*(\\.h)?$")
+    foreach(candidate IN LISTS all_modules)
+      if(EXISTS "${QT_INCLUDE_ROOT}/${candidate}/${header}")
+        set(module "${candidate}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${module}" PARENT_SCOPE)
+endfunction()
 
 set(failures)
-macro(check_files files allowed layer)
+# `allowed`: the quoted headers the layer may include (any_header for any); `refused`: its
+# forbidden Qt modules.
+macro(check_files files allowed refused layer)
   foreach(file IN LISTS ${files})
     # Generated sources (moc, precompiled headers) live in the build tree.
     string(FIND "${file}" "${ROOT}/" at)
     if(NOT at EQUAL 0)
       continue()
     endif()
-    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(RELATIVE_PATH relative "${ROOT}" "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
-      if(NOT included IN_LIST ${allowed})
-        file(RELATIVE_PATH relative "${ROOT}" "${file}")
-        list(APPEND failures "${relative}: the ${layer} layer may not include \"${included}\"")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(included "${CMAKE_MATCH_1}")
+        if(NOT "${allowed}" STREQUAL "any_header" AND NOT included IN_LIST ${allowed})
+          list(APPEND failures "${relative}: the ${layer} layer may not include \"${included}\"")
+        endif()
+      elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+        set(included "${CMAKE_MATCH_1}")
+        if(NOT DEFINED module_of_${included})
+          qt_module_of("${included}" module)
+          set(module_of_${included} "${module}")
+        endif()
+        set(module "${module_of_${included}}")
+        if(NOT module STREQUAL "" AND module IN_LIST ${refused})
+          list(APPEND failures "${relative}: the ${layer} layer may not use ${module} (<${included}>)")
+        endif()
       endif()
     endforeach()
   endforeach()
 endmacro()
 
-check_files(platform_files platform_headers "platform")
-check_files(core_files core_headers "core")
+check_files(platform_files platform_headers platform_refused "platform")
+check_files(desktop_files desktop_headers desktop_refused "desktop platform")
+check_files(core_files core_headers core_refused "core")
+check_files(views_files any_header views_refused "views")
+
+# Subsystem folders include each other in one direction only: a folder may include the
+# folders before it in FOLDER_ORDER, never one after it, so no two folders form a cycle.
+string(REPLACE "," ";" folder_order "${FOLDER_ORDER}")
+foreach(file IN LISTS platform_files desktop_files core_files views_files)
+  string(FIND "${file}" "${ROOT}/" at)
+  if(NOT at EQUAL 0)
+    continue()
+  endif()
+  file(RELATIVE_PATH relative "${ROOT}" "${file}")
+  if(NOT relative MATCHES "^([^/]+)/")
+    continue()
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  list(FIND folder_order "${folder}" folder_rank)
+  if(folder_rank EQUAL -1)
+    list(APPEND failures "${relative}: the folder ${folder} has no place in the folder order")
+    continue()
+  endif()
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/")
+      set(target "${CMAKE_MATCH_1}")
+      list(FIND folder_order "${target}" target_rank)
+      if(NOT target_rank EQUAL -1 AND target_rank GREATER folder_rank)
+        list(APPEND failures "${relative}: ${folder} may not include ${target} (it comes later in the folder order)")
+      endif()
+    endif()
+  endforeach()
+endforeach()
 
 if(failures)
   list(JOIN failures "\n  " text)

@@ -28,12 +28,17 @@ set(VELLOMARK_HEAVY_TEST_TIMEOUT 900)
 # vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [HEAVY <gtest filter>])
 # One GoogleTest executable with the shared test main() and test support code; every
 # test case is registered with CTest separately. It links the test support over the core
-# and whatever else it names (VellomarkViewTestSupport for the views). The tests HEAVY
+# and whatever else it names (VellomarkViewTestSupport for the views, which brings the
+# QApplication main; any other suite gets the QCoreApplication main and no GUI library). The tests HEAVY
 # matches (a GoogleTest filter such as "Fixture.*:Other.*") run whole programs.
 function(vellomark_add_test_suite)
   cmake_parse_arguments(ARG "" "NAME;HEAVY" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE VellomarkTestSupport ${ARG_LIBRARIES})
+  set(test_main VellomarkCoreTestMain)
+  if("VellomarkViewTestSupport" IN_LIST ARG_LIBRARIES)
+    set(test_main VellomarkViewTestMain)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE ${test_main} VellomarkTestSupport ${ARG_LIBRARIES})
   # Qt Test defines the suite's build folder for every source, so a suite shares the test
   # support's precompiled headers only when it is built in the same folder.
   set(shares_pch OFF)
@@ -116,14 +121,15 @@ endfunction()
 
 # The application's layer libraries by short name.
 set(VELLOMARK_LAYER_PLATFORM VellomarkPlatform)
+set(VELLOMARK_LAYER_PLATFORM_DESKTOP VellomarkPlatformDesktop)
 set(VELLOMARK_LAYER_CORE VellomarkCore)
 set(VELLOMARK_LAYER_VIEWS VellomarkViews)
 
-# vellomark_add_sources(<PLATFORM|CORE|VIEWS> <files...>)
+# vellomark_add_sources(<PLATFORM|PLATFORM_DESKTOP|CORE|VIEWS> <files...>)
 # Adds files of the current folder to a layer library.
 function(vellomark_add_sources layer)
   if(NOT DEFINED VELLOMARK_LAYER_${layer})
-    message(FATAL_ERROR "unknown layer ${layer}: use PLATFORM, CORE or VIEWS")
+    message(FATAL_ERROR "unknown layer ${layer}: use PLATFORM, PLATFORM_DESKTOP, CORE or VIEWS")
   endif()
   set(files)
   foreach(file IN LISTS ARGN)
@@ -132,7 +138,7 @@ function(vellomark_add_sources layer)
   target_sources(${VELLOMARK_LAYER_${layer}} PRIVATE ${files})
 endfunction()
 
-# vellomark_add_folder(<PLATFORM|CORE|VIEWS> [EXCEPT <files...>])
+# vellomark_add_folder(<PLATFORM|PLATFORM_DESKTOP|CORE|VIEWS> [EXCEPT <files...>])
 # Adds every source, header and resource file of the current folder to a layer, except
 # the files named (which another call places).
 function(vellomark_add_folder layer)
@@ -147,31 +153,43 @@ function(vellomark_add_folder layer)
   endif()
 endfunction()
 
-# vellomark_check_layers(<platform> <core> <views>)
-# Before anything of the three libraries compiles, every source's quoted includes are
-# read: the platform may include only itself, the core only itself and the platform.
-function(vellomark_check_layers platform core views)
+# vellomark_check_layers(<platform> <desktop platform> <core> <views> FOLDER_ORDER <folders...>)
+# Before anything of the libraries compiles, every source's includes are read: the platform
+# may include only itself, its desktop part only the platform, the core only itself and the
+# platform; angle-bracket includes of the Qt modules a layer does not link are refused; a
+# subsystem folder includes only the folders before it in FOLDER_ORDER.
+function(vellomark_check_layers platform desktop core views)
+  cmake_parse_arguments(ARG "" "" "FOLDER_ORDER" ${ARGN})
+  list(JOIN ARG_FOLDER_ORDER "," folder_order)
   set(lists_dir "${CMAKE_BINARY_DIR}/layer-check")
-  foreach(target IN ITEMS ${platform} ${core} ${views})
+  set(layers ${platform} ${desktop} ${core} ${views})
+  set(all_sources)
+  foreach(target IN LISTS layers)
     file(GENERATE OUTPUT "${lists_dir}/${target}.txt"
          CONTENT "$<JOIN:$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.(h|cpp)$>,\n>\n")
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(h|cpp)$")
+    list(APPEND all_sources ${sources} "${lists_dir}/${target}.txt")
   endforeach()
-  get_target_property(platform_sources ${platform} SOURCES)
-  get_target_property(core_sources ${core} SOURCES)
-  get_target_property(views_sources ${views} SOURCES)
-  list(FILTER views_sources INCLUDE REGEX "\\.(h|cpp)$")
+  # Qt's headers sit in one folder per module under a common root.
+  get_target_property(qt_core_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+  set(qt_include_root "")
+  foreach(include_dir IN LISTS qt_core_includes)
+    if(include_dir MATCHES "^(.*)/QtCore$")
+      set(qt_include_root "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
   set(stamp "${lists_dir}/checked.stamp")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DLISTS=${lists_dir}
-            -DPLATFORM=${platform} -DCORE=${core} -DVIEWS=${views} -DSTAMP=${stamp}
+            -DPLATFORM=${platform} -DDESKTOP=${desktop} -DCORE=${core} -DVIEWS=${views}
+            -DQT_INCLUDE_ROOT=${qt_include_root} -DFOLDER_ORDER=${folder_order} -DSTAMP=${stamp}
             -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
-    DEPENDS ${platform_sources} ${core_sources} ${views_sources}
-            "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
-            "${lists_dir}/${platform}.txt" "${lists_dir}/${core}.txt" "${lists_dir}/${views}.txt"
+    DEPENDS ${all_sources} "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake"
     COMMENT "Checking that includes follow the layers"
     VERBATIM)
   add_custom_target(VellomarkLayerCheck DEPENDS "${stamp}")
-  foreach(target IN ITEMS ${platform} ${core} ${views})
+  foreach(target IN LISTS layers)
     add_dependencies(${target} VellomarkLayerCheck)
   endforeach()
 endfunction()

@@ -2,12 +2,11 @@
 
 #include "AgentMonitoring/AgentBridgeProbe.h"
 #include "AgentMonitoring/AgentBridgeRuntime.h"
+#include "Core/BackgroundWork.h"
 
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <type_traits>
 
@@ -20,20 +19,6 @@ namespace {
 using Provider = AgentHookInstaller::Provider;
 
 constexpr int kBridgeProbeTimeoutMs = 250;
-
-// Runs `work` on the shared thread pool; the future holds its result.
-template <typename Work> QFuture<std::invoke_result_t<Work>> inBackground(Work work)
-{
-    using Result = std::invoke_result_t<Work>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
 
 // How an installer call ended: nothing when it succeeded, else the failure's type name.
 template <typename Call> std::optional<QString> failureOf(Call call)
@@ -88,7 +73,7 @@ void AgentIntegrationController::refreshAgentIntegrationStatus()
 QCoro::Task<void> AgentIntegrationController::detect(int generation)
 {
     QPointer<AgentIntegrationController> self(this);
-    QFuture<QList<AgentProviderDetector::Detection>> detecting = inBackground(detect_);
+    QFuture<QList<AgentProviderDetector::Detection>> detecting = runInBackground(detect_);
     const QList<AgentProviderDetector::Detection> detections = co_await detecting;
     if (!self || detectionGeneration_ != generation) {
         co_return;
@@ -217,7 +202,7 @@ QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Prov
     setOperation(AgentIntegrationOperation::installing(eligible));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<std::optional<QString>> installing = inBackground(
+    QFuture<std::optional<QString>> installing = runInBackground(
         [installer = installer_, eligible] { return failureOf([&] { installer.install(eligible); }); });
     const std::optional<QString> failure = co_await installing;
     if (!self) {
@@ -259,7 +244,7 @@ QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Prov
     setOperation(AgentIntegrationOperation::uninstalling(providers));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<std::optional<QString>> removing = inBackground([installer = installer_, providers] {
+    QFuture<std::optional<QString>> removing = runInBackground([installer = installer_, providers] {
         return failureOf([&] { installer.uninstall(providers, false); });
     });
     const std::optional<QString> failure = co_await removing;
@@ -338,7 +323,7 @@ QCoro::Task<bool> AgentIntegrationController::testAgentBridge()
     const bool listening = coordinator_.isListening();
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<bool> probing = inBackground(probeBridge_);
+    QFuture<bool> probing = runInBackground(probeBridge_);
     const bool connected = co_await probing;
     if (!self) {
         co_return false;

@@ -1,8 +1,8 @@
 #include "App/AppDelegate.h"
 
 #include "App/AppTerminationCoordinator.h"
-#include "App/AppTerminationState.h"
 #include "App/MainWindowLookup.h"
+#include "Core/AppTerminationState.h"
 #include "Platform/TerminationSignalNotifier.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,13 @@
 #include "App/AppEnvironment.h"
 
 #include "App/MainWindowLookup.h"
-#include "App/NotificationHub.h"
 #include "BundleInfo.h"
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
+#include "Core/BackgroundWork.h"
+#include "Core/NotificationHub.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
@@ -17,7 +18,6 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -426,7 +426,7 @@ QCoro::Task<void> AppEnvironment::reloadBackendSessionNow()
     QPointer<AppEnvironment> self(this);
     std::shared_ptr<KeychainAuthSessionProvider> provider = sessionProvider_;
     // The keychain may block (a slow bus, an unlock prompt): read it on a worker thread.
-    QFuture<bool> reading = QtConcurrent::run([provider] { return provider->reload(); });
+    QFuture<bool> reading = runInBackground([provider] { return provider->reload(); });
     const bool changed = co_await reading;
     if (!self) {
         co_return;

@@ -1,7 +1,7 @@
 #include "App/AppTerminationCoordinator.h"
 
-#include "App/AppTerminationState.h"
-#include "App/NotificationHub.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "UI/SheetPresenter.h"
 
 #include <QApplication>

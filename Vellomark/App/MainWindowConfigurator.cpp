@@ -1,8 +1,8 @@
 #include "App/MainWindowConfigurator.h"
 
-#include "App/AppTerminationState.h"
 #include "App/MainWindowLookup.h"
-#include "MainWindow/RootTheme.h"
+#include "Core/AppTerminationState.h"
+#include "UI/RootTheme.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

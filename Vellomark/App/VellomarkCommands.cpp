@@ -2,7 +2,7 @@
 
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
-#include "App/NotificationHub.h"
+#include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
 
 #include <QAction>

@@ -1,18 +1,10 @@
 #pragma once
 
+#include "Core/CalendarImportRefreshReason.h"
+
 #include <QString>
 
 namespace vellomark {
-
-// Why a calendar refresh runs: the Today list started it by itself, or the user asked.
-enum class CalendarImportRefreshReason { Automatic, Manual };
-
-// "automatic" or "manual".
-inline QString toLogWord(CalendarImportRefreshReason reason)
-{
-    return reason == CalendarImportRefreshReason::Automatic ? QStringLiteral("automatic")
-                                                            : QStringLiteral("manual");
-}
 
 // How one calendar refresh ended.
 struct CalendarImportRefreshOutcome {

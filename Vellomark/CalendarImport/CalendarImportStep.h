@@ -7,6 +7,8 @@
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
 
+#include "Core/CalendarPrivacyPane.h"
+
 #include <QCoroTask>
 #include <QObject>
 
@@ -14,9 +16,6 @@
 #include <optional>
 
 namespace vellomark {
-
-// Where the user allows a calendar source: calendar events or reminders.
-enum class CalendarPrivacyPane { Calendar, Reminders };
 
 // The Today list's calendar import: it runs the service's refresh on the list's triggers,
 // turns every pending candidate into a LOCAL_CALENDAR task at once (one per key, ever),

@@ -41,21 +41,11 @@ void LocalCalendarImport::attach(QObject* page, std::function<void(const QString
     attach(qobject_cast<QWidget*>(page), std::move(showFeedback));
 }
 
-QCoro::Task<TodayCalendarImport::Outcome>
-LocalCalendarImport::refresh(RefreshReason reason, bool showUserFeedback,
-                             std::optional<PrivacyPane> preferredPane)
+QCoro::Task<void> LocalCalendarImport::refresh(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                               std::optional<CalendarPrivacyPane> preferredPane)
 {
-    std::optional<CalendarPrivacyPane> pane;
-    if (preferredPane) {
-        pane = *preferredPane == PrivacyPane::calendar ? CalendarPrivacyPane::Calendar
-                                                       : CalendarPrivacyPane::Reminders;
-    }
-    auto running = step_->refreshCalendarImports(reason == RefreshReason::manual
-                                                     ? CalendarImportRefreshReason::Manual
-                                                     : CalendarImportRefreshReason::Automatic,
-                                                 showUserFeedback, pane);
+    auto running = step_->refreshCalendarImports(reason, showUserFeedback, preferredPane);
     co_await std::move(running);
-    co_return Outcome{};
 }
 
 bool LocalCalendarImport::openAccessDialog(CalendarPrivacyPane pane)

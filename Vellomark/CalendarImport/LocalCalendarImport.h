@@ -43,8 +43,8 @@ public:
     // says how it went and flies the next task itself, so it reports nothing more.
     void attach(QObject* page, std::function<void(const QString& message)> showFeedback) override;
     const CalendarImportStatus& status() const override { return service_; }
-    QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,
-                                 std::optional<PrivacyPane> preferredPane) override;
+    QCoro::Task<void> refresh(CalendarImportRefreshReason reason, bool showUserFeedback,
+                              std::optional<CalendarPrivacyPane> preferredPane) override;
 
     ICalCalendarStore& store() { return store_; }
     CalendarImportMemoryStore& memory() { return memory_; }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/OCRResult.h"
 #include "Core/AppCopy.h"
+#include "Core/OCRResult.h"
 
 #include <QString>
 

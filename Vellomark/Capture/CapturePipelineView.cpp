@@ -1,6 +1,5 @@
 #include "Capture/CapturePipelineView.h"
 
-#include "App/NotificationHub.h"
 #include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureRun.h"
 #include "Capture/ManualTextCaptureSheet.h"
@@ -8,17 +7,18 @@
 #include "Capture/PipelineBadge.h"
 #include "Confirmation/TaskConfirmationHosts.h"
 #include "Confirmation/TaskConfirmationView.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "Core/NotificationHub.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/SheetPresenter.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Capture/AIClient.h"
-#include "Capture/OCRResult.h"
 #include "Confirmation/TaskConfirmationSession.h"
 #include "Core/Clock.h"
+#include "Core/OCRResult.h"
 #include "Core/PrivacyLogger.h"
 #include "Core/TaskCandidate.h"
 #include "Core/TelemetryClient.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Capture/CapturePipelineServices.h"
-#include "Capture/OCRResult.h"
+#include "Core/OCRResult.h"
 
 #include <QCoroTask>
 #include <QString>

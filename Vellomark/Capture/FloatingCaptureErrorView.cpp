@@ -1,11 +1,11 @@
 #include "Capture/FloatingCaptureErrorView.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/TelemetryClient.h"
 #include "UI/Fonts.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Confirmation/VellomarkModalShell.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "Capture/FloatingCapturePanel.h"
 
-#include "Confirmation/VellomarkModalShell.h"
 #include "UI/Shapes.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "Capture/FloatingCaptureProgressView.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QPainter>
 #include <QTimer>

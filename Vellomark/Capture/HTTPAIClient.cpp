@@ -1,16 +1,16 @@
 #include "Capture/HTTPAIClient.h"
 
-#include "Capture/AIWebResult.h"
-#include "Core/TaskCandidateSchema.h"
+#include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
+#include "Core/BackgroundWork.h"
 #include "Core/JsonCoding.h"
+#include "Core/TaskCandidateSchema.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "Core/VellomarkError.h"
 
 #include <QCoroFuture>
 #include <QLocale>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <variant>
@@ -26,7 +26,7 @@ QCoro::Task<QString> deviceIdentifier(const std::shared_ptr<DeviceIdentityProvid
     using Outcome = std::variant<QString, std::exception_ptr>;
     // Awaitables are named first: g++ 12 destroys temporaries of a co_await expression
     // twice.
-    QFuture<Outcome> pending = QtConcurrent::run([store]() -> Outcome {
+    QFuture<Outcome> pending = runInBackground([store]() -> Outcome {
         try {
             return store->anonymousDeviceID();
         } catch (...) {

@@ -1,10 +1,10 @@
 #include "Capture/ManualTextCaptureSheet.h"
 
 #include "Capture/FloatingCaptureErrorView.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
-#include "Confirmation/VellomarkModalTextEditor.h"
 #include "Core/TextMetrics.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkModalTextEditor.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

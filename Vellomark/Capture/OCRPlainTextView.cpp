@@ -1,8 +1,8 @@
 #include "Capture/OCRPlainTextView.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QMimeData>
 

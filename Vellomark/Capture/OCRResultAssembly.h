@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/OCRResult.h"
+#include "Core/OCRResult.h"
 #include "Platform/TextRecognitionEngine.h"
 
 #include <QSize>

@@ -1,12 +1,12 @@
 #include "Capture/OCRReviewEditor.h"
 
 #include "Capture/OCRPlainTextView.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Capture/OCRReviewFooterButtonStyles.h"
 
 #include "Confirmation/ConfirmationFooterButtonStyles.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

@@ -1,8 +1,8 @@
 #include "Capture/OCRReviewHistoryButton.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QPainter>
 

@@ -5,14 +5,14 @@
 #include "Capture/OCRReviewFooterButtonStyles.h"
 #include "Capture/OCRReviewHistoryButton.h"
 #include "Confirmation/ConfirmationFooterButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/TextMetrics.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Symbols.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

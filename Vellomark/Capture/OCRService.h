@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/OCRResult.h"
 #include "Core/AppLanguage.h"
+#include "Core/OCRResult.h"
 
 #include <QImage>
 

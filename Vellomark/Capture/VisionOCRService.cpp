@@ -3,12 +3,12 @@
 #include "Capture/OCRImagePreparation.h"
 #include "Capture/OCRResultAssembly.h"
 #include "Core/AppCopy.h"
+#include "Core/BackgroundWork.h"
 #include "Core/VellomarkError.h"
 #include "Core/VellomarkTimeout.h"
 #include "Platform/TesseractEngine.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -128,7 +128,7 @@ QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionE
     if (!job->stopRequested()) {
         // The worker holds the job, the engine and the image itself; nobody waits on its future.
         static_cast<void>(
-            QtConcurrent::run([job, engine, image, logger] { job->run(*engine, image, logger); }));
+            runInBackground([job, engine, image, logger] { job->run(*engine, image, logger); }));
     }
     co_await job->future();
     const auto outcome = job->outcome();
@@ -157,7 +157,7 @@ VisionOCRService::VisionOCRService(std::shared_ptr<TextRecognitionEngine> engine
 
 void VisionOCRService::warmUp()
 {
-    static_cast<void>(QtConcurrent::run([] { TesseractEngine::shared()->warmUp(); }));
+    static_cast<void>(runInBackground([] { TesseractEngine::shared()->warmUp(); }));
 }
 
 QString VisionOCRService::timeoutMessage(AppLanguage language)

@@ -3,8 +3,6 @@
 #include "Confirmation/CandidateFieldContainer.h"
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/ConfirmationPrioritySelector.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/TextMetrics.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
@@ -14,6 +12,8 @@
 #include "UI/Symbols.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "Confirmation/CandidateFieldContainer.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
 #include "UI/Shapes.h"
+#include "UI/VellomarkModalTheme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

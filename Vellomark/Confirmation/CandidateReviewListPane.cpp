@@ -1,13 +1,13 @@
 #include "Confirmation/CandidateReviewListPane.h"
 
 #include "Confirmation/TaskConfirmationState.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PaintedRowList.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

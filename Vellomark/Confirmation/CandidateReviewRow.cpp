@@ -1,8 +1,6 @@
 #include "Confirmation/CandidateReviewRow.h"
 
 #include "Confirmation/CandidateDueText.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
@@ -10,6 +8,8 @@
 #include "UI/Symbols.h"
 #include "UI/TabularDigits.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

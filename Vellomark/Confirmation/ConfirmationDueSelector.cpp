@@ -1,18 +1,18 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 
 #include "Confirmation/CandidateDueText.h"
-#include "Confirmation/DueTimePickerPopover.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/DueTimePickerPopover.h"
 #include "UI/Fonts.h"
 #include "UI/PopoverPresenter.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 namespace vellomark {
 

@@ -1,11 +1,11 @@
 #include "Confirmation/ConfirmationPrioritySelector.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

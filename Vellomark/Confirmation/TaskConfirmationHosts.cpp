@@ -1,8 +1,8 @@
 #include "Confirmation/TaskConfirmationHosts.h"
 
 #include "Confirmation/TaskConfirmationView.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "UI/FloatingPanel.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/OCRResult.h"
+#include "Core/OCRResult.h"
 #include "Core/TaskCandidate.h"
 
 #include <QString>

@@ -4,10 +4,6 @@
 #include "Confirmation/CandidateInspectorEmptyState.h"
 #include "Confirmation/CandidateReviewListPane.h"
 #include "Confirmation/ConfirmationFooterButtonStyles.h"
-#include "Confirmation/VellomarkConfirmationDialog.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
@@ -15,6 +11,10 @@
 #include "UI/Symbols.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,10 +2,10 @@
 
 #include "Confirmation/TaskConfirmationSession.h"
 #include "Confirmation/TaskConfirmationState.h"
-#include "Confirmation/VellomarkConfirmationDialog.h"
 #include "Core/Clock.h"
 #include "Core/TaskCandidate.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkConfirmationDialog.h"
 
 #include <QList>
 #include <QPointer>

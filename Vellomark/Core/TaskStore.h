@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/AgentRun.h"
-#include "Core/TaskCandidate.h"
 #include "Core/Clock.h"
+#include "Core/TaskCandidate.h"
 #include "Core/TaskStorePersistence.h"
 #include "Core/TodoTask.h"
 

@@ -1,8 +1,8 @@
 #include "FlightReminders/FlightReminderAircraftGroup.h"
 
-#include "AgentMonitoring/AgentProviderIconResolver.h"
-#include "FlightReminders/PixelPlaneMark.h"
+#include "UI/AgentProviderIconResolver.h"
 #include "UI/Fonts.h"
+#include "UI/PixelPlaneMark.h"
 #include "UI/Shadows.h"
 #include "UI/Symbols.h"
 

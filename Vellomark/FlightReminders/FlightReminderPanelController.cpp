@@ -1,10 +1,10 @@
 #include "FlightReminders/FlightReminderPanelController.h"
 
-#include "AgentMonitoring/AgentProviderIconResolver.h"
 #include "FlightReminders/FlightReminderView.h"
 #include "FlightReminders/FlightSoundPlayer.h"
 #include "Platform/MotionPreference.h"
 #include "Platform/OverlayWindowSupport.h"
+#include "UI/AgentProviderIconResolver.h"
 
 #include <QGuiApplication>
 #include <QScreen>

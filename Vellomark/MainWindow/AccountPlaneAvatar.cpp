@@ -1,7 +1,7 @@
 #include "MainWindow/AccountPlaneAvatar.h"
 
-#include "FlightReminders/PixelPlaneMark.h"
 #include "UI/Colors.h"
+#include "UI/PixelPlaneMark.h"
 
 #include <QPainter>
 

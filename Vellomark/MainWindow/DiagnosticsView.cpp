@@ -1,13 +1,13 @@
 #include "MainWindow/DiagnosticsView.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QClipboard>
 #include <QGridLayout>

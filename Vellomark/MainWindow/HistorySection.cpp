@@ -2,9 +2,9 @@
 
 #include "MainWindow/HistoryEmptyRow.h"
 #include "MainWindow/HistoryTaskRow.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/PaintedRowList.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QVBoxLayout>

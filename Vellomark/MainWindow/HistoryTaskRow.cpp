@@ -1,8 +1,8 @@
 #include "MainWindow/HistoryTaskRow.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"

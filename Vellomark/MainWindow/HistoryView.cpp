@@ -4,8 +4,8 @@
 #include "Core/TaskStore.h"
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/PageTitle.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/ScrollBars.h"
 #include "UI/TextLabel.h"
 

@@ -1,7 +1,5 @@
 #include "MainWindow/OnboardingGuideView.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TelemetryClient.h"
 #include "MainWindow/OnboardingAgentOperations.h"
@@ -9,15 +7,17 @@
 #include "MainWindow/OnboardingPermissionCallout.h"
 #include "MainWindow/OnboardingShortcutBullet.h"
 #include "MainWindow/OnboardingStepIndicator.h"
-#include "MainWindow/RootTheme.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

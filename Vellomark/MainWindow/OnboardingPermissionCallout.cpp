@@ -1,12 +1,12 @@
 #include "MainWindow/OnboardingPermissionCallout.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "MainWindow/OnboardingStatusPill.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

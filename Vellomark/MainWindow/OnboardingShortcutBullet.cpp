@@ -1,9 +1,9 @@
 #include "MainWindow/OnboardingShortcutBullet.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PaintedView.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"

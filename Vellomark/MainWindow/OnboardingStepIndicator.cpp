@@ -1,8 +1,8 @@
 #include "MainWindow/OnboardingStepIndicator.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

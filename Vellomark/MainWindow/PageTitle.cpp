@@ -1,7 +1,7 @@
 #include "MainWindow/PageTitle.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "MainWindow/RootSidebar.h"
 
 #include "MainWindow/AccountPlaneAvatar.h"
-#include "MainWindow/RootTheme.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "MainWindow/SidebarItemButton.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 

@@ -1,7 +1,5 @@
 #include "Settings/SettingsView.h"
 
-#include "Confirmation/VellomarkConfirmationDialog.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Settings/AppVersionPresentation.h"
 #include "Settings/SettingsButtonStyles.h"
 #include "Settings/SettingsInfoBanner.h"
@@ -21,6 +19,8 @@
 #include "UI/LanguageSource.h"
 #include "UI/ScrollBars.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QApplication>
 #include <QClipboard>

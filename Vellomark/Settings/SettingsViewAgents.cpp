@@ -1,6 +1,5 @@
 // The agents pane of the settings window: monitoring switches, each agent's hook health and
 // next action, the receiver test and the uninstall buttons.
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Settings/AgentIntegrationPresentation.h"
 #include "Settings/SettingsButtonStyles.h"
 #include "Settings/SettingsInfoBanner.h"
@@ -17,6 +16,7 @@
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

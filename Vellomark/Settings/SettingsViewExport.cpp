@@ -1,6 +1,5 @@
 // The export pane of the settings window: the task list to the clipboard as CSV or Markdown,
 // and the outside services with their status.
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Core/TaskDataExporter.h"
 #include "Settings/SettingsIntegrationRow.h"
 #include "Settings/SettingsPaneTitle.h"
@@ -8,6 +7,7 @@
 #include "Settings/SettingsTheme.h"
 #include "Settings/SettingsView.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QVBoxLayout>
 

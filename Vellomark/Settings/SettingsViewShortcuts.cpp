@@ -1,6 +1,5 @@
 // The shortcut pane of the settings window: the capture hot key, its recorder and the two
 // fixed menu shortcuts.
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Settings/SettingsButtonStyles.h"
 #include "Settings/SettingsPaneTitle.h"
@@ -12,6 +11,7 @@
 #include "Settings/ShortcutRecorderHost.h"
 #include "UI/Colors.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

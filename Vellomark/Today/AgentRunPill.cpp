@@ -1,10 +1,10 @@
 #include "Today/AgentRunPill.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/TaskPillTexts.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

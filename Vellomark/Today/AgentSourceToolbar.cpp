@@ -1,13 +1,13 @@
 #include "Today/AgentSourceToolbar.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/TaskMetaPill.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,5 @@
 #include "Today/CalendarSourceToolbar.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/CalendarImportStatus.h"
 #include "Today/SourceActionLabel.h"
 #include "Today/SourceStatusText.h"
@@ -10,6 +9,7 @@
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

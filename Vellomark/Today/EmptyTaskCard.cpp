@@ -1,9 +1,9 @@
 #include "Today/EmptyTaskCard.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,7 +1,6 @@
 #include "Today/NextActionCard.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/Clock.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
@@ -16,6 +15,7 @@
 #include "UI/Symbols.h"
 #include "UI/TaskPriorityStyle.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

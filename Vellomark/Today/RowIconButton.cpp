@@ -1,11 +1,11 @@
 #include "Today/RowIconButton.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "Today/SourceActionLabel.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

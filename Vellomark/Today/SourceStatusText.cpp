@@ -1,7 +1,7 @@
 #include "Today/SourceStatusText.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Fonts.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

@@ -1,10 +1,10 @@
 #include "Today/TaskDueSummary.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/Clock.h"
 #include "Today/SummaryLine.h"
 #include "Today/TaskPillTexts.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

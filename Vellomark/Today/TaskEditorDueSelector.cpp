@@ -1,13 +1,13 @@
 #include "Today/TaskEditorDueSelector.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/TaskEditorDueDates.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -34,7 +34,8 @@ constexpr qreal kLabelInset = 8;
 // selected.
 class TaskEditorDueSelector::DueButton : public QAbstractButton {
 public:
-    DueButton(ui::TextProvider title, QString symbol, int width, ui::LanguageSource& language, QWidget* parent)
+    DueButton(ui::TextProvider title, QString symbol, int width, ui::LanguageSource& language,
+              QWidget* parent)
         : QAbstractButton(parent), title_(std::move(title)), symbol_(std::move(symbol)), language_(language)
     {
         setFixedSize(width, kButtonHeight);
@@ -56,8 +57,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor accent = VellomarkTheme::accent();
-        ui::paintRoundedCard(painter, QRectF(rect()), 10, selected_ ? ui::withOpacity(accent, 0.08) : Qt::white,
-                             selected_ ? ui::withOpacity(accent, 0.28) : VellomarkModalTheme::controlStroke());
+        ui::paintRoundedCard(
+            painter, QRectF(rect()), 10, selected_ ? ui::withOpacity(accent, 0.08) : Qt::white,
+            selected_ ? ui::withOpacity(accent, 0.28) : VellomarkModalTheme::controlStroke());
         const QColor tint = selected_ ? accent : VellomarkTheme::primaryText();
         const QString text = title();
         // The label keeps to the box: a title too wide for it is set a little smaller.
@@ -83,7 +85,8 @@ private:
     bool selected_ = false;
 };
 
-TaskEditorDueSelector::TaskEditorDueSelector(const Clock& clock, ui::LanguageSource& language, QWidget* parent)
+TaskEditorDueSelector::TaskEditorDueSelector(const Clock& clock, ui::LanguageSource& language,
+                                             QWidget* parent)
     : QWidget(parent), clock_(clock), language_(language), dueAt_(clock.now())
 {
     auto* row = new QHBoxLayout(this);
@@ -93,14 +96,16 @@ TaskEditorDueSelector::TaskEditorDueSelector(const Clock& clock, ui::LanguageSou
                            QStringLiteral("sun.max"), kPresetWidth, language_, this);
     tomorrow_ = new DueButton([](const AppCopy& copy) { return copy.pick("Tomorrow", "明天"); },
                               QStringLiteral("sun.horizon"), kPresetWidth, language_, this);
-    choose_ = new DueButton([](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); },
-                            QStringLiteral("calendar"), kChooseWidth, language_, this);
-    clear_ = new ui::SymbolButton(QStringLiteral("xmark"), 12, ui::FontWeight::bold, VellomarkTheme::secondaryText(),
-                                  QSize(30, 30), this);
+    choose_ =
+        new DueButton([](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); },
+                      QStringLiteral("calendar"), kChooseWidth, language_, this);
+    clear_ = new ui::SymbolButton(QStringLiteral("xmark"), 12, ui::FontWeight::bold,
+                                  VellomarkTheme::secondaryText(), QSize(30, 30), this);
     clear_->setBackdrop(ui::SymbolButton::Backdrop::circle, ui::blackAt(0.045));
     clear_->setCursor(Qt::PointingHandCursor);
     ui::applyLanguage(
-        clear_, [this](const AppCopy& copy) { clear_->setToolTip(copy.pick("No due date", "无截止时间")); }, language_);
+        clear_, [this](const AppCopy& copy) { clear_->setToolTip(copy.pick("No due date", "无截止时间")); },
+        language_);
     for (QWidget* item : std::initializer_list<QWidget*>{today_, tomorrow_, choose_, clear_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Clock.h"
-#include "Confirmation/DueTimePickerPopover.h"
+#include "UI/DueTimePickerPopover.h"
 #include "UI/LanguageSource.h"
 
 #include <QDateTime>

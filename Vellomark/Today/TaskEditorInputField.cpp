@@ -1,7 +1,5 @@
 #include "Today/TaskEditorInputField.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/TextMetrics.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
@@ -9,6 +7,8 @@
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TabularDigits.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -31,7 +31,8 @@ QPalette plainInputPalette(QPalette palette)
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, Qt::transparent);
         palette.setColor(group, QPalette::Text, VellomarkTheme::primaryText());
-        palette.setColor(group, QPalette::PlaceholderText, ui::withOpacity(VellomarkTheme::secondaryText(), 0.7));
+        palette.setColor(group, QPalette::PlaceholderText,
+                         ui::withOpacity(VellomarkTheme::secondaryText(), 0.7));
     }
     return palette;
 }
@@ -70,9 +71,10 @@ TaskEditorInputField::TaskEditorInputField(ui::TextProvider placeholder, int max
         });
         // The glow around the title box, drawn past its edges.
         new ui::DecorationUnderlay(this, kGlowRadius * 2, [](QPainter& painter, const QRectF& target) {
-            ui::paintShadow(painter, ui::continuousRoundedRect(target, kCornerRadius),
-                            {ui::withOpacity(VellomarkTheme::accent(), 0.12), kGlowRadius, {}},
-                            target.adjusted(-kGlowRadius * 2, -kGlowRadius * 2, kGlowRadius * 2, kGlowRadius * 2));
+            ui::paintShadow(
+                painter, ui::continuousRoundedRect(target, kCornerRadius),
+                {ui::withOpacity(VellomarkTheme::accent(), 0.12), kGlowRadius, {}},
+                target.adjusted(-kGlowRadius * 2, -kGlowRadius * 2, kGlowRadius * 2, kGlowRadius * 2));
         });
     }
     counter_ = new ui::TabularLabel(ui::systemFont(13, ui::FontWeight::bold),

@@ -1,11 +1,11 @@
 #include "Today/TaskEditorPrioritySelector.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -77,7 +77,8 @@ void TaskEditorPrioritySelector::paintEvent(QPaintEvent*)
     const AppCopy copy = language_.copy();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath frame = ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
+    const QPainterPath frame =
+        ui::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
     painter.fillPath(frame, Qt::white);
     painter.save();
     painter.setClipPath(frame);
@@ -98,10 +99,12 @@ void TaskEditorPrioritySelector::paintEvent(QPaintEvent*)
         painter.setBrush(ui::priorityColor(priority));
         painter.drawEllipse(QRectF(left, middle - kDotSize / 2, kDotSize, kDotSize));
         painter.setPen(selected ? VellomarkTheme::accent() : VellomarkTheme::primaryText());
-        painter.drawText(QPointF(left + kDotSize + kDotSpacing, middle + (metrics.ascent() - metrics.descent()) / 2),
-                         name);
+        painter.drawText(
+            QPointF(left + kDotSize + kDotSpacing, middle + (metrics.ascent() - metrics.descent()) / 2),
+            name);
         if (priority != TodoTaskPriority::Low) {
-            painter.fillRect(QRect(segment.right() + 1, 0, 1, height()), VellomarkModalTheme::controlStroke());
+            painter.fillRect(QRect(segment.right() + 1, 0, 1, height()),
+                             VellomarkModalTheme::controlStroke());
         }
     }
     painter.restore();

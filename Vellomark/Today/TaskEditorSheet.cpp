@@ -1,13 +1,13 @@
 #include "Today/TaskEditorSheet.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "Core/TextMetrics.h"
 #include "Today/TaskEditorControlRow.h"
 #include "Today/TaskEditorDueSelector.h"
 #include "Today/TaskEditorInputField.h"
 #include "Today/TaskEditorPrioritySelector.h"
 #include "UI/SheetPresenter.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -36,14 +36,14 @@ VellomarkModalShellFields shellFields(TaskEditorSheet::Mode mode, const AppCopy&
 
 } // namespace
 
-TaskEditorSheet::TaskEditorSheet(Mode mode, const std::optional<TodoTask>& task, OnSave onSave, const Clock& clock,
-                                 ui::LanguageSource& language, QWidget* parent)
+TaskEditorSheet::TaskEditorSheet(Mode mode, const std::optional<TodoTask>& task, OnSave onSave,
+                                 const Clock& clock, ui::LanguageSource& language, QWidget* parent)
     : QWidget(parent), mode_(mode), onSave_(std::move(onSave)), clock_(clock), language_(language)
 {
     setObjectName(QStringLiteral("taskEditorSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
-    shell_ = new VellomarkModalShell(shellFields(mode_, language_.copy()), [this] { cancel(); }, buildContent(),
-                                     buildFooter(), this);
+    shell_ = new VellomarkModalShell(
+        shellFields(mode_, language_.copy()), [this] { cancel(); }, buildContent(), buildFooter(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
@@ -82,19 +82,19 @@ QWidget* TaskEditorSheet::buildContent()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    title_ = new TaskEditorInputField([](const AppCopy& copy) { return copy.pick("Title", "标题"); }, kTitleMaximum,
-                                      56, false, language_, content);
+    title_ = new TaskEditorInputField([](const AppCopy& copy) { return copy.pick("Title", "标题"); },
+                                      kTitleMaximum, 56, false, language_, content);
     notes_ = new TaskEditorInputField(
-        [](const AppCopy& copy) { return copy.pick("Add task notes if needed", "可补充任务说明"); }, kNotesMaximum,
-        118, true, language_, content);
+        [](const AppCopy& copy) { return copy.pick("Add task notes if needed", "可补充任务说明"); },
+        kNotesMaximum, 118, true, language_, content);
     priority_ = new TaskEditorPrioritySelector(language_);
     due_ = new TaskEditorDueSelector(clock_, language_);
     column->addWidget(title_);
     column->addWidget(notes_);
-    column->addWidget(new TaskEditorControlRow([](const AppCopy& copy) { return copy.pick("Priority", "优先级"); },
-                                               priority_, language_, content));
-    column->addWidget(new TaskEditorControlRow([](const AppCopy& copy) { return copy.pick("Due", "截止"); }, due_,
-                                               language_, content));
+    column->addWidget(new TaskEditorControlRow(
+        [](const AppCopy& copy) { return copy.pick("Priority", "优先级"); }, priority_, language_, content));
+    column->addWidget(new TaskEditorControlRow([](const AppCopy& copy) { return copy.pick("Due", "截止"); },
+                                               due_, language_, content));
     column->addStretch(1);
     return content;
 }

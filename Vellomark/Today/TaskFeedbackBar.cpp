@@ -1,12 +1,12 @@
 #include "Today/TaskFeedbackBar.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,16 +28,19 @@ TaskFeedbackBar::TaskFeedbackBar(ui::LanguageSource& language, std::function<voi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    message_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::medium), VellomarkTheme::primaryText(), 1, this);
+    message_ =
+        new ui::TextLabel(ui::systemFont(13, ui::FontWeight::medium), VellomarkTheme::primaryText(), 1, this);
     message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(message_, 1);
     auto* undo = new QPushButton(this);
     undo->setFlat(true);
     undo->setCursor(Qt::PointingHandCursor);
     undo->setFont(ui::systemFont(13, ui::FontWeight::semibold));
-    undo->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
-                            .arg(VellomarkTheme::accent().name()));
-    ui::applyLanguage(undo, [undo](const AppCopy& copy) { undo->setText(copy.pick("Undo", "撤销")); }, language);
+    undo->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
+            .arg(VellomarkTheme::accent().name()));
+    ui::applyLanguage(
+        undo, [undo](const AppCopy& copy) { undo->setText(copy.pick("Undo", "撤销")); }, language);
     connect(undo, &QAbstractButton::clicked, this, [this] {
         if (onUndo_) {
             onUndo_();

@@ -1,7 +1,6 @@
 #include "Today/TaskListTable.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/Clock.h"
 #include "Today/EmptyTaskCard.h"
 #include "Today/TaskTableHeader.h"
@@ -13,6 +12,7 @@
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 #include "UI/Transition.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "Today/TaskPrioritySummary.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/SummaryLine.h"
 #include "UI/LanguageSource.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

@@ -1,9 +1,9 @@
 #include "Today/TaskSourcePill.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/TaskPillTexts.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkTheme.h"
 
 namespace vellomark {
 

@@ -1,12 +1,12 @@
 #include "Today/TaskSourceTabBar.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/RowIconButton.h"
 #include "Today/TaskSourceTabLayoutPolicy.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Transition.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

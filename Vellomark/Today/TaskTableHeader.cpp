@@ -1,11 +1,11 @@
 #include "Today/TaskTableHeader.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/TaskTableColumns.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

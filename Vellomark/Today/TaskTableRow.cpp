@@ -1,7 +1,6 @@
 #include "Today/TaskTableRow.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
 #include "Today/TaskPillTexts.h"
@@ -13,6 +12,7 @@
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/CalendarImportRefreshReason.h"
+#include "Core/CalendarPrivacyPane.h"
 #include "Today/CalendarImportStatus.h"
 
 #include <QCoroTask>
@@ -17,18 +19,6 @@ namespace vellomark {
 // page and keeps it alive while a refresh it started is running.
 class TodayCalendarImport {
 public:
-    enum class RefreshReason { automatic, manual };
-    enum class PrivacyPane { calendar, reminders };
-
-    // What a refresh did, for the page to finish it: how many tasks it added and, when the
-    // refresh was asked to report, the message for the feedback bar.
-    struct Outcome {
-        int importedTaskCount = 0;
-        std::optional<QString> feedback;
-
-        bool operator==(const Outcome&) const = default;
-    };
-
     virtual ~TodayCalendarImport() = default;
 
     // The page that shows this import: access questions open over its window and the
@@ -40,8 +30,10 @@ public:
     }
 
     virtual const CalendarImportStatus& status() const = 0;
-    virtual QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,
-                                         std::optional<PrivacyPane> preferredPane) = 0;
+    // Fetches and imports; the import asks for the next flight after adding tasks and
+    // reports to the feedback bar given to attach() when `showUserFeedback` is set.
+    virtual QCoro::Task<void> refresh(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                      std::optional<CalendarPrivacyPane> preferredPane) = 0;
 };
 
 } // namespace vellomark

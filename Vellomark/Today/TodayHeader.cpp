@@ -1,6 +1,5 @@
 #include "Today/TodayHeader.h"
 
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
@@ -9,6 +8,7 @@
 #include "UI/SymbolButton.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -65,7 +65,8 @@ public:
         for (qsizetype i = 0; i < tokens_.size(); ++i) {
             width += keyWidth(tokens_[i]);
             if (i + 1 < tokens_.size()) {
-                width += 2 * kChordSpacing + QFontMetricsF(separatorFont()).horizontalAdvance(QStringLiteral("+"));
+                width +=
+                    2 * kChordSpacing + QFontMetricsF(separatorFont()).horizontalAdvance(QStringLiteral("+"));
             }
         }
         return {static_cast<int>(std::ceil(width)), static_cast<int>(kKeyHeight)};
@@ -82,7 +83,8 @@ protected:
         for (qsizetype i = 0; i < tokens_.size(); ++i) {
             const ShortcutKeyToken& token = tokens_[i];
             const QRectF key(x, top, keyWidth(token), kKeyHeight);
-            const QPainterPath shape = ui::continuousRoundedRect(key.adjusted(0.5, 0.5, -0.5, -0.5), kKeyRadius);
+            const QPainterPath shape =
+                ui::continuousRoundedRect(key.adjusted(0.5, 0.5, -0.5, -0.5), kKeyRadius);
             painter.fillPath(shape, ui::whiteAt(0.18));
             painter.setPen(QPen(ui::whiteAt(0.22), 1));
             painter.drawPath(shape);
@@ -91,8 +93,8 @@ protected:
             if (token.symbol) {
                 painter.setFont(symbolFont());
                 const qreal w = QFontMetricsF(symbolFont()).horizontalAdvance(*token.symbol);
-                painter.drawText(QRectF(left, key.top(), w + 1, key.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                                 *token.symbol);
+                painter.drawText(QRectF(left, key.top(), w + 1, key.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, *token.symbol);
                 left += w + kKeyInnerSpacing;
             }
             painter.setFont(labelFont());
@@ -103,8 +105,8 @@ protected:
                 const qreal plus = QFontMetricsF(separatorFont()).horizontalAdvance(QStringLiteral("+"));
                 painter.setFont(separatorFont());
                 painter.setPen(ui::whiteAt(0.7));
-                painter.drawText(QRectF(x + kChordSpacing, 0, plus + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                                 QStringLiteral("+"));
+                painter.drawText(QRectF(x + kChordSpacing, 0, plus + 1, height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("+"));
                 x += 2 * kChordSpacing + plus;
             }
         }
@@ -115,8 +117,14 @@ private:
     {
         return ui::systemFont(kSeparatorSize, ui::FontWeight::bold, ui::FontDesign::rounded);
     }
-    static QFont symbolFont() { return ui::systemFont(kKeySymbolSize, ui::FontWeight::black, ui::FontDesign::rounded); }
-    static QFont labelFont() { return ui::systemFont(kKeyLabelSize, ui::FontWeight::bold, ui::FontDesign::rounded); }
+    static QFont symbolFont()
+    {
+        return ui::systemFont(kKeySymbolSize, ui::FontWeight::black, ui::FontDesign::rounded);
+    }
+    static QFont labelFont()
+    {
+        return ui::systemFont(kKeyLabelSize, ui::FontWeight::bold, ui::FontDesign::rounded);
+    }
 
     static qreal keyWidth(const ShortcutKeyToken& token)
     {
@@ -153,11 +161,13 @@ public:
         row->addWidget(label_, 0, Qt::AlignVCenter);
         row->addWidget(chord_, 0, Qt::AlignVCenter);
         row->addStretch(1);
-        new ui::DecorationUnderlay(this, kCaptureShadowRadius * 2, [](QPainter& painter, const QRectF& target) {
-            ui::paintShadow(painter, ui::capsule(target),
-                            {ui::withOpacity(VellomarkTheme::accent(), 0.28), kCaptureShadowRadius, {0, 8}},
-                            target.adjusted(-40, -40, 40, 40));
-        });
+        new ui::DecorationUnderlay(
+            this, kCaptureShadowRadius * 2, [](QPainter& painter, const QRectF& target) {
+                ui::paintShadow(
+                    painter, ui::capsule(target),
+                    {ui::withOpacity(VellomarkTheme::accent(), 0.28), kCaptureShadowRadius, {0, 8}},
+                    target.adjusted(-40, -40, 40, 40));
+            });
     }
 
     KeyChord* chord() const { return chord_; }
@@ -186,7 +196,8 @@ namespace {
 // The borderless demo flight button: the aeroplane and "Demo Flight" in the secondary text colour.
 class DemoFlightButton : public QAbstractButton {
 public:
-    DemoFlightButton(ui::LanguageSource& language, QWidget* parent) : QAbstractButton(parent), language_(language)
+    DemoFlightButton(ui::LanguageSource& language, QWidget* parent)
+        : QAbstractButton(parent), language_(language)
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(20);
@@ -223,12 +234,13 @@ private:
 QString sortMenuStyleSheet()
 {
     const QColor text = VellomarkTheme::primaryText();
-    return QStringLiteral("QComboBox { background: white; color: %1; border: 1px solid rgba(0, 0, 0, 20);"
-                          " border-radius: 7px; padding: 3px 8px; }"
-                          "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-                          " width: 18px; border: none; }"
-                          "QComboBox::down-arrow { image: url(:/vellomark/symbols/chevron.down.svg);"
-                          " width: 10px; height: 10px; }")
+    return QStringLiteral(
+               "QComboBox { background: white; color: %1; border: 1px solid rgba(0, 0, 0, 20);"
+               " border-radius: 7px; padding: 3px 8px; }"
+               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+               " width: 18px; border: none; }"
+               "QComboBox::down-arrow { image: url(:/vellomark/symbols/chevron.down.svg);"
+               " width: 10px; height: 10px; }")
         .arg(text.name());
 }
 
@@ -247,10 +259,11 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     auto* titles = new QVBoxLayout(titleBlock);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(8);
-    title_ = new ui::TextLabel(ui::systemFont(28, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, titleBlock);
+    title_ = new ui::TextLabel(ui::systemFont(28, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1,
+                               titleBlock);
     title_->setText([](const AppCopy& copy) { return copy.pick("Today Todo", "今日待办"); }, language_);
-    subtitle_ =
-        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::medium), VellomarkTheme::secondaryText(), 1, titleBlock);
+    subtitle_ = new ui::TextLabel(ui::systemFont(15, ui::FontWeight::medium), VellomarkTheme::secondaryText(),
+                                  1, titleBlock);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     titles->addStretch(1);
@@ -297,8 +310,8 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     column->addWidget(sort_, 0, Qt::AlignLeft);
     controls->addWidget(demoAndSort, 0, Qt::AlignTop);
 
-    auto* create = new ui::SymbolButton(QStringLiteral("plus"), 17, ui::FontWeight::bold, VellomarkTheme::primaryText(),
-                                        QSize(44, 44), this);
+    auto* create = new ui::SymbolButton(QStringLiteral("plus"), 17, ui::FontWeight::bold,
+                                        VellomarkTheme::primaryText(), QSize(44, 44), this);
     create->setBackdrop(ui::SymbolButton::Backdrop::circle, ui::blackAt(0.06));
     create->setCursor(Qt::PointingHandCursor);
     create_ = create;
@@ -310,11 +323,12 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     controls->addWidget(create_, 0, Qt::AlignTop);
     row->addLayout(controls);
 
-    ui::applyLanguage(this, [this](const AppCopy&) { refreshTexts(); }, language_);
+    ui::applyLanguage(
+        this, [this](const AppCopy&) { refreshTexts(); }, language_);
 }
 
-QString TodayHeader::todaySubtitle(const AppCopy& copy, const QDateTime& now, qsizetype pending, qsizetype overdue,
-                                   const QTimeZone& zone)
+QString TodayHeader::todaySubtitle(const AppCopy& copy, const QDateTime& now, qsizetype pending,
+                                   qsizetype overdue, const QTimeZone& zone)
 {
     const QDate day = now.toTimeZone(zone).date();
     const QString separator = QStringLiteral(" \u00B7 ");
@@ -326,8 +340,9 @@ QString TodayHeader::todaySubtitle(const AppCopy& copy, const QDateTime& now, qs
         }
         return text;
     }
-    QString text = QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("dddd, MMM d")) +
-                   separator + QString::number(pending) + QStringLiteral(" pending");
+    QString text =
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("dddd, MMM d")) +
+        separator + QString::number(pending) + QStringLiteral(" pending");
     if (overdue > 0) {
         text += separator + QString::number(overdue) + QStringLiteral(" overdue");
     }
@@ -384,7 +399,8 @@ void TodayHeader::refreshTexts()
     const AppCopy copy = language_.copy();
     subtitle_->setText(subtitleText());
     for (int i = 0; i < sort_->count(); ++i) {
-        sort_->setItemText(i, sortModeLabel(static_cast<DefaultTodaySortMode>(sort_->itemData(i).toInt()), copy));
+        sort_->setItemText(
+            i, sortModeLabel(static_cast<DefaultTodaySortMode>(sort_->itemData(i).toInt()), copy));
     }
     sort_->setCurrentIndex(static_cast<int>(sortMode_));
     capture_->setToolTip(copy.pick("Start Capture", "开始框选"));

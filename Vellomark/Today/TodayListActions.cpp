@@ -33,7 +33,7 @@ void TodayListActions::appear()
     emit currentDateChanged(currentDate_);
     deadlineClock_ = services_.clock.schedule(kDeadlineInterval, [this] { deadlineTick(); });
     calendarClock_ = services_.clock.schedule(kCalendarInterval, [this] { calendarTick(); });
-    refreshCalendarImports(TodayCalendarImport::RefreshReason::automatic, false, std::nullopt);
+    refreshCalendarImports(CalendarImportRefreshReason::Automatic, false, std::nullopt);
 }
 
 void TodayListActions::deadlineTick()
@@ -51,7 +51,7 @@ void TodayListActions::calendarTick()
 {
     const auto running = std::move(calendarClock_);
     calendarClock_ = services_.clock.schedule(kCalendarInterval, [this] { calendarTick(); });
-    refreshCalendarImports(TodayCalendarImport::RefreshReason::automatic, false, std::nullopt);
+    refreshCalendarImports(CalendarImportRefreshReason::Automatic, false, std::nullopt);
 }
 
 bool TodayListActions::mutate(const QUuid& taskID, const std::function<void()>& action)
@@ -90,7 +90,8 @@ void TodayListActions::toggleTask(TodoTask task)
     }
     const AppCopy copy = services_.copy();
     showFeedback(copy.pick("Completed ", "已完成 ") + task.title, TaskFeedback::Action::undoDone(id));
-    services_.telemetry.track(TelemetryEvent::TaskCompleted, {{kSurface, TelemetryProperty::publicText(kTodayList)}});
+    services_.telemetry.track(TelemetryEvent::TaskCompleted,
+                              {{kSurface, TelemetryProperty::publicText(kTodayList)}});
 }
 
 void TodayListActions::deleteTask(TodoTask task)
@@ -161,8 +162,9 @@ TodoTask TodayListActions::createTask(const EditedTask& edited)
     tasks.append(task);
     store.setTasks(std::move(tasks));
     store.autoCompleteExpiredTasks(services_.clock.now());
-    services_.telemetry.track(TelemetryEvent::TaskCreated,
-                              {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("manual"))}});
+    services_.telemetry.track(
+        TelemetryEvent::TaskCreated,
+        {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("manual"))}});
     static_cast<void>(services_.flights.scheduleFlightReminder(task, QStringLiteral("manual_task_created"),
                                                                FlightReminderRequests::productOptions()));
     return task;
@@ -201,9 +203,10 @@ void TodayListActions::editTask(TodoTask original, const EditedTask& edited)
     if (!mutate(id, change)) {
         change();
     }
-    services_.telemetry.track(TelemetryEvent::TaskEdited,
-                              {{QStringLiteral("priority"), TelemetryProperty::publicText(toRaw(edited.priority))},
-                               {kSurface, TelemetryProperty::publicText(kTodayList)}});
+    services_.telemetry.track(
+        TelemetryEvent::TaskEdited,
+        {{QStringLiteral("priority"), TelemetryProperty::publicText(toRaw(edited.priority))},
+         {kSurface, TelemetryProperty::publicText(kTodayList)}});
     static_cast<void>(services_.flights.scheduleNextFlightReminder(QStringLiteral("task_edited")));
 }
 
@@ -223,31 +226,22 @@ QCoro::Task<void> TodayListActions::runDemoFlight()
     showFeedback(services_.copy().demoFlightSkipped(*outcome->skipReason()));
 }
 
-void TodayListActions::refreshCalendarImports(TodayCalendarImport::RefreshReason reason, bool showUserFeedback,
-                                              std::optional<TodayCalendarImport::PrivacyPane> preferredPane)
+void TodayListActions::refreshCalendarImports(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                              std::optional<CalendarPrivacyPane> preferredPane)
 {
     if (services_.calendarImport) {
         static_cast<void>(runCalendarRefresh(reason, showUserFeedback, preferredPane));
     }
 }
 
-QCoro::Task<void> TodayListActions::runCalendarRefresh(TodayCalendarImport::RefreshReason reason,
+QCoro::Task<void> TodayListActions::runCalendarRefresh(CalendarImportRefreshReason reason,
                                                        bool showUserFeedback,
-                                                       std::optional<TodayCalendarImport::PrivacyPane> preferredPane)
+                                                       std::optional<CalendarPrivacyPane> preferredPane)
 {
-    const QPointer<TodayListActions> self(this);
     // The import stays alive for this refresh even when the page goes first.
     const std::shared_ptr<TodayCalendarImport> calendarImport = services_.calendarImport;
-    FlightReminderRequests& flights = services_.flights;
     auto refresh = calendarImport->refresh(reason, showUserFeedback, preferredPane);
-    const TodayCalendarImport::Outcome outcome = co_await std::move(refresh);
-    if (outcome.importedTaskCount > 0) {
-        auto flight = flights.scheduleNextFlightReminder(QStringLiteral("task_confirmed"));
-        co_await std::move(flight);
-    }
-    if (self && showUserFeedback && outcome.feedback) {
-        self->showFeedback(*outcome.feedback);
-    }
+    co_await std::move(refresh);
 }
 
 void TodayListActions::watchNextAction()

@@ -89,8 +89,8 @@ public:
     // The header's demo flight: a skipped flight is reported in the bar.
     void showDemoFlight();
     // One calendar refresh with the page's steps.
-    void refreshCalendarImports(TodayCalendarImport::RefreshReason reason, bool showUserFeedback,
-                                std::optional<TodayCalendarImport::PrivacyPane> preferredPane);
+    void refreshCalendarImports(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                std::optional<CalendarPrivacyPane> preferredPane);
 
 signals:
     void feedbackChanged();
@@ -99,8 +99,8 @@ signals:
 
 private:
     QCoro::Task<void> runDemoFlight();
-    QCoro::Task<void> runCalendarRefresh(TodayCalendarImport::RefreshReason reason, bool showUserFeedback,
-                                         std::optional<TodayCalendarImport::PrivacyPane> preferredPane);
+    QCoro::Task<void> runCalendarRefresh(CalendarImportRefreshReason reason, bool showUserFeedback,
+                                         std::optional<CalendarPrivacyPane> preferredPane);
     void deadlineTick();
     void calendarTick();
     void watchNextAction();

@@ -1,9 +1,8 @@
 #include "Today/TodayListView.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "App/NotificationHub.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "Core/LocalSettingsStore.h"
+#include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"
 #include "Today/AgentSourceToolbar.h"
 #include "Today/CalendarSourceToolbar.h"
@@ -21,6 +20,7 @@
 #include "UI/ScrollBars.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -36,8 +36,8 @@ constexpr int kTrailingPadding = 28;
 constexpr int kBottomPadding = 24;
 constexpr int kFeedbackBottom = 24;
 
-using Reason = TodayCalendarImport::RefreshReason;
-using Pane = TodayCalendarImport::PrivacyPane;
+using Reason = CalendarImportRefreshReason;
+using Pane = CalendarPrivacyPane;
 
 } // namespace
 
@@ -148,9 +148,9 @@ void TodayListView::buildPage()
                                              : static_cast<const CalendarImportStatus&>(*nullCalendarStatus_);
     calendarToolbar_ = new CalendarSourceToolbar(
         status, language,
-        {[this] { actions_->refreshCalendarImports(Reason::manual, true, std::nullopt); },
-         [this] { actions_->refreshCalendarImports(Reason::manual, true, Pane::calendar); },
-         [this] { actions_->refreshCalendarImports(Reason::manual, true, Pane::reminders); }},
+        {[this] { actions_->refreshCalendarImports(Reason::Manual, true, std::nullopt); },
+         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Calendar); },
+         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Reminders); }},
         content);
     stack->addWidget(calendarToolbar_);
     agentToolbar_ = new AgentSourceToolbar(services_.agentRunStore, language, content);

@@ -1,7 +1,7 @@
 // Reads one answer body as the extraction client does: the envelope, then every
 // candidate through normalisation.
 
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/TaskCandidateSchema.h"
 #include "Core/VellomarkError.h"
 

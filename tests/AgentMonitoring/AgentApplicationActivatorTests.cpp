@@ -1,6 +1,6 @@
 #include "AgentMonitoring/AgentApplicationActivator.h"
 
-#include "Platform/FakeRunningApplicationSource.h"
+#include "support/FakeRunningApplicationSource.h"
 
 #include <gtest/gtest.h>
 

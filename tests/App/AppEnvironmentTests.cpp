@@ -1,6 +1,6 @@
 #include "App/AppEnvironment.h"
 #include "App/FakeAppDependencies.h"
-#include "App/NotificationHub.h"
+#include "Core/NotificationHub.h"
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
 #include "support/FakeClock.h"

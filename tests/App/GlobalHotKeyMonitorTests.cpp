@@ -1,5 +1,5 @@
 #include "App/FakeGlobalHotKeyBackend.h"
-#include "App/GlobalHotKeyMonitor.h"
+#include "Capture/GlobalHotKeyMonitor.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
-#include "App/AppTerminationState.h"
-#include "App/NotificationHub.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "UI/LanguageSource.h"

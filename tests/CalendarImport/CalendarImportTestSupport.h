@@ -2,7 +2,7 @@
 
 #include "CalendarImport/CalendarImportMemoryStore.h"
 #include "CalendarImport/CalendarImportService.h"
-#include "Platform/FakeCalendarStore.h"
+#include "support/FakeCalendarStore.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 

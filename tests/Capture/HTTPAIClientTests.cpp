@@ -1,4 +1,4 @@
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Capture/HTTPAIClient.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"

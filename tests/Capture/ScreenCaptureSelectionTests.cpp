@@ -1,7 +1,7 @@
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/ScreenCaptureSelectionSession.h"
-#include "Platform/FakeScreenSnapshotSource.h"
+#include "support/FakeScreenSnapshotSource.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "support/AwaitTask.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "support/ColorAssertions.h"
 
 #include <QApplication>

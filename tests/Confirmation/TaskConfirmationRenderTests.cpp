@@ -2,7 +2,7 @@
 #include "Confirmation/CandidateReviewListPane.h"
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/TaskConfirmationHosts.h"
-#include "Confirmation/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkConfirmationDialog.h"
 #include "ConfirmationFixtures.h"
 #include "UI/PaintedRowList.h"
 #include "support/RenderOutput.h"

@@ -4,7 +4,7 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/ConfirmationPrioritySelector.h"
 #include "Confirmation/TaskConfirmationHosts.h"
-#include "Confirmation/VellomarkModalShell.h"
+#include "UI/VellomarkModalShell.h"
 #include "ConfirmationFixtures.h"
 #include "UI/FloatingPanel.h"
 #include "UI/PaintedRowList.h"

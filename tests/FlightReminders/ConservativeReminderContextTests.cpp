@@ -1,6 +1,6 @@
 #include "FlightReminders/ConservativeReminderContext.h"
-#include "Platform/FakeDisplayMirroringSource.h"
-#include "Platform/FakeFrontmostApplicationSource.h"
+#include "support/FakeDisplayMirroringSource.h"
+#include "support/FakeFrontmostApplicationSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FlightReminders/FlightSoundPlayer.h"
 #include "FlightReminders/FlightSoundWaveform.h"
-#include "Platform/FakeSoundOutput.h"
+#include "support/FakeSoundOutput.h"
 #include "Platform/QtSoundOutput.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"

@@ -1,4 +1,4 @@
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 #include "support/QtPrinters.h"
 

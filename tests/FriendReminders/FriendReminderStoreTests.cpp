@@ -1,4 +1,4 @@
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
 #include "Core/VellomarkError.h"
 #include "FriendReminders/FriendReminderTestSupport.h"

@@ -16,7 +16,7 @@
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "FriendReminders/UI/FriendRequestCard.h"
 #include "FriendReminders/UI/FriendSettingsToggleRow.h"
-#include "MainWindow/RootTheme.h"
+#include "UI/RootTheme.h"
 #include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
 #include "support/AwaitTask.h"

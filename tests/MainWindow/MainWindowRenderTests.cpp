@@ -1,6 +1,6 @@
-#include "App/CaptureHotKeyController.h"
+#include "Capture/CaptureHotKeyController.h"
 #include "App/FakeGlobalHotKeyBackend.h"
-#include "App/NotificationHub.h"
+#include "Core/NotificationHub.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "MainWindow/DiagnosticsView.h"

@@ -1,6 +1,6 @@
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "MainWindow/PageTitle.h"
-#include "MainWindow/RootTheme.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 #include "support/ColorAssertions.h"
 #include "support/RenderOutput.h"

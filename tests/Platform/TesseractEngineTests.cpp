@@ -1,4 +1,4 @@
-#include "Platform/FakeScreenSnapshotSource.h"
+#include "support/FakeScreenSnapshotSource.h"
 #include "Platform/QtScreenSnapshotSource.h"
 #include "Platform/TesseractEngine.h"
 #include "support/RenderedText.h"

@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalButtonStyles.h"
 #include "Settings/AgentIntegrationPresentation.h"
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"

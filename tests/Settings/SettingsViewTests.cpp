@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkConfirmationDialog.h"
 #include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsPaneButton.h"
 #include "Settings/SettingsPaneSidebar.h"

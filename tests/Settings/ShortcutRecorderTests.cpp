@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalButtonStyles.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Settings/SettingsTestRig.h"
 #include "Settings/SettingsView.h"

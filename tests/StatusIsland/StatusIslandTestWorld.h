@@ -3,7 +3,7 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
-#include "Platform/FakeGlobalMouseDownMonitorSource.h"
+#include "support/FakeGlobalMouseDownMonitorSource.h"
 #include "Platform/UserDefaults.h"
 #include "StatusIsland/StatusIslandScreenSource.h"
 #include "StatusIsland/StatusIslandWindowController.h"

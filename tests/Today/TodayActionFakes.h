@@ -60,7 +60,6 @@ public:
                                                           ReminderScheduleOptions) override
     {
         tasks.push_back(task);
-        co_return outcome;
     }
     void muteAllReminders(bool) override {}
 
@@ -86,25 +85,23 @@ public:
         std::optional<QDateTime> lastRefreshAt() const override { return std::nullopt; }
     };
     struct Call {
-        RefreshReason reason;
+        CalendarImportRefreshReason reason;
         bool showUserFeedback;
-        std::optional<PrivacyPane> pane;
+        std::optional<CalendarPrivacyPane> pane;
     };
 
     const CalendarImportStatus& status() const override { return status_; }
-    QCoro::Task<Outcome> refresh(RefreshReason reason, bool showUserFeedback,
-                                 std::optional<PrivacyPane> pane) override
+    QCoro::Task<void> refresh(CalendarImportRefreshReason reason, bool showUserFeedback,
+                              std::optional<CalendarPrivacyPane> pane) override
     {
         calls.push_back({reason, showUserFeedback, pane});
         if (holds) {
             co_await qCoro(this, &FakeCalendarImport::released);
         }
-        co_return outcome;
     }
     void release() { emit released(); }
 
     bool holds = false;
-    Outcome outcome;
     std::vector<Call> calls;
 
 signals:

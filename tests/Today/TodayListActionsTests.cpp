@@ -233,24 +233,21 @@ TEST_F(TodayListActionsTest, CalendarRefreshesRunOnAppearingAndEveryTenMinutesAn
     actions->appear();
     settle();
     ASSERT_EQ(calendar->calls.size(), 1u);
-    EXPECT_EQ(calendar->calls[0].reason, TodayCalendarImport::RefreshReason::automatic);
+    EXPECT_EQ(calendar->calls[0].reason, CalendarImportRefreshReason::Automatic);
     EXPECT_FALSE(calendar->calls[0].showUserFeedback);
     services->clock.advance(600s);
     EXPECT_EQ(calendar->calls.size(), 2u);
 
-    // A manual refresh reports its message; one that added tasks asks for the next flight.
-    calendar->outcome = {2, QStringLiteral("Imported 2 local calendar tasks.")};
-    actions->refreshCalendarImports(TodayCalendarImport::RefreshReason::manual, true,
-                                    TodayCalendarImport::PrivacyPane::reminders);
+    // A manual refresh passes its reason, report wish and pane on.
+    actions->refreshCalendarImports(CalendarImportRefreshReason::Manual, true, CalendarPrivacyPane::Reminders);
     settle();
-    EXPECT_EQ(calendar->calls.back().pane, TodayCalendarImport::PrivacyPane::reminders);
-    ASSERT_TRUE(actions->feedback());
-    EXPECT_EQ(actions->feedback()->message, QStringLiteral("Imported 2 local calendar tasks."));
-    EXPECT_TRUE(services->telemetry.flightReasons().contains(QStringLiteral("task_confirmed")));
+    EXPECT_EQ(calendar->calls.back().reason, CalendarImportRefreshReason::Manual);
+    EXPECT_TRUE(calendar->calls.back().showUserFeedback);
+    EXPECT_EQ(calendar->calls.back().pane, CalendarPrivacyPane::Reminders);
 
     // The page goes while a refresh is still running: the refresh ends without it.
     calendar->holds = true;
-    actions->refreshCalendarImports(TodayCalendarImport::RefreshReason::manual, true, std::nullopt);
+    actions->refreshCalendarImports(CalendarImportRefreshReason::Manual, true, std::nullopt);
     actions.reset();
     calendar->release();
     settle();

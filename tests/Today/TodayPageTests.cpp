@@ -1,6 +1,6 @@
 #include "AgentMonitoring/AgentRunStore.h"
-#include "App/NotificationHub.h"
-#include "Confirmation/VellomarkModalShell.h"
+#include "Core/NotificationHub.h"
+#include "UI/VellomarkModalShell.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Today/AgentSourceToolbar.h"
 #include "Today/CalendarSourceToolbar.h"

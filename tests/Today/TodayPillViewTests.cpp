@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "Today/AgentRunPill.h"
 #include "Today/CalendarSourceToolbar.h"
 #include "Today/RowIconButton.h"

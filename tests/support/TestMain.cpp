@@ -1,12 +1,20 @@
 #include "support/TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// Every suite shares this main(): GoogleTest reads its flags first; when CTest only lists
+#ifdef VELLOMARK_TEST_MAIN_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+// Every suite shares this main(), built with a QApplication for the view suites and a
+// QCoreApplication for the suites over the core: GoogleTest reads its flags first; when CTest only lists
 // the tests no QApplication is created, so listing works on a machine without a display.
 // The whole process runs with a temporary HOME and XDG folders, and each test that derives
 // from IsolatedHomeTest gets fresh ones of its own.
@@ -22,7 +30,7 @@ int main(int argc, char* argv[])
     QTemporaryDir processHome(QDir::tempPath() + QStringLiteral("/vellomark-test-XXXXXX"));
     vellomark::test::pointHomeAt(processHome.path());
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VellomarkTests"));
+    TestApplication app(argc, argv);
+    TestApplication::setApplicationName(QStringLiteral("VellomarkTests"));
     return RUN_ALL_TESTS();
 }

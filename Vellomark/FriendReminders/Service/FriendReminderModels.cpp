@@ -1,6 +1,6 @@
 #include "FriendReminders/Service/FriendReminderModels.h"
 
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"
 

@@ -1,6 +1,6 @@
 #include "FriendReminders/Service/FriendReminderStore.h"
 
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"

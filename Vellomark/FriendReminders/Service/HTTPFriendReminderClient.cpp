@@ -1,6 +1,6 @@
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
 
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkAPIConfig.h"

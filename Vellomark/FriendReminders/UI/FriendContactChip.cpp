@@ -1,8 +1,8 @@
 #include "FriendReminders/UI/FriendContactChip.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/PlainText.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/TextLabel.h"

@@ -8,10 +8,10 @@
 #include "FriendReminders/UI/FriendModalIconActionButton.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "FriendReminders/UI/FriendStatusBadge.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>

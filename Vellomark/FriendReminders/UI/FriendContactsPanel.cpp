@@ -6,9 +6,9 @@
 #include "FriendReminders/UI/FriendListParts.h"
 #include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "Core/TextMetrics.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QFontMetricsF>

@@ -1,15 +1,15 @@
 #include "FriendReminders/UI/FriendListParts.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
 #include "FriendReminders/UI/FriendModalHeaderText.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QHBoxLayout>
 

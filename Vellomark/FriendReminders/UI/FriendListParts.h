@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Confirmation/VellomarkModalShell.h"
 #include "FriendReminders/UI/FriendContactFilter.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QAbstractButton>
 

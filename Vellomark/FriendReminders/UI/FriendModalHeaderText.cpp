@@ -1,7 +1,7 @@
 #include "FriendReminders/UI/FriendModalHeaderText.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 
 namespace vellomark {
 

@@ -1,15 +1,15 @@
 #include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "FriendReminders/UI/FriendQuietHoursRules.h"
 #include "FriendReminders/UI/FriendQuietPresetButton.h"
 #include "FriendReminders/UI/FriendQuietTimeField.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "FriendReminders/UI/FriendQuietTimeField.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QLineEdit>

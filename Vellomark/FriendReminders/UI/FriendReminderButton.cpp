@@ -1,9 +1,9 @@
 #include "FriendReminders/UI/FriendReminderButton.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 

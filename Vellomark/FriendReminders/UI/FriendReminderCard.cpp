@@ -1,6 +1,6 @@
 #include "FriendReminders/UI/FriendReminderCard.h"
 
-#include "MainWindow/RootTheme.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 

@@ -1,17 +1,17 @@
 #include "FriendReminders/UI/FriendReminderContactsModal.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactModalRow.h"
 #include "FriendReminders/UI/FriendContactsModalHeader.h"
 #include "FriendReminders/UI/FriendListParts.h"
 #include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
 #include "UI/LazyRowList.h"
+#include "UI/RootTheme.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>

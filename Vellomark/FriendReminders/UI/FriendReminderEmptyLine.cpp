@@ -1,7 +1,7 @@
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QVBoxLayout>

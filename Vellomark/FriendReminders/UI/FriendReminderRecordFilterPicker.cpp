@@ -1,9 +1,9 @@
 #include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
 
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 
 #include <QMouseEvent>

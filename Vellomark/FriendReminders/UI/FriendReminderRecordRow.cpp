@@ -10,10 +10,10 @@
 #include "FriendReminders/UI/FriendReminderRecordsHeader.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "FriendReminders/UI/FriendStatusBadge.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
+#include "UI/RootTheme.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 

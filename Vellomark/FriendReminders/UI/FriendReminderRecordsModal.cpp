@@ -1,7 +1,5 @@
 #include "FriendReminders/UI/FriendReminderRecordsModal.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalShell.h"
 #include "Core/TaskStore.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendListParts.h"
@@ -12,13 +10,15 @@
 #include "FriendReminders/UI/FriendReminderRecordModalRow.h"
 #include "FriendReminders/UI/FriendReminderRecordsModalHeader.h"
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/LazyRowList.h"
+#include "UI/RootTheme.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>

@@ -9,9 +9,9 @@
 #include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
 #include "FriendReminders/UI/FriendReminderRecordsHeader.h"
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 
-#include "MainWindow/RootTheme.h"
+#include "UI/RootTheme.h"
 
 namespace vellomark {
 

@@ -19,8 +19,8 @@
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 #include "FriendReminders/UI/FriendRequestCard.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/SheetPresenter.h"
 
 #include <QClipboard>

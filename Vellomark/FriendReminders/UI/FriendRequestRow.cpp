@@ -2,9 +2,9 @@
 
 #include "FriendReminders/UI/FriendAvatar.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>

@@ -9,8 +9,8 @@
 //     CAPTURE_REQUESTED
 // each time the registered hot key is pressed. Exit status 2 when it could not start.
 
-#include "App/CaptureHotKeyController.h"
-#include "Confirmation/VellomarkModalButtonStyles.h"
+#include "Capture/CaptureHotKeyController.h"
+#include "UI/VellomarkModalButtonStyles.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Core/TaskStore.h"

@@ -1,8 +1,8 @@
-#include "Confirmation/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkConfirmationDialog.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/GlobalHotKeyMonitor.h"
+#include "Capture/GlobalHotKeyMonitor.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
 

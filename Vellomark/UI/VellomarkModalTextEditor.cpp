@@ -1,7 +1,7 @@
-#include "Confirmation/VellomarkModalTextEditor.h"
+#include "UI/VellomarkModalTextEditor.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/RootTheme.h"
+#include "UI/RootTheme.h"
 
 #include "UI/Colors.h"
 

@@ -1,4 +1,4 @@
-#include "FlightReminders/PixelPlaneMark.h"
+#include "UI/PixelPlaneMark.h"
 
 #include "UI/Shapes.h"
 

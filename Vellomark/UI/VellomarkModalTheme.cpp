@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkModalTheme.h"
+#include "UI/VellomarkModalTheme.h"
 
 #include "UI/Colors.h"
 

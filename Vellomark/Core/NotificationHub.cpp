@@ -1,4 +1,4 @@
-#include "App/NotificationHub.h"
+#include "Core/NotificationHub.h"
 
 namespace vellomark {
 

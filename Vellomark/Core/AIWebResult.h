@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/TaskCandidate.h"
 #include "Core/JsonCoding.h"
+#include "Core/TaskCandidate.h"
 
 #include <QByteArray>
 #include <QDateTime>

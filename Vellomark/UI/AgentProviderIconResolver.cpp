@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentProviderIconResolver.h"
+#include "UI/AgentProviderIconResolver.h"
 
 #include "Platform/DesktopApplications.h"
 #include "UI/Shapes.h"

@@ -1,12 +1,12 @@
-#include "Confirmation/DueTimePickerPopover.h"
+#include "UI/DueTimePickerPopover.h"
 
-#include "Confirmation/VellomarkModalButtonStyles.h"
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -64,9 +64,10 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto* title =
-        new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, content);
-    title->setText([](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); }, language);
+    auto* title = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), VellomarkTheme::primaryText(),
+                                    1, content);
+    title->setText([](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); },
+                   language);
     column->addWidget(title);
 
     auto* picker = new QDateTimeEdit(content);

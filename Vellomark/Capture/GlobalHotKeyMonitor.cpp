@@ -1,4 +1,4 @@
-#include "App/GlobalHotKeyMonitor.h"
+#include "Capture/GlobalHotKeyMonitor.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkModalHeaderGeometry.h"
+#include "UI/VellomarkModalHeaderGeometry.h"
 
 #include <algorithm>
 

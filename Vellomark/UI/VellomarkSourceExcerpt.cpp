@@ -1,7 +1,7 @@
-#include "Confirmation/VellomarkSourceExcerpt.h"
+#include "UI/VellomarkSourceExcerpt.h"
 
-#include "Confirmation/VellomarkModalTheme.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"

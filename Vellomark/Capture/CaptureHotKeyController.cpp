@@ -1,4 +1,4 @@
-#include "App/CaptureHotKeyController.h"
+#include "Capture/CaptureHotKeyController.h"
 
 #include "Core/AppCopy.h"
 #include "Core/ShortcutKeyToken.h"

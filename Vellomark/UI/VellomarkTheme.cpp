@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include "UI/Colors.h"
 

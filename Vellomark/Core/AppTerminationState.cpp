@@ -1,4 +1,4 @@
-#include "App/AppTerminationState.h"
+#include "Core/AppTerminationState.h"
 
 namespace vellomark {
 
