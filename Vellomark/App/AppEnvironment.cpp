@@ -6,7 +6,6 @@
 #include "Capture/MockAIClient.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
-#include "Core/BackgroundWork.h"
 #include "Core/NotificationHub.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FlightReminders/FlightReminderPanelController.h"
@@ -16,10 +15,7 @@
 #include "Platform/PrivateFileStore.h"
 #include "Platform/QtScreenSnapshotSource.h"
 
-#include <QCoroFuture>
 #include <QPointer>
-
-using namespace std::chrono_literals;
 
 namespace vellomark {
 
@@ -27,15 +23,11 @@ namespace {
 
 // How often the backend credential is read again, so storing or removing it takes
 // effect without a restart.
-constexpr std::chrono::milliseconds kSessionRecheckInterval = 60s;
 
 QCoro::Task<ReminderScheduleOutcome> readyOutcome(ReminderScheduleOutcome outcome)
 {
     co_return outcome;
 }
-
-// Product-triggered flight requests for one task closer together than this are refused.
-constexpr qint64 kProductFlightRequestWindowMs = 2000;
 
 } // namespace
 
@@ -68,7 +60,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
       logger_(std::move(dependencies.logger)), diagnosticsReporter_(clock_),
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
-      telemetry_(logger_), delayedWork_(clock_)
+      telemetry_(logger_), mainWindowOpening_(clock_)
 {
     defaults_->setEventLog([logger = logger_](const QString& event) { logger.error(event); });
     PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
@@ -102,12 +94,15 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         *taskStore_, *settingsStore_, *reminderScheduler_, telemetry_, logger_, clock_,
         [weakEnvironment](const QUuid& taskID) {
             if (weakEnvironment) {
-                weakEnvironment->openTaskInTodayList(taskID);
+                weakEnvironment->mainWindowOpening_.openTaskInTodayList(taskID);
             }
         });
+    settingsCommands_ =
+        std::make_unique<SettingsCommands>(*settingsStore_, *flightReminderRequests_, logger_);
     // The menu's mute command, whether or not the main window is open.
-    NotificationHub::defaultHub().observe(NotificationName::muteFlightReminders, this,
-                                          [this](const QVariant&) { updateFlightRemindersEnabled(false); });
+    NotificationHub::defaultHub().observe(
+        NotificationName::muteFlightReminders, this,
+        [this](const QVariant&) { settingsCommands_->updateFlightRemindersEnabled(false); });
     runningApplications_ = dependencies.runningApplications
                                ? std::move(dependencies.runningApplications)
                                : RunningApplicationSource::createForApplication();
@@ -142,7 +137,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         std::move(dependencies.detectAgentProviders),
         {}});
     // The backend session: the "Authorization" value kept in the keychain, read off the
-    // GUI thread by reloadBackendSession().
+    // GUI thread by the session reloader.
     sessionProvider_ = std::make_shared<KeychainAuthSessionProvider>(
         dependencies.sessionKeychain ? dependencies.sessionKeychain
         : dependencies.keychain      ? dependencies.keychain
@@ -151,11 +146,17 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
         &networkSession_, sessionProvider_,
         HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)));
     friendReminderStore_ = std::make_unique<FriendReminderStore>(friendReminderClient_, logger_);
+    backendSessionReloader_ = std::make_unique<BackendSessionReloader>(
+        sessionProvider_, *friendReminderStore_, clock_, logger_, [weakEnvironment] {
+            if (weakEnvironment) {
+                weakEnvironment->startFriendReminderPollingSchedulerIfNeeded();
+            }
+        });
     friendReminderFlightBridge_ = std::make_unique<FriendReminderFlightBridge>(
         *taskStore_, *settingsStore_, *reminderScheduler_, *friendReminderStore_, telemetry_, logger_, clock_,
         [weakEnvironment] {
             if (weakEnvironment) {
-                weakEnvironment->openMainWindow(NotificationName::openFriendReminders);
+                weakEnvironment->mainWindowOpening_.open(NotificationName::openFriendReminders);
             }
         });
 
@@ -195,7 +196,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                 weakEnvironment.data(),
                 [weakEnvironment, reason] {
                     if (weakEnvironment) {
-                        static_cast<void>(weakEnvironment->scheduleNextFlightReminder(reason));
+                        static_cast<void>(
+                            weakEnvironment->flightReminderRequests_->scheduleNextFlightReminder(reason));
                     }
                 },
                 Qt::QueuedConnection);
@@ -233,7 +235,7 @@ AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> devi
 
 void AppEnvironment::runStartupSequence()
 {
-    registerConfiguredHotKeyIfNeeded();
+    captureHotKeyController_->registerConfiguredHotKeyIfNeeded();
     if (processEnvironment_.contains(kTestHostVariable)) {
         stoppedForTestHost_ = true;
         return;
@@ -244,76 +246,10 @@ void AppEnvironment::runStartupSequence()
     if (settingsStore_->settings().agentMonitoringEnabled) {
         agentMonitorCoordinator_->start();
     }
-    QMetaObject::invokeMethod(this, &AppEnvironment::reloadBackendSession, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(backendSessionReloader_.get(), &BackendSessionReloader::reload,
+                              Qt::QueuedConnection);
     startDueTaskReminderSchedulerIfNeeded();
     startFriendReminderPollingSchedulerIfNeeded();
-}
-
-void AppEnvironment::registerConfiguredHotKeyIfNeeded()
-{
-    captureHotKeyController_->registerConfiguredHotKeyIfNeeded();
-}
-
-void AppEnvironment::suspendCaptureHotKeyForEditing()
-{
-    captureHotKeyController_->suspendForEditing();
-}
-
-void AppEnvironment::restoreCaptureHotKeyAfterEditing()
-{
-    captureHotKeyController_->restoreAfterEditing();
-}
-
-bool AppEnvironment::updateCaptureHotKey(const CaptureHotKey& hotKey)
-{
-    emit willChange();
-    return captureHotKeyController_->update(hotKey);
-}
-
-void AppEnvironment::updateStatusIslandMode(StatusIslandMode mode)
-{
-    emit willChange();
-    settingsStore_->updateStatusIslandMode(mode);
-    logger_.info(QStringLiteral("status_island_mode_updated"),
-                 {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
-}
-
-void AppEnvironment::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
-{
-    emit willChange();
-    settingsStore_->updateDefaultTodaySortMode(mode);
-    logger_.info(QStringLiteral("today_default_sort_updated"),
-                 {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
-}
-
-void AppEnvironment::updateLanguage(AppLanguage language)
-{
-    emit willChange();
-    settingsStore_->updateLanguage(language);
-    logger_.info(QStringLiteral("language_updated"),
-                 {{QStringLiteral("language"), PrivacyLogValue::publicText(toRaw(language))}});
-}
-
-void AppEnvironment::openMainWindow(const QString& notificationName)
-{
-    MainWindowLookup::activateApplication();
-    if (MainWindowLookup::mainWindows().isEmpty() && mainWindowOpener_) {
-        mainWindowOpener_();
-    }
-    QPointer<AppEnvironment> weak(this);
-    delayedWork_.runAfter(80ms, [weak, notificationName] {
-        if (weak) {
-            weak->bringMainWindowForward();
-        }
-        NotificationHub::defaultHub().post(notificationName);
-    });
-}
-
-void AppEnvironment::bringMainWindowForward()
-{
-    for (QWidget* window : MainWindowLookup::mainWindows()) {
-        MainWindowLookup::bringForward(window);
-    }
 }
 
 void AppEnvironment::requestStartCapturePipeline(const QString& source)
@@ -327,48 +263,6 @@ void AppEnvironment::requestStartCapturePipeline(const QString& source)
     logger_.info(QStringLiteral("capture_pipeline_requested"),
                  {{QStringLiteral("source"), PrivacyLogValue::publicText(source)}});
     floatingCapturePipelineController_->start(source);
-}
-
-QCoro::Task<ReminderScheduleOutcome> AppEnvironment::scheduleFlightReminder(TodoTask task, QString reason,
-                                                                            ReminderScheduleOptions options)
-{
-    return flightReminderRequests_->scheduleFlightReminder(std::move(task), std::move(reason), options);
-}
-
-QCoro::Task<void> AppEnvironment::scheduleNextFlightReminder(QString reason)
-{
-    return flightReminderRequests_->scheduleNextFlightReminder(std::move(reason));
-}
-
-QCoro::Task<std::optional<ReminderScheduleOutcome>> AppEnvironment::showDemoFlightReminder()
-{
-    return flightReminderRequests_->showDemoFlightReminder();
-}
-
-void AppEnvironment::updateFlightRemindersEnabled(bool enabled)
-{
-    emit willChange();
-    flightReminderRequests_->updateFlightRemindersEnabled(enabled);
-}
-
-void AppEnvironment::updateFlightReminderFrequency(FlightReminderFrequency frequency)
-{
-    emit willChange();
-    flightReminderRequests_->updateFlightReminderFrequency(frequency);
-}
-
-void AppEnvironment::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
-{
-    emit willChange();
-    flightReminderRequests_->updateFlightReminderLeadTime(leadTime);
-}
-
-void AppEnvironment::openTaskInTodayList(const QUuid& taskID)
-{
-    openMainWindow(NotificationName::openTodayList);
-    delayedWork_.runAfter(120ms, [taskID] {
-        NotificationHub::defaultHub().post(NotificationName::openTodayList, QVariant::fromValue(taskID));
-    });
 }
 
 void AppEnvironment::startDueTaskReminderSchedulerIfNeeded()
@@ -411,52 +305,6 @@ QCoro::Task<ReminderScheduleOutcome> AppEnvironment::scheduleFriendReminderFligh
     return friendReminderFlightBridge_->scheduleFriendReminderFlight(std::move(record));
 }
 
-void AppEnvironment::reloadBackendSession()
-{
-    if (sessionReloadRunning_) {
-        return;
-    }
-    sessionReloadRunning_ = true;
-    QCoro::Task<void> running = reloadBackendSessionNow();
-    static_cast<void>(running);
-}
-
-QCoro::Task<void> AppEnvironment::reloadBackendSessionNow()
-{
-    QPointer<AppEnvironment> self(this);
-    std::shared_ptr<KeychainAuthSessionProvider> provider = sessionProvider_;
-    // The keychain may block (a slow bus, an unlock prompt): read it on a worker thread.
-    QFuture<bool> reading = runInBackground([provider] { return provider->reload(); });
-    const bool changed = co_await reading;
-    if (!self) {
-        co_return;
-    }
-    sessionReloadRunning_ = false;
-    sessionRecheck_ = clock_.schedule(kSessionRecheckInterval, [self] {
-        if (self) {
-            self->reloadBackendSession();
-        }
-    });
-    const bool firstRead = !sessionEverRead_;
-    sessionEverRead_ = true;
-    if (!changed && !firstRead) {
-        co_return;
-    }
-    if (changed && !firstRead) {
-        // Another account's data must not stay on the page, nor arrive late.
-        friendReminderStore_->clearForSignOut();
-        logger_.info(QStringLiteral("backend_session_changed"));
-    }
-    if (sessionProvider_->currentSession()) {
-        auto refresh = friendReminderStore_->refreshAll();
-        co_await std::move(refresh);
-        if (!self) {
-            co_return;
-        }
-    }
-    startFriendReminderPollingSchedulerIfNeeded();
-}
-
 void AppEnvironment::configureAgentLifecycleObservation()
 {
     if (applicationTerminationObserver_) {
@@ -467,7 +315,7 @@ void AppEnvironment::configureAgentLifecycleObservation()
         hub.observe(NotificationName::applicationTerminationRequested, this,
                     [this](const QVariant&) { agentMonitorCoordinator_->stop(true, clock_.now()); });
     agentOpenObserver_ = hub.observe(NotificationName::requestOpenAgentTasks, this, [this](const QVariant&) {
-        openMainWindow(NotificationName::openAgentTasks);
+        mainWindowOpening_.open(NotificationName::openAgentTasks);
     });
 }
 

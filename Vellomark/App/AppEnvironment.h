@@ -6,7 +6,7 @@
 #include "AgentMonitoring/AgentMonitorCoordinator.h"
 #include "AgentMonitoring/AgentRunStore.h"
 #include "App/DatabasePreload.h"
-#include "App/DelayedWorkQueue.h"
+#include "App/MainWindowOpening.h"
 #include "Capture/AIClient.h"
 #include "Capture/CaptureHotKeyController.h"
 #include "Capture/CapturePipelineServices.h"
@@ -28,6 +28,7 @@
 #include "FlightReminders/FlightReminderPanelPresenting.h"
 #include "FlightReminders/FlightReminderRequests.h"
 #include "FlightReminders/LocalReminderScheduler.h"
+#include "FriendReminders/Service/BackendSessionReloader.h"
 #include "FriendReminders/Service/FriendReminderClient.h"
 #include "FriendReminders/Service/FriendReminderFlightBridge.h"
 #include "FriendReminders/Service/FriendReminderPollingScheduler.h"
@@ -39,6 +40,7 @@
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/RunningApplicationSource.h"
 #include "Platform/UserDefaults.h"
+#include "Settings/SettingsCommands.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -109,6 +111,8 @@ public:
     // The services that views use, for the application to hand to them. A service gets an
     // accessor here when a view (or a test of start-up) needs it.
     TaskStore& taskStore() { return *taskStore_; }
+    // The settings file the environment was built over.
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     AgentRunStore& agentRunStore() { return *agentRunStore_; }
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
     // The local database; its savingProblem() is what the main window tells the user.
@@ -122,7 +126,10 @@ public:
         return *floatingCapturePipelineController_;
     }
     ReminderScheduler& reminderScheduler() { return *reminderScheduler_; }
+    // The gate every task flight passes, the flight of the next task and the demo flight.
     FlightReminderRequests& flightReminderRequests() { return *flightReminderRequests_; }
+    // Every settings change a view makes.
+    SettingsCommands& settingsCommands() { return *settingsCommands_; }
     DueTaskReminderScheduler* dueTaskReminderScheduler() { return dueTaskReminderScheduler_.get(); }
     AgentMonitorCoordinator& agentMonitorCoordinator() { return *agentMonitorCoordinator_; }
     AgentCompletionReminderQueue& agentReminderQueue() { return *agentReminderQueue_; }
@@ -142,45 +149,15 @@ public:
     // Whether start-up stopped after the hot key because a test host was detected.
     bool stoppedForTestHost() const { return stoppedForTestHost_; }
 
-    // Opens the main window when none exists; set by the main window.
-    void setMainWindowOpener(std::function<void()> opener) { mainWindowOpener_ = std::move(opener); }
-    bool hasMainWindowOpener() const { return static_cast<bool>(mainWindowOpener_); }
+    // Brings the main window to a page; its opener is set by the main window's owner.
+    MainWindowOpening& mainWindowOpening() { return mainWindowOpening_; }
 
     bool hasAgentLifecycleObservers() const { return static_cast<bool>(applicationTerminationObserver_); }
     int agentDetectionGeneration() const { return agentIntegration_->detectionGeneration(); }
 
-    // The capture hot key, through its controller. Registers the saved key once; later
-    // calls do nothing after a success.
-    void registerConfiguredHotKeyIfNeeded();
-
-    // The shortcut settings pane: suspend while recording, restore without a new key,
-    // or register and save a recorded key (false when it could not be registered; the
-    // controller then holds the message).
-    void suspendCaptureHotKeyForEditing();
-    void restoreCaptureHotKeyAfterEditing();
-    bool updateCaptureHotKey(const CaptureHotKey& hotKey);
-
-    // Settings setters: change signal, store setter, one info log line.
-    void updateStatusIslandMode(StatusIslandMode mode);
-    void updateDefaultTodaySortMode(DefaultTodaySortMode mode);
-    void updateLanguage(AppLanguage language);
-
-    // Activates the application, opens the main window when none exists and, 0.08 s
-    // later, raises it and posts `notificationName`.
-    void openMainWindow(const QString& notificationName);
-
     // The one entry of every capture request ("hotkey", "status_island", "today_toolbar").
     void requestStartCapturePipeline(const QString& source);
 
-    // Flight reminders: the gate every task flight passes (see FlightReminderRequests),
-    // the flight of the next task, the demo flight and the flight settings.
-    QCoro::Task<ReminderScheduleOutcome> scheduleFlightReminder(TodoTask task, QString reason,
-                                                                ReminderScheduleOptions options);
-    QCoro::Task<void> scheduleNextFlightReminder(QString reason);
-    QCoro::Task<std::optional<ReminderScheduleOutcome>> showDemoFlightReminder();
-    void updateFlightRemindersEnabled(bool enabled);
-    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
-    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
     void startDueTaskReminderSchedulerIfNeeded();
     // Friend reminders: the polling loop runs while the session seam reports a session; a
     // due delivery becomes a flight through the bridge.
@@ -188,14 +165,10 @@ public:
     QCoro::Task<ReminderScheduleOutcome> scheduleFriendReminderFlight(FriendReminderRecord record);
     // Reads the backend credential again (off the GUI thread); on a change of session the
     // friend data of the old one is cleared, then refreshed and polled for the new one.
-    void reloadBackendSession();
+    BackendSessionReloader& backendSessionReloader() { return *backendSessionReloader_; }
     // Agent monitoring.
     void configureAgentLifecycleObservation();
     void refreshAgentIntegrationStatus();
-
-signals:
-    // Sent before a settings setter or a hot-key change alters what views show.
-    void willChange();
 
 private:
     explicit AppEnvironment(Dependencies dependencies);
@@ -205,11 +178,6 @@ private:
     // on the configured base URL.
     std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                                                  std::shared_ptr<AuthSessionProviding> authSessionProvider);
-    void bringMainWindowForward();
-    // A flight's "open" action: the main window at the Today list, then (0.12 s later) the
-    // Today list pointed at the task.
-    void openTaskInTodayList(const QUuid& taskID);
-    QCoro::Task<void> reloadBackendSessionNow();
 
     std::shared_ptr<UserDefaults> defaults_;
     const ProcessEnvironment& processEnvironment_;
@@ -222,6 +190,7 @@ private:
     std::unique_ptr<TaskStore> taskStore_;
     std::unique_ptr<LocalReminderScheduler> reminderScheduler_;
     std::unique_ptr<FlightReminderRequests> flightReminderRequests_;
+    std::unique_ptr<SettingsCommands> settingsCommands_;
     std::unique_ptr<RunningApplicationSource> runningApplications_;
     std::unique_ptr<AgentApplicationActivator> agentApplicationActivator_;
     std::unique_ptr<AgentCompletionReminderQueue> agentReminderQueue_;
@@ -230,6 +199,7 @@ private:
     std::shared_ptr<KeychainAuthSessionProvider> sessionProvider_;
     std::shared_ptr<FriendReminderClient> friendReminderClient_;
     std::unique_ptr<FriendReminderStore> friendReminderStore_;
+    std::unique_ptr<BackendSessionReloader> backendSessionReloader_;
     std::unique_ptr<FriendReminderFlightBridge> friendReminderFlightBridge_;
     DiagnosticsReporter diagnosticsReporter_;
     TaskDataExporter dataExporter_;
@@ -247,13 +217,9 @@ private:
     std::unique_ptr<FriendReminderPollingScheduler> friendReminderPollingScheduler_;
 
     bool stoppedForTestHost_ = false;
-    std::function<void()> mainWindowOpener_;
     QMetaObject::Connection applicationTerminationObserver_;
     QMetaObject::Connection agentOpenObserver_;
-    DelayedWorkQueue delayedWork_;
-    bool sessionReloadRunning_ = false;
-    bool sessionEverRead_ = false;
-    std::unique_ptr<ClockTimer> sessionRecheck_;
+    MainWindowOpening mainWindowOpening_;
 };
 
 } // namespace vellomark

@@ -12,7 +12,6 @@
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "MainWindow/RootView.h"
 #include "Platform/ScreenRecordingPermission.h"
-#include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
@@ -62,11 +61,13 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
     mainWindow_->rootView().setServices(rootViewServices());
-    environment_->setMainWindowOpener([this] { openMainWindowScene(); });
-    menuBarCommands_ = std::make_unique<VellomarkMenuBarCommands>(
-        [this] { openMainWindowScene(); },
-        [environment = environment_.get()](const QString& name) { environment->openMainWindow(name); },
-        language);
+    environment_->mainWindowOpening().setOpener([this] { openMainWindowScene(); });
+    menuBarCommands_ =
+        std::make_unique<VellomarkMenuBarCommands>([this] { openMainWindowScene(); },
+                                                   [environment = environment_.get()](const QString& name) {
+                                                       environment->mainWindowOpening().open(name);
+                                                   },
+                                                   language);
 }
 
 StatusIslandServices VellomarkApp::statusIslandServices()
@@ -74,7 +75,7 @@ StatusIslandServices VellomarkApp::statusIslandServices()
     AppEnvironment* environment = environment_.get();
     return {&environment->taskStore(), &environment->settingsStore(), &environment->agentRunStore(),
             [environment] { environment->requestStartCapturePipeline(QStringLiteral("status_island")); },
-            [environment](const QString& name) { environment->openMainWindow(name); }};
+            [environment](const QString& name) { environment->mainWindowOpening().open(name); }};
 }
 
 RootViewServices VellomarkApp::rootViewServices()
@@ -97,7 +98,8 @@ RootViewServices VellomarkApp::rootViewServices()
         friendServices.telemetry = &environment.telemetry();
         friendServices.scheduleFlightReminder = [&environment](TodoTask task, QString reason,
                                                                ReminderScheduleOptions options) {
-            return environment.scheduleFlightReminder(std::move(task), std::move(reason), options);
+            return environment.flightReminderRequests().scheduleFlightReminder(std::move(task),
+                                                                               std::move(reason), options);
         };
         friendServices.scheduleFriendReminderFlight = [&environment](FriendReminderRecord record) {
             return environment.scheduleFriendReminderFlight(std::move(record));
@@ -112,12 +114,15 @@ RootViewServices VellomarkApp::rootViewServices()
             {environment.taskStore(), environment.agentRunStore(), environment.settingsStore(),
              environment.telemetry(), environment.flightReminderRequests(), environment.clock(),
              [&environment](const QString& source) { environment.requestStartCapturePipeline(source); },
-             [&environment](DefaultTodaySortMode mode) { environment.updateDefaultTodaySortMode(mode); },
+             [&environment](DefaultTodaySortMode mode) {
+                 environment.settingsCommands().updateDefaultTodaySortMode(mode);
+             },
              [&environment]() -> std::shared_ptr<TodayCalendarImport> {
                  return std::make_shared<LocalCalendarImport>(LocalCalendarImport::Dependencies{
-                     UserDefaults::standard(), environment.taskStore(), environment.telemetry(),
+                     environment.defaults(), environment.taskStore(), environment.telemetry(),
                      environment.clock(), ui::LanguageSource::shared(), [&environment] {
-                         return environment.scheduleNextFlightReminder(QStringLiteral("task_confirmed"));
+                         return environment.flightReminderRequests().scheduleNextFlightReminder(
+                             QStringLiteral("task_confirmed"));
                      }});
              }},
             parent);
@@ -161,35 +166,15 @@ SettingsServices VellomarkApp::settingsServices()
     services.logger = environment->logger();
     services.clock = &environment->clock();
     services.agentIntegration = settingsAgents_.get();
-    services.willChange = [environment] { emit environment->willChange(); };
-    services.updateStatusIslandMode = [environment](StatusIslandMode mode) {
-        environment->updateStatusIslandMode(mode);
+    services.commands = &environment->settingsCommands();
+    CaptureHotKeyController* hotKey = &environment->captureHotKeyController();
+    services.suspendCaptureHotKeyForEditing = [hotKey] { hotKey->suspendForEditing(); };
+    services.restoreCaptureHotKeyAfterEditing = [hotKey] { hotKey->restoreAfterEditing(); };
+    services.updateCaptureHotKey = [environment, hotKey](const CaptureHotKey& chord) {
+        environment->settingsCommands().announceChange();
+        return hotKey->update(chord);
     };
-    services.updateDefaultTodaySortMode = [environment](DefaultTodaySortMode mode) {
-        environment->updateDefaultTodaySortMode(mode);
-    };
-    services.updateLanguage = [environment](AppLanguage language) { environment->updateLanguage(language); };
-    services.updateFlightRemindersEnabled = [environment](bool on) {
-        environment->updateFlightRemindersEnabled(on);
-    };
-    services.updateFlightReminderLeadTime = [environment](FlightReminderLeadTime value) {
-        environment->updateFlightReminderLeadTime(value);
-    };
-    services.updateFlightReminderFrequency = [environment](FlightReminderFrequency value) {
-        environment->updateFlightReminderFrequency(value);
-    };
-    services.suspendCaptureHotKeyForEditing = [environment] {
-        environment->suspendCaptureHotKeyForEditing();
-    };
-    services.restoreCaptureHotKeyAfterEditing = [environment] {
-        environment->restoreCaptureHotKeyAfterEditing();
-    };
-    services.updateCaptureHotKey = [environment](const CaptureHotKey& hotKey) {
-        return environment->updateCaptureHotKey(hotKey);
-    };
-    services.hotKeyRegistrationError = [environment] {
-        return environment->captureHotKeyController().registrationError();
-    };
+    services.hotKeyRegistrationError = [hotKey] { return hotKey->registrationError(); };
     services.showOnboardingGuide = [] {
         NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
     };

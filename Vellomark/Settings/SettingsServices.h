@@ -14,10 +14,11 @@
 namespace vellomark {
 
 class AgentIntegrationOperations;
+class SettingsCommands;
 
 // What the settings window reads and the operations it calls; the application fills it from
-// the environment. Settings are read from the store and changed only through these
-// operations or the store's own setters.
+// the environment. Settings are read from the store and changed only through `commands`
+// (the capture hot key through its own operations).
 struct SettingsServices {
     LocalSettingsStore* settingsStore = nullptr;
     TaskStore* taskStore = nullptr;
@@ -27,14 +28,7 @@ struct SettingsServices {
     // offers nothing.
     AgentIntegrationOperations* agentIntegration = nullptr;
 
-    // The environment's change announcement, sent before the pane changes a setting itself.
-    std::function<void()> willChange;
-    std::function<void(StatusIslandMode)> updateStatusIslandMode;
-    std::function<void(DefaultTodaySortMode)> updateDefaultTodaySortMode;
-    std::function<void(AppLanguage)> updateLanguage;
-    std::function<void(bool)> updateFlightRemindersEnabled;
-    std::function<void(FlightReminderLeadTime)> updateFlightReminderLeadTime;
-    std::function<void(FlightReminderFrequency)> updateFlightReminderFrequency;
+    SettingsCommands* commands = nullptr;
 
     std::function<void()> suspendCaptureHotKeyForEditing;
     std::function<void()> restoreCaptureHotKeyAfterEditing;

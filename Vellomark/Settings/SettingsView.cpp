@@ -2,6 +2,7 @@
 
 #include "Settings/AppVersionPresentation.h"
 #include "Settings/SettingsButtonStyles.h"
+#include "Settings/SettingsCommands.h"
 #include "Settings/SettingsInfoBanner.h"
 #include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsPaneButton.h"
@@ -259,7 +260,8 @@ QWidget* SettingsView::generalPane()
 
     islandSwitch_ = new SettingsSwitch;
     connect(islandSwitch_, &SettingsSwitch::toggledByUser, this, [this](bool on) {
-        services_.updateStatusIslandMode(on ? StatusIslandMode::Centered : StatusIslandMode::Hidden);
+        services_.commands->updateStatusIslandMode(on ? StatusIslandMode::Centered
+                                                      : StatusIslandMode::Hidden);
     });
     rows->addRow(new SettingsRow(
         settingsText("Show status island on launch", "启动时自动显示状态岛"),
@@ -315,16 +317,16 @@ QWidget* SettingsView::generalPane()
         const AppSettings& current = settings();
         const AppCopy copy = this->copy();
         islandSwitch_->setOn(current.statusIslandMode != StatusIslandMode::Hidden);
-        islandMenu_->update(enumSelection<StatusIslandMode>(
-                                [this] { return settings().statusIslandMode; },
-                                [this](StatusIslandMode mode) { services_.updateStatusIslandMode(mode); }),
-                            settingsMenuOptions(kAllStatusIslandModes, [&](StatusIslandMode mode) {
-                                return statusIslandModeTitle(mode, copy);
-                            }));
+        islandMenu_->update(
+            enumSelection<StatusIslandMode>(
+                [this] { return settings().statusIslandMode; },
+                [this](StatusIslandMode mode) { services_.commands->updateStatusIslandMode(mode); }),
+            settingsMenuOptions(kAllStatusIslandModes,
+                                [&](StatusIslandMode mode) { return statusIslandModeTitle(mode, copy); }));
         sortMenu_->update(
             enumSelection<DefaultTodaySortMode>(
                 [this] { return settings().defaultTodaySortMode; },
-                [this](DefaultTodaySortMode mode) { services_.updateDefaultTodaySortMode(mode); }),
+                [this](DefaultTodaySortMode mode) { services_.commands->updateDefaultTodaySortMode(mode); }),
             settingsMenuOptions(kAllDefaultTodaySortModes,
                                 [&](DefaultTodaySortMode mode) { return sortModeTitle(mode, copy); }));
         languagePicker_->setSelectedIndex(current.language == AppLanguage::Chinese ? 1 : 0);
@@ -334,7 +336,7 @@ QWidget* SettingsView::generalPane()
 
 void SettingsView::setLanguage(AppLanguage language)
 {
-    services_.updateLanguage(language);
+    services_.commands->updateLanguage(language);
     exportMessage_.reset();
     shortcutMessage_.reset();
     refresh();
@@ -422,18 +424,12 @@ void SettingsView::clearLocalTasks()
                           {{QStringLiteral("count"), PrivacyLogValue::numeric(count)}});
 }
 
-SettingsSwitch* SettingsView::flightSettingSwitch(bool AppSettings::*field, std::function<void(bool)> update,
-                                                  const char* event)
+SettingsSwitch* SettingsView::flightSettingSwitch(bool AppSettings::*field,
+                                                  void (SettingsCommands::*update)(bool))
 {
     auto* toggle = new SettingsSwitch;
-    connect(toggle, &SettingsSwitch::toggledByUser, this, [this, update = std::move(update), event](bool on) {
-        if (services_.willChange) {
-            services_.willChange();
-        }
-        update(on);
-        services_.logger.info(QString::fromLatin1(event),
-                              {{QStringLiteral("enabled"), PrivacyLogValue::boolean(on)}});
-    });
+    connect(toggle, &SettingsSwitch::toggledByUser, this,
+            [this, update](bool on) { (services_.commands->*update)(on); });
     addUpdater([this, toggle, field] { toggle->setOn(settings().*field); });
     return toggle;
 }
@@ -445,20 +441,14 @@ QWidget* SettingsView::flightPane()
 
     auto* enabled = new SettingsSwitch;
     connect(enabled, &SettingsSwitch::toggledByUser, this,
-            [this](bool on) { services_.updateFlightRemindersEnabled(on); });
+            [this](bool on) { services_.commands->updateFlightRemindersEnabled(on); });
     addUpdater([this, enabled] { enabled->setOn(settings().flightRemindersEnabled); });
-    auto* sound = flightSettingSwitch(
-        &AppSettings::flightReminderSoundEnabled,
-        [this](bool on) { services_.settingsStore->updateFlightReminderSoundEnabled(on); },
-        "flight_reminder_sound_updated");
-    auto* deadline = flightSettingSwitch(
-        &AppSettings::flightReminderAtDeadlineEnabled,
-        [this](bool on) { services_.settingsStore->updateFlightReminderAtDeadlineEnabled(on); },
-        "flight_reminder_deadline_updated");
-    auto* silence = flightSettingSwitch(
-        &AppSettings::conservativeFlightSilenceEnabled,
-        [this](bool on) { services_.settingsStore->updateConservativeFlightSilenceEnabled(on); },
-        "flight_reminder_conservative_silence_updated");
+    auto* sound = flightSettingSwitch(&AppSettings::flightReminderSoundEnabled,
+                                      &SettingsCommands::updateFlightReminderSoundEnabled);
+    auto* deadline = flightSettingSwitch(&AppSettings::flightReminderAtDeadlineEnabled,
+                                         &SettingsCommands::updateFlightReminderAtDeadlineEnabled);
+    auto* silence = flightSettingSwitch(&AppSettings::conservativeFlightSilenceEnabled,
+                                        &SettingsCommands::updateConservativeFlightSilenceEnabled);
     flightSwitches_ = {enabled, sound, deadline, silence};
     leadTimeMenu_ = new SettingsMenuButton(230);
     frequencyMenu_ = new SettingsMenuButton(210);
@@ -516,15 +506,18 @@ QWidget* SettingsView::flightPane()
     addUpdater([this] {
         const AppCopy copy = this->copy();
         leadTimeMenu_->update(
-            enumSelection<FlightReminderLeadTime>(
-                [this] { return settings().flightReminderLeadTime; },
-                [this](FlightReminderLeadTime value) { services_.updateFlightReminderLeadTime(value); }),
+            enumSelection<FlightReminderLeadTime>([this] { return settings().flightReminderLeadTime; },
+                                                  [this](FlightReminderLeadTime value) {
+                                                      services_.commands->updateFlightReminderLeadTime(value);
+                                                  }),
             settingsMenuOptions(kAllFlightReminderLeadTimes,
                                 [&](FlightReminderLeadTime value) { return leadTimeTitle(value, copy); }));
         frequencyMenu_->update(
-            enumSelection<FlightReminderFrequency>(
-                [this] { return settings().flightReminderFrequency; },
-                [this](FlightReminderFrequency value) { services_.updateFlightReminderFrequency(value); }),
+            enumSelection<FlightReminderFrequency>([this] { return settings().flightReminderFrequency; },
+                                                   [this](FlightReminderFrequency value) {
+                                                       services_.commands->updateFlightReminderFrequency(
+                                                           value);
+                                                   }),
             settingsMenuOptions(kAllFlightReminderFrequencies,
                                 [&](FlightReminderFrequency value) { return frequencyTitle(value, copy); }));
     });

@@ -18,6 +18,8 @@ class QScrollArea;
 
 namespace vellomark {
 
+class SettingsCommands;
+
 class SettingsMenuButton;
 class SettingsPaneSidebar;
 class SettingsSegmentedPicker;
@@ -124,8 +126,7 @@ private:
     QWidget* exportPane();
     QWidget* agentProviderRow(AgentProvider provider);
     void refreshAgentRow(AgentProvider provider);
-    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, std::function<void(bool)> update,
-                                        const char* event);
+    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, void (SettingsCommands::*update)(bool));
     void presentClearConfirmation();
 
     // The shortcut recorder's outcomes.

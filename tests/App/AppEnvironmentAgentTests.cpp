@@ -75,8 +75,8 @@ TEST_F(AppEnvironmentAgentTest, AFinishedTurnFliesAndItsActionBringsTheTerminalF
     EXPECT_EQ(flight.bannerStyle, FlightReminderBannerStyle::AgentSuccess);
     EXPECT_EQ(environment->agentRunStore().runs().first().reminderState, AgentRunReminderState::Delivered);
 
-    runningApplications->setApplications({{7, QStringLiteral("gnome-terminal-server"),
-                                           QStringLiteral("Gnome-terminal"), std::nullopt}});
+    runningApplications->setApplications(
+        {{7, QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal"), std::nullopt}});
     flight.actions.complete(flight.task.id);
     EXPECT_EQ(runningApplications->activated(), QList<quint32>{7});
 

@@ -3,9 +3,9 @@
 #include "Core/NotificationHub.h"
 #include "FlightReminders/DueTaskReminderPolicy.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
+#include "support/AwaitTask.h"
 #include "support/FakeDisplayMirroringSource.h"
 #include "support/FakeFrontmostApplicationSource.h"
-#include "support/AwaitTask.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
@@ -107,7 +107,8 @@ TEST_F(AppEnvironmentFlightTest, StoredSwitchOffLeavesThePresenterUnmutedAndTheG
     EXPECT_TRUE(
         log.contains(QStringLiteral("event=due_task_reminder_scheduler_paused metadata_keys=reason")));
 
-    EXPECT_EQ(test::awaitTask(env.showDemoFlightReminder()), ReminderScheduleOutcome::shown());
+    EXPECT_EQ(test::awaitTask(env.flightReminderRequests().showDemoFlightReminder()),
+              ReminderScheduleOutcome::shown());
     EXPECT_EQ(panel->shows.size(), 1u) << "the demo flies anyway";
 }
 
@@ -115,13 +116,14 @@ TEST_F(AppEnvironmentFlightTest, SettingsFacadeAnnouncesTheChangeAndMutesThePres
 {
     AppEnvironment& env = boot();
     env.taskStore().setTasks({dueTask()});
-    ASSERT_EQ(test::awaitTask(env.showDemoFlightReminder()), ReminderScheduleOutcome::shown());
-    QSignalSpy willChange(&env, &AppEnvironment::willChange);
-    env.updateFlightRemindersEnabled(false);
+    ASSERT_EQ(test::awaitTask(env.flightReminderRequests().showDemoFlightReminder()),
+              ReminderScheduleOutcome::shown());
+    QSignalSpy willChange(&env.settingsCommands(), &SettingsCommands::willChange);
+    env.settingsCommands().updateFlightRemindersEnabled(false);
     EXPECT_EQ(panel->onScreen, -1);
     EXPECT_TRUE(presenter().isMuted());
-    env.updateFlightReminderFrequency(FlightReminderFrequency::High);
-    env.updateFlightReminderLeadTime(FlightReminderLeadTime::OneHour);
+    env.settingsCommands().updateFlightReminderFrequency(FlightReminderFrequency::High);
+    env.settingsCommands().updateFlightReminderLeadTime(FlightReminderLeadTime::OneHour);
     EXPECT_EQ(willChange.size(), 3);
     EXPECT_EQ(fakes.defaults->stringValue(SettingsKey::kFlightReminderLeadTime), QStringLiteral("oneHour"));
 }
@@ -130,7 +132,7 @@ TEST_F(AppEnvironmentFlightTest, OpenActionShowsTheTodayListAndThenPointsItAtThe
 {
     AppEnvironment& env = boot();
     int opened = 0;
-    env.setMainWindowOpener([&] { ++opened; });
+    env.mainWindowOpening().setOpener([&] { ++opened; });
     std::vector<QVariant> objects;
     QObject context;
     NotificationHub::defaultHub().observe(NotificationName::openTodayList, &context,

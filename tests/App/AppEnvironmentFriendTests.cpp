@@ -3,8 +3,8 @@
 #include "Core/VellomarkAPIConfig.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "support/FakeDisplayMirroringSource.h"
-#include "support/FakeFrontmostApplicationSource.h"
 #include "support/FakeFriendReminderBackend.h"
+#include "support/FakeFrontmostApplicationSource.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 

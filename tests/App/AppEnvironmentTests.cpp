@@ -1,8 +1,8 @@
 #include "App/AppEnvironment.h"
 #include "App/FakeAppDependencies.h"
-#include "Core/NotificationHub.h"
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
+#include "Core/NotificationHub.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
@@ -217,19 +217,19 @@ TEST_F(AppEnvironmentTest, RefusedSavedHotKeyIsReportedAndTriedAgainUntilItWorks
         << "the start-up failure line carries no metadata";
     ASSERT_NE(env.dueTaskReminderScheduler(), nullptr) << "start-up goes on";
 
-    env.registerConfiguredHotKeyIfNeeded(); // shown again, still taken
+    env.captureHotKeyController().registerConfiguredHotKeyIfNeeded(); // shown again, still taken
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
 
     hotKeys->takenChords.clear();
     QSignalSpy errorChanged(&env.captureHotKeyController(),
                             &CaptureHotKeyController::registrationErrorChanged);
-    env.registerConfiguredHotKeyIfNeeded();
+    env.captureHotKeyController().registerConfiguredHotKeyIfNeeded();
     EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_FALSE(env.captureHotKeyController().registrationError());
     EXPECT_EQ(errorChanged.size(), 1);
 
     const int registrations = hotKeys->registerCount;
-    env.registerConfiguredHotKeyIfNeeded();
+    env.captureHotKeyController().registerConfiguredHotKeyIfNeeded();
     EXPECT_EQ(hotKeys->registerCount, registrations) << "nothing happens once registered";
 }
 
@@ -270,11 +270,9 @@ TEST_F(AppEnvironmentTest, UpdatingToATakenKeyKeepsTheSavedKeyAndReportsIt)
 {
     AppEnvironment& env = boot();
     hotKeys->takenChords.insert({40, 0x300});
-    QSignalSpy willChange(&env, &AppEnvironment::willChange);
     log.clear();
 
-    EXPECT_FALSE(env.updateCaptureHotKey(kCommandShiftK));
-    EXPECT_EQ(willChange.size(), 1);
+    EXPECT_FALSE(env.captureHotKeyController().update(kCommandShiftK));
     EXPECT_EQ(env.captureHotKeyController().registrationError(),
               QStringLiteral("Super + Shift + K is already used by another app or system shortcut."));
     EXPECT_EQ(log.lines(),
@@ -289,7 +287,7 @@ TEST_F(AppEnvironmentTest, UpdatingToAFreeKeyRegistersAndSavesIt)
 {
     AppEnvironment& env = boot();
     log.clear();
-    EXPECT_TRUE(env.updateCaptureHotKey(kCommandShiftK));
+    EXPECT_TRUE(env.captureHotKeyController().update(kCommandShiftK));
     EXPECT_EQ(env.settingsStore().settings().captureHotKey, kCommandShiftK);
     EXPECT_EQ(defaults->stringValue(QStringLiteral("capture.hotKey.kind")), QStringLiteral("custom"));
     EXPECT_EQ(defaults->integerValue(QStringLiteral("capture.hotKey.keyCode")), 40);
@@ -302,25 +300,25 @@ TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingI
 {
     AppEnvironment& env = boot();
     hotKeys->takenChords.insert({49, 6144});
-    env.registerConfiguredHotKeyIfNeeded();
+    env.captureHotKeyController().registerConfiguredHotKeyIfNeeded();
     hotKeys->takenChords.clear();
 
-    env.suspendCaptureHotKeyForEditing();
+    env.captureHotKeyController().suspendForEditing();
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(hotKeys->registrations.empty());
     EXPECT_FALSE(hotKeys->press(49, 6144));
 
     log.clear();
-    env.restoreCaptureHotKeyAfterEditing();
+    env.captureHotKeyController().restoreAfterEditing();
     EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(hotKeys->isRegistered(49, 6144));
     EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind"))) << "nothing is saved";
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
 
-    env.suspendCaptureHotKeyForEditing();
+    env.captureHotKeyController().suspendForEditing();
     hotKeys->takenChords.insert({49, 6144});
     log.clear();
-    env.restoreCaptureHotKeyAfterEditing();
+    env.captureHotKeyController().restoreAfterEditing();
     EXPECT_FALSE(env.captureHotKeyController().didRegisterHotKey());
     EXPECT_TRUE(env.captureHotKeyController().registrationError());
     EXPECT_EQ(log.lines(),
@@ -330,11 +328,11 @@ TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingI
 TEST_F(AppEnvironmentTest, SettingsSettersNotifyWriteAndLog)
 {
     AppEnvironment& env = boot();
-    QSignalSpy willChange(&env, &AppEnvironment::willChange);
+    QSignalSpy willChange(&env.settingsCommands(), &SettingsCommands::willChange);
     log.clear();
-    env.updateStatusIslandMode(StatusIslandMode::Hidden);
-    env.updateDefaultTodaySortMode(DefaultTodaySortMode::Due);
-    env.updateLanguage(AppLanguage::Chinese);
+    env.settingsCommands().updateStatusIslandMode(StatusIslandMode::Hidden);
+    env.settingsCommands().updateDefaultTodaySortMode(DefaultTodaySortMode::Due);
+    env.settingsCommands().updateLanguage(AppLanguage::Chinese);
     EXPECT_EQ(willChange.size(), 3);
     EXPECT_EQ(env.settingsStore().settings().statusIslandMode, StatusIslandMode::Hidden);
     EXPECT_EQ(env.settingsStore().settings().defaultTodaySortMode, DefaultTodaySortMode::Due);
@@ -391,7 +389,7 @@ protected:
         boot();
         connection = QObject::connect(&NotificationHub::defaultHub(), &NotificationHub::posted,
                                       [this](const QString& name, const QVariant&) { posted << name; });
-        environment->setMainWindowOpener([this] { ++openerCalls; });
+        environment->mainWindowOpening().setOpener([this] { ++openerCalls; });
     }
     void TearDown() override { QObject::disconnect(connection); }
 
@@ -405,7 +403,7 @@ TEST_F(OpenMainWindowTest, HiddenMainWindowIsShownAndTheNotificationPostedAfterT
     QWidget window;
     window.setObjectName(QStringLiteral("VellomarkMainWindow"));
     window.setWindowTitle(QStringLiteral("Vellomark"));
-    environment->openMainWindow(NotificationName::openTodayList);
+    environment->mainWindowOpening().open(NotificationName::openTodayList);
     EXPECT_EQ(openerCalls, 0) << "a hidden window still counts as the main window";
     clock.advance(79ms);
     EXPECT_FALSE(window.isVisible());
@@ -420,7 +418,7 @@ TEST_F(OpenMainWindowTest, MinimisedMainWindowIsRestored)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vellomark"));
     window.showMinimized();
-    environment->openMainWindow(NotificationName::openDiagnostics);
+    environment->mainWindowOpening().open(NotificationName::openDiagnostics);
     clock.advance(80ms);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
@@ -431,8 +429,8 @@ TEST_F(OpenMainWindowTest, WithoutAMainWindowTheOpenerIsCalledAndEachRequestPost
 {
     QWidget panel(nullptr, Qt::Tool);
     panel.setObjectName(QStringLiteral("VellomarkMainWindow"));
-    environment->openMainWindow(NotificationName::openTodayList);
-    environment->openMainWindow(NotificationName::openFriendReminders);
+    environment->mainWindowOpening().open(NotificationName::openTodayList);
+    environment->mainWindowOpening().open(NotificationName::openFriendReminders);
     EXPECT_EQ(openerCalls, 2) << "panels are no main windows";
     clock.advance(80ms);
     EXPECT_EQ(posted, (QStringList{NotificationName::openTodayList, NotificationName::openFriendReminders}));

@@ -201,7 +201,8 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
     ASSERT_TRUE(waitForWindow(true)) << "the main window appears\n" << log.toStdString();
     ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
 
-    ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}), 0);
+    ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+              0);
     EXPECT_TRUE(waitForLog("event=capture_pipeline_requested metadata_keys=source")) << log.toStdString();
     // The selection overlay is up; Escape cancels it.
     ASSERT_TRUE(waitForLog("event=capture_started metadata_keys=surface")) << log.toStdString();

@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppTerminationCoordinator.h"
-#include "Core/AppTerminationState.h"
 #include "App/MainWindowConfigurator.h"
+#include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"

@@ -1,12 +1,12 @@
 #include "App/AppDelegate.h"
-#include "Core/AppTerminationState.h"
 #include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
-#include "Core/NotificationHub.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
@@ -57,7 +57,7 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     VellomarkMainWindow& window = app->mainWindow();
     EXPECT_EQ(window.objectName(), QStringLiteral("VellomarkMainWindow"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomark"));
-    EXPECT_TRUE(app->environment().hasMainWindowOpener());
+    EXPECT_TRUE(app->environment().mainWindowOpening().hasOpener());
     EXPECT_FALSE(app->statusIslandController().services()) << "configured on the next turn";
 
     app->start();
@@ -110,12 +110,12 @@ TEST_F(VellomarkAppTest, ClosingTheMainWindowHidesItAndAReopenBringsItBack)
 
 TEST_F(VellomarkAppTest, LanguageSettingReachesTheViewsAndTheMenus)
 {
-    app->environment().updateLanguage(AppLanguage::Chinese);
+    app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese);
     EXPECT_EQ(ui::LanguageSource::shared().language(), AppLanguage::Chinese);
     EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("退出 Vellomark"));
     emit app->menuBarCommands().menu()->aboutToShow();
     EXPECT_EQ(app->menuBarCommands().quitAction()->text(), QStringLiteral("退出"));
-    app->environment().updateLanguage(AppLanguage::English);
+    app->environment().settingsCommands().updateLanguage(AppLanguage::English);
     EXPECT_EQ(app->mainWindow().commands().quitAction()->text(), QStringLiteral("Quit Vellomark"));
 }
 

@@ -1,7 +1,7 @@
-#include "Core/AppTerminationState.h"
-#include "Core/NotificationHub.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,7 @@
 #include "CalendarImport/CalendarImportStep.h"
 #include "CalendarImportTestSupport.h"
 #include "support/AwaitTask.h"
+#include "support/RecordingTelemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@ using namespace vellomark::test;
 namespace {
 
 using Pane = CalendarPrivacyPane;
-
-class RecordingTelemetry final : public TelemetryClient {
-public:
-    void track(TelemetryEvent event, const TelemetryProperties& properties) const override
-    {
-        events.append({event, properties});
-    }
-    mutable QList<std::pair<TelemetryEvent, TelemetryProperties>> events;
-};
 
 class CalendarImportStepTest : public CalendarImportTest {
 protected:
@@ -87,9 +79,10 @@ TEST_F(CalendarImportStepTest, PendingItemsBecomeTasksOnceAndTheCountIsSaid)
     EXPECT_EQ(standup.sourceKey, QStringLiteral("calendar:e1:") + QString::number(at(9).toSecsSinceEpoch()));
     EXPECT_EQ(standup.createdAt, calendarNow());
     EXPECT_FALSE(standup.detail || standup.cloudID || standup.sourceQuote || standup.deletedAt);
-    ASSERT_EQ(telemetry.events.size(), 2);
-    EXPECT_EQ(telemetry.events[0].second.at(QStringLiteral("has_due_at")), TelemetryProperty::boolean(false));
-    EXPECT_EQ(telemetry.events[1].second.at(QStringLiteral("source")),
+    ASSERT_EQ(telemetry.events.size(), 2u);
+    EXPECT_EQ(telemetry.events[0].properties.at(QStringLiteral("has_due_at")),
+              TelemetryProperty::boolean(false));
+    EXPECT_EQ(telemetry.events[1].properties.at(QStringLiteral("source")),
               TelemetryProperty::publicText(QStringLiteral("local_calendar")));
     // The flight is asked for before anything is said; the count is never made singular.
     EXPECT_EQ(said,

@@ -11,6 +11,7 @@
 #include "Core/VellomarkError.h"
 #include "Platform/ScreenSnapshotSource.h"
 #include "support/FakeClock.h"
+#include "support/RecordingTelemetry.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -177,33 +178,6 @@ public:
     }
     void cancelCaptureSession(const QUuid&, const QDateTime&) override { calls << QStringLiteral("cancel"); }
     void failCaptureSession(const QUuid&, const QDateTime&) override { calls << QStringLiteral("fail"); }
-};
-
-class RecordingTelemetry final : public TelemetryClient {
-public:
-    struct Event {
-        TelemetryEvent event;
-        TelemetryProperties properties;
-    };
-    mutable std::vector<Event> events;
-
-    void track(TelemetryEvent event, const TelemetryProperties& properties) const override
-    {
-        events.push_back({event, properties});
-    }
-    // "name key,key" per event.
-    QStringList summary() const
-    {
-        QStringList lines;
-        for (const Event& event : events) {
-            QStringList keys;
-            for (const auto& [key, value] : event.properties) {
-                keys << key;
-            }
-            lines << toRaw(event.event) + QLatin1Char(' ') + keys.join(QLatin1Char(','));
-        }
-        return lines;
-    }
 };
 
 class FixedScreens final : public ScreenSnapshotSource {

@@ -4,6 +4,7 @@
 #include "Core/TodoTask.h"
 #include "FlightReminders/FlightReminderPanelPresenting.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingTelemetry.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -57,20 +58,6 @@ public:
 
 private:
     std::shared_ptr<PanelRecord> record_;
-};
-
-// Keeps every tracked event.
-class RecordingTelemetry final : public TelemetryClient {
-public:
-    struct Event {
-        TelemetryEvent event;
-        TelemetryProperties properties;
-    };
-    void track(TelemetryEvent event, const TelemetryProperties& properties = {}) const override
-    {
-        events.push_back({event, properties});
-    }
-    mutable std::vector<Event> events;
 };
 
 inline QDateTime flightTime(int hour, int minute, int second = 0)

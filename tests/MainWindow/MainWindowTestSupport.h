@@ -3,6 +3,7 @@
 #include "Core/TelemetryClient.h"
 #include "Core/TodoTask.h"
 #include "MainWindow/OnboardingAgentOperations.h"
+#include "support/RecordingTelemetry.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -33,20 +34,6 @@ inline TodoTask historyTask(const QString& title, const std::function<void(TodoT
     }
     return task;
 }
-
-// Keeps every tracked event.
-class RecordingTelemetry final : public TelemetryClient {
-public:
-    struct Event {
-        TelemetryEvent event;
-        TelemetryProperties properties;
-    };
-    void track(TelemetryEvent event, const TelemetryProperties& properties = {}) const override
-    {
-        events.push_back({event, properties});
-    }
-    mutable std::vector<Event> events;
-};
 
 // Agent operations driven by the test: it publishes detection results and messages, and an
 // installation stays running until the test ends it with finishInstall().

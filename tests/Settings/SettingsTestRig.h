@@ -3,8 +3,12 @@
 #include "Core/LocalSettingsStore.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Core/TaskStore.h"
+#include "Core/TelemetryClient.h"
+#include "FlightReminders/FlightReminderRequests.h"
+#include "FlightReminders/ReminderScheduler.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/AgentIntegrationOperations.h"
+#include "Settings/SettingsCommands.h"
 #include "Settings/SettingsServices.h"
 #include "Settings/SettingsView.h"
 #include "support/FakeClock.h"
@@ -81,9 +85,86 @@ private:
     }
 };
 
-// The settings window over real stores in a temporary HOME, with the environment's
-// operations recorded in `calls` (and applied to the settings store as the environment
-// does). The hot key fake registers every key unless `refuseKeys` is set.
+// A presenter that shows nothing and remembers whether it is muted.
+class MutedOnlyReminderScheduler final : public ReminderScheduler {
+public:
+    bool muted = false;
+
+    QCoro::Task<ReminderScheduleOutcome> scheduleReminder(TodoTask, FlightReminderActions,
+                                                          ReminderScheduleOptions) override
+    {
+        co_return ReminderScheduleOutcome::shown();
+    }
+    void muteAllReminders(bool isMuted) override { muted = isMuted; }
+};
+
+// The real settings commands, each call also recorded in `calls` ("willChange" for the
+// announcement that comes first).
+class RecordingSettingsCommands final : public SettingsCommands {
+public:
+    RecordingSettingsCommands(LocalSettingsStore& store, FlightReminderRequests& flights, QStringList& calls)
+        : SettingsCommands(store, flights, PrivacyLogger()), calls_(calls)
+    {
+        connect(this, &SettingsCommands::willChange, this,
+                [this] { calls_ << QStringLiteral("willChange"); });
+    }
+
+    void updateStatusIslandMode(StatusIslandMode mode) override
+    {
+        record(QStringLiteral("island ") + toRaw(mode));
+        SettingsCommands::updateStatusIslandMode(mode);
+    }
+    void updateDefaultTodaySortMode(DefaultTodaySortMode mode) override
+    {
+        record(QStringLiteral("sort ") + toRaw(mode));
+        SettingsCommands::updateDefaultTodaySortMode(mode);
+    }
+    void updateLanguage(AppLanguage language) override
+    {
+        record(QStringLiteral("language ") + toRaw(language));
+        SettingsCommands::updateLanguage(language);
+    }
+    void updateFlightRemindersEnabled(bool on) override
+    {
+        record(QStringLiteral("flights %1").arg(on));
+        SettingsCommands::updateFlightRemindersEnabled(on);
+    }
+    void updateFlightReminderFrequency(FlightReminderFrequency value) override
+    {
+        record(QStringLiteral("frequency ") + toRaw(value));
+        SettingsCommands::updateFlightReminderFrequency(value);
+    }
+    void updateFlightReminderLeadTime(FlightReminderLeadTime value) override
+    {
+        record(QStringLiteral("lead ") + toRaw(value));
+        SettingsCommands::updateFlightReminderLeadTime(value);
+    }
+    void updateFlightReminderSoundEnabled(bool on) override
+    {
+        record(QStringLiteral("sound %1").arg(on));
+        SettingsCommands::updateFlightReminderSoundEnabled(on);
+    }
+    void updateFlightReminderAtDeadlineEnabled(bool on) override
+    {
+        record(QStringLiteral("deadline %1").arg(on));
+        SettingsCommands::updateFlightReminderAtDeadlineEnabled(on);
+    }
+    void updateConservativeFlightSilenceEnabled(bool on) override
+    {
+        record(QStringLiteral("silence %1").arg(on));
+        SettingsCommands::updateConservativeFlightSilenceEnabled(on);
+    }
+
+private:
+    // The call is listed before the announcement it makes.
+    void record(const QString& call) { calls_ << call; }
+
+    QStringList& calls_;
+};
+
+// The settings window over real stores and the real settings commands in a temporary HOME,
+// with the commands recorded in `calls`. The hot key fake registers every key unless
+// `refuseKeys` is set.
 class SettingsRig {
 public:
     ScopedHome home;
@@ -94,6 +175,11 @@ public:
     FakeAgentIntegration agents;
     MemoryLogSink log;
     QStringList calls;
+    MutedOnlyReminderScheduler presenter;
+    LocalTelemetryClient telemetry;
+    FlightReminderRequests flights{taskStore,       settingsStore, presenter,          telemetry,
+                                   PrivacyLogger(), clock,         [](const QUuid&) {}};
+    RecordingSettingsCommands commands{settingsStore, flights, calls};
     QString clipboard = QStringLiteral("previous clipboard");
     std::optional<CaptureHotKey> registeredKey = settingsStore.settings().captureHotKey;
     std::optional<QString> hotKeyError;
@@ -106,31 +192,7 @@ public:
         services.taskStore = &taskStore;
         services.clock = &clock;
         services.agentIntegration = &agents;
-        services.willChange = [this] { calls << QStringLiteral("willChange"); };
-        services.updateStatusIslandMode = [this](StatusIslandMode mode) {
-            calls << QStringLiteral("island ") + toRaw(mode);
-            settingsStore.updateStatusIslandMode(mode);
-        };
-        services.updateDefaultTodaySortMode = [this](DefaultTodaySortMode mode) {
-            calls << QStringLiteral("sort ") + toRaw(mode);
-            settingsStore.updateDefaultTodaySortMode(mode);
-        };
-        services.updateLanguage = [this](AppLanguage language) {
-            calls << QStringLiteral("language ") + toRaw(language);
-            settingsStore.updateLanguage(language);
-        };
-        services.updateFlightRemindersEnabled = [this](bool on) {
-            calls << QStringLiteral("flights %1").arg(on);
-            settingsStore.updateFlightRemindersEnabled(on);
-        };
-        services.updateFlightReminderLeadTime = [this](FlightReminderLeadTime value) {
-            calls << QStringLiteral("lead ") + toRaw(value);
-            settingsStore.updateFlightReminderLeadTime(value);
-        };
-        services.updateFlightReminderFrequency = [this](FlightReminderFrequency value) {
-            calls << QStringLiteral("frequency ") + toRaw(value);
-            settingsStore.updateFlightReminderFrequency(value);
-        };
+        services.commands = &commands;
         services.suspendCaptureHotKeyForEditing = [this] {
             calls << QStringLiteral("suspend");
             registeredKey.reset();

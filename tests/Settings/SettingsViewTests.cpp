@@ -56,22 +56,22 @@ TEST_F(SettingsViewTest, EachRowWritesThroughItsOwnOperationOnly)
         std::function<void()> act;
         QStringList calls;
     } cases[] = {
-        {"island switch off", [&] { settings.statusIslandSwitch()->click(); }, {"island hidden"}},
-        {"island switch on", [&] { settings.statusIslandSwitch()->click(); }, {"island centered"}},
+        {"island switch off", [&] { settings.statusIslandSwitch()->click(); }, {"island hidden", "willChange"}},
+        {"island switch on", [&] { settings.statusIslandSwitch()->click(); }, {"island centered", "willChange"}},
         {"island menu",
          [&] { settings.statusIslandMenu()->popup()->selectOption(1); },
-         {"island menuBarOnly"}},
+         {"island menuBarOnly", "willChange"}},
         {"island menu same value", [&] { settings.statusIslandMenu()->popup()->selectOption(1); }, {}},
-        {"sort menu", [&] { settings.sortMenu()->popup()->selectOption(2); }, {"sort created"}},
+        {"sort menu", [&] { settings.sortMenu()->popup()->selectOption(2); }, {"sort created", "willChange"}},
         {"sort menu outside", [&] { settings.sortMenu()->popup()->selectOption(3); }, {}},
         {"guide", [&] { settings.showGuideButton()->click(); }, {"guide"}},
-        {"flights", [&] { settings.flightSwitch(0)->click(); }, {"flights 0"}},
-        {"sound", [&] { settings.flightSwitch(1)->click(); }, {"willChange"}},
-        {"deadline", [&] { settings.flightSwitch(2)->click(); }, {"willChange"}},
-        {"silence", [&] { settings.flightSwitch(3)->click(); }, {"willChange"}},
-        {"lead time", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {"lead fourHours"}},
+        {"flights", [&] { settings.flightSwitch(0)->click(); }, {"flights 0", "willChange"}},
+        {"sound", [&] { settings.flightSwitch(1)->click(); }, {"sound 0", "willChange"}},
+        {"deadline", [&] { settings.flightSwitch(2)->click(); }, {"deadline 0", "willChange"}},
+        {"silence", [&] { settings.flightSwitch(3)->click(); }, {"silence 0", "willChange"}},
+        {"lead time", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {"lead fourHours", "willChange"}},
         {"lead time same", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {}},
-        {"frequency", [&] { settings.frequencyMenu()->popup()->selectOption(0); }, {"frequency low"}},
+        {"frequency", [&] { settings.frequencyMenu()->popup()->selectOption(0); }, {"frequency low", "willChange"}},
     };
     for (const auto& entry : cases) {
         rig.calls.clear();

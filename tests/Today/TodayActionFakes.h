@@ -9,6 +9,7 @@
 #include "Today/TodayCalendarImport.h"
 #include "TodayTestSupport.h"
 #include "support/FakeClock.h"
+#include "support/RecordingTelemetry.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -18,40 +19,6 @@
 #include <vector>
 
 namespace vellomark::test {
-
-// Keeps every product event it is given.
-class RecordingTelemetry final : public TelemetryClient {
-public:
-    struct Event {
-        TelemetryEvent event;
-        TelemetryProperties properties;
-    };
-    void track(TelemetryEvent event, const TelemetryProperties& properties) const override
-    {
-        events.push_back({event, properties});
-    }
-    std::vector<Event> of(TelemetryEvent kind) const
-    {
-        std::vector<Event> result;
-        for (const Event& event : events) {
-            if (event.event == kind) {
-                result.push_back(event);
-            }
-        }
-        return result;
-    }
-    // The trigger reasons of the flights that were shown, in order.
-    QStringList flightReasons() const
-    {
-        QStringList reasons;
-        for (const Event& event : of(TelemetryEvent::AirplaneReminderShown)) {
-            reasons.append(std::get<QString>(event.properties.at(QStringLiteral("reason")).value));
-        }
-        return reasons;
-    }
-
-    mutable std::vector<Event> events;
-};
 
 // A flight presenter that answers as told and keeps the tasks it was asked to fly.
 class FakeFlightPresenter final : public ReminderScheduler {
@@ -111,12 +78,13 @@ private:
     Status status_;
 };
 
-// A task store (in memory unless a persistence is given), the settings in a file under `folder`, the flight gate over a fake
-// presenter and a recording telemetry client, all on a fake clock at the reference time.
+// A task store (in memory unless a persistence is given), the settings in a file under `folder`, the flight
+// gate over a fake presenter and a recording telemetry client, all on a fake clock at the reference time.
 struct TodayActionServices {
     explicit TodayActionServices(const QString& folder, TodoTaskList seed = {},
                                  std::shared_ptr<TaskStorePersistence> persistence = nullptr)
-        : defaults(std::make_shared<UserDefaults>(QDir(folder).filePath(QStringLiteral("UserDefaults.json")))),
+        : defaults(
+              std::make_shared<UserDefaults>(QDir(folder).filePath(QStringLiteral("UserDefaults.json")))),
           settings(defaults), store(std::move(seed), std::move(persistence), {}, clock),
           flights(store, settings, presenter, telemetry, PrivacyLogger(), clock, {})
     {
