@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DelayedWorkQueue.h"
+#include "Core/DelayedWorkQueue.h"
 #include "Core/Clock.h"
 
 #include <QObject>

@@ -21,7 +21,6 @@ public:
     QString message() const;
 
 private:
-    class Spinner;
     ui::TextLabel* message_ = nullptr;
 };
 

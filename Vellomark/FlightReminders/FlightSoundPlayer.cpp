@@ -23,14 +23,11 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 } // namespace
 
 FlightSoundPlayer::FlightSoundPlayer(std::unique_ptr<SoundOutput> output, Clock& clock)
-    : output_(std::move(output)), clock_(clock)
+    : output_(std::move(output)), pending_(clock)
 {
 }
 
-FlightSoundPlayer::~FlightSoundPlayer()
-{
-    pending_.clear();
-}
+FlightSoundPlayer::~FlightSoundPlayer() = default;
 
 void FlightSoundPlayer::playHorn(const std::optional<PrivacyLogger>& logger)
 {
@@ -105,13 +102,7 @@ void FlightSoundPlayer::duckActivePlayersForCue()
 
 void FlightSoundPlayer::after(double seconds, std::function<void()> work)
 {
-    std::erase_if(pending_, [](const Pending& pending) { return *pending.done; });
-    auto done = std::make_shared<bool>(false);
-    auto timer = clock_.schedule(toMilliseconds(seconds), [done, work = std::move(work)] {
-        *done = true;
-        work();
-    });
-    pending_.push_back({std::move(done), std::move(timer)});
+    pending_.runAfter(toMilliseconds(seconds), std::move(work));
 }
 
 void FlightSoundPlayer::release(const SoundPlayback* player)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "Core/DelayedWorkQueue.h"
 #include "Core/PrivacyLogger.h"
 #include "Platform/SoundOutput.h"
 
@@ -38,14 +39,9 @@ private:
     void release(const SoundPlayback* player);
 
     std::unique_ptr<SoundOutput> output_;
-    Clock& clock_;
     std::vector<std::shared_ptr<SoundPlayback>> activePlayers_;
     // Delayed work; destroying the player cancels what has not run yet.
-    struct Pending {
-        std::shared_ptr<bool> done;
-        std::unique_ptr<ClockTimer> timer;
-    };
-    std::vector<Pending> pending_;
+    DelayedWorkQueue pending_;
 };
 
 } // namespace vellomark

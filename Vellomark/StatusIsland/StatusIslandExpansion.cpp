@@ -6,13 +6,6 @@
 
 namespace vellomark {
 
-struct StatusIslandExpansion::Step {
-    std::unique_ptr<ClockTimer> timer;
-    bool cancelled = false;
-    bool running = false;
-    bool finished = false;
-};
-
 namespace {
 
 constexpr double kCollapsePanelShrinkDelay = 0.3;
@@ -25,7 +18,7 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 } // namespace
 
 StatusIslandExpansion::StatusIslandExpansion(Clock& clock, Hooks hooks, StatusIslandHoverPolicy policy)
-    : clock_(clock), hooks_(std::move(hooks)), policy_(policy)
+    : hooks_(std::move(hooks)), policy_(policy), steps_(clock)
 {
 }
 
@@ -44,35 +37,12 @@ StatusIslandState StatusIslandExpansion::state() const
 
 StatusIslandExpansion::StepHandle StatusIslandExpansion::runAfter(double seconds, std::function<void()> work)
 {
-    // A step that is running now stays: its timer must outlive its own callback.
-    std::erase_if(
-        steps_, [](const StepHandle& step) { return step->finished || (step->cancelled && !step->running); });
-    auto step = std::make_shared<Step>();
-    std::weak_ptr<Step> weak = step;
-    step->timer = clock_.schedule(toMilliseconds(seconds), [weak, work = std::move(work)] {
-        const StepHandle self = weak.lock();
-        if (!self || self->cancelled) {
-            return;
-        }
-        self->running = true;
-        work();
-        self->running = false;
-        self->finished = true;
-    });
-    steps_.push_back(step);
-    return step;
+    return steps_.runAfter(toMilliseconds(seconds), std::move(work));
 }
 
 void StatusIslandExpansion::cancel(StepHandle& step)
 {
-    if (step) {
-        step->cancelled = true;
-        // A step that is running now keeps its timer until it has returned.
-        if (!step->running) {
-            step->timer.reset();
-        }
-        step.reset();
-    }
+    DelayedWorkQueue::cancel(step);
 }
 
 void StatusIslandExpansion::cancelWorkItems()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "Core/DelayedWorkQueue.h"
 #include "StatusIsland/StatusIslandHoverPolicy.h"
 
 #include <functional>
@@ -67,8 +68,7 @@ public:
     void reset();
 
 private:
-    struct Step;
-    using StepHandle = std::shared_ptr<Step>;
+    using StepHandle = DelayedWorkQueue::Handle;
 
     StepHandle runAfter(double seconds, std::function<void()> work);
     static void cancel(StepHandle& step);
@@ -79,7 +79,6 @@ private:
     void schedulePoll();
     void poll();
 
-    Clock& clock_;
     Hooks hooks_;
     StatusIslandHoverPolicy policy_;
     bool isExpanded_ = false;
@@ -91,7 +90,7 @@ private:
     StepHandle pollStep_;
     // Every step's timer, kept until it has finished running (never destroyed from inside
     // its own callback).
-    std::vector<StepHandle> steps_;
+    DelayedWorkQueue steps_;
 };
 
 } // namespace vellomark

@@ -17,7 +17,8 @@ constexpr int kFrameIntervalMs = 1000 / kSpokes;
 
 } // namespace
 
-ActivityIndicator::ActivityIndicator(QWidget* parent, int size) : QWidget(parent)
+ActivityIndicator::ActivityIndicator(QWidget* parent, int size)
+    : QWidget(parent), tint_(srgb(0.48, 0.51, 0.56))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -63,7 +64,13 @@ void ActivityIndicator::paint(QPainter& painter, const QRectF& frame, qreal phas
 void ActivityIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), currentPhase(), srgb(0.48, 0.51, 0.56));
+    paint(painter, QRectF(rect()), currentPhase(), tint_);
+}
+
+void ActivityIndicator::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
 }
 
 void ActivityIndicator::showEvent(QShowEvent* event)

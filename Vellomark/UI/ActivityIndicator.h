@@ -15,6 +15,9 @@ class ActivityIndicator : public QWidget {
 public:
     explicit ActivityIndicator(QWidget* parent = nullptr, int size = 16);
 
+    // The spokes' colour; grey by default.
+    void setTint(const QColor& tint);
+
     // Draws the indicator centred in `frame` at `phase` (0 to 1, one turn).
     static void paint(QPainter& painter, const QRectF& frame, qreal phase, const QColor& tint);
     // The phase of an indicator at the current monotonic time.
@@ -29,6 +32,7 @@ protected:
 
 private:
     QTimer* timer_ = nullptr;
+    QColor tint_;
 };
 
 } // namespace vellomark::ui
