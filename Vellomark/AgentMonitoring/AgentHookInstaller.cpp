@@ -5,6 +5,12 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace vellomark {
 
 namespace {
@@ -15,6 +21,7 @@ using InstallerError = AgentHookInstaller::InstallerError;
 const QString kHooks = QStringLiteral("hooks");
 const QString kVersion = QStringLiteral("version");
 const QString kHelperName = QStringLiteral("VellomarkAgentHook");
+const QString kBackupMarker = QStringLiteral(".vellomark-backup-");
 constexpr int kHookTimeoutSeconds = 2;
 constexpr mode_t kHelperMode = 0755;
 // A new configuration file may come to hold keys: only its owner reads it.
@@ -49,6 +56,49 @@ bool isUsableInCommand(const QString& path)
     return true;
 }
 
+AgentHookProblem::Reason reasonOfErrorCode(int errorCode)
+{
+    switch (errorCode) {
+    case ENOSPC:
+    case EDQUOT:
+        return AgentHookProblem::Reason::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return AgentHookProblem::Reason::PermissionDenied;
+    case ELOOP:
+        return AgentHookProblem::Reason::BrokenLink;
+    default:
+        return AgentHookProblem::Reason::WriteFailed;
+    }
+}
+
+int errorCodeOf(const FileSystemError& error)
+{
+    return error.code().value();
+}
+
+// Whether any text in `value` contains one of `needles`.
+bool containsText(const QJsonValue& value, const QStringList& needles)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        return std::any_of(needles.cbegin(), needles.cend(),
+                           [&text](const QString& needle) { return text.contains(needle); });
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(),
+                           [&needles](const QJsonValue& element) { return containsText(element, needles); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(),
+                           [&needles](const QJsonValue& member) { return containsText(member, needles); });
+    }
+    return false;
+}
+
 QByteArray serialised(const QJsonObject& root)
 {
     QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -61,8 +111,9 @@ QByteArray serialised(const QJsonObject& root)
 
 } // namespace
 
-InstallerError::InstallerError(Kind kind, QString path, QString key)
-    : kind_(kind), path_(std::move(path)), key_(std::move(key)), message_(errorDescription().toUtf8())
+InstallerError::InstallerError(Kind kind, QString path, QString key, int errorCode)
+    : kind_(kind), path_(std::move(path)), key_(std::move(key)), errorCode_(errorCode),
+      message_(errorDescription().toUtf8())
 {
 }
 
@@ -81,8 +132,45 @@ QString InstallerError::errorDescription() const
     case Kind::CannotWriteAtomically:
         return QStringLiteral("Could not atomically update the hook configuration at ") + path_ +
                QStringLiteral(".");
+    case Kind::ConfigurationReadOnly:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" is read-only; it was left unchanged.");
+    case Kind::ConfigurationNotOwned:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" belongs to another user; it was left unchanged.");
+    case Kind::BrokenLink:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" lies behind a broken link; nothing was created there.");
     }
     return {};
+}
+
+AgentHookProblem InstallerError::problem() const
+{
+    using Reason = AgentHookProblem::Reason;
+    switch (kind_) {
+    case Kind::HelperMissing:
+        return {Reason::HelperMissing, path_, {}};
+    case Kind::MalformedConfiguration:
+        return {Reason::NotValidJson, path_, {}};
+    case Kind::IncompatibleConfiguration:
+        return {Reason::IncompatibleValue, path_, key_};
+    case Kind::ConfigurationReadOnly:
+        return {Reason::ReadOnly, path_, {}};
+    case Kind::ConfigurationNotOwned:
+        return {Reason::NotOwned, path_, {}};
+    case Kind::BrokenLink:
+        return {Reason::BrokenLink, path_, {}};
+    case Kind::CannotCreateBackup:
+    case Kind::CannotWriteAtomically:
+        break;
+    }
+    return {reasonOfErrorCode(errorCode_), path_, {}};
+}
+
+AgentHookProblem AgentHookInstaller::problem(const FileSystemError& error)
+{
+    return {reasonOfErrorCode(error.code().value()), error.path(), {}};
 }
 
 AgentHookInstaller::AgentHookInstaller(QString homeDirectory, QString applicationDataDirectory,
@@ -200,9 +288,15 @@ QSet<AgentHookInstaller::Provider> AgentHookInstaller::providers(const QList<Age
 
 QString AgentHookInstaller::hookCommand(Provider provider) const
 {
+    return QLatin1Char('\'') + shellQuotedHelperPath() + QStringLiteral("' --provider ") +
+           providerArgument(provider);
+}
+
+QString AgentHookInstaller::shellQuotedHelperPath() const
+{
     QString quoted = installedHelperPath();
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QStringLiteral("' --provider ") + providerArgument(provider);
+    return quoted;
 }
 
 QJsonObject AgentHookInstaller::ownedEntry(Provider provider) const
@@ -294,10 +388,82 @@ QJsonObject AgentHookInstaller::merged(QJsonObject root, Provider provider, bool
 AgentHookInstaller::PlannedChange AgentHookInstaller::plan(Provider provider, bool installing) const
 {
     const QString path = configurationPath(provider);
-    if (!files_->fileExists(path)) {
-        return planFrom(provider, installing, false, std::nullopt);
+    PlannedChange change =
+        files_->fileExists(path)
+            ? planFrom(provider, installing, true, files_->readFile(path, kMaximumConfigurationBytes))
+            : planFrom(provider, installing, false, std::nullopt);
+    checkWritable(change);
+    return change;
+}
+
+void AgentHookInstaller::checkWritable(const PlannedChange& change) const
+{
+    if (!change.replacementData) {
+        return;
     }
-    return planFrom(provider, installing, true, files_->readFile(path, kMaximumConfigurationBytes));
+    const WriteTarget target = resolvedTarget(change.path, change.path);
+    if (target.folderExists) {
+        refuseProtected(target.path, change.path);
+    }
+}
+
+WriteTarget AgentHookInstaller::resolvedTarget(const QString& path, const QString& report) const
+{
+    WriteTarget target;
+    try {
+        target = files_->writeTarget(path);
+    } catch (const FileSystemError& error) {
+        if (errorCodeOf(error) == ELOOP) {
+            throw InstallerError(InstallerError::Kind::BrokenLink, report);
+        }
+        throw InstallerError(InstallerError::Kind::CannotWriteAtomically, report, {}, errorCodeOf(error));
+    }
+    if (!target.folderExists && target.brokenLink) {
+        throw InstallerError(InstallerError::Kind::BrokenLink, report);
+    }
+    return target;
+}
+
+QString AgentHookInstaller::preparedTarget(const QString& path, const QString& report) const
+{
+    WriteTarget target = resolvedTarget(path, report);
+    if (!target.folderExists) {
+        // Plainly missing folders (no link on their way): create them, then resolve again.
+        files_->createDirectories(folderOf(target.path));
+        target = resolvedTarget(path, report);
+        if (!target.folderExists) {
+            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, report, {}, ENOENT);
+        }
+    }
+    return target.path;
+}
+
+// Permission bits do not stop a process that may override them, and a rename replaces a
+// file whatever its bits: the owner and the owner's write bit are checked instead.
+void AgentHookInstaller::refuseProtected(const QString& target, const QString& report) const
+{
+    const std::optional<FileStatus> status = files_->status(target);
+    if (!status) {
+        return;
+    }
+    if (status->owner != files_->userId()) {
+        throw InstallerError(InstallerError::Kind::ConfigurationNotOwned, report);
+    }
+    if ((status->permissions & S_IWUSR) == 0) {
+        throw InstallerError(InstallerError::Kind::ConfigurationReadOnly, report);
+    }
+}
+
+std::optional<AgentHookProblem> AgentHookInstaller::installationProblem(Provider provider) const
+{
+    try {
+        plan(provider, true);
+    } catch (const InstallerError& error) {
+        return error.problem();
+    } catch (const FileSystemError& error) {
+        return problem(error);
+    }
+    return std::nullopt;
 }
 
 AgentHookInstaller::PlannedChange AgentHookInstaller::planFrom(Provider provider, bool installing,
@@ -357,10 +523,13 @@ AgentHookInstaller::InstallationResult AgentHookInstaller::install(const QSet<Pr
 void AgentHookInstaller::installHelperAtomically() const
 {
     const QString target = installedHelperPath();
-    files_->createDirectories(folderOf(target));
+    if (!resolvedTarget(target, target).folderExists) {
+        files_->createDirectories(folderOf(target));
+    }
     const QString temporary =
         folderOf(target) + QStringLiteral("/.") + kHelperName + QStringLiteral("-tmp-") + uniqueSuffix_();
     bool failed = false;
+    int errorCode = 0;
     try {
         const auto helper = files_->readFile(helperSourcePath_, kMaximumHelperBytes);
         if (!helper) {
@@ -369,25 +538,44 @@ void AgentHookInstaller::installHelperAtomically() const
             files_->createNewFile(temporary, *helper, kHelperMode);
             files_->rename(temporary, target);
         }
-    } catch (const FileSystemError&) {
+    } catch (const FileSystemError& error) {
         failed = true;
+        errorCode = errorCodeOf(error);
     }
     removeQuietly(temporary);
     if (failed) {
-        throw InstallerError(InstallerError::Kind::CannotWriteAtomically, target);
+        throw InstallerError(InstallerError::Kind::CannotWriteAtomically, target, {}, errorCode);
     }
 }
 
-void AgentHookInstaller::backUp(const PlannedChange& change, const QString& target) const
+void AgentHookInstaller::backUp(const QByteArray& original, const QString& target,
+                                const QString& report) const
 {
-    const QString backup = change.path + QStringLiteral(".vellomark-backup-") +
-                           QString::number(now_().toMSecsSinceEpoch()) + u'-' + uniqueSuffix_();
-    // Never wider than the file it copies.
-    const mode_t mode = files_->permissions(target).value_or(kNewFileMode) & 0777;
+    // Never wider than the file it copies, and in the same folder, so never more open.
+    const std::optional<FileStatus> status = files_->status(target);
+    const mode_t mode = (status ? status->permissions : kNewFileMode) & 0777;
+    const QString folder = folderOf(target);
+    const QString prefix = fileNameOf(target) + kBackupMarker;
+    // One backup per distinct contents: one already made of these bytes, ours and no more
+    // open than the file, serves.
+    for (const QString& name : files_->entryNames(folder)) {
+        if (!name.startsWith(prefix)) {
+            continue;
+        }
+        const QString existing = folder + u'/' + name;
+        const std::optional<FileStatus> existingStatus = files_->status(existing);
+        if (existingStatus && existingStatus->owner == files_->userId() &&
+            (existingStatus->permissions & ~mode & 0777) == 0 &&
+            files_->readFile(existing, original.size()) == original) {
+            return;
+        }
+    }
+    const QString backup =
+        folder + u'/' + prefix + QString::number(now_().toMSecsSinceEpoch()) + u'-' + uniqueSuffix_();
     try {
-        files_->createNewFile(backup, *change.originalData, mode);
-    } catch (const FileSystemError&) {
-        throw InstallerError(InstallerError::Kind::CannotCreateBackup, change.path);
+        files_->createNewFile(backup, original, mode);
+    } catch (const FileSystemError& error) {
+        throw InstallerError(InstallerError::Kind::CannotCreateBackup, report, {}, errorCodeOf(error));
     }
 }
 
@@ -398,52 +586,56 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
         if (!change.replacementData) {
             return;
         }
-        files_->createDirectories(folderOf(change.path));
-        QString target;
-        try {
-            target = files_->resolvedLinkTarget(change.path);
-        } catch (const FileSystemError&) {
-            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path);
-        }
-        if (folderOf(target) != folderOf(change.path)) {
-            files_->createDirectories(folderOf(target));
-        }
-        if (change.originalData) {
-            backUp(change, target);
-        }
+        const QString target = preparedTarget(change.path, change.path);
+        refuseProtected(target, change.path);
         const QString temporary = folderOf(target) + QStringLiteral("/.") + fileNameOf(target) +
                                   QStringLiteral("-tmp-") + uniqueSuffix_();
-        bool unchanged = false;
+        const std::optional<FileStatus> status = files_->status(target);
         try {
             files_->createNewFile(temporary, *change.replacementData,
-                                  files_->permissions(target).value_or(kNewFileMode) & 0777);
-            // Just before the rename: is the file still the one that was planned from?
-            const bool exists = files_->fileExists(target);
-            const auto current = exists ? files_->readFile(target, kMaximumConfigurationBytes) : std::nullopt;
-            unchanged =
-                exists == change.originalData.has_value() && (!exists || current == change.originalData);
-            if (unchanged) {
-                files_->rename(temporary, target);
-            } else if (attempt == 0) {
-                removeQuietly(temporary);
+                                  (status ? status->permissions : kNewFileMode) & 0777);
+        } catch (const FileSystemError& error) {
+            removeQuietly(temporary);
+            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},
+                                 errorCodeOf(error));
+        }
+        // Just before the rename: is the file still the one that was planned from?
+        const bool exists = files_->fileExists(target);
+        const auto current = exists ? files_->readFile(target, kMaximumConfigurationBytes) : std::nullopt;
+        const bool unchanged =
+            exists == change.originalData.has_value() && (!exists || current == change.originalData);
+        if (!unchanged) {
+            removeQuietly(temporary);
+            if (attempt == 0) {
                 change = planFrom(change.provider, installing, exists, current);
             }
-        } catch (const FileSystemError&) {
+            continue;
+        }
+        // Backed up only now, so an attempt that changes nothing leaves no backup.
+        if (change.originalData) {
+            try {
+                backUp(*change.originalData, target, change.path);
+            } catch (const InstallerError&) {
+                removeQuietly(temporary);
+                throw;
+            }
+        }
+        try {
+            files_->rename(temporary, target);
+        } catch (const FileSystemError& error) {
             removeQuietly(temporary);
-            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path);
+            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},
+                                 errorCodeOf(error));
         }
-        removeQuietly(temporary);
-        if (unchanged) {
-            return;
-        }
+        return;
     }
     throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path);
 }
 
-void AgentHookInstaller::uninstall(const QSet<Provider>& providers, bool forceHelperRemoval) const
+QStringList AgentHookInstaller::uninstall(const QSet<Provider>& providers, bool forceHelperRemoval) const
 {
     if (providers.isEmpty()) {
-        return;
+        return {};
     }
     std::vector<PlannedChange> changes;
     for (const Provider provider : kAllProviders) {
@@ -454,19 +646,51 @@ void AgentHookInstaller::uninstall(const QSet<Provider>& providers, bool forceHe
     for (PlannedChange& change : changes) {
         apply(std::move(change), false);
     }
+    // Our entries of these providers are gone: what still runs the helper there was changed
+    // by the user, and stays theirs.
+    QStringList edited;
+    for (const Provider provider : kAllProviders) {
+        const QString path = configurationPath(provider);
+        if (providers.contains(provider) && mentionsHelper(path)) {
+            edited.append(path);
+        }
+    }
     if (!forceHelperRemoval) {
         for (const Provider provider : kAllProviders) {
-            if (hasOwnedEntry(provider)) {
-                return;
+            if (mayRunHelper(provider)) {
+                return edited;
             }
         }
     }
     if (files_->fileExists(installedHelperPath())) {
         files_->removeFile(installedHelperPath());
     }
+    return edited;
 }
 
-bool AgentHookInstaller::hasOwnedEntry(Provider provider) const
+QStringList AgentHookInstaller::helperSpellings() const
+{
+    // As written by the installer (quotes escaped for the shell), plainly, and from the home
+    // folder as a shell spells it.
+    const QString helper = installedHelperPath();
+    QStringList spellings{helper, shellQuotedHelperPath()};
+    const QString home = homeDirectory_ + u'/';
+    if (helper.startsWith(home)) {
+        const QString inHome = helper.mid(home.size());
+        for (const char* prefix : {"~/", "$HOME/", "${HOME}/"}) {
+            spellings.append(QLatin1String(prefix) + inHome);
+        }
+    }
+    return spellings;
+}
+
+bool AgentHookInstaller::mentionsHelper(const QString& path) const
+{
+    const auto root = files_->fileExists(path) ? readRoot(path) : std::nullopt;
+    return root && containsText(*root, helperSpellings());
+}
+
+bool AgentHookInstaller::mayRunHelper(Provider provider) const
 {
     const QString path = configurationPath(provider);
     if (!files_->fileExists(path)) {
@@ -476,14 +700,7 @@ bool AgentHookInstaller::hasOwnedEntry(Provider provider) const
     if (!root || !root->value(kHooks).isObject()) {
         return true; // unreadable or unexpected: keep the helper
     }
-    const QJsonObject hooks = root->value(kHooks).toObject();
-    const QJsonValue owned = ownedEntry(provider);
-    for (const QString& event : hookEvents(provider)) {
-        if (hooks.value(event).toArray().contains(owned)) {
-            return true;
-        }
-    }
-    return false;
+    return containsText(*root, helperSpellings());
 }
 
 void AgentHookInstaller::removeQuietly(const QString& path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AgentHookProblem.h"
 #include "Core/AgentRun.h"
 #include "Platform/FileManager.h"
 
@@ -25,13 +26,21 @@ namespace vellomark {
 //
 // It changes only the entries it owns (an entry deeply equal to the one it writes with the
 // current helper path) and keeps everything else the user or the agent wrote, in order. A
-// file is backed up before its first change and replaced atomically: the new contents go
-// to a temporary file created exclusively beside the real file (a symbolic link is edited
-// at its target and stays a link), with the file's permissions set before any byte is
+// path is resolved as the system resolves it (the real folder first, then the file's links,
+// each relative to the real folder that holds it), so a linked dotfiles folder or a linked
+// file is edited at its real place and stays a link. A file whose owner has no write
+// permission on it, or that belongs to another user, is never written; nothing is created
+// along a link to a missing folder, and folders that are created are the owner's alone
+// (0700).
+//
+// A file is replaced atomically: the new contents go to a temporary file created
+// exclusively beside the real file, with the file's permissions set before any byte is
 // written, flushed to disk and renamed over it. Just before the rename the file is read
 // again; when another program changed it meanwhile, the change is planned once more from
 // the new contents, and a second change fails the call: the other writer's change is never
-// lost.
+// lost. Right before that rename the contents being replaced are backed up beside the real
+// file, with its permissions, unless a backup there already holds the same bytes; backups
+// are never deleted.
 //
 // A plain value without state; every operation is synchronous and blocks on the files, so
 // install and uninstall run off the GUI thread. Never run two operations at once.
@@ -59,13 +68,23 @@ public:
             IncompatibleConfiguration,
             CannotCreateBackup,
             CannotWriteAtomically,
+            // The owner of the file has no write permission on it.
+            ConfigurationReadOnly,
+            // The file belongs to another user.
+            ConfigurationNotOwned,
+            // The file lies behind a link to a missing folder, or a loop of links.
+            BrokenLink,
         };
-        InstallerError(Kind kind, QString path, QString key = {});
+        // `errorCode`: the errno value of the failed system call, when there was one.
+        InstallerError(Kind kind, QString path, QString key = {}, int errorCode = 0);
         Kind kind() const { return kind_; }
         const QString& path() const { return path_; }
         const QString& key() const { return key_; }
+        int errorCode() const { return errorCode_; }
         // The user-facing message.
         QString errorDescription() const;
+        // The reason and the file, for the interface.
+        AgentHookProblem problem() const;
         const char* what() const noexcept override { return message_.constData(); }
         bool operator==(const InstallerError& other) const
         {
@@ -76,6 +95,7 @@ public:
         Kind kind_;
         QString path_;
         QString key_;
+        int errorCode_ = 0;
         QByteArray message_;
     };
 
@@ -104,9 +124,20 @@ public:
     // Copies the helper and adds the owned entries of every given provider. Throws
     // InstallerError or FileSystemError.
     InstallationResult install(const QSet<Provider>& providers) const;
-    // Removes the owned entries of the given providers, and the installed helper when no
-    // provider keeps an owned entry (or when forced). Throws like install().
-    void uninstall(const QSet<Provider>& providers, bool forceHelperRemoval) const;
+    // Removes the owned entries of the given providers, and the installed helper unless
+    // (when not forced) some configuration still runs it: an owned entry of another
+    // provider, or an entry the user changed from ours (recognised by the helper's path in
+    // it, whatever else changed), which is the user's and stays. A file that cannot be read
+    // keeps the helper as well. Returns the configuration files of the given providers that
+    // still run the helper through such a changed entry. Throws like install().
+    QStringList uninstall(const QSet<Provider>& providers, bool forceHelperRemoval) const;
+    // What would stop installing the provider's hook now: a configuration file that is read
+    // only, another user's, not valid JSON, incompatible, or behind a broken link. Nothing
+    // when an installation would go through or has nothing to write. Read from disk now;
+    // never fails.
+    std::optional<AgentHookProblem> installationProblem(Provider provider) const;
+    // The reason of a failed file-system call, for the interface.
+    static AgentHookProblem problem(const FileSystemError& error);
 
     // The provider's hook events, in the order they are written.
     static QStringList hookEvents(Provider provider);
@@ -136,10 +167,26 @@ private:
     // `exists`: whether the file is there; `data`: its bytes, nothing when unreadable.
     PlannedChange planFrom(Provider provider, bool installing, bool exists,
                            std::optional<QByteArray> data) const;
+    // Refuses a change that must not be written (see InstallerError's kinds); the target
+    // is left as it is.
+    void checkWritable(const PlannedChange& change) const;
+    // The resolved file that a write to `path` lands on; creates its missing folders
+    // (0700) unless they lie on a link's way. `report`: the path errors name.
+    QString preparedTarget(const QString& path, const QString& report) const;
+    WriteTarget resolvedTarget(const QString& path, const QString& report) const;
+    void refuseProtected(const QString& target, const QString& report) const;
     void installHelperAtomically() const;
     void apply(PlannedChange change, bool installing) const;
-    void backUp(const PlannedChange& change, const QString& target) const;
-    bool hasOwnedEntry(Provider provider) const;
+    // Copies `original` beside `target` unless a backup there already holds those bytes.
+    void backUp(const QByteArray& original, const QString& target, const QString& report) const;
+    // The installed helper's path with each single quote written as '\''.
+    QString shellQuotedHelperPath() const;
+    // The ways a command may name the installed helper.
+    QStringList helperSpellings() const;
+    // Whether the file at `path` is a JSON object that names the helper anywhere.
+    bool mentionsHelper(const QString& path) const;
+    // Whether the provider's configuration may still run the helper; errs towards yes.
+    bool mayRunHelper(Provider provider) const;
     std::optional<QJsonObject> readRoot(const QString& path) const;
     void removeQuietly(const QString& path) const;
 

@@ -20,20 +20,31 @@ using Provider = AgentHookInstaller::Provider;
 
 constexpr int kBridgeProbeTimeoutMs = 250;
 
-// How an installer call ended: nothing when it succeeded, else the failure's type name.
-template <typename Call> std::optional<QString> failureOf(Call call)
+// How an installer call ended: the failure's type name and its reason, when it failed.
+struct Failure {
+    QString type;
+    AgentHookProblem problem;
+};
+
+template <typename Call> std::optional<Failure> failureOf(Call call)
 {
     try {
         call();
         return std::nullopt;
-    } catch (const AgentHookInstaller::InstallerError&) {
-        return QStringLiteral("InstallerError");
-    } catch (const FileSystemError&) {
-        return QStringLiteral("FileSystemError");
+    } catch (const AgentHookInstaller::InstallerError& error) {
+        return Failure{QStringLiteral("InstallerError"), error.problem()};
+    } catch (const FileSystemError& error) {
+        return Failure{QStringLiteral("FileSystemError"), AgentHookInstaller::problem(error)};
     } catch (const std::exception&) {
-        return QStringLiteral("exception");
+        return Failure{QStringLiteral("exception"), {}};
     }
 }
+
+// What a removal ended with: its failure, or the files whose changed entries keep the helper.
+struct RemovalOutcome {
+    std::optional<Failure> failure;
+    QStringList editedEntryPaths;
+};
 
 PrivacyLogMetadata providerCount(qsizetype count)
 {
@@ -182,6 +193,11 @@ AgentIntegrationHealth AgentIntegrationController::agentIntegrationHealth(Provid
     return AgentIntegrationHealth::NotInstalled;
 }
 
+std::optional<AgentHookProblem> AgentIntegrationController::agentInstallationProblem(Provider provider) const
+{
+    return installer_.installationProblem(provider);
+}
+
 QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Provider> providers)
 {
     if (!operation_.isIdle()) {
@@ -198,36 +214,35 @@ QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Prov
         setMessage(QStringLiteral("upgrade_required"));
         co_return false;
     }
+    const QSet<Provider> installedBefore = installedAmong(eligible);
     setMessage(QStringLiteral("installing"));
     setOperation(AgentIntegrationOperation::installing(eligible));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<std::optional<QString>> installing = runInBackground(
+    QFuture<std::optional<Failure>> installing = runInBackground(
         [installer = installer_, eligible] { return failureOf([&] { installer.install(eligible); }); });
-    const std::optional<QString> failure = co_await installing;
+    const std::optional<Failure> failure = co_await installing;
     if (!self) {
         co_return false;
     }
     if (failure) {
+        // Files before the failing one stay written: the providers they completed run now,
+        // and are switched on as they would be after a full success.
+        const QSet<Provider> completed = installedAmong(eligible).subtract(installedBefore);
         setOperation(AgentIntegrationOperation::idle());
-        setMessage(QStringLiteral("install_failed"));
+        setMessage(QStringLiteral("install_failed"), failure->problem);
         logger_.error(QStringLiteral("agent_hooks_install_failed"),
-                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(*failure)}});
+                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failure->type)}});
+        if (!completed.isEmpty()) {
+            switchOnInstalled(completed);
+            coordinator_.start();
+            refreshAgentIntegrationStatus();
+        }
         co_return false;
     }
-    for (const Provider provider : AgentHookInstaller::kAllProviders) {
-        if (eligible.contains(provider)) {
-            setProviderSetting(provider, true);
-            settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider), false);
-        }
-    }
-    const bool withCodex = eligible.contains(Provider::Codex);
-    if (withCodex) {
-        settingsStore_.updateCodexHooksTrustConfirmed(false);
-    }
-    settingsStore_.updateAgentMonitoringEnabled(true);
-    settingsStore_.updateAgentOnboardingSkipped(false);
-    setMessage(withCodex ? QStringLiteral("codex_trust_required") : QStringLiteral("installed"));
+    switchOnInstalled(eligible);
+    setMessage(eligible.contains(Provider::Codex) ? QStringLiteral("codex_trust_required")
+                                                  : QStringLiteral("installed"));
     coordinator_.start();
     setOperation(AgentIntegrationOperation::idle());
     refreshAgentIntegrationStatus();
@@ -240,24 +255,74 @@ QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Prov
     if (providers.isEmpty() || !operation_.isIdle()) {
         co_return;
     }
+    const QSet<Provider> installedBefore = installedAmong(providers);
     setMessage(QStringLiteral("uninstalling"));
     setOperation(AgentIntegrationOperation::uninstalling(providers));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<std::optional<QString>> removing = runInBackground([installer = installer_, providers] {
-        return failureOf([&] { installer.uninstall(providers, false); });
+    QFuture<RemovalOutcome> removing = runInBackground([installer = installer_, providers] {
+        RemovalOutcome outcome;
+        outcome.failure =
+            failureOf([&] { outcome.editedEntryPaths = installer.uninstall(providers, false); });
+        return outcome;
     });
-    const std::optional<QString> failure = co_await removing;
+    const RemovalOutcome outcome = co_await removing;
     if (!self) {
         co_return;
     }
-    if (failure) {
+    if (outcome.failure) {
+        // Hooks that the failing removal did take out are off, as after a full success.
+        const QSet<Provider> removed = QSet<Provider>(installedBefore).subtract(installedAmong(providers));
         setOperation(AgentIntegrationOperation::idle());
-        setMessage(QStringLiteral("uninstall_failed"));
+        setMessage(QStringLiteral("uninstall_failed"), outcome.failure->problem);
         logger_.error(QStringLiteral("agent_hooks_uninstall_failed"),
-                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(*failure)}});
+                      {{QStringLiteral("error_type"), PrivacyLogValue::publicText(outcome.failure->type)}});
+        if (!removed.isEmpty()) {
+            switchOffRemoved(removed);
+            refreshAgentIntegrationStatus();
+        }
         co_return;
     }
+    switchOffRemoved(providers);
+    std::optional<AgentHookProblem> kept;
+    if (!outcome.editedEntryPaths.isEmpty()) {
+        kept =
+            AgentHookProblem{AgentHookProblem::Reason::EditedEntryKept, outcome.editedEntryPaths.first(), {}};
+    }
+    setMessage(QStringLiteral("uninstalled"), kept);
+    setOperation(AgentIntegrationOperation::idle());
+    refreshAgentIntegrationStatus();
+    logger_.info(QStringLiteral("agent_hooks_uninstalled"), providerCount(providers.size()));
+}
+
+QSet<Provider> AgentIntegrationController::installedAmong(const QSet<Provider>& providers) const
+{
+    QSet<Provider> installed;
+    for (const Provider provider : providers) {
+        if (installer_.hasInstalledHook(provider)) {
+            installed.insert(provider);
+        }
+    }
+    return installed;
+}
+
+void AgentIntegrationController::switchOnInstalled(const QSet<Provider>& providers)
+{
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        if (providers.contains(provider)) {
+            setProviderSetting(provider, true);
+            settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider), false);
+        }
+    }
+    if (providers.contains(Provider::Codex)) {
+        settingsStore_.updateCodexHooksTrustConfirmed(false);
+    }
+    settingsStore_.updateAgentMonitoringEnabled(true);
+    settingsStore_.updateAgentOnboardingSkipped(false);
+}
+
+void AgentIntegrationController::switchOffRemoved(const QSet<Provider>& providers)
+{
     for (const Provider provider : AgentHookInstaller::kAllProviders) {
         if (providers.contains(provider)) {
             coordinator_.markProviderDisabled(AgentHookInstaller::agentProvider(provider), clock_.now());
@@ -273,10 +338,6 @@ QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Prov
         settingsStore_.updateAgentOnboardingSkipped(true);
         coordinator_.stop(false, clock_.now());
     }
-    setMessage(QStringLiteral("uninstalled"));
-    setOperation(AgentIntegrationOperation::idle());
-    refreshAgentIntegrationStatus();
-    logger_.info(QStringLiteral("agent_hooks_uninstalled"), providerCount(providers.size()));
 }
 
 void AgentIntegrationController::updateAgentMonitoringEnabled(bool enabled)
@@ -341,9 +402,10 @@ void AgentIntegrationController::skipAgentOnboarding()
     settingsStore_.updateAgentOnboardingSkipped(true);
 }
 
-void AgentIntegrationController::setMessage(const QString& code)
+void AgentIntegrationController::setMessage(const QString& code, std::optional<AgentHookProblem> problem)
 {
     message_ = code;
+    problem_ = std::move(problem);
     emit agentIntegrationMessageChanged();
 }
 

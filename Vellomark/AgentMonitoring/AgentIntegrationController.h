@@ -41,11 +41,13 @@ public:
     const Snapshots& agentIntegrationSnapshots() const override { return snapshots_; }
     const std::optional<QString>& agentIntegrationMessage() const override { return message_; }
     const AgentIntegrationOperation& agentIntegrationOperation() const override { return operation_; }
+    const std::optional<AgentHookProblem>& agentIntegrationProblem() const override { return problem_; }
 
     void refreshAgentIntegrationStatus() override;
     QList<Provider> detectedAgentProviders() const override;
     bool hasInstalledAgentProvider() const override;
     AgentIntegrationHealth agentIntegrationHealth(Provider provider) const override;
+    std::optional<AgentHookProblem> agentInstallationProblem(Provider provider) const override;
     QCoro::Task<bool> authorizeAgentMonitoring(QSet<Provider> providers) override;
     QCoro::Task<void> uninstallAgentMonitoring(QSet<Provider> providers) override;
     void updateAgentMonitoringEnabled(bool enabled) override;
@@ -63,9 +65,15 @@ private:
     bool hasAnyEnabledAgentProvider() const;
     bool agentProviderSetting(Provider provider) const;
     void setProviderSetting(Provider provider, bool enabled);
+    // The providers of `providers` whose hook is fully installed now.
+    QSet<Provider> installedAmong(const QSet<Provider>& providers) const;
+    // What an installation does to the settings of the providers it installed.
+    void switchOnInstalled(const QSet<Provider>& providers);
+    // What a removal does to the settings of the providers it removed.
+    void switchOffRemoved(const QSet<Provider>& providers);
     AgentIntegrationHealth
     resolvedAgentIntegrationHealth(const AgentProviderDetector::Detection& detection) const;
-    void setMessage(const QString& code);
+    void setMessage(const QString& code, std::optional<AgentHookProblem> problem = std::nullopt);
     void setOperation(AgentIntegrationOperation operation);
 
     AgentHookInstaller installer_;
@@ -79,6 +87,7 @@ private:
     int detectionGeneration_ = 0;
     Snapshots snapshots_;
     std::optional<QString> message_;
+    std::optional<AgentHookProblem> problem_;
     AgentIntegrationOperation operation_;
 };
 

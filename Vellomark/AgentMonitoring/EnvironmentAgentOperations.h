@@ -25,6 +25,11 @@ namespace vellomark {
 // Only one operation runs at a time: a call that needs the idle state while another
 // operation (a detection included) runs changes nothing and answers false.
 //
+// A failed installation or removal publishes, with its message, the reason and the file it
+// is about; so does a removal that had to keep the helper for an entry the user changed.
+// Providers whose hooks a failing installation did install (or a failing removal did
+// remove) are switched on (or off) as a successful one would, so each shows as it is.
+//
 // Message codes: "installing", "installed", "codex_trust_required", "install_failed",
 // "upgrade_required" (authorizeAgentMonitoring); "uninstalling", "uninstalled",
 // "uninstall_failed" (uninstallAgentMonitoring); "authorization_required"
@@ -43,6 +48,9 @@ public:
     virtual const Snapshots& agentIntegrationSnapshots() const = 0;
     virtual const std::optional<QString>& agentIntegrationMessage() const = 0;
     virtual const AgentIntegrationOperation& agentIntegrationOperation() const = 0;
+    // Why the last installation or removal did not do all it was asked; none when it did.
+    // Changes with the message.
+    virtual const std::optional<AgentHookProblem>& agentIntegrationProblem() const = 0;
 
     // Starts a detection off the GUI thread; only the newest detection's result is
     // published. The operation shows "detecting" when it was idle.
@@ -54,6 +62,9 @@ public:
     virtual bool hasInstalledAgentProvider() const = 0;
     // The provider's health from its latest detection and the current state.
     virtual AgentIntegrationHealth agentIntegrationHealth(Provider provider) const = 0;
+    // What would stop installing the provider's hook now (a configuration file that is read
+    // only, another user's, broken or unusable); read from disk now.
+    virtual std::optional<AgentHookProblem> agentInstallationProblem(Provider provider) const = 0;
 
     // The user's explicit "install": installs the hooks of the providers that do not need
     // an upgrade and switches their monitoring on. True when hooks were installed.

@@ -37,6 +37,11 @@ std::optional<QString> OnboardingAgentOperationsAdapter::integrationMessage() co
     return operations_.agentIntegrationMessage();
 }
 
+std::optional<AgentHookProblem> OnboardingAgentOperationsAdapter::integrationProblem() const
+{
+    return operations_.agentIntegrationProblem();
+}
+
 QCoro::Task<bool> OnboardingAgentOperationsAdapter::authorizeAgentMonitoring(QList<AgentProvider> providers)
 {
     return operations_.authorizeAgentMonitoring(AgentHookInstaller::providers(providers));

@@ -17,6 +17,7 @@ public:
     QList<AgentProvider> detectedAgentProviders() const override;
     bool isInstalling() const override;
     std::optional<QString> integrationMessage() const override;
+    std::optional<AgentHookProblem> integrationProblem() const override;
     QCoro::Task<bool> authorizeAgentMonitoring(QList<AgentProvider> providers) override;
     void skipAgentOnboarding() override;
 

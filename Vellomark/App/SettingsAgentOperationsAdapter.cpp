@@ -52,6 +52,11 @@ std::optional<QString> SettingsAgentOperationsAdapter::message() const
     return operations_.agentIntegrationMessage();
 }
 
+std::optional<AgentHookProblem> SettingsAgentOperationsAdapter::problem() const
+{
+    return operations_.agentIntegrationProblem();
+}
+
 AgentIntegrationOperations::Health SettingsAgentOperationsAdapter::health(AgentProvider provider) const
 {
     switch (operations_.agentIntegrationHealth(AgentHookInstaller::provider(provider))) {
@@ -82,6 +87,12 @@ AgentIntegrationOperations::Health SettingsAgentOperationsAdapter::health(AgentP
 bool SettingsAgentOperationsAdapter::hasInstalledHook(AgentProvider provider) const
 {
     return installer_.hasInstalledHook(AgentHookInstaller::provider(provider));
+}
+
+std::optional<AgentHookProblem>
+SettingsAgentOperationsAdapter::installationProblem(AgentProvider provider) const
+{
+    return operations_.agentInstallationProblem(AgentHookInstaller::provider(provider));
 }
 
 void SettingsAgentOperationsAdapter::refreshAgentIntegrationStatus()

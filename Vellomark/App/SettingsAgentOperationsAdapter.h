@@ -19,8 +19,10 @@ public:
 
     Activity activity() const override;
     std::optional<QString> message() const override;
+    std::optional<AgentHookProblem> problem() const override;
     Health health(AgentProvider provider) const override;
     bool hasInstalledHook(AgentProvider provider) const override;
+    std::optional<AgentHookProblem> installationProblem(AgentProvider provider) const override;
 
     void refreshAgentIntegrationStatus() override;
     void updateAgentMonitoringEnabled(bool enabled) override;

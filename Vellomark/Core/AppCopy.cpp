@@ -106,4 +106,69 @@ QString AppCopy::localStoreSavingProblem(LocalStoreSavingProblem problem) const
     return {};
 }
 
+QString AppCopy::agentHookProblem(const AgentHookProblem& problem) const
+{
+    using Reason = AgentHookProblem::Reason;
+    const QString& path = problem.path;
+    switch (problem.reason) {
+    case Reason::HelperMissing:
+        return isChinese() ? QStringLiteral(u"找不到 Vellomark Agent Hook 辅助程序（") + path +
+                                 QStringLiteral(u"），请重新安装 Vellomark。")
+                           : QStringLiteral("The Vellomark Agent Hook helper is missing at ") + path +
+                                 QStringLiteral("; reinstall Vellomark.");
+    case Reason::NotValidJson:
+        return isChinese()
+                   ? path + QStringLiteral(u" 不是有效的 JSON，Vellomark 未做改动。请修正该文件后重试。")
+                   : path + QStringLiteral(" is not valid JSON, so Vellomark left it unchanged. Fix the "
+                                           "file, then try again.");
+    case Reason::IncompatibleValue:
+        return isChinese()
+                   ? path + QStringLiteral(u" 中的 ") + problem.key +
+                         QStringLiteral(u" 值无法容纳 Hook，Vellomark 未做改动。")
+                   : path + QStringLiteral(" has a ") + problem.key +
+                         QStringLiteral(" value that cannot hold hooks, so Vellomark left it unchanged.");
+    case Reason::ReadOnly:
+        return isChinese()
+                   ? path + QStringLiteral(
+                                u" 是只读文件，Vellomark 未做改动。请先为自己开启它的写权限，再重试。")
+                   : path + QStringLiteral(" is read-only, so Vellomark left it unchanged. Give "
+                                           "yourself write permission on it, then try again.");
+    case Reason::NotOwned:
+        return isChinese()
+                   ? path + QStringLiteral(u" 属于其他用户，Vellomark 未做改动。")
+                   : path + QStringLiteral(" belongs to another user, so Vellomark left it unchanged.");
+    case Reason::BrokenLink:
+        return isChinese()
+                   ? path + QStringLiteral(u" 所经过的链接指向不存在的文件夹（或链接循环），Vellomark "
+                                           u"未在那里创建任何内容。")
+                   : path + QStringLiteral(" goes through a link to a missing folder (or a loop of "
+                                           "links), so Vellomark created nothing there.");
+    case Reason::DiskFull:
+        return isChinese()
+                   ? path + QStringLiteral(u" 所在的磁盘已满，该文件未做改动。请释放空间后重试。")
+                   : QStringLiteral("The disk holding ") + path +
+                         QStringLiteral(" is full; the file was left unchanged. Free some space, then "
+                                        "try again.");
+    case Reason::PermissionDenied:
+        return isChinese() ? QStringLiteral(u"系统不允许 Vellomark 写入 ") + path +
+                                 QStringLiteral(u"，该文件未做改动。")
+                           : QStringLiteral("The system does not let Vellomark write ") + path +
+                                 QStringLiteral("; it was left unchanged.");
+    case Reason::WriteFailed:
+        return isChinese() ? QStringLiteral(u"Vellomark 无法写入 ") + path +
+                                 QStringLiteral(u"，该文件未做改动。请重试。")
+                           : QStringLiteral("Vellomark could not write ") + path +
+                                 QStringLiteral("; it was left unchanged. Try again.");
+    case Reason::EditedEntryKept:
+        return isChinese()
+                   ? path + QStringLiteral(
+                                u" 中有一个你改过的条目仍在运行 Vellomark 辅助程序，因此保留了该程序。"
+                                u"删除这个条目即可完成卸载。")
+                   : QStringLiteral("An entry you changed in ") + path +
+                         QStringLiteral(" still runs the Vellomark helper, so the helper was kept. Remove "
+                                        "that entry to finish.");
+    }
+    return {};
+}
+
 } // namespace vellomark

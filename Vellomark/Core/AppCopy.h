@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AgentHookProblem.h"
 #include "Core/AppLanguage.h"
 #include "Core/LocalStoreSavingProblem.h"
 #include "Core/ReminderSkipReason.h"
@@ -40,6 +41,9 @@ struct AppCopy {
     QString demoFlightSkipped(ReminderSkipReason reason) const;
     // The window's notice while the local database is not saving; empty for None.
     QString localStoreSavingProblem(LocalStoreSavingProblem problem) const;
+    // Why the agents' hooks could not be installed or removed, naming the file; also shown in
+    // an agent's row for what stops its installation.
+    QString agentHookProblem(const AgentHookProblem& problem) const;
 };
 
 } // namespace vellomark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AgentHookProblem.h"
 #include "Core/AgentRun.h"
 
 #include <QCoroTask>
@@ -30,6 +31,9 @@ public:
     // The code of the last integration outcome ("installing", "installed", "install_failed",
     // "upgrade_required", ...).
     virtual std::optional<QString> integrationMessage() const = 0;
+    // Why the last installation did not do all it was asked (the reason and the file); none
+    // when it did.
+    virtual std::optional<AgentHookProblem> integrationProblem() const = 0;
     // Installs the hooks of `providers` and switches monitoring on; true on success. Returns
     // false at once while another agent operation runs.
     virtual QCoro::Task<bool> authorizeAgentMonitoring(QList<AgentProvider> providers) = 0;

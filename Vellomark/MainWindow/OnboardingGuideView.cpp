@@ -568,7 +568,14 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
         const std::optional<QString> message = services_.agentOperations != nullptr
                                                    ? services_.agentOperations->integrationMessage()
                                                    : std::nullopt;
-        if (message == QStringLiteral("install_failed")) {
+        const std::optional<AgentHookProblem> problem = services_.agentOperations != nullptr
+                                                            ? services_.agentOperations->integrationProblem()
+                                                            : std::nullopt;
+        if (message == QStringLiteral("install_failed") && problem) {
+            column->addWidget(warningLine(copy.pick("Installation did not complete: ", "安装未完成：") +
+                                              copy.agentHookProblem(*problem),
+                                          body));
+        } else if (message == QStringLiteral("install_failed")) {
             column->addWidget(
                 warningLine(copy.pick("Installation did not complete. Try again here or open Settings "
                                       "for help.",

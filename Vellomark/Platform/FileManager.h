@@ -27,8 +27,33 @@ private:
     QString path_;
 };
 
+// The status of a file, as far as the agent integration asks for it.
+struct FileStatus {
+    // The permission bits (07777).
+    mode_t permissions = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    bool operator==(const FileStatus&) const = default;
+};
+
+// Where a write to a path lands, resolved as the system resolves it when it opens the path:
+// the real path of the folder first, then the file's own link (and the links it leads to),
+// each link's text taken relative to the real folder that holds the link.
+struct WriteTarget {
+    // The file that is written: a real folder joined with the final name; while the folder
+    // is missing, the path as far as it was resolved.
+    QString path;
+    // Whether the folder of `path` exists.
+    bool folderExists = false;
+    // The folder is missing on a link's way: a link of a folder on the path, or a link of
+    // the file, points into a folder that does not exist. Nothing may be created there.
+    bool brokenLink = false;
+    bool operator==(const WriteTarget&) const = default;
+};
+
 // The file operations of the agent integration (the hook installer and the detector).
-// Paths are absolute. Queries never throw; changes throw FileSystemError.
+// Paths are absolute. Queries never throw unless they say so; changes throw
+// FileSystemError.
 class FileManager {
 public:
     virtual ~FileManager() = default;
@@ -40,16 +65,18 @@ public:
     // The whole contents of the regular file at `path` (followed through links), or nothing
     // when it is missing, unreadable, not a regular file or larger than `maximumBytes`.
     virtual std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const = 0;
-    // The permission bits (07777) of the file at `path`, following links.
-    virtual std::optional<mode_t> permissions(const QString& path) const = 0;
-    // Where writes to `path` really land: `path` itself unless it is a symbolic link, else
-    // the end of its chain of links (which need not exist). Throws ELOOP for a chain that
-    // does not end.
-    virtual QString resolvedLinkTarget(const QString& path) const = 0;
+    // The status of the file at `path`, following links; nothing when it is missing.
+    virtual std::optional<FileStatus> status(const QString& path) const = 0;
+    // The user this process acts for (its effective user id): whose files are "ours".
+    virtual uid_t userId() const = 0;
+    // Where writes to `path` really land (see WriteTarget). Throws ELOOP for a chain of
+    // links that does not end.
+    virtual WriteTarget writeTarget(const QString& path) const = 0;
     // The names of the entries of `directory` (sorted), or nothing when it cannot be read.
     virtual QStringList entryNames(const QString& directory) const = 0;
 
-    // Creates `path` and its missing parents (mode 0777 before the umask).
+    // Creates `path` and its missing parents, each new folder with mode 0700 whatever the
+    // umask. Never creates anything through a link whose target is missing (ENOENT).
     virtual void createDirectories(const QString& path) const = 0;
     // Creates `path`, which must not exist yet (a symbolic link there is refused too), with
     // mode 0600, sets `mode` before writing, writes `contents` and flushes it to disk. On

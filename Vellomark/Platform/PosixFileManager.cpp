@@ -1,15 +1,17 @@
 #include "Platform/PosixFileManager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace vellomark {
 
@@ -72,6 +74,54 @@ QString parentOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
+// The folder and the last name of a path, split at its last slash without touching "." or
+// ".." (they mean what the links before them make them mean).
+std::pair<QString, QString> splitLast(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        return {QStringLiteral("."), path};
+    }
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// The system's canonical path of an existing path; nothing when a part of it is missing.
+// Other failures (a loop of links, a folder that may not be searched) throw.
+std::optional<QString> realPathOf(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(nativePath(path).constData(), resolved) != nullptr) {
+        return QFile::decodeName(resolved);
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return std::nullopt;
+    }
+    throw FileSystemError(errno, QStringLiteral("resolve"), path);
+}
+
+// Whether a link on the way to the missing `folder` points to nothing.
+bool hasDanglingLink(const QString& folder)
+{
+    QString prefix;
+    for (const QString& component : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + component;
+        const QByteArray native = nativePath(prefix);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0) {
+            return false; // the first missing part is plainly missing
+        }
+        if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The chain of links is cut off after this many steps, as the kernel does.
 constexpr int kMaximumLinkSteps = 40;
 
@@ -129,32 +179,49 @@ std::optional<QByteArray> PosixFileManager::readFile(const QString& path, qint64
     return contents;
 }
 
-std::optional<mode_t> PosixFileManager::permissions(const QString& path) const
+std::optional<FileStatus> PosixFileManager::status(const QString& path) const
 {
     struct stat info {};
     if (::stat(nativePath(path).constData(), &info) != 0) {
         return std::nullopt;
     }
-    return info.st_mode & 07777;
+    return FileStatus{info.st_mode & 07777, info.st_uid, info.st_gid};
 }
 
-QString PosixFileManager::resolvedLinkTarget(const QString& path) const
+uid_t PosixFileManager::userId() const
 {
-    QString current = QDir::cleanPath(path);
+    return ::geteuid();
+}
+
+WriteTarget PosixFileManager::writeTarget(const QString& path) const
+{
+    QString current = path;
+    bool followedLink = false;
     for (int step = 0; step <= kMaximumLinkSteps; ++step) {
-        const QByteArray native = nativePath(current);
+        const auto [folder, name] = splitLast(current);
+        const std::optional<QString> realFolder = realPathOf(folder);
+        if (!realFolder) {
+            // A folder missing behind a followed link lies on that link's way, as does one
+            // behind a folder link that dangles.
+            return {current, false, followedLink || hasDanglingLink(folder)};
+        }
+        if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
+            return {realPathOf(current).value_or(current), true, false};
+        }
+        const QString candidate = joined(*realFolder, name);
+        const QByteArray native = nativePath(candidate);
         struct stat info {};
         if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return current;
+            return {candidate, true, false};
         }
         char target[PATH_MAX];
         const ssize_t length = ::readlink(native.constData(), target, sizeof target);
         if (length < 0 || length >= static_cast<ssize_t>(sizeof target)) {
-            return current;
+            fail("resolve", path);
         }
         const QString link = QFile::decodeName(QByteArray(target, length));
-        current = QDir::cleanPath(QFileInfo(link).isAbsolute() ? link
-                                                               : parentOf(current) + QLatin1Char('/') + link);
+        followedLink = true;
+        current = link.startsWith(QLatin1Char('/')) ? link : joined(*realFolder, link);
     }
     fail("resolve", path, ELOOP);
 }
@@ -179,20 +246,39 @@ QStringList PosixFileManager::entryNames(const QString& directory) const
 
 void PosixFileManager::createDirectories(const QString& path) const
 {
-    const QString clean = QDir::cleanPath(path);
-    struct stat info {};
-    if (::stat(nativePath(clean).constData(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) {
-            fail("create directory", clean, ENOTDIR);
+    QString prefix;
+    for (const QString& component : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (component == QStringLiteral(".")) {
+            continue;
         }
-        return;
-    }
-    const QString parent = parentOf(clean);
-    if (parent != clean) {
-        createDirectories(parent);
-    }
-    if (::mkdir(nativePath(clean).constData(), 0777) != 0 && errno != EEXIST) {
-        fail("create directory", clean);
+        prefix += QLatin1Char('/') + component;
+        const QByteArray native = nativePath(prefix);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) == 0) {
+            if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0) {
+                // A link to nothing: creating its target would build the link's way.
+                fail("create directory through a broken link", prefix, ENOENT);
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                fail("create directory", prefix, ENOTDIR);
+            }
+            continue;
+        }
+        if (errno != ENOENT) {
+            fail("create directory", prefix);
+        }
+        if (::mkdir(native.constData(), 0700) != 0) {
+            if (errno == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                continue; // made meanwhile by someone else: not ours to change
+            }
+            fail("create directory", prefix);
+        }
+        // The umask may have taken bits away (or left more under a wider default): a folder
+        // of ours is the owner's alone, exactly.
+        Descriptor folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || ::fchmod(folder.get(), 0700) != 0) {
+            fail("set the mode of", prefix);
+        }
     }
 }
 

@@ -10,8 +10,9 @@ public:
     bool fileExists(const QString& path) const override;
     bool isExecutableFile(const QString& path) const override;
     std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const override;
-    std::optional<mode_t> permissions(const QString& path) const override;
-    QString resolvedLinkTarget(const QString& path) const override;
+    std::optional<FileStatus> status(const QString& path) const override;
+    uid_t userId() const override;
+    WriteTarget writeTarget(const QString& path) const override;
     QStringList entryNames(const QString& directory) const override;
     void createDirectories(const QString& path) const override;
     void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AgentHookProblem.h"
 #include "Core/AgentRun.h"
 
 #include <QCoro/QCoroTask>
@@ -52,9 +53,15 @@ public:
     // The code of the last outcome ("installed", "bridge_test_failed", ...); none before the
     // first operation.
     virtual std::optional<QString> message() const = 0;
+    // Why the last installation or removal did not do all it was asked (shown with the
+    // message); none when it did.
+    virtual std::optional<AgentHookProblem> problem() const = 0;
     virtual Health health(AgentProvider provider) const = 0;
     // Read from the provider's configuration file at the moment of the call.
     virtual bool hasInstalledHook(AgentProvider provider) const = 0;
+    // What would stop installing the provider's hook now (its configuration file is read
+    // only, another user's, broken or unusable); read at the moment of the call.
+    virtual std::optional<AgentHookProblem> installationProblem(AgentProvider provider) const = 0;
     // Whether any provider has its hook installed.
     bool hasInstalledAgentProvider() const;
 

@@ -183,6 +183,22 @@ QString integrationMessage(const QString& code, const AppCopy& copy)
     return code;
 }
 
+QString integrationOutcome(const QString& code, const std::optional<AgentHookProblem>& problem,
+                           const AppCopy& copy)
+{
+    if (!problem) {
+        return integrationMessage(code, copy);
+    }
+    const QString reason = copy.agentHookProblem(*problem);
+    if (code == QLatin1String("install_failed")) {
+        return copy.pick("Installation failed: ", "安装失败：") + reason;
+    }
+    if (code == QLatin1String("uninstall_failed")) {
+        return copy.pick("Removal failed: ", "卸载失败：") + reason;
+    }
+    return integrationMessage(code, copy) + copy.pick(" ", "") + reason;
+}
+
 QString providerSymbol(AgentProvider provider)
 {
     return provider == AgentProvider::Cursor ? QStringLiteral("cursorarrow.rays")

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vellomark {
 
 // The words of the agents settings pane: each health's pill and detail text and the action
@@ -33,6 +35,9 @@ RowAction rowAction(Health health);
 QString rowActionTitle(RowAction action, const AppCopy& copy);
 // The outcome line for a code; a code it does not know is shown as it stands.
 QString integrationMessage(const QString& code, const AppCopy& copy);
+// The outcome line: the code's text, or with a problem, what failed and why.
+QString integrationOutcome(const QString& code, const std::optional<AgentHookProblem>& problem,
+                           const AppCopy& copy);
 QString providerSymbol(AgentProvider provider);
 QString providerLifecycleEvents(AgentProvider provider, const AppCopy& copy);
 

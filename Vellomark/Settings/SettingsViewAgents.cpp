@@ -197,7 +197,8 @@ QWidget* SettingsView::agentsPane()
         uninstallAllButton_->setEnabled(idle && installed);
         const std::optional<QString> message = integration ? integration->message() : std::nullopt;
         agentOutcome_->setVisible(message.has_value());
-        agentOutcome_->setText(message ? Words::integrationMessage(*message, copy()) : QString());
+        agentOutcome_->setText(message ? Words::integrationOutcome(*message, integration->problem(), copy())
+                                       : QString());
         for (AgentProvider provider : kAllAgentProviders) {
             refreshAgentRow(provider);
         }
@@ -296,9 +297,16 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
     controls.pill->setContent(Words::healthTitle(health, copy), Words::healthPillStyle(health));
     controls.monitoring->setOn(agentProviderEnabled(settings(), provider));
     controls.monitoring->setEnabled(installed && idle);
-    controls.detail->setText(Words::healthDetail(health, provider, copy));
-    controls.detail->setColor(health == Presentation::Health::NeedsRepair ? SettingsTheme::destructive()
-                                                                          : SettingsTheme::secondaryText());
+    // A file the installation may not or cannot change is named with the reason.
+    const bool busy =
+        health == Presentation::Health::Installing || health == Presentation::Health::Uninstalling;
+    const std::optional<AgentHookProblem> problem =
+        integration && !busy ? integration->installationProblem(provider) : std::nullopt;
+    controls.detail->setText(problem ? copy.agentHookProblem(*problem)
+                                     : Words::healthDetail(health, provider, copy));
+    controls.detail->setColor(problem || health == Presentation::Health::NeedsRepair
+                                  ? SettingsTheme::destructive()
+                                  : SettingsTheme::secondaryText());
     const Words::RowAction action = Words::rowAction(health);
     const QString actionTitle = Words::rowActionTitle(action, copy);
     const bool isButton = action == Words::RowAction::AuthorizeAndInstall ||
@@ -308,7 +316,6 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
     // "Authorize & Install" is a title, not a keyboard mnemonic.
     controls.actionButton->setShortcut(QKeySequence());
     controls.actionButton->updateGeometry();
-    const bool busy = action == Words::RowAction::Installing || action == Words::RowAction::Removing;
     controls.activityRow->setVisible(busy);
     controls.activityText->setText(busy ? actionTitle : QString());
     controls.upgradeHint->setVisible(action == Words::RowAction::UpgradeHint);

@@ -4,6 +4,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
+#include <QSet>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +34,26 @@ protected:
     AgentHookInstaller installer(std::shared_ptr<const FileManager> files = FileManager::system(),
                                  QString dataDirectoryPath = {}) const
     {
+        return installerAt(home().path(), std::move(files), std::move(dataDirectoryPath));
+    }
+
+    // An installer whose agents' files lie below `homeDirectory` (one home per case).
+    AgentHookInstaller installerAt(const QString& homeDirectory,
+                                   std::shared_ptr<const FileManager> files = FileManager::system(),
+                                   QString dataDirectoryPath = {}) const
+    {
         return AgentHookInstaller(
-            home().path(), dataDirectoryPath.isEmpty() ? dataDirectory() : dataDirectoryPath, helperSource(),
+            homeDirectory, dataDirectoryPath.isEmpty() ? dataDirectory() : dataDirectoryPath, helperSource(),
             std::move(files), [] { return QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC); },
             [counter = suffixes] { return QStringLiteral("S%1").arg(++*counter); });
+    }
+
+    // A fresh home folder for one case of a table.
+    QString caseHome(int index) const
+    {
+        const QString path = home().path() + QStringLiteral("/case%1").arg(index);
+        QDir().mkpath(path);
+        return path;
     }
 
     // Suffixes stay unique across the installers of one test.
@@ -44,7 +63,13 @@ protected:
 
     QStringList backups(Provider provider) const
     {
-        const QFileInfo file(installer().configurationPath(provider));
+        return backupsOf(installer().configurationPath(provider));
+    }
+
+    // The backups beside the file at `path` (named after it).
+    static QStringList backupsOf(const QString& path)
+    {
+        const QFileInfo file(path);
         return test::namesContaining(file.absolutePath(),
                                      file.fileName() + QStringLiteral(".vellomark-backup-"));
     }
@@ -185,9 +210,10 @@ TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPer
     EXPECT_TRUE(test::readBytes(claude).contains(dataDirectory().toUtf8()));
     EXPECT_EQ(test::readObject(claude).value("apiKeyHelper"), QJsonValue("secret"));
 
-    // One backup of the file that existed, with its bytes and never a wider mode.
+    // One backup of the file that existed, with its bytes and never a wider mode. It is made
+    // right before the rename, after the temporary file (suffixes: helper, temporary, backup).
     ASSERT_EQ(backups(Provider::ClaudeCode),
-              QStringList{QStringLiteral("settings.json.vellomark-backup-1700000000000-S2")});
+              QStringList{QStringLiteral("settings.json.vellomark-backup-1700000000000-S3")});
     const QString backup = QFileInfo(claude).absolutePath() + u'/' + backups(Provider::ClaudeCode).first();
     EXPECT_EQ(test::readBytes(backup), original);
     EXPECT_EQ(test::modeOf(backup), 0640u);
@@ -337,68 +363,21 @@ TEST_F(AgentHookInstallerTest, ALinkedConfigurationIsEditedAtItsTargetAndStaysAL
     EXPECT_EQ(test::readObject(target).value("model"), QJsonValue("opus"));
     EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
     EXPECT_EQ(test::modeOf(target), 0600u);
-    EXPECT_EQ(backups(Provider::ClaudeCode).size(), 1);
+    EXPECT_EQ(backupsOf(target).size(), 1) << "beside the file it copies";
+    EXPECT_TRUE(backups(Provider::ClaudeCode).isEmpty());
     EXPECT_TRUE(test::namesContaining(QFileInfo(target).absolutePath(), QStringLiteral("-tmp-")).isEmpty());
 }
-
-// The real file system, with a hook run around each new file (a temporary file or a
-// backup) being created: it may fail the call, or play another program writing a file.
-class HookedFileManager final : public FileManager {
-public:
-    using Hook = std::function<void(const QString& path)>;
-    HookedFileManager(Hook before, Hook after) : before_(std::move(before)), after_(std::move(after)) {}
-
-    bool fileExists(const QString& path) const override { return real_.fileExists(path); }
-    bool isExecutableFile(const QString& path) const override { return real_.isExecutableFile(path); }
-    std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const override
-    {
-        return real_.readFile(path, maximumBytes);
-    }
-    std::optional<mode_t> permissions(const QString& path) const override { return real_.permissions(path); }
-    QString resolvedLinkTarget(const QString& path) const override { return real_.resolvedLinkTarget(path); }
-    QStringList entryNames(const QString& directory) const override { return real_.entryNames(directory); }
-    void createDirectories(const QString& path) const override { real_.createDirectories(path); }
-    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const override
-    {
-        if (before_) {
-            before_(path);
-        }
-        real_.createNewFile(path, contents, mode);
-        if (after_) {
-            after_(path);
-        }
-    }
-    void rename(const QString& from, const QString& to) const override { real_.rename(from, to); }
-    void removeFile(const QString& path) const override { real_.removeFile(path); }
-
-private:
-    PosixFileManager real_;
-    Hook before_;
-    Hook after_;
-};
 
 // Another program writes `victim` right after each of the first `times` temporary files.
 std::shared_ptr<const FileManager> interfering(const QString& victim, int times)
 {
     auto writes = std::make_shared<int>(0);
-    return std::make_shared<HookedFileManager>(nullptr, [victim, times, writes](const QString& path) {
+    return std::make_shared<test::HookedFileManager>(nullptr, [victim, times, writes](const QString& path) {
         if (path.contains(QStringLiteral(".settings.json-tmp-")) && *writes < times) {
             ++*writes;
             test::writeFile(victim, QStringLiteral(R"({"model": "edit %1"})").arg(*writes).toUtf8(), 0600);
         }
     });
-}
-
-// Creating a file whose name contains `part` fails.
-std::shared_ptr<const FileManager> failingFor(const QString& part)
-{
-    return std::make_shared<HookedFileManager>(
-        [part](const QString& path) {
-            if (path.contains(part)) {
-                throw FileSystemError(ENOSPC, QStringLiteral("create"), path);
-            }
-        },
-        nullptr);
 }
 
 TEST_F(AgentHookInstallerTest, AChangeByAnotherWriterBeforeTheRenameIsNeverLost)
@@ -410,7 +389,9 @@ TEST_F(AgentHookInstallerTest, AChangeByAnotherWriterBeforeTheRenameIsNeverLost)
     installer(interfering(claude, 1)).install({Provider::ClaudeCode});
     EXPECT_EQ(test::readObject(claude).value("model"), QJsonValue("edit 1"));
     EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
-    EXPECT_EQ(backups(Provider::ClaudeCode).size(), 2) << "both versions were backed up";
+    // The version that was replaced is backed up; the one the other writer replaced was never
+    // ours to change.
+    EXPECT_EQ(backups(Provider::ClaudeCode).size(), 1);
 
     // Changed at every attempt: the call fails and the other writer's file stays.
     try {
@@ -442,7 +423,7 @@ TEST_F(AgentHookInstallerTest, AFailedWriteLeavesTheFileAsItWas)
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.failing);
         try {
-            installer(failingFor(QString::fromLatin1(testCase.failing)))
+            installer(test::failingFor(QString::fromLatin1(testCase.failing)))
                 .install({Provider::ClaudeCode, Provider::Codex});
             ADD_FAILURE() << "no error";
         } catch (const InstallerError& error) {
@@ -453,6 +434,370 @@ TEST_F(AgentHookInstallerTest, AFailedWriteLeavesTheFileAsItWas)
         EXPECT_TRUE(
             test::namesContaining(QFileInfo(claude).absolutePath(), QStringLiteral("-tmp-")).isEmpty());
     }
+}
+
+// Dotfile managers link folders and files. A path is resolved as the system resolves it: the
+// real folder first, then each link's text relative to the real folder that holds the link.
+// Reading the links as text instead lands on the decoy.
+TEST_F(AgentHookInstallerTest, LinkedDotfilesAreEditedWhereTheSystemFindsThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& home)> lay;
+        QString real;  // below the case's home
+        QString decoy; // below the case's home
+    };
+    const Case cases[] = {
+        {"a linked folder holding a relative link with ..",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("dotfiles/claude"), home + QStringLiteral("/.claude"));
+             test::makeLink(QStringLiteral("../shared/claude-settings.json"),
+                            home + QStringLiteral("/dotfiles/claude/settings.json"));
+         },
+         QStringLiteral("/dotfiles/shared/claude-settings.json"),
+         QStringLiteral("/shared/claude-settings.json")},
+        {"a chain of links through a linked folder",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("../links/a.json"),
+                            home + QStringLiteral("/.claude/settings.json"));
+             test::makeLink(QStringLiteral("dotfiles/deep/links"), home + QStringLiteral("/links"));
+             test::makeLink(QStringLiteral("../real/settings.json"),
+                            home + QStringLiteral("/dotfiles/deep/links/a.json"));
+         },
+         QStringLiteral("/dotfiles/deep/real/settings.json"), QStringLiteral("/real/settings.json")},
+        {"an absolute link",
+         [](const QString& home) {
+             test::makeLink(home + QStringLiteral("/elsewhere/settings.json"),
+                            home + QStringLiteral("/.claude/settings.json"));
+         },
+         QStringLiteral("/elsewhere/settings.json"), QString()},
+    };
+    int index = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString caseRoot = caseHome(index++);
+        const QString real = caseRoot + testCase.real;
+        const QString decoy = testCase.decoy.isEmpty() ? QString() : caseRoot + testCase.decoy;
+        test::writeFile(real, R"({"model": "opus"})", 0600);
+        if (!decoy.isEmpty()) {
+            test::writeFile(decoy, R"({"decoy": true})", 0600);
+        }
+        testCase.lay(caseRoot);
+        const AgentHookInstaller made = installerAt(caseRoot);
+        const QString configuration = made.configurationPath(Provider::ClaudeCode);
+
+        made.install({Provider::ClaudeCode});
+        EXPECT_TRUE(made.hasInstalledHook(Provider::ClaudeCode));
+        EXPECT_EQ(test::readObject(real).value("model"), QJsonValue("opus"));
+        EXPECT_TRUE(test::readObject(real).value("hooks").toObject().contains("Stop"));
+        EXPECT_TRUE(QFileInfo(configuration).isSymLink()) << "the link stays a link";
+        EXPECT_EQ(backupsOf(real).size(), 1);
+        EXPECT_EQ(QDir(QFileInfo(configuration).absolutePath())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("settings.json")})
+            << "nothing is written beside the link";
+        if (!decoy.isEmpty()) {
+            EXPECT_EQ(test::readBytes(decoy), R"({"decoy": true})");
+            EXPECT_TRUE(backupsOf(decoy).isEmpty());
+        }
+
+        made.uninstall({Provider::ClaudeCode}, true);
+        EXPECT_FALSE(made.hasInstalledHook(Provider::ClaudeCode));
+        EXPECT_EQ(test::readObject(real).value("hooks"), QJsonValue(QJsonObject{})) << "removal finds them";
+        EXPECT_EQ(test::readObject(real).value("model"), QJsonValue("opus"));
+        if (!decoy.isEmpty()) {
+            EXPECT_EQ(test::readBytes(decoy), R"({"decoy": true})");
+        }
+    }
+}
+
+// A configuration linked from an ordinary folder into a private one holds secrets: its
+// backup stays in the private folder, never more open than the file itself.
+TEST_F(AgentHookInstallerTest, ABackupStaysAsPrivateAsTheFileItCopies)
+{
+    int index = 0;
+    for (const mode_t mode : {mode_t(0644), mode_t(0640), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        const QString caseRoot = caseHome(index++);
+        const QString vault = caseRoot + QStringLiteral("/vault");
+        const QString real = vault + QStringLiteral("/claude.json");
+        const QByteArray original = R"({"env": {"ANTHROPIC_API_KEY": "secret"}})";
+        test::writeFile(real, original, mode);
+        ::chmod(QFile::encodeName(vault).constData(), 0700);
+        const AgentHookInstaller made = installerAt(caseRoot);
+        const QString link = made.configurationPath(Provider::ClaudeCode);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        ::chmod(QFile::encodeName(QFileInfo(link).absolutePath()).constData(), 0755);
+        test::makeLink(real, link);
+
+        made.install({Provider::ClaudeCode});
+        EXPECT_TRUE(backupsOf(link).isEmpty()) << "nothing in the open folder of the link";
+        const QStringList backups = backupsOf(real);
+        ASSERT_EQ(backups.size(), 1);
+        const QString backup = vault + u'/' + backups.first();
+        EXPECT_EQ(test::readBytes(backup), original);
+        EXPECT_EQ(test::modeOf(backup), mode);
+        EXPECT_EQ(test::modeOf(real), mode);
+        EXPECT_EQ(test::modeOf(vault), 0700u);
+    }
+}
+
+// Permission bits do not stop root and a rename ignores them: the installer checks the owner
+// and the owner's write bit itself. Another local user is simulated by acting for a
+// different user id than the one that made the files.
+TEST_F(AgentHookInstallerTest, AFileTheUserProtectedIsNeverWritten)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        mode_t folderMode;
+        bool anotherUser;
+        Kind kind;
+        AgentHookProblem::Reason reason;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, 0755, false, Kind::ConfigurationReadOnly, AgentHookProblem::Reason::ReadOnly},
+        {"readable and executable only", 0555, 0700, false, Kind::ConfigurationReadOnly,
+         AgentHookProblem::Reason::ReadOnly},
+        {"another user's file in a world-writable folder without the sticky bit", 0666, 0777, true,
+         Kind::ConfigurationNotOwned, AgentHookProblem::Reason::NotOwned},
+        {"another user's read-only file", 0444, 0755, true, Kind::ConfigurationNotOwned,
+         AgentHookProblem::Reason::NotOwned},
+    };
+    int index = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString caseRoot = caseHome(index++);
+        const std::shared_ptr<const FileManager> files =
+            testCase.anotherUser ? test::asAnotherUser() : FileManager::system();
+        const AgentHookInstaller made = installerAt(caseRoot, files);
+        const AgentHookInstaller owner = installerAt(caseRoot);
+        const QString claude = made.configurationPath(Provider::ClaudeCode);
+        const QString folder = QFileInfo(claude).absolutePath();
+        const QByteArray original = R"({"model": "opus"})";
+        test::writeFile(claude, original, testCase.mode);
+        ::chmod(QFile::encodeName(folder).constData(), testCase.folderMode);
+        const auto leftAlone = [&](const QByteArray& bytes) {
+            EXPECT_EQ(test::readBytes(claude), bytes);
+            EXPECT_EQ(test::modeOf(claude), testCase.mode);
+            EXPECT_TRUE(test::namesContaining(folder, QStringLiteral("vellomark-backup")).isEmpty());
+            EXPECT_TRUE(test::namesContaining(folder, QStringLiteral("-tmp-")).isEmpty());
+        };
+
+        try {
+            made.install({Provider::ClaudeCode, Provider::Codex});
+            ADD_FAILURE() << "installed";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error, InstallerError(testCase.kind, claude));
+            EXPECT_EQ(error.problem(), (AgentHookProblem{testCase.reason, claude, {}}));
+        }
+        leftAlone(original);
+        EXPECT_FALSE(QFileInfo::exists(made.configurationPath(Provider::Codex))) << "nothing was written";
+        EXPECT_EQ(made.installationProblem(Provider::ClaudeCode),
+                  (AgentHookProblem{testCase.reason, claude, {}}));
+        EXPECT_EQ(made.installationProblem(Provider::Codex), std::nullopt);
+
+        // Installed while it was writable: removal leaves it too, and keeps the helper.
+        ::chmod(QFile::encodeName(claude).constData(), 0644);
+        owner.install({Provider::ClaudeCode});
+        ::chmod(QFile::encodeName(claude).constData(), testCase.mode);
+        QFile::remove(folder + u'/' + backupsOf(claude).value(0));
+        const QByteArray installed = test::readBytes(claude);
+        EXPECT_EQ(made.installationProblem(Provider::ClaudeCode), std::nullopt) << "nothing to write";
+        try {
+            made.uninstall({Provider::ClaudeCode}, false);
+            ADD_FAILURE() << "removed";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error, InstallerError(testCase.kind, claude));
+        }
+        leftAlone(installed);
+        EXPECT_TRUE(owner.hasInstalledHook(Provider::ClaudeCode));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+}
+
+// The user changed the installer's entry (another timeout or matcher, an extra argument,
+// another event, the helper named from the home folder): the entry is theirs now and stays,
+// and so does the helper it runs, until no configuration runs it any more.
+TEST_F(AgentHookInstallerTest, AnEntryTheUserChangedKeepsTheHelperItRuns)
+{
+    const auto changed = [](QJsonObject entry, const QString& member, const QJsonValue& value) {
+        QJsonArray hooks = entry.value("hooks").toArray();
+        QJsonObject hook = hooks.first().toObject();
+        hook.insert(member, value);
+        hooks.replace(0, hook);
+        entry.insert("hooks", hooks);
+        return entry;
+    };
+    const QString helperFromHome =
+        QStringLiteral("~/") + QDir(home().path()).relativeFilePath(installer().installedHelperPath());
+    struct Case {
+        const char* name;
+        Provider provider;
+        QString event;
+        std::function<QJsonObject(const QJsonObject& owned, const QString& command)> edit;
+    };
+    const Case cases[] = {
+        {"another timeout", Provider::ClaudeCode, "Stop",
+         [&](const QJsonObject& owned, const QString&) { return changed(owned, "timeout", 10); }},
+        {"another matcher and an extra argument", Provider::Codex, "Stop",
+         [&](QJsonObject owned, const QString& command) {
+             owned.insert("matcher", "*");
+             return changed(owned, "command", command + " --verbose");
+         }},
+        {"moved to an event of the user's", Provider::ClaudeCode, "Notification",
+         [&](const QJsonObject& owned, const QString&) { return changed(owned, "timeout", 5); }},
+        {"the helper named from the home folder", Provider::Codex, "UserPromptSubmit",
+         [&](const QJsonObject& owned, const QString&) {
+             return changed(owned, "command", helperFromHome + " --provider CODEX");
+         }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        installer().install({Provider::ClaudeCode, Provider::Codex});
+        const QString path = installer().configurationPath(testCase.provider);
+        QJsonObject root = test::readObject(path);
+        QJsonObject hooks = root.value("hooks").toObject();
+        QJsonArray entries = hooks.value(testCase.event).toArray();
+        entries.append(testCase.edit(entry(testCase.provider), installer().hookCommand(testCase.provider)));
+        hooks.insert(testCase.event, entries);
+        root.insert("hooks", hooks);
+        test::writeFile(path, QJsonDocument(root).toJson(), 0600);
+
+        EXPECT_EQ(installer().uninstall({Provider::ClaudeCode, Provider::Codex, Provider::Cursor}, false),
+                  QStringList{path});
+        EXPECT_TRUE(FileManager::system()->isExecutableFile(installer().installedHelperPath()));
+        EXPECT_FALSE(installer().hasInstalledHook(testCase.provider));
+        EXPECT_TRUE(test::readBytes(path).contains("VellomarkAgentHook")) << "the changed entry stays";
+
+        // Once the user took their entry out, the helper goes with the next removal.
+        test::writeFile(path, R"({"hooks": {}})", 0600);
+        EXPECT_EQ(installer().uninstall({testCase.provider}, false), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(installer().installedHelperPath()));
+    }
+}
+
+// One backup per distinct contents: attempts that change nothing leave none, and installing
+// and removing again and again keeps one copy of each version.
+TEST_F(AgentHookInstallerTest, BackupsKeepOneCopyOfEachVersion)
+{
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    const QByteArray original = R"({"model": "opus"})";
+    test::writeFile(claude, original, 0600);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(installer(test::failingFor(QStringLiteral(".settings.json-tmp-")))
+                         .install({Provider::ClaudeCode}),
+                     InstallerError);
+    }
+    EXPECT_TRUE(backups(Provider::ClaudeCode).isEmpty()) << "a full disk changed nothing";
+    EXPECT_EQ(test::readBytes(claude), original);
+
+    for (int round = 0; round < 6; ++round) {
+        installer().install({Provider::ClaudeCode});
+        installer().install({Provider::ClaudeCode});
+        installer().uninstall({Provider::ClaudeCode}, false);
+    }
+    // The user's version, the installed one and the one left after a removal.
+    QSet<QByteArray> versions;
+    for (const QString& name : backups(Provider::ClaudeCode)) {
+        const QString backup = QFileInfo(claude).absolutePath() + u'/' + name;
+        versions.insert(test::readBytes(backup));
+        EXPECT_EQ(test::modeOf(backup), 0600u);
+    }
+    EXPECT_EQ(backups(Provider::ClaudeCode).size(), 3);
+    EXPECT_EQ(versions.size(), 3);
+    EXPECT_TRUE(versions.contains(original));
+
+    // A backup of the same bytes that is more open than the file does not serve.
+    for (const QString& name : backups(Provider::ClaudeCode)) {
+        ::chmod(QFile::encodeName(QFileInfo(claude).absolutePath() + u'/' + name).constData(), 0644);
+    }
+    installer().install({Provider::ClaudeCode});
+    EXPECT_EQ(backups(Provider::ClaudeCode).size(), 4);
+}
+
+// Folders the installer creates are the owner's alone whatever the umask, and nothing is
+// created along a link that points to nothing.
+TEST_F(AgentHookInstallerTest, FoldersAreCreatedPrivateAndNeverAlongABrokenLink)
+{
+    const mode_t homeMode = test::modeOf(home().path());
+    const mode_t previous = ::umask(0);
+    installer().install({Provider::ClaudeCode, Provider::Codex, Provider::Cursor});
+    ::umask(previous);
+    for (const QString& folder :
+         {home().path() + QStringLiteral("/.claude"), home().path() + QStringLiteral("/.codex"),
+          home().path() + QStringLiteral("/.cursor"), dataDirectory(),
+          dataDirectory() + QStringLiteral("/AgentIntegration"),
+          dataDirectory() + QStringLiteral("/AgentIntegration/bin")}) {
+        EXPECT_EQ(test::modeOf(folder), 0700u) << folder.toStdString();
+    }
+    EXPECT_EQ(test::modeOf(home().path()), homeMode) << "an existing folder keeps its mode";
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString& home)> lay;
+        QString missing;       // below the case's home: must not appear
+        bool helperBehindLink; // the broken link is on the helper's way
+    };
+    const Case cases[] = {
+        {"a linked folder whose target is missing",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("dotfiles/claude"), home + QStringLiteral("/.claude"));
+         },
+         QStringLiteral("/dotfiles"), false},
+        {"a linked file into a missing folder",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("../nowhere/deeper/settings.json"),
+                            home + QStringLiteral("/.claude/settings.json"));
+         },
+         QStringLiteral("/nowhere"), false},
+        {"a loop of links",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("other.json"), home + QStringLiteral("/.claude/settings.json"));
+             test::makeLink(QStringLiteral("settings.json"), home + QStringLiteral("/.claude/other.json"));
+         },
+         QString(), false},
+        {"the helper's folder linked to a missing one",
+         [](const QString& home) {
+             test::makeLink(QStringLiteral("../unmounted/Vellomark"),
+                            home + QStringLiteral("/data/Vellomark"));
+         },
+         QStringLiteral("/unmounted"), true},
+    };
+    int index = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString caseRoot = caseHome(index++);
+        testCase.lay(caseRoot);
+        const AgentHookInstaller made =
+            installerAt(caseRoot, FileManager::system(), caseRoot + QStringLiteral("/data/Vellomark"));
+        const QString reported = testCase.helperBehindLink ? made.installedHelperPath()
+                                                           : made.configurationPath(Provider::ClaudeCode);
+        try {
+            made.install({Provider::ClaudeCode});
+            ADD_FAILURE() << "installed";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error, InstallerError(Kind::BrokenLink, reported));
+            EXPECT_EQ(error.problem().reason, AgentHookProblem::Reason::BrokenLink);
+        }
+        if (!testCase.missing.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(caseRoot + testCase.missing));
+        }
+        if (!testCase.helperBehindLink) {
+            EXPECT_EQ(made.installationProblem(Provider::ClaudeCode),
+                      (AgentHookProblem{AgentHookProblem::Reason::BrokenLink, reported, {}}));
+        }
+    }
+
+    // A link to a missing file in a folder that exists is written as the system writes it.
+    const QString caseRoot = caseHome(index);
+    QDir().mkpath(caseRoot + QStringLiteral("/dotfiles"));
+    test::makeLink(QStringLiteral("../dotfiles/settings.json"),
+                   caseRoot + QStringLiteral("/.claude/settings.json"));
+    installerAt(caseRoot).install({Provider::ClaudeCode});
+    EXPECT_TRUE(installerAt(caseRoot).hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_TRUE(QFileInfo(caseRoot + QStringLiteral("/.claude/settings.json")).isSymLink());
+    EXPECT_EQ(test::modeOf(caseRoot + QStringLiteral("/dotfiles/settings.json")), 0600u);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "support/AwaitTask.h"
 #include "support/TestEnvironment.h"
 
+#include <QJsonArray>
 #include <QSemaphore>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace vellomark {
 namespace {
@@ -27,8 +30,14 @@ protected:
     void SetUp() override
     {
         test::writeScript(helperSource(), "exit 0");
+        build(FileManager::system());
+    }
+
+    // The controller over an installer that works through `files`.
+    void build(std::shared_ptr<const FileManager> files)
+    {
         controller = std::make_unique<AgentIntegrationController>(AgentIntegrationController::Dependencies{
-            installer(), *rig.coordinator, *rig.settings, PrivacyLogger(), rig.clock,
+            installer(std::move(files)), *rig.coordinator, *rig.settings, PrivacyLogger(), rig.clock,
             [this] {
                 const int call = detectCalls++;
                 if (call == 0 && holdFirstDetection) {
@@ -53,10 +62,10 @@ protected:
 
     QString helperSource() const { return home().path() + QStringLiteral("/app/VellomarkAgentHook"); }
 
-    AgentHookInstaller installer() const
+    AgentHookInstaller installer(std::shared_ptr<const FileManager> files = FileManager::system()) const
     {
         return AgentHookInstaller(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
-                                  helperSource());
+                                  helperSource(), std::move(files));
     }
 
     static Detection found(Provider provider, AgentProviderDetector::Compatibility compatibility =
@@ -263,6 +272,109 @@ TEST_F(AgentIntegrationControllerTest, TheBridgeTestNeedsTheMonitorListening)
     EXPECT_FALSE(test::awaitTask(controller->testAgentBridge()));
     EXPECT_TRUE(controller->agentIntegrationOperation().isIdle());
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_bridge_tested metadata_keys=connected")));
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// The guide installs several agents at once; when a later file fails, the agents whose hooks
+// went in run now and show as they are, not as paused.
+TEST_F(AgentIntegrationControllerTest, APartialInstallationShowsEachAgentAsItIs)
+{
+    build(test::failingFor(QStringLiteral(".hooks.json-tmp-")));
+    refreshAndWait();
+    EXPECT_FALSE(
+        test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode, Provider::Codex})));
+    const QString codex = installer().configurationPath(Provider::Codex);
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("install_failed"));
+    EXPECT_EQ(controller->agentIntegrationProblem(),
+              (AgentHookProblem{AgentHookProblem::Reason::DiskFull, codex, {}}));
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_FALSE(installer().hasInstalledHook(Provider::Codex));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::ReadyForFirstRun);
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::PendingAuthorization);
+    const AppSettings& settings = rig.settings->settings();
+    EXPECT_TRUE(settings.agentMonitoringEnabled);
+    EXPECT_TRUE(settings.claudeCodeMonitoringEnabled);
+    EXPECT_TRUE(rig.coordinator->isListening());
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_hooks_install_failed metadata_keys=error_type")));
+
+    // A removal that fails part-way switches off what it did take out.
+    build(FileManager::system());
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    build(test::failingFor(QStringLiteral(".hooks.json-tmp-")));
+    refreshAndWait();
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::ClaudeCode, Provider::Codex}));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("uninstall_failed"));
+    EXPECT_FALSE(installer().hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::Codex));
+    EXPECT_FALSE(rig.settings->settings().claudeCodeMonitoringEnabled);
+    EXPECT_TRUE(rig.settings->settings().codexMonitoringEnabled);
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// A failed installation or removal publishes the reason and the file with its message, and
+// an agent's row can tell beforehand what would stop its installation.
+TEST_F(AgentIntegrationControllerTest, AFailedOperationSaysWhy)
+{
+    using Reason = AgentHookProblem::Reason;
+    const QString codex = installer().configurationPath(Provider::Codex);
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        mode_t mode;
+        std::shared_ptr<const FileManager> files;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"read-only", "{}", 0444, FileManager::system(), Reason::ReadOnly},
+        {"another user's", "{}", 0644, test::asAnotherUser(), Reason::NotOwned},
+        {"not valid JSON", "{\"hooks\": ", 0644, FileManager::system(), Reason::NotValidJson},
+        {"a full disk", "{}", 0644, test::failingFor(QStringLiteral(".hooks.json-tmp-")), Reason::DiskFull},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QFile::remove(codex);
+        test::writeFile(codex, testCase.contents, testCase.mode);
+        build(testCase.files);
+        EXPECT_FALSE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+        EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("install_failed"));
+        EXPECT_EQ(controller->agentIntegrationProblem(), (AgentHookProblem{testCase.reason, codex, {}}));
+        EXPECT_EQ(test::readBytes(codex), testCase.contents);
+        if (testCase.reason != Reason::DiskFull) {
+            EXPECT_EQ(controller->agentInstallationProblem(Provider::Codex),
+                      (AgentHookProblem{testCase.reason, codex, {}}));
+        }
+        EXPECT_EQ(controller->agentInstallationProblem(Provider::ClaudeCode), std::nullopt);
+    }
+
+    // Removal: installed while writable, then protected.
+    build(FileManager::system());
+    test::writeFile(codex, "{}", 0644);
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    ::chmod(QFile::encodeName(codex).constData(), 0444);
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::Codex}));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("uninstall_failed"));
+    EXPECT_EQ(controller->agentIntegrationProblem(), (AgentHookProblem{Reason::ReadOnly, codex, {}}));
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::Codex));
+    EXPECT_TRUE(rig.settings->settings().codexMonitoringEnabled) << "nothing was removed";
+
+    // A removal that keeps the helper for an entry the user changed says so.
+    ::chmod(QFile::encodeName(codex).constData(), 0644);
+    QJsonObject root = test::readObject(codex);
+    QJsonObject hooks = root.value("hooks").toObject();
+    QJsonObject changed = installer().ownedEntry(Provider::Codex);
+    changed.insert("matcher", "*");
+    hooks.insert("Stop", QJsonArray{changed});
+    root.insert("hooks", hooks);
+    test::writeFile(codex, QJsonDocument(root).toJson(), 0644);
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::Codex}));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("uninstalled"));
+    EXPECT_EQ(controller->agentIntegrationProblem(), (AgentHookProblem{Reason::EditedEntryKept, codex, {}}));
+    EXPECT_TRUE(QFileInfo::exists(installer().installedHelperPath()));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
     rig.coordinator->stop(false, rig.clock.now());
 }
 

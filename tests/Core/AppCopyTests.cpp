@@ -2,6 +2,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -114,4 +115,54 @@ TEST(AppCopyTests, EnglishNeverReturnsChineseAndTheReverse)
         EXPECT_TRUE(hasHan(text)) << text.toStdString();
     }
     EXPECT_TRUE(kChinese.localStoreSavingProblem(LocalStoreSavingProblem::None).isEmpty());
+}
+
+TEST(AppCopyTests, AgentHookProblemsNameTheFileAndTheReason)
+{
+    using Reason = AgentHookProblem::Reason;
+    const QString path = QStringLiteral("/home/ann/.codex/hooks.json");
+    const struct {
+        Reason reason;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {Reason::ReadOnly,
+         "/home/ann/.codex/hooks.json is read-only, so Vellomark left it unchanged. Give yourself write "
+         "permission on it, then try again.",
+         "/home/ann/.codex/hooks.json 是只读文件，Vellomark 未做改动。请先为自己开启它的写权限，再重试。"},
+        {Reason::NotOwned,
+         "/home/ann/.codex/hooks.json belongs to another user, so Vellomark left it unchanged.",
+         "/home/ann/.codex/hooks.json 属于其他用户，Vellomark 未做改动。"},
+        {Reason::NotValidJson,
+         "/home/ann/.codex/hooks.json is not valid JSON, so Vellomark left it unchanged. Fix the file, then "
+         "try "
+         "again.",
+         "/home/ann/.codex/hooks.json 不是有效的 JSON，Vellomark 未做改动。请修正该文件后重试。"},
+        {Reason::DiskFull,
+         "The disk holding /home/ann/.codex/hooks.json is full; the file was left unchanged. Free some "
+         "space, "
+         "then try again.",
+         "/home/ann/.codex/hooks.json 所在的磁盘已满，该文件未做改动。请释放空间后重试。"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kEnglish.agentHookProblem({c.reason, path, {}}), QString::fromUtf8(c.english));
+        EXPECT_EQ(kChinese.agentHookProblem({c.reason, path, {}}), QString::fromUtf8(c.chinese));
+    }
+    // Every reason has its own text in both languages, naming the file.
+    QSet<QString> texts;
+    for (const Reason reason : {Reason::HelperMissing, Reason::NotValidJson, Reason::IncompatibleValue,
+                                Reason::ReadOnly, Reason::NotOwned, Reason::BrokenLink, Reason::DiskFull,
+                                Reason::PermissionDenied, Reason::WriteFailed, Reason::EditedEntryKept}) {
+        const AgentHookProblem problem{reason, path, QStringLiteral("hooks.Stop")};
+        const QString english = kEnglish.agentHookProblem(problem);
+        const QString chinese = kChinese.agentHookProblem(problem);
+        EXPECT_TRUE(english.contains(path) && chinese.contains(path)) << english.toStdString();
+        EXPECT_FALSE(hasHan(english));
+        EXPECT_TRUE(hasHan(chinese));
+        texts.insert(english);
+        texts.insert(chinese);
+    }
+    EXPECT_EQ(texts.size(), 20);
+    EXPECT_TRUE(kEnglish.agentHookProblem({Reason::IncompatibleValue, path, QStringLiteral("hooks.Stop")})
+                    .contains(QStringLiteral("hooks.Stop")));
 }

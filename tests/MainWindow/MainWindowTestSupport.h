@@ -45,6 +45,7 @@ public:
     QList<AgentProvider> detectedAgentProviders() const override { return detected; }
     bool isInstalling() const override { return installing; }
     std::optional<QString> integrationMessage() const override { return message; }
+    std::optional<AgentHookProblem> integrationProblem() const override { return problem; }
 
     QCoro::Task<bool> authorizeAgentMonitoring(QList<AgentProvider> providers) override
     {
@@ -85,6 +86,7 @@ public:
     QList<AgentProvider> detected;
     bool installing = false;
     std::optional<QString> message;
+    std::optional<AgentHookProblem> problem;
     int authorizeCalls = 0;
     int skipCalls = 0;
     QList<AgentProvider> lastProviders;

@@ -215,6 +215,27 @@ TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRun
     EXPECT_EQ(finished, 0);
 }
 
+TEST_F(OnboardingGuideTest, AFailedInstallationSaysWhy)
+{
+    agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
+    auto guide = makeGuide();
+    toReminders(*guide);
+    guide->handlePrimaryAction();
+    guide->handlePrimaryAction();
+    agents.problem =
+        AgentHookProblem{AgentHookProblem::Reason::ReadOnly, QStringLiteral("/h/.codex/hooks.json"), {}};
+    agents.finishInstall(false);
+    EXPECT_TRUE(bodyShows(
+        *guide, QStringLiteral("Installation did not complete: /h/.codex/hooks.json is read-only, so "
+                               "Vellomark left it unchanged. Give yourself write permission "
+                               "on it, then try again.")))
+        << bodyTexts(*guide).join(u'|').toStdString();
+    language.setLanguage(AppLanguage::Chinese);
+    EXPECT_TRUE(bodyShows(*guide, QString::fromUtf8("安装未完成：/h/.codex/hooks.json 是只读文件，Vellomark "
+                                                    "未做改动。请先为自己开启它的写权限，再重试。")))
+        << bodyTexts(*guide).join(u'|').toStdString();
+}
+
 TEST_F(OnboardingGuideTest, NotNowAndCloseRecordTheSkipWithoutInstalling)
 {
     agents.finishDetection({AgentProvider::Cursor});

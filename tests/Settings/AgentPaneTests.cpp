@@ -76,6 +76,30 @@ TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
     EXPECT_EQ(Words::providerSymbol(AgentProvider::Codex), QStringLiteral("terminal"));
 }
 
+TEST(AgentIntegrationPresentation, AFailureNamesItsReason)
+{
+    const AppCopy english;
+    const AppCopy chinese{AppLanguage::Chinese};
+    const AgentHookProblem readOnly{
+        AgentHookProblem::Reason::ReadOnly, QStringLiteral("/h/.codex/hooks.json"), {}};
+    EXPECT_EQ(Words::integrationOutcome(QStringLiteral("install_failed"), readOnly, english),
+              QStringLiteral("Installation failed: /h/.codex/hooks.json is read-only, so Vellomark left it "
+                             "unchanged. Give yourself write permission on it, then try again."));
+    EXPECT_EQ(
+        Words::integrationOutcome(QStringLiteral("uninstall_failed"), readOnly, chinese),
+        QString::fromUtf8("卸载失败：/h/.codex/hooks.json 是只读文件，Vellomark 未做改动。请先为自己开启它的"
+                          "写权限，再重试。"));
+    const AgentHookProblem kept{
+        AgentHookProblem::Reason::EditedEntryKept, QStringLiteral("/h/.claude/settings.json"), {}};
+    EXPECT_EQ(
+        Words::integrationOutcome(QStringLiteral("uninstalled"), kept, english),
+        QStringLiteral("Vellomark-owned hooks were removed. An entry you changed in /h/.claude/settings.json "
+                       "still runs the Vellomark helper, so the helper was kept. Remove that entry to "
+                       "finish."));
+    EXPECT_EQ(Words::integrationOutcome(QStringLiteral("install_failed"), std::nullopt, english),
+              Words::integrationMessage(QStringLiteral("install_failed"), english));
+}
+
 class AgentPaneTest : public ::testing::Test {
 protected:
     SettingsView& open()
@@ -190,6 +214,31 @@ TEST_F(AgentPaneTest, ShowingThePaneAgainRefreshesDetection)
     settings.setSelectedSection(SettingsPane::General);
     settings.setSelectedSection(SettingsPane::Agents);
     EXPECT_EQ(rig.agents.calls, (QStringList{"refresh", "refresh"}));
+}
+
+TEST_F(AgentPaneTest, FailuresAndProtectedFilesSayWhy)
+{
+    const QString codexFile = QStringLiteral("/h/.codex/hooks.json");
+    rig.agents.installed = {{AgentProvider::ClaudeCode, true}};
+    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::ReadyForFirstRun},
+                          {AgentProvider::Codex, Health::PendingAuthorization}};
+    rig.agents.currentMessage = QStringLiteral("install_failed");
+    rig.agents.currentProblem = AgentHookProblem{AgentHookProblem::Reason::DiskFull, codexFile, {}};
+    rig.agents.installationProblems = {
+        {AgentProvider::Codex, AgentHookProblem{AgentHookProblem::Reason::NotOwned, codexFile, {}}}};
+    SettingsView& settings = open();
+    EXPECT_EQ(settings.agentOutcome()->text(),
+              QStringLiteral(
+                  "Installation failed: The disk holding /h/.codex/hooks.json is full; the file was left "
+                  "unchanged. Free some space, then try again."));
+    const auto& claude = settings.agentRow(AgentProvider::ClaudeCode);
+    const auto& codex = settings.agentRow(AgentProvider::Codex);
+    EXPECT_EQ(claude.pill->title(), QStringLiteral("Ready · awaiting first turn"));
+    EXPECT_EQ(claude.detail->color(), SettingsTheme::secondaryText());
+    EXPECT_EQ(
+        codex.detail->text(),
+        QStringLiteral("/h/.codex/hooks.json belongs to another user, so Vellomark left it unchanged."));
+    EXPECT_EQ(codex.detail->color(), SettingsTheme::destructive());
 }
 
 } // namespace

@@ -29,10 +29,18 @@ public:
     std::optional<QString> currentMessage;
     std::map<AgentProvider, Health> healths;
     std::map<AgentProvider, bool> installed;
+    std::optional<AgentHookProblem> currentProblem;
+    std::map<AgentProvider, AgentHookProblem> installationProblems;
     QStringList calls;
 
     Activity activity() const override { return currentActivity; }
     std::optional<QString> message() const override { return currentMessage; }
+    std::optional<AgentHookProblem> problem() const override { return currentProblem; }
+    std::optional<AgentHookProblem> installationProblem(AgentProvider provider) const override
+    {
+        const auto found = installationProblems.find(provider);
+        return found == installationProblems.end() ? std::nullopt : std::optional(found->second);
+    }
     Health health(AgentProvider provider) const override
     {
         const auto found = healths.find(provider);
