@@ -27,6 +27,7 @@ public:
                                                           ReminderScheduleOptions) override
     {
         tasks.push_back(task);
+        co_return outcome;
     }
     void muteAllReminders(bool) override {}
 
