@@ -1,5 +1,8 @@
 #include "CalendarImport/CalendarImportCandidate.h"
 
+#include "Core/TextMetrics.h"
+#include "Core/TodoTask.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -30,7 +33,7 @@ QString key(const char* prefix, const QString& identifier, qint64 seconds)
 
 QString CalendarImportCandidate::suggestedTaskTitle(const QString& title)
 {
-    return title.trimmed();
+    return graphemePrefix(title.trimmed(), kTodoTaskTitleMaximum);
 }
 
 qint64 CalendarImportCandidate::roundedSeconds(const QDateTime& instant)

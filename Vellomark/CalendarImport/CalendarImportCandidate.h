@@ -40,7 +40,8 @@ struct CalendarImportCandidate {
     static std::optional<CalendarImportCandidate> fromReminder(const CalendarReminder& reminder,
                                                                const QTimeZone& zone);
 
-    // The title a task made from `title` gets: `title` trimmed.
+    // The title a task made from `title` gets: `title` trimmed and cut to the task title's
+    // length (kTodoTaskTitleMaximum characters).
     static QString suggestedTaskTitle(const QString& title);
     // Whole seconds since 1970 with halves rounded away from zero.
     static qint64 roundedSeconds(const QDateTime& instant);

@@ -27,6 +27,23 @@ bool CalendarImportMemoryStore::save()
     return encoded && defaults_->setData(kStatesKey, *encoded);
 }
 
+int CalendarImportMemoryStore::forgetPastItems(const QDateTime& dayStart, const QSet<QString>& current)
+{
+    const qint64 firstSecond = dayStart.toSecsSinceEpoch();
+    int forgotten = 0;
+    for (auto it = states.begin(); it != states.end();) {
+        bool isNumber = false;
+        const qint64 seconds = it.key().mid(it.key().lastIndexOf(QLatin1Char(':')) + 1).toLongLong(&isNumber);
+        if (isNumber && seconds < firstSecond && !current.contains(it.key())) {
+            it = states.erase(it);
+            ++forgotten;
+        } else {
+            ++it;
+        }
+    }
+    return forgotten;
+}
+
 std::optional<QByteArray>
 CalendarImportMemoryStore::encode(const QHash<QString, CalendarImportCandidateState>& states)
 {

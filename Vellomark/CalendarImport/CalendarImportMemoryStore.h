@@ -3,7 +3,9 @@
 #include "CalendarImport/CalendarImportCandidateState.h"
 #include "Platform/UserDefaults.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -27,6 +29,12 @@ public:
     // Writes the whole map. False when it could not be encoded or stored; nothing is
     // written then, and the map in memory keeps the change.
     bool save();
+
+    // Forgets the items of past days: the keys whose time (the number after their last
+    // ':') lies before `dayStart`, unless the calendar still returns them (`current`: an
+    // item of several days, or one that began last night). Returns how many were
+    // forgotten; nothing is saved here.
+    int forgetPastItems(const QDateTime& dayStart, const QSet<QString>& current);
 
     // The map as stored (nothing for a key that is not valid Unicode text, which JSON text
     // cannot keep unchanged), and its reading (throws JsonDecodingError).

@@ -89,7 +89,15 @@ QString CalendarImportService::toLogWord(CalendarImportAuthorizationState state)
 
 void CalendarImportService::setCandidateState(const QString& sourceKey, CalendarImportCandidateState state)
 {
-    candidateStates_.insert(sourceKey, state);
+    setCandidateStates({sourceKey}, state);
+}
+
+void CalendarImportService::setCandidateStates(const QStringList& sourceKeys,
+                                               CalendarImportCandidateState state)
+{
+    for (const QString& key : sourceKeys) {
+        candidateStates_.insert(key, state);
+    }
     emit candidatesChanged();
 }
 
@@ -275,6 +283,17 @@ QCoro::Task<QList<CalendarImportCandidate>> CalendarImportService::fetchTodayCan
     if (!start.isValid() || !end.isValid()) {
         co_return {};
     }
+    fetchedDayStart_ = start;
+    // The calendars are read away from the GUI thread; both queries below answer from that.
+    CalendarStore* store = &store_;
+    auto prefetch =
+        CalendarCompletionSignal::await<bool>([store, start, end](std::function<void(bool)> done) {
+            store->prefetch(start, end, [done = std::move(done)] { done(true); });
+        });
+    co_await std::move(prefetch);
+    if (!self) {
+        co_return {};
+    }
     QList<CalendarImportCandidate> events;
     if (authorizationState_ == CalendarImportAuthorizationState::Granted) {
         for (const CalendarEvent& event : store_.events(start, end)) {
@@ -289,7 +308,6 @@ QCoro::Task<QList<CalendarImportCandidate>> CalendarImportService::fetchTodayCan
     QList<CalendarImportCandidate> reminders;
     if (reminderAuthorizationState_ == CalendarImportAuthorizationState::Granted) {
         using Reminders = std::optional<std::vector<CalendarReminder>>;
-        CalendarStore* store = &store_;
         auto fetch = CalendarCompletionSignal::await<Reminders>(
             [store, start, end](std::function<void(Reminders)> done) {
                 store->fetchIncompleteReminders(start, end, std::move(done));
@@ -333,6 +351,7 @@ int CalendarImportService::mergeFetchedCandidates(const QList<CalendarImportCand
     for (const QString& key : keptKeys) {
         states.insert(key, memoryStore_.states.value(key, CalendarImportCandidateState::Ignored));
     }
+    fetchedKeys_ = keysOf(fetched);
     CalendarImportCandidate::sort(merged);
     candidates_ = std::move(merged);
     candidateStates_ = std::move(states);

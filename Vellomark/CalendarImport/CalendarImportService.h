@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -52,6 +54,11 @@ public:
     const QHash<QString, CalendarImportCandidateState>& candidateStates() const { return candidateStates_; }
     // Marks a candidate handled (the import step does this after handling it).
     void setCandidateState(const QString& sourceKey, CalendarImportCandidateState state);
+    // Marks several candidates handled at once (one change).
+    void setCandidateStates(const QStringList& sourceKeys, CalendarImportCandidateState state);
+    // The keys the last completed fetch returned, and the start of the day it fetched.
+    const QSet<QString>& fetchedKeys() const { return fetchedKeys_; }
+    std::optional<QDateTime> fetchedDayStart() const { return fetchedDayStart_; }
     // The candidates without a state, in list order.
     QList<CalendarImportCandidate> pendingCandidates() const;
 
@@ -93,6 +100,8 @@ private:
     int refreshCount_ = 0;
     std::optional<QDateTime> lastRefreshAt_;
     bool lastRefreshFailed_ = false;
+    QSet<QString> fetchedKeys_;
+    std::optional<QDateTime> fetchedDayStart_;
 };
 
 } // namespace vellomark

@@ -1,6 +1,7 @@
 #include "CalendarImport/CalendarImportStep.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 namespace vellomark {
@@ -68,32 +69,46 @@ void CalendarImportStep::requestCalendarAccess(CalendarPrivacyPane pane)
 TodoTaskList CalendarImportStep::importPendingCalendarCandidates()
 {
     TodoTaskList created;
-    for (const CalendarImportCandidate& candidate : service_.pendingCandidates()) {
-        const std::optional<QDateTime> dueAt =
-            candidate.isAllDay ? std::nullopt : std::optional<QDateTime>(candidate.startsAt);
+    QSet<QString> createdKeys;
+    QStringList handled;
+    const QList<CalendarImportCandidate> pending = service_.pendingCandidates();
+    for (const CalendarImportCandidate& candidate : pending.mid(0, kMaxImportsPerRefresh)) {
         const QString key = candidate.sourceKey.trimmed();
-        if (!taskStore_.hasImportedTask(TodoTaskSource::LocalCalendar, key)) {
+        if (!createdKeys.contains(key) && !taskStore_.hasImportedTask(TodoTaskSource::LocalCalendar, key)) {
             TodoTask task;
             task.id = QUuid::createUuid();
             task.title = candidate.taskTitle;
             task.priority = TodoTaskPriority::Medium;
-            task.dueAt = dueAt;
+            task.dueAt = candidate.isAllDay ? std::nullopt : std::optional<QDateTime>(candidate.startsAt);
             task.source = TodoTaskSource::LocalCalendar;
             task.sourceKey = key;
             task.status = TodoTaskStatus::Todo;
             task.createdAt = clock_.now();
             task.updatedAt = clock_.now();
-            TodoTaskList tasks = taskStore_.tasks();
-            tasks.append(task);
-            taskStore_.setTasks(std::move(tasks));
-            taskStore_.autoCompleteExpiredTasks(clock_.now());
             created.append(task);
-            telemetry_.track(
-                TelemetryEvent::TaskCreated,
-                {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("local_calendar"))},
-                 {QStringLiteral("has_due_at"), TelemetryProperty::boolean(dueAt.has_value())}});
+            createdKeys.insert(key);
         }
-        markHandled(candidate.sourceKey, CalendarImportCandidateState::Added);
+        handled.append(candidate.sourceKey);
+    }
+    // The tasks first, in one change: a process that ends before the memory below is saved
+    // finds them at the next refresh and creates none again.
+    taskStore_.addTasks(created);
+    for (const TodoTask& task : std::as_const(created)) {
+        telemetry_.track(
+            TelemetryEvent::TaskCreated,
+            {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("local_calendar"))},
+             {QStringLiteral("has_due_at"), TelemetryProperty::boolean(task.dueAt.has_value())}});
+    }
+    for (const QString& key : std::as_const(handled)) {
+        memoryStore_.states.insert(key, CalendarImportCandidateState::Added);
+    }
+    const std::optional<QDateTime> dayStart = service_.fetchedDayStart();
+    const int forgotten = dayStart ? memoryStore_.forgetPastItems(*dayStart, service_.fetchedKeys()) : 0;
+    if (!handled.isEmpty() || forgotten > 0) {
+        memoryStore_.save();
+    }
+    if (!handled.isEmpty()) {
+        service_.setCandidateStates(handled, CalendarImportCandidateState::Added);
     }
     return created;
 }

@@ -18,9 +18,10 @@
 namespace vellomark {
 
 // The Today list's calendar import: it runs the service's refresh on the list's triggers,
-// turns every pending candidate into a LOCAL_CALENDAR task at once (one per key, ever),
-// marks each one handled, and, when the user asked for the refresh, says how it went and
-// opens the access dialog of a source that is still not allowed.
+// turns the pending candidates into LOCAL_CALENDAR tasks at once (one per key, ever, and a
+// bounded number per refresh), marks each one handled, and, when the user asked for the
+// refresh, says how it went and opens the access dialog of a source that is still not
+// allowed.
 //
 // The list calls refreshCalendarImports() when it is shown and at each tick of its 600 s
 // calendar clock (Automatic, no feedback), from the Local Calendar toolbar's Fetch action
@@ -52,8 +53,15 @@ public:
     // A manual refresh with feedback that prefers `pane`, started and left to run.
     void requestCalendarAccess(CalendarPrivacyPane pane);
 
-    // Creates a task for every pending candidate whose key has none yet, marks every
-    // pending candidate added, and returns the tasks created, in candidate order.
+    // Pending candidates handled by one refresh, at most: a real day holds far fewer items,
+    // and a calendar that holds more (generated or broken) cannot bury the Today list at
+    // once; the rest stay pending for the next refreshes.
+    static constexpr qsizetype kMaxImportsPerRefresh = 100;
+
+    // Creates a task for every pending candidate (the first kMaxImportsPerRefresh, in
+    // candidate order) whose key has none yet, marks each of them added, and returns the
+    // tasks created, in candidate order. The tasks are added in one change of the task
+    // store, and the memory, which forgets the items of past days here, is saved once.
     TodoTaskList importPendingCalendarCandidates();
     // Marks a candidate handled without a task.
     void ignoreCandidate(const QString& sourceKey);

@@ -10,6 +10,12 @@ namespace vellomark {
 
 namespace {
 
+// An open task due at `cutOff` or before.
+bool isExpired(const TodoTask& task, const QDateTime& cutOff)
+{
+    return !task.isDeleted() && isOpenStatus(task.status) && task.dueAt && *task.dueAt <= cutOff;
+}
+
 // Stable-sorts `tasks` by `key`, later first (a task comes before another only when its
 // key is strictly later), and keeps at most `limit` of them.
 TodoTaskList newestFirst(TodoTaskList tasks, const std::function<QDateTime(const TodoTask&)>& key,
@@ -217,24 +223,41 @@ bool TaskStore::hasImportedTask(TodoTaskSource source, const QString& sourceKey)
     });
 }
 
+void TaskStore::addTasks(const TodoTaskList& tasks)
+{
+    if (tasks.isEmpty()) {
+        return;
+    }
+    TodoTaskList updated = tasks_ + tasks;
+    completeExpired(updated, clock_.now());
+    setTasks(std::move(updated));
+}
+
 void TaskStore::autoCompleteExpiredTasks(const QDateTime& now)
 {
-    const QDateTime cutOff = now.addSecs(-kAutoCompleteAfterSeconds);
-    const auto expired = [&cutOff](const TodoTask& task) {
-        return !task.isDeleted() && isOpenStatus(task.status) && task.dueAt && *task.dueAt <= cutOff;
-    };
     // Most calls find nothing to complete: the list is copied only when something changes.
-    if (std::none_of(tasks_.cbegin(), tasks_.cend(), expired)) {
+    const QDateTime cutOff = now.addSecs(-kAutoCompleteAfterSeconds);
+    if (std::none_of(tasks_.cbegin(), tasks_.cend(),
+                     [&](const TodoTask& task) { return isExpired(task, cutOff); })) {
         return;
     }
     TodoTaskList updated = tasks_;
-    for (TodoTask& task : updated) {
-        if (expired(task)) {
+    completeExpired(updated, now);
+    setTasks(std::move(updated));
+}
+
+bool TaskStore::completeExpired(TodoTaskList& tasks, const QDateTime& now)
+{
+    const QDateTime cutOff = now.addSecs(-kAutoCompleteAfterSeconds);
+    bool any = false;
+    for (TodoTask& task : tasks) {
+        if (isExpired(task, cutOff)) {
             task.status = TodoTaskStatus::Done;
             task.updatedAt = now;
+            any = true;
         }
     }
-    setTasks(std::move(updated));
+    return any;
 }
 
 TodoTaskList TaskStore::activeTasks(const QDateTime& now) const

@@ -64,6 +64,9 @@ public:
     // Appends one new MANUAL TODO task per candidate (saving once, also for an empty
     // list), then completes whatever has long expired.
     void addConfirmedTasks(const QList<TaskCandidate>& candidates);
+    // Appends `tasks` as they are and completes whatever has long expired, in one
+    // assignment (one save); an empty list changes nothing.
+    void addTasks(const TodoTaskList& tasks);
     // Whether any task, soft-deleted ones included, has that source and exactly that key.
     bool hasImportedTask(TodoTaskSource source, const QString& sourceKey) const;
     // Completes the open tasks due at least 24 hours before `now`.
@@ -97,6 +100,9 @@ signals:
     void tasksChanged(const vellomark::TodoTaskList& tasks);
 
 private:
+    // Completes the open tasks of `tasks` due at least 24 hours before `now`; false when
+    // there was none.
+    static bool completeExpired(TodoTaskList& tasks, const QDateTime& now);
     std::optional<qsizetype> indexOfTask(const QUuid& id) const;
     bool taskIsCodeAgent(const QUuid& id) const;
     // Changes the first task with `id` (one assignment) and then, for a code-agent task,

@@ -54,6 +54,12 @@ constexpr int priorityRank(TodoTaskPriority priority)
     return static_cast<int>(priority);
 }
 
+// The longest title and notes a task is meant to have, in characters as the user sees them:
+// the task editor counts against them, and text that becomes a task from outside is cut
+// there.
+inline constexpr qsizetype kTodoTaskTitleMaximum = 80;
+inline constexpr qsizetype kTodoTaskDetailMaximum = 200;
+
 // The interval, in seconds, within which a dated task counts as due soon. Every caller
 // uses two hours.
 inline constexpr double kDueSoonInterval = 7200.0;

@@ -83,6 +83,15 @@ public:
                                    std::function<void(CalendarAccessResult)> completion) = 0;
     // Forgets whatever was read before, so the next query reads the calendars afresh.
     virtual void reset() = 0;
+    // Reads the calendars for [start, end) ahead of the two queries below, away from the
+    // calling thread where the store can; `ready` runs once when the queries for that
+    // range can answer at once. A store that reads nothing slow answers at once.
+    virtual void prefetch(const QDateTime& start, const QDateTime& end, std::function<void()> ready)
+    {
+        static_cast<void>(start);
+        static_cast<void>(end);
+        ready();
+    }
     // Every occurrence overlapping [start, end), from all calendars. May throw
     // CalendarStoreError.
     virtual std::vector<CalendarEvent> events(const QDateTime& start, const QDateTime& end) = 0;

@@ -4,33 +4,42 @@
 #include "Platform/AppPaths.h"
 #include "Platform/LogSink.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 namespace vellomark {
 
 namespace {
 
-void logSkipped(const QString& reason)
+// libical keeps some state of its own: one read at a time in the whole process.
+std::mutex& readingLock()
 {
-    LogSink::current().write(LogLevel::Error, QString::fromLatin1(bundle::kIdentifier),
-                             QStringLiteral("calendar-import"),
-                             QStringLiteral("calendar_import_source_skipped reason=") + reason);
+    static std::mutex lock;
+    return lock;
+}
+
+QString skippedLine(const QString& path, const QString& reason)
+{
+    return QStringLiteral("calendar_import_source_skipped source=%1 reason=%2")
+        .arg(ICalCalendarStore::sourceReference(path), reason);
 }
 
 // The files of a vdir folder, sorted by name, at most kMaxFilesPerFolder.
-QStringList folderFiles(const QString& folder)
+QStringList folderFiles(const QString& folder, QStringList& logLines)
 {
     QStringList files;
     const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::Readable, QDir::Name)) {
         if (files.size() >= ICalCalendarStore::kMaxFilesPerFolder) {
-            logSkipped(QStringLiteral("too_many_files"));
+            logLines.append(skippedLine(folder, QStringLiteral("too_many_files")));
             break;
         }
         files.append(entry.filePath());
@@ -40,9 +49,30 @@ QStringList folderFiles(const QString& folder)
 
 } // namespace
 
-ICalCalendarStore::ICalCalendarStore(std::shared_ptr<UserDefaults> defaults, QTimeZone localZone)
-    : settings_(std::move(defaults)), reader_(std::move(localZone))
+ICalCalendarStore::ICalCalendarStore(std::shared_ptr<UserDefaults> defaults, QTimeZone localZone,
+                                     ICalendarReader::Limits limits, ICalendarReader::MonotonicClock clock)
+    : settings_(std::move(defaults)), reader_(std::move(localZone), limits, std::move(clock))
 {
+    readers_->setMaxThreadCount(1);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        // A read in progress must not hold the quitting application up.
+        QObject::connect(application, &QCoreApplication::aboutToQuit, receiver_.get(),
+                         [stop = stop_] { stop->store(true); });
+    }
+}
+
+ICalCalendarStore::~ICalCalendarStore()
+{
+    stop_->store(true);
+    readers_->waitForDone();
+    // Deleting the receiver drops the answer of a read that finished meanwhile.
+    receiver_.reset();
+}
+
+QString ICalCalendarStore::sourceReference(const QString& path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
 QStringList ICalCalendarStore::desktopCalendarFiles()
@@ -104,6 +134,27 @@ void ICalCalendarStore::requestFullAccess(CalendarEntityType type,
 void ICalCalendarStore::reset()
 {
     cached_.reset();
+    ++generation_;
+}
+
+void ICalCalendarStore::prefetch(const QDateTime& start, const QDateTime& end, std::function<void()> ready)
+{
+    if (cached_ && cached_->start == start && cached_->end == end) {
+        ready();
+        return;
+    }
+    QObject* receiver = receiver_.get();
+    readers_->start([this, receiver, paths = sourcePaths(), known = skipped_, reader = reader_, start, end,
+                     stop = stop_, generation = generation_, ready = std::move(ready)]() mutable {
+        Pass pass = readSources(paths, known, reader, start, end, *stop);
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, pass = std::move(pass), start, end, generation, ready = std::move(ready)]() mutable {
+                accept(std::move(pass), start, end, generation);
+                ready();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::vector<CalendarEvent> ICalCalendarStore::events(const QDateTime& start, const QDateTime& end)
@@ -120,51 +171,103 @@ void ICalCalendarStore::fetchIncompleteReminders(
 
 const ICalendarItems& ICalCalendarStore::itemsFor(const QDateTime& start, const QDateTime& end)
 {
-    if (cached_ && cached_->start == start && cached_->end == end) {
-        return cached_->items;
+    if (!cached_ || cached_->start != start || cached_->end != end) {
+        accept(readSources(sourcePaths(), skipped_, reader_, start, end, *stop_), start, end, generation_);
     }
-    Cached fresh{start, end, {}};
-    for (const QString& path : sourcePaths()) {
+    if (!cached_ || cached_->start != start || cached_->end != end) {
+        cached_ = Cached{start, end, {}}; // a stopped read: nothing
+    }
+    return cached_->items;
+}
+
+void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTime& end, quint64 generation)
+{
+    for (const QString& line : std::as_const(pass.logLines)) {
+        LogSink::current().write(LogLevel::Error, QString::fromLatin1(bundle::kIdentifier),
+                                 QStringLiteral("calendar-import"), line);
+    }
+    if (pass.stopped) {
+        return;
+    }
+    skipped_ = std::move(pass.skipped);
+    if (generation == generation_) {
+        cached_ = Cached{start, end, std::move(pass.items)};
+    }
+}
+
+ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths, const SkippedSources& known,
+                                                       const ICalendarReader& reader, const QDateTime& start,
+                                                       const QDateTime& end, const std::atomic<bool>& stop)
+{
+    const std::lock_guard lock(readingLock());
+    Pass pass;
+    for (const QString& path : paths) {
+        if (stop.load()) {
+            pass.stopped = true;
+            break;
+        }
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString& file : folderFiles(path)) {
-                readFile(file, info.fileName(), start, end, fresh.items);
+            for (const QString& file : folderFiles(path, pass.logLines)) {
+                readFile(file, info.fileName(), known, reader, start, end, stop, pass);
             }
         } else if (info.exists()) {
             // A desktop calendar is named after its folder, an added file after itself.
             const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
                                  info.fileName() == QStringLiteral("tasks.ics");
-            readFile(path, desktop ? info.dir().dirName() : info.completeBaseName(), start, end, fresh.items);
+            readFile(path, desktop ? info.dir().dirName() : info.completeBaseName(), known, reader, start,
+                     end, stop, pass);
         }
     }
-    cached_ = std::move(fresh);
-    return cached_->items;
+    pass.stopped = pass.stopped || stop.load();
+    return pass;
 }
 
-void ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle, const QDateTime& start,
-                                 const QDateTime& end, ICalendarItems& into) const
+void ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle,
+                                 const SkippedSources& known, const ICalendarReader& reader,
+                                 const QDateTime& start, const QDateTime& end, const std::atomic<bool>& stop,
+                                 Pass& pass)
 {
+    const QFileInfo info(path);
+    const SkippedSource now{info.size(), info.lastModified(), {}};
+    if (const auto earlier = known.constFind(path);
+        earlier != known.cend() && earlier->size == now.size && earlier->modified == now.modified) {
+        pass.skipped.insert(path, *earlier); // unchanged: said once already
+        return;
+    }
+    auto skip = [&](const QString& reason, bool remember) {
+        pass.logLines.append(skippedLine(path, reason));
+        if (remember) {
+            pass.skipped.insert(path, SkippedSource{now.size, now.modified, reason});
+        }
+    };
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        logSkipped(QStringLiteral("unreadable"));
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        skip(QStringLiteral("unreadable"), false);
         return;
     }
-    if (file.size() > kMaxFileBytes) {
-        logSkipped(QStringLiteral("too_large"));
+    const QByteArray data = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
+    if (file.size() > kMaxFileBytes || data.size() > kMaxFileBytes) {
+        skip(QStringLiteral("too_large"), true);
         return;
     }
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (data.size() > kMaxFileBytes) {
-        logSkipped(QStringLiteral("too_large"));
+    ICalendarReadResult result = reader.read(data, start, end, calendarTitle, &stop);
+    if (result.refusal == QStringLiteral("stopped")) {
+        pass.stopped = true;
         return;
     }
-    std::optional<ICalendarItems> items = reader_.read(data, start, end, calendarTitle);
-    if (!items) {
-        logSkipped(QStringLiteral("not_icalendar"));
+    if (!result.items) {
+        skip(result.refusal, true);
         return;
     }
-    std::move(items->events.begin(), items->events.end(), std::back_inserter(into.events));
-    std::move(items->reminders.begin(), items->reminders.end(), std::back_inserter(into.reminders));
+    if (result.items->cutRecurrences > 0) {
+        pass.logLines.append(QStringLiteral("calendar_import_recurrences_cut source=%1 count=%2")
+                                 .arg(sourceReference(path))
+                                 .arg(result.items->cutRecurrences));
+    }
+    ICalendarItems& items = *result.items;
+    std::move(items.events.begin(), items.events.end(), std::back_inserter(pass.items.events));
+    std::move(items.reminders.begin(), items.reminders.end(), std::back_inserter(pass.items.reminders));
 }
 
 } // namespace vellomark

@@ -4,9 +4,14 @@
 #include "Platform/CalendarStore.h"
 #include "Platform/ICalendarReader.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimeZone>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,9 +26,13 @@ namespace vellomark {
 // Linux has no calendar permission of its own, so access is the user's consent per kind of
 // data, asked once through the access prompt and kept in CalendarAccessSettings.
 //
-// Files are only read, never written. A file larger than kMaxFileBytes, one that cannot be
-// read and one that is not iCalendar are skipped; the log says that a file was skipped,
-// never which one or what it holds. GUI thread only.
+// Files are only read, never written, and read on a thread of the store's own (prefetch());
+// quitting the application or destroying the store stops a read within a line or a
+// recurrence step. A file larger than kMaxFileBytes, one that cannot be read, one that is
+// not iCalendar and one over the reader's limits is skipped; the log names it by its
+// reference (sourceReference(), never its path) and says why, never what it holds. A file
+// skipped for its contents is not read again while its size and modification time stay
+// the same. The store is used on the GUI thread.
 class ICalCalendarStore final : public CalendarStore {
 public:
     // Asks the user whether `type` may be read and calls `answer` once with the answer;
@@ -35,7 +44,12 @@ public:
     static constexpr int kMaxFilesPerFolder = 10000;
 
     explicit ICalCalendarStore(std::shared_ptr<UserDefaults> defaults,
-                               QTimeZone localZone = QTimeZone::systemTimeZone());
+                               QTimeZone localZone = QTimeZone::systemTimeZone(),
+                               ICalendarReader::Limits limits = {},
+                               ICalendarReader::MonotonicClock clock = &std::chrono::steady_clock::now);
+    ~ICalCalendarStore() override;
+    ICalCalendarStore(const ICalCalendarStore&) = delete;
+    ICalCalendarStore& operator=(const ICalCalendarStore&) = delete;
 
     void setAccessPrompt(AccessPrompt prompt) { prompt_ = std::move(prompt); }
 
@@ -43,21 +57,50 @@ public:
     static QStringList desktopCalendarFiles();
     // The desktop's files followed by the user's added files and folders.
     QStringList sourcePaths() const;
+    // How the log names a file or folder: the first eight hex digits of the SHA-256 of its
+    // path as UTF-8 (`printf %s PATH | sha256sum | cut -c1-8`).
+    static QString sourceReference(const QString& path);
 
     CalendarAuthorizationStatus authorizationStatus(CalendarEntityType type) const override;
     void requestFullAccess(CalendarEntityType type,
                            std::function<void(CalendarAccessResult)> completion) override;
     void reset() override;
+    void prefetch(const QDateTime& start, const QDateTime& end, std::function<void()> ready) override;
     std::vector<CalendarEvent> events(const QDateTime& start, const QDateTime& end) override;
     void fetchIncompleteReminders(
         const QDateTime& start, const QDateTime& end,
         std::function<void(std::optional<std::vector<CalendarReminder>>)> completion) override;
 
 private:
-    // Reads every source for the window, or returns what was read for it since the last reset.
+    // A file skipped for its contents, as it was then.
+    struct SkippedSource {
+        qint64 size = 0;
+        QDateTime modified;
+        QString reason;
+    };
+    using SkippedSources = QHash<QString, SkippedSource>;
+    // What one reading of every source found.
+    struct Pass {
+        ICalendarItems items;
+        // The files skipped for their contents, this time or unchanged since.
+        SkippedSources skipped;
+        QStringList logLines;
+        bool stopped = false;
+    };
+
+    // Reads every source for the window; any thread.
+    static Pass readSources(const QStringList& paths, const SkippedSources& known,
+                            const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
+                            const std::atomic<bool>& stop);
+    static void readFile(const QString& path, const QString& calendarTitle, const SkippedSources& known,
+                         const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
+                         const std::atomic<bool>& stop, Pass& pass);
+    // Reads every source for the window on this thread, or returns what was read for it
+    // since the last reset.
     const ICalendarItems& itemsFor(const QDateTime& start, const QDateTime& end);
-    void readFile(const QString& path, const QString& calendarTitle, const QDateTime& start,
-                  const QDateTime& end, ICalendarItems& into) const;
+    // Takes a finished pass in: its skipped files, its log lines and, unless the store was
+    // reset since it started, its items for the window.
+    void accept(Pass pass, const QDateTime& start, const QDateTime& end, quint64 generation);
 
     CalendarAccessSettings settings_;
     ICalendarReader reader_;
@@ -68,6 +111,13 @@ private:
         ICalendarItems items;
     };
     std::optional<Cached> cached_;
+    SkippedSources skipped_;
+    // Counts resets, so that a read started before one does not fill the cache after it.
+    quint64 generation_ = 0;
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    // Receives finished reads on the GUI thread; gone with the store.
+    std::unique_ptr<QObject> receiver_ = std::make_unique<QObject>();
+    std::unique_ptr<QThreadPool> readers_ = std::make_unique<QThreadPool>();
 };
 
 } // namespace vellomark

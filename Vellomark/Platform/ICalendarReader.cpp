@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +24,10 @@ struct IteratorDeleter {
 };
 using IteratorPtr = std::unique_ptr<icalrecur_iterator, IteratorDeleter>;
 
+struct ParserDeleter {
+    void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+
 void configureLibical()
 {
     static std::once_flag once;
@@ -34,21 +40,281 @@ QString text(const char* value)
     return value == nullptr ? QString() : QString::fromUtf8(value);
 }
 
+bool stopped(const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+// Why a read ended before its text was read through.
+struct ReadEnded {
+    QString reason;
+};
+
+// The budgets of one read: the whole text's deadline and the caller's stop.
+class Budget {
+public:
+    Budget(const ICalendarReader::MonotonicClock& clock, std::chrono::milliseconds textBudget,
+           const std::atomic<bool>* stop)
+        : clock_(clock), textDeadline_(clock() + textBudget), stop_(stop)
+    {
+    }
+
+    // Throws ReadEnded once the text is over its budget or the read was stopped.
+    void check() const
+    {
+        if (stopped(stop_)) {
+            throw ReadEnded{QStringLiteral("stopped")};
+        }
+        if (clock_() >= textDeadline_) {
+            throw ReadEnded{QStringLiteral("time_budget")};
+        }
+    }
+
+    // The deadline of one event's expansion, starting now.
+    std::chrono::steady_clock::time_point eventDeadline(std::chrono::milliseconds eventBudget) const
+    {
+        return std::min(clock_() + eventBudget, textDeadline_);
+    }
+
+    bool isPast(std::chrono::steady_clock::time_point deadline) const
+    {
+        return stopped(stop_) || clock_() >= deadline;
+    }
+
+private:
+    const ICalendarReader::MonotonicClock& clock_;
+    std::chrono::steady_clock::time_point textDeadline_;
+    const std::atomic<bool>* stop_;
+};
+
+// Feeds libical's parser one line at a time, and nothing more once the read is stopped.
+struct LineSource {
+    const char* position;
+    const char* end;
+    const std::atomic<bool>* stop;
+
+    static char* next(char* out, size_t size, void* data)
+    {
+        auto* source = static_cast<LineSource*>(data);
+        if (source->position >= source->end || size < 2 || stopped(source->stop)) {
+            return nullptr;
+        }
+        const auto remaining = static_cast<size_t>(source->end - source->position);
+        const void* newline = std::memchr(source->position, '\n', remaining);
+        size_t length = newline != nullptr
+                            ? static_cast<size_t>(static_cast<const char*>(newline) - source->position) + 1
+                            : remaining;
+        length = std::min(length, size - 1);
+        std::memcpy(out, source->position, length);
+        out[length] = '\0';
+        source->position += length;
+        return out;
+    }
+};
+
+// The offset from UTC, in seconds, that a zone has at an instant (seconds since 1970).
+using OffsetAt = std::function<int(qint64 utcSeconds)>;
+
+// The instant a wall time stands for, as calendar programs read it: a time the zone skips
+// (the clocks go forward) is read with the offset from before the change, so it moves
+// forward by the gap; a time that happens twice (the clocks go back) is the first one.
+qint64 instantOfWallTime(qint64 wallSeconds, const OffsetAt& offsetAt)
+{
+    const int before = offsetAt(wallSeconds - 86400);
+    const int after = offsetAt(wallSeconds + 86400);
+    if (before == after) {
+        return wallSeconds - before;
+    }
+    std::optional<qint64> earliest;
+    for (const int offset : {before, after}) {
+        const qint64 candidate = wallSeconds - offset;
+        if (offsetAt(candidate) == offset && (!earliest || candidate < *earliest)) {
+            earliest = candidate;
+        }
+    }
+    return earliest.value_or(wallSeconds - before);
+}
+
+OffsetAt offsetsOf(const QTimeZone& zone)
+{
+    return [&zone](qint64 utcSeconds) {
+        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc()));
+    };
+}
+
+OffsetAt offsetsOf(icaltimezone* zone)
+{
+    return [zone](qint64 utcSeconds) {
+        icaltimetype at = icaltime_from_timet_with_zone(static_cast<time_t>(utcSeconds), 0,
+                                                        icaltimezone_get_utc_timezone());
+        int isDaylight = 0;
+        return icaltimezone_get_utc_offset_of_utc_time(zone, &at, &isDaylight);
+    };
+}
+
 // How the wall times of one property become instants.
 struct Zone {
     enum class Kind { Local, Utc, Ical, System };
     Kind kind = Kind::Local;
     icaltimezone* ical = nullptr;
+    // The zone database's zone (Kind::System), or the one a text's own zone falls back to
+    // outside the years it is read for (invalid: the local zone).
     QTimeZone system;
 };
 
+int countOf(const short* values, int size)
+{
+    int count = 0;
+    while (count < size && values[count] != ICAL_RECURRENCE_ARRAY_MAX) {
+        ++count;
+    }
+    return count;
+}
+
+// Whether libical expands a time zone's observances in bounded time and memory: yearly
+// rules only, each within one month, and not too many observances or dates.
+bool isBoundedTimeZone(icalcomponent* zone)
+{
+    int observances = 0;
+    int rules = 0;
+    int dates = 0;
+    for (const icalcomponent_kind kind : {ICAL_XSTANDARD_COMPONENT, ICAL_XDAYLIGHT_COMPONENT}) {
+        for (icalcomponent* part = icalcomponent_get_first_component(zone, kind); part != nullptr;
+             part = icalcomponent_get_next_component(zone, kind)) {
+            if (++observances > ICalendarReader::kMaxTimeZoneObservances) {
+                return false;
+            }
+            dates += icalcomponent_count_properties(part, ICAL_RDATE_PROPERTY);
+            for (icalproperty* property = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY);
+                 property != nullptr; property = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+                const icalrecurrencetype rule = icalproperty_get_rrule(property);
+                const int months = countOf(rule.by_month, ICAL_BY_MONTH_SIZE);
+                const bool daysListed = countOf(rule.by_day, ICAL_BY_DAY_SIZE) > 0 ||
+                                        countOf(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) > 0;
+                if (++rules > ICalendarReader::kMaxTimeZoneRules || rule.freq != ICAL_YEARLY_RECURRENCE ||
+                    months > 1 || (daysListed && months != 1) ||
+                    countOf(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) > 0 ||
+                    countOf(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) > 0 ||
+                    countOf(rule.by_hour, ICAL_BY_HOUR_SIZE) > 1 ||
+                    countOf(rule.by_minute, ICAL_BY_MINUTE_SIZE) > 1 ||
+                    countOf(rule.by_second, ICAL_BY_SECOND_SIZE) > 1) {
+                    return false;
+                }
+            }
+            if (icalproperty* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+                start != nullptr &&
+                icalproperty_get_dtstart(start).year < ICalendarReader::kFirstTimeZoneYear) {
+                return false;
+            }
+        }
+    }
+    return dates <= ICalendarReader::kMaxTimeZoneDates;
+}
+
+// Removes the text's time zones that libical could not expand in bounded time.
+void dropUnboundedTimeZones(icalcomponent* root)
+{
+    std::vector<icalcomponent*> unbounded;
+    for (icalcomponent* zone = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT);
+         zone != nullptr; zone = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
+        if (!isBoundedTimeZone(zone)) {
+            unbounded.push_back(zone);
+        }
+    }
+    for (icalcomponent* zone : unbounded) {
+        icalcomponent_remove_component(root, zone);
+        icalcomponent_free(zone);
+    }
+}
+
+// The seconds one step of a rule's frequency takes, roughly.
+qint64 stepSeconds(icalrecurrencetype_frequency frequency)
+{
+    switch (frequency) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return 1;
+    case ICAL_MINUTELY_RECURRENCE:
+        return 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return 3600;
+    case ICAL_DAILY_RECURRENCE:
+        return 86400;
+    case ICAL_WEEKLY_RECURRENCE:
+        return 7 * 86400;
+    case ICAL_MONTHLY_RECURRENCE:
+        return 28 * 86400;
+    default:
+        return 365 * 86400;
+    }
+}
+
+// How many occurrences one step of the rule can give: the times of day that the rule lists
+// below its frequency.
+qint64 expansionOf(const icalrecurrencetype& rule)
+{
+    const qint64 step = stepSeconds(rule.freq);
+    qint64 factor = 1;
+    if (step > 1) {
+        factor *= std::max(1, countOf(rule.by_second, ICAL_BY_SECOND_SIZE));
+    }
+    if (step > 60) {
+        factor *= std::max(1, countOf(rule.by_minute, ICAL_BY_MINUTE_SIZE));
+    }
+    if (step > 3600) {
+        factor *= std::max(1, countOf(rule.by_hour, ICAL_BY_HOUR_SIZE));
+    }
+    return factor;
+}
+
+// Whether a day can hold an occurrence of a daily or finer rule as far as its month, day of
+// the month and day of the week go (the parts that only ever remove days at that frequency).
+bool dayMatches(const icalrecurrencetype& rule, const QDate& day)
+{
+    const int months = countOf(rule.by_month, ICAL_BY_MONTH_SIZE);
+    if (months > 0 && std::none_of(rule.by_month, rule.by_month + months,
+                                   [&](short month) { return month == day.month(); })) {
+        return false;
+    }
+    const int monthDays = countOf(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const int fromEnd = day.day() - day.daysInMonth() - 1;
+    if (monthDays > 0 && std::none_of(rule.by_month_day, rule.by_month_day + monthDays,
+                                      [&](short value) { return value == day.day() || value == fromEnd; })) {
+        return false;
+    }
+    const int weekDays = countOf(rule.by_day, ICAL_BY_DAY_SIZE);
+    // libical counts Sunday as 1, Qt as 7.
+    const int weekDay = day.dayOfWeek() % 7 + 1;
+    return weekDays == 0 || std::any_of(rule.by_day, rule.by_day + weekDays, [&](short value) {
+               return icalrecurrencetype_day_day_of_week(value) == weekDay;
+           });
+}
+
+// Whether the rule's parts are ones dayMatches() reads exactly at this frequency.
+bool hasDayFilterOnly(const icalrecurrencetype& rule)
+{
+    if (rule.freq > ICAL_DAILY_RECURRENCE || rule.rscale != nullptr) {
+        return false;
+    }
+    const int months = countOf(rule.by_month, ICAL_BY_MONTH_SIZE);
+    if (std::any_of(rule.by_month, rule.by_month + months,
+                    [](short month) { return month < 1 || month > 12; })) {
+        return false; // a leap month of another calendar
+    }
+    const int weekDays = countOf(rule.by_day, ICAL_BY_DAY_SIZE);
+    return std::none_of(rule.by_day, rule.by_day + weekDays,
+                        [](short value) { return icalrecurrencetype_day_position(value) != 0; });
+}
+
 class Reader {
 public:
-    Reader(icalcomponent* root, const QTimeZone& localZone, QDateTime windowStart, QDateTime windowEnd)
+    Reader(icalcomponent* root, const QTimeZone& localZone, QDateTime windowStart, QDateTime windowEnd,
+           const ICalendarReadLimits& limits, const Budget& budget)
         : root_(root), localZone_(localZone), windowStart_(std::move(windowStart)),
-          windowEnd_(std::move(windowEnd))
+          windowEnd_(std::move(windowEnd)), limits_(limits), budget_(budget)
     {
     }
+
+    int cutRecurrences() const { return cutRecurrences_; }
 
     Zone zoneOf(icalproperty* property, const icaltimetype& time) const
     {
@@ -60,10 +326,10 @@ public:
             return {};
         }
         const char* id = icalparameter_get_tzid(tzid);
+        QTimeZone system{QByteArray(id)};
         if (icaltimezone* own = icalcomponent_get_timezone(root_, id); own != nullptr) {
-            return {Zone::Kind::Ical, own, {}};
+            return {Zone::Kind::Ical, own, system.isValid() ? system : QTimeZone()};
         }
-        const QTimeZone system{QByteArray(id)};
         if (system.isValid()) {
             return {Zone::Kind::System, nullptr, system};
         }
@@ -85,21 +351,24 @@ public:
         if (!time.isValid()) {
             return {};
         }
+        const qint64 wallSeconds = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
+        qint64 seconds = wallSeconds;
         switch (zone.kind) {
         case Zone::Kind::Utc:
-            return QDateTime(date, time, QTimeZone::utc());
-        case Zone::Kind::Ical: {
-            wall.zone = zone.ical;
-            const icaltimetype utc = icaltime_convert_to_zone(wall, icaltimezone_get_utc_timezone());
-            return QDateTime(QDate(utc.year, utc.month, utc.day), QTime(utc.hour, utc.minute, utc.second),
-                             QTimeZone::utc());
-        }
+            break;
+        case Zone::Kind::Ical:
+            seconds = readsThroughOwnZone(date.year())
+                          ? instantOfWallTime(wallSeconds, offsetsOf(zone.ical))
+                          : instantOfWallTime(wallSeconds, offsetsOf(fallbackOf(zone)));
+            break;
         case Zone::Kind::System:
-            return QDateTime(date, time, zone.system).toUTC();
+            seconds = instantOfWallTime(wallSeconds, offsetsOf(zone.system));
+            break;
         case Zone::Kind::Local:
+            seconds = instantOfWallTime(wallSeconds, offsetsOf(localZone_));
             break;
         }
-        return QDateTime(date, time, localZone_).toUTC();
+        return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
     }
 
     // The wall time in `zone` of an instant, for moving a recurrence forward.
@@ -110,13 +379,17 @@ public:
         case Zone::Kind::Utc:
             local = at.toUTC();
             break;
-        case Zone::Kind::Ical: {
-            icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(at.toSecsSinceEpoch()), 0,
-                                                             icaltimezone_get_utc_timezone());
-            icaltimetype converted = icaltime_convert_to_zone(utc, zone.ical);
-            converted.is_date = isDate ? 1 : 0;
-            return converted;
-        }
+        case Zone::Kind::Ical:
+            if (readsThroughOwnZone(at.toUTC().date().year())) {
+                icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(at.toSecsSinceEpoch()),
+                                                                 0, icaltimezone_get_utc_timezone());
+                icaltimetype converted = icaltime_convert_to_zone(utc, zone.ical);
+                converted.is_date = isDate ? 1 : 0;
+                converted.zone = nullptr;
+                return converted;
+            }
+            local = at.toTimeZone(fallbackOf(zone));
+            break;
         case Zone::Kind::System:
             local = at.toTimeZone(zone.system);
             break;
@@ -163,9 +436,11 @@ public:
             overrides.push_back(event);
         });
         for (icalcomponent* event : masters) {
+            budget_.check();
             readEvent(event, calendarTitle, overridden.value(text(icalcomponent_get_uid(event))), true, out);
         }
         for (icalcomponent* event : overrides) {
+            budget_.check();
             readEvent(event, calendarTitle, {}, false, out);
         }
     }
@@ -203,6 +478,16 @@ public:
     }
 
 private:
+    static bool readsThroughOwnZone(int year)
+    {
+        return year >= ICalendarReader::kFirstTimeZoneYear && year <= ICalendarReader::kLastTimeZoneYear;
+    }
+
+    const QTimeZone& fallbackOf(const Zone& zone) const
+    {
+        return zone.system.isValid() ? zone.system : localZone_;
+    }
+
     template <typename Visit> void forEachComponent(icalcomponent_kind kind, Visit visit)
     {
         if (icalcomponent_isa(root_) == kind) {
@@ -280,15 +565,21 @@ private:
             }
         }
         QSet<qint64> seen;
+        int emitted = 0;
+        // Adds an occurrence that overlaps the window; false once the event has given all
+        // it may.
         auto emitOccurrence = [&](icaltimetype wall, const Zone& wallZone) {
+            if (emitted >= limits_.maxOccurrencesPerEvent) {
+                return false;
+            }
             const QDateTime occurrenceStart = instant(wall, wallZone);
             if (!occurrenceStart.isValid()) {
-                return;
+                return true;
             }
             const qint64 key = occurrenceStart.toMSecsSinceEpoch();
             if (excluded.contains(key) || seen.contains(key) ||
                 excludedDays.contains(occurrenceStart.toTimeZone(localZone_).date())) {
-                return;
+                return true;
             }
             seen.insert(key);
             QDateTime occurrenceEnd;
@@ -299,21 +590,23 @@ private:
                 occurrenceEnd = occurrenceStart.addSecs(lengthSeconds);
             }
             if (!overlapsWindow(occurrenceStart, occurrenceEnd)) {
-                return;
+                return true;
             }
             CalendarEvent occurrence = base;
             occurrence.startDate = occurrenceStart;
             occurrence.endDate = occurrenceEnd;
             out.push_back(std::move(occurrence));
+            ++emitted;
+            return emitted < limits_.maxOccurrencesPerEvent;
         };
 
         icalproperty* rruleProperty =
             expand ? icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) : nullptr;
         if (rruleProperty == nullptr) {
             emitOccurrence(dtstart, zone);
-        } else {
-            expandRule(icalproperty_get_rrule(rruleProperty), dtstart, zone, start,
-                       lengthDays * 86400 + lengthSeconds, emitOccurrence);
+        } else if (!expandRule(icalproperty_get_rrule(rruleProperty), dtstart, zone, start,
+                               lengthDays * 86400 + lengthSeconds, emitOccurrence)) {
+            ++cutRecurrences_;
         }
         if (!expand) {
             return;
@@ -322,51 +615,119 @@ private:
              rdate != nullptr; rdate = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
             icaltimetype wall = icalperiodtype_is_null_period(value.period) ? value.time : value.period.start;
-            if (!icaltime_is_null_time(wall)) {
-                emitOccurrence(wall, zoneOf(rdate, wall));
+            if (!icaltime_is_null_time(wall) && !emitOccurrence(wall, zoneOf(rdate, wall))) {
+                break;
             }
         }
     }
 
+    // Emits the occurrences of `rule` up to the end of the window; false when a limit cut it
+    // short. libical is never asked past the window (its iterator may otherwise spin for
+    // minutes inside one call looking for a day that never comes), a rule whose steps up
+    // to the window would be too many is not expanded, and the expansion stops at the
+    // event's time budget and number of iterations.
     template <typename Emit>
-    void expandRule(const icalrecurrencetype& rule, icaltimetype dtstart, const Zone& zone,
-                    const QDateTime& start, qint64 lengthSeconds, Emit& emitOccurrence)
+    bool expandRule(icalrecurrencetype rule, icaltimetype dtstart, const Zone& zone, const QDateTime& start,
+                    qint64 lengthSeconds, Emit& emitOccurrence)
     {
-        IteratorPtr iterator(icalrecur_iterator_new(rule, dtstart));
-        if (!iterator) {
-            emitOccurrence(dtstart, zone);
-            return;
+        const bool isDate = dtstart.is_date != 0;
+        // A count is kept here rather than by libical, so that the end below holds for
+        // counted rules too.
+        const int count = rule.count;
+        rule.count = 0;
+        const QDateTime end = windowEnd_.addSecs(2 * 3600);
+        icaltimetype until = wallTime(end, zone, false);
+        if (isDate) {
+            const QDate day = QDate(until.year, until.month, until.day).addDays(1);
+            until = icaltime_null_time();
+            until.year = day.year();
+            until.month = day.month();
+            until.day = day.day();
+            until.is_date = 1;
         }
-        // Skip the years of a long-running rule: start a day and an occurrence's length
-        // before the window (a rule with a count has to be walked from its start).
-        const QDateTime jumpTo = windowStart_.addSecs(-lengthSeconds).addDays(-1);
-        if (rule.count == 0 && jumpTo > start) {
-            if (icalrecur_iterator_set_start(iterator.get(), wallTime(jumpTo, zone, dtstart.is_date != 0)) ==
-                0) {
-                iterator.reset(icalrecur_iterator_new(rule, dtstart));
-                if (!iterator) {
-                    return;
+        const QDateTime ownUntil =
+            icaltime_is_null_time(rule.until)
+                ? QDateTime()
+                : instant(rule.until,
+                          icaltime_is_utc(rule.until) ? Zone{Zone::Kind::Utc, nullptr, {}} : zone);
+        if (!ownUntil.isValid() || ownUntil > end) {
+            rule.until = until;
+        }
+
+        // Skip the years of a long-running rule: start an occurrence's length before the
+        // window (a counted rule has to be walked from its start).
+        const QDateTime jumpTo = windowStart_.addSecs(-lengthSeconds - 2 * 3600);
+        const bool jumps = count == 0 && jumpTo > start;
+        const QDateTime firstLookedAt = jumps ? jumpTo : start;
+
+        if (hasDayFilterOnly(rule)) {
+            const QDate first = wallDate(firstLookedAt, zone);
+            const QDate last = wallDate(end, zone);
+            if (first.isValid() && last.isValid() && first.daysTo(last) <= 400) {
+                bool anyDay = false;
+                for (QDate day = first; day <= last && !anyDay; day = day.addDays(1)) {
+                    anyDay = dayMatches(rule, day);
+                }
+                if (!anyDay) {
+                    emitOccurrence(dtstart, zone);
+                    return true;
                 }
             }
         }
-        for (int count = 0; count < ICalendarReader::kMaxOccurrencesPerEvent; ++count) {
+        const qint64 interval = std::max<qint64>(1, rule.interval);
+        const qint64 steps = std::max<qint64>(0, firstLookedAt.secsTo(end)) /
+                             (stepSeconds(rule.freq) * interval) * expansionOf(rule);
+        if (steps > limits_.maxRecurrenceSteps) {
+            emitOccurrence(dtstart, zone);
+            return false;
+        }
+
+        IteratorPtr iterator(icalrecur_iterator_new(rule, dtstart));
+        if (!iterator) {
+            emitOccurrence(dtstart, zone);
+            return true;
+        }
+        if (jumps && icalrecur_iterator_set_start(iterator.get(), wallTime(jumpTo, zone, isDate)) == 0) {
+            iterator.reset(icalrecur_iterator_new(rule, dtstart));
+            if (!iterator) {
+                return true;
+            }
+        }
+        const auto deadline = budget_.eventDeadline(limits_.eventBudget);
+        for (int iteration = 0; iteration < limits_.maxRecurrenceIterations; ++iteration) {
+            if (budget_.isPast(deadline)) {
+                budget_.check();
+                return false;
+            }
             icaltimetype next = icalrecur_iterator_next(iterator.get());
-            if (icaltime_is_null_time(next)) {
-                break;
+            if (icaltime_is_null_time(next) || (count > 0 && iteration >= count)) {
+                return true;
             }
             next.is_date = dtstart.is_date;
             const QDateTime at = instant(next, zone);
             if (at.isValid() && at >= windowEnd_) {
-                break;
+                return true;
             }
-            emitOccurrence(next, zone);
+            if (!emitOccurrence(next, zone)) {
+                return true;
+            }
         }
+        return false;
+    }
+
+    QDate wallDate(const QDateTime& at, const Zone& zone) const
+    {
+        const icaltimetype wall = wallTime(at, zone, true);
+        return QDate(wall.year, wall.month, wall.day);
     }
 
     icalcomponent* root_;
     const QTimeZone& localZone_;
     QDateTime windowStart_;
     QDateTime windowEnd_;
+    const ICalendarReadLimits& limits_;
+    const Budget& budget_;
+    int cutRecurrences_ = 0;
 };
 
 QString calendarName(icalcomponent* root)
@@ -383,35 +744,135 @@ QString calendarName(icalcomponent* root)
     return {};
 }
 
+// The name of a property line ("BEGIN", "END", ...): what comes before its first ':' or ';'.
+QByteArray propertyName(const QByteArray& start)
+{
+    qsizetype length = 0;
+    while (length < start.size() && start[length] != ':' && start[length] != ';') {
+        ++length;
+    }
+    return start.left(length).toUpper();
+}
+
 } // namespace
 
-ICalendarReader::ICalendarReader(QTimeZone localZone) : localZone_(std::move(localZone))
+ICalendarReader::ICalendarReader(QTimeZone localZone, Limits limits, MonotonicClock clock)
+    : localZone_(std::move(localZone)), limits_(limits), clock_(std::move(clock))
 {
     configureLibical();
 }
 
-std::optional<ICalendarItems> ICalendarReader::read(const QByteArray& data, const QDateTime& windowStart,
-                                                    const QDateTime& windowEnd,
-                                                    const QString& calendarTitle) const
+std::optional<QString> ICalendarReader::checkShape(const QByteArray& data) const
 {
     if (data.contains('\0')) {
-        return std::nullopt;
+        return QStringLiteral("not_icalendar");
     }
-    ComponentPtr root(icalparser_parse_string(data.constData()));
-    if (!root) {
+    // The open components by name. An END that does not close the innermost one is taken as
+    // closing nothing, so the depth counted is never below the parser's.
+    QList<QByteArray> open;
+    int components = 0;
+    qsizetype propertyBytes = 0;
+    // The first bytes of the current property, unfolded: its name and the start of its value.
+    QByteArray head;
+    constexpr qsizetype kHeadBytes = 80;
+    auto finishProperty = [&]() -> std::optional<QString> {
+        const qsizetype colon = head.indexOf(':');
+        const QByteArray name = propertyName(head);
+        const QByteArray value = colon < 0 ? QByteArray() : head.mid(colon + 1).trimmed().toUpper();
+        if (name == "BEGIN") {
+            if (++components > limits_.maxComponents) {
+                return QStringLiteral("too_many_components");
+            }
+            open.append(value);
+            if (open.size() > limits_.maxNestingDepth) {
+                return QStringLiteral("too_deep");
+            }
+        } else if (name == "END" && !open.isEmpty() && open.last() == value) {
+            open.removeLast();
+        }
         return std::nullopt;
+    };
+    qsizetype position = 0;
+    while (position < data.size()) {
+        qsizetype newline = data.indexOf('\n', position);
+        if (newline < 0) {
+            newline = data.size();
+        }
+        qsizetype length = newline - position;
+        if (length > limits_.maxLineBytes) {
+            return QStringLiteral("line_too_long");
+        }
+        const char* line = data.constData() + position;
+        if (length > 0 && line[length - 1] == '\r') {
+            --length;
+        }
+        // libical unfolds a line that starts with a space or a tab into the one before.
+        const bool continues = length > 0 && (line[0] == ' ' || line[0] == '\t');
+        if (continues) {
+            propertyBytes += length - 1;
+            if (head.size() < kHeadBytes) {
+                head.append(line + 1, std::min(kHeadBytes - head.size(), length - 1));
+            }
+        } else {
+            if (auto refusal = finishProperty()) {
+                return refusal;
+            }
+            propertyBytes = length;
+            head = QByteArray(line, std::min(kHeadBytes, length));
+        }
+        if (propertyBytes > limits_.maxPropertyBytes) {
+            return QStringLiteral("line_too_long");
+        }
+        position = newline + 1;
+    }
+    return finishProperty();
+}
+
+ICalendarReadResult ICalendarReader::read(const QByteArray& data, const QDateTime& windowStart,
+                                          const QDateTime& windowEnd, const QString& calendarTitle,
+                                          const std::atomic<bool>* stop) const
+{
+    const Budget budget(clock_, limits_.textBudget, stop);
+    if (stopped(stop)) {
+        return {std::nullopt, QStringLiteral("stopped")};
+    }
+    if (const std::optional<QString> refusal = checkShape(data)) {
+        return {std::nullopt, *refusal};
+    }
+    LineSource source{data.constData(), data.constData() + data.size(), stop};
+    ComponentPtr root;
+    {
+        const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
+        if (!parser) {
+            return {std::nullopt, QStringLiteral("not_icalendar")};
+        }
+        icalparser_set_gen_data(parser.get(), &source);
+        root.reset(icalparser_parse(parser.get(), &LineSource::next));
+    }
+    if (stopped(stop)) {
+        return {std::nullopt, QStringLiteral("stopped")};
+    }
+    if (!root) {
+        return {std::nullopt, QStringLiteral("not_icalendar")};
     }
     const icalcomponent_kind kind = icalcomponent_isa(root.get());
     if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) {
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("not_icalendar")};
     }
+    dropUnboundedTimeZones(root.get());
     const QString ownName = kind == ICAL_VCALENDAR_COMPONENT ? calendarName(root.get()) : QString();
     const QString title = ownName.isEmpty() ? calendarTitle : ownName;
     ICalendarItems items;
-    Reader reader(root.get(), localZone_, windowStart.toUTC(), windowEnd.toUTC());
-    reader.readEvents(title, items.events);
-    reader.readReminders(title, items.reminders);
-    return items;
+    try {
+        budget.check();
+        Reader reader(root.get(), localZone_, windowStart.toUTC(), windowEnd.toUTC(), limits_, budget);
+        reader.readEvents(title, items.events);
+        reader.readReminders(title, items.reminders);
+        items.cutRecurrences = reader.cutRecurrences();
+    } catch (const ReadEnded& ended) {
+        return {std::nullopt, ended.reason};
+    }
+    return {std::move(items), {}};
 }
 
 } // namespace vellomark

@@ -34,8 +34,8 @@ public:
     using EditedTask = vellomark::EditedTask;
     using OnSave = std::function<void(const EditedTask&)>;
 
-    static constexpr int kTitleMaximum = 80;
-    static constexpr int kNotesMaximum = 200;
+    static constexpr int kTitleMaximum = static_cast<int>(kTodoTaskTitleMaximum);
+    static constexpr int kNotesMaximum = static_cast<int>(kTodoTaskDetailMaximum);
 
     // `task` fills the fields once: the row's task for an edit, or a prefilled draft for a new
     // task (create mode with a task). Without one a new task starts at Medium with no due time.

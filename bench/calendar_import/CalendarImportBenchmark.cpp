@@ -1,9 +1,15 @@
 // One calendar refresh over a calendar file of 5,000 events, 200 of them recurring daily
 // (read, expanded, turned into candidates and merged).
 // Target: under 100 ms in an optimised build.
+//
+// One refresh of the Today list's import over a calendar file of 5,000 ordinary events
+// all of today: read, merged and turned into tasks saved in the local database, with the
+// import memory saved in the settings file.
 
 #include "CalendarImport/CalendarImportMemoryStore.h"
 #include "CalendarImport/CalendarImportService.h"
+#include "CalendarImport/CalendarImportStep.h"
+#include "Core/CoreDataLocalStore.h"
 #include "Platform/CalendarAccessSettings.h"
 #include "Platform/ICalCalendarStore.h"
 
@@ -75,49 +81,120 @@ QByteArray makeCalendar()
     return text + "END:VCALENDAR\r\n";
 }
 
+// `count` ordinary events of an hour each, all starting today between 07:00 and 19:00.
+QByteArray makeBusyDay(int count)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vellomark bench//EN\r\n";
+    const QDateTime first(kNow.date(), QTime(6, 0), QTimeZone::utc());
+    for (int i = 0; i < count; ++i) {
+        const QDateTime start = first.addSecs(60 * (i % (12 * 60)));
+        text += "BEGIN:VEVENT\r\nUID:busy-" + QByteArray::number(i) + "@vellomark\r\n";
+        text += "SUMMARY:Meeting number " + QByteArray::number(i) + "\r\n";
+        text += "DTSTART:" + stamp(start).toLatin1() + "\r\nDTEND:" + stamp(start.addSecs(3600)).toLatin1() +
+                "\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A private home holding one desktop calendar file, with both kinds of access given.
+class CalendarHome {
+public:
+    explicit CalendarHome(const QByteArray& calendar)
+    {
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home_.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home_.path() + QStringLiteral("/.local/share")).toUtf8());
+        const QString folder = home_.path() + QStringLiteral("/.local/share/evolution/calendar/system");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/calendar.ics"));
+        written_ = file.open(QIODevice::WriteOnly) && file.write(calendar) == calendar.size();
+        file.close();
+        defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
+        CalendarAccessSettings settings(defaults);
+        settings.setAllowed(CalendarEntityType::Event, true);
+        settings.setAllowed(CalendarEntityType::Reminder, true);
+    }
+
+    bool written() const { return written_; }
+
+    std::shared_ptr<UserDefaults> defaults;
+
+private:
+    QTemporaryDir home_;
+    bool written_ = false;
+};
+
+// Runs `task` to its end on the GUI thread's event loop.
+void runToEnd(QCoro::Task<void> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+        loop.quit();
+    };
+    auto running = run();
+    if (!done) {
+        loop.exec();
+    }
+}
+
 void BM_CalendarRefresh(benchmark::State& state)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    const QString folder = home.path() + QStringLiteral("/.local/share/evolution/calendar/system");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/calendar.ics"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(makeCalendar()) < 0) {
+    CalendarHome home(makeCalendar());
+    if (!home.written()) {
         state.SkipWithError("cannot write the calendar file");
         return;
     }
-    file.close();
-
-    auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
-    CalendarAccessSettings settings(defaults);
-    settings.setAllowed(CalendarEntityType::Event, true);
-    settings.setAllowed(CalendarEntityType::Reminder, true);
-    ICalCalendarStore store(defaults, kZone);
-    CalendarImportMemoryStore memory(defaults);
+    ICalCalendarStore store(home.defaults, kZone);
+    CalendarImportMemoryStore memory(home.defaults);
     FixedClock clock;
     CalendarImportService service(store, memory, kZone, clock);
 
     qsizetype candidates = 0;
     for (auto _ : state) {
-        bool done = false;
-        QEventLoop loop;
-        auto run = [&]() -> QCoro::Task<void> {
+        runToEnd([&]() -> QCoro::Task<void> {
             auto refresh = service.refresh(CalendarImportRefreshReason::Automatic);
             co_await std::move(refresh);
-            done = true;
-            loop.quit();
-        };
-        auto running = run();
-        if (!done) {
-            loop.exec();
-        }
+        }());
         candidates = service.candidates().size();
     }
     state.counters["candidates"] = static_cast<double>(candidates);
 }
 BENCHMARK(BM_CalendarRefresh)->Unit(benchmark::kMillisecond);
+
+// The first refresh of a day with 5,000 events: every item is new and is imported.
+void BM_CalendarImportOfBusyDay(benchmark::State& state)
+{
+    const QByteArray calendar = makeBusyDay(5'000);
+    qsizetype imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto home = std::make_unique<CalendarHome>(calendar);
+        if (!home->written()) {
+            state.SkipWithError("cannot write the calendar file");
+            return;
+        }
+        FixedClock clock;
+        auto database = std::make_shared<CoreDataLocalStore>(QString(), false, home->defaults);
+        TaskStore tasks({}, database, {}, clock);
+        LocalTelemetryClient telemetry;
+        ICalCalendarStore store(home->defaults, kZone);
+        CalendarImportMemoryStore memory(home->defaults);
+        CalendarImportService service(store, memory, kZone, clock);
+        CalendarImportStep step(service, memory, tasks, telemetry, clock, {});
+        state.ResumeTiming();
+
+        runToEnd(step.refreshCalendarImports(CalendarImportRefreshReason::Automatic, false, std::nullopt));
+
+        state.PauseTiming();
+        imported = tasks.tasks().size();
+        state.ResumeTiming();
+    }
+    state.counters["imported"] = static_cast<double>(imported);
+}
+BENCHMARK(BM_CalendarImportOfBusyDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "CalendarImportTestSupport.h"
+#include "Core/TextMetrics.h"
+#include "Core/TodoTask.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,16 @@ TEST(CalendarImportCandidateTest, ItemsWithoutTitleOrTimeGiveNoCandidateAndTitle
     EXPECT_EQ(candidate->eventTitle, QStringLiteral("Plan"));
     EXPECT_EQ(candidate->taskTitle, QStringLiteral("Plan"));
     EXPECT_EQ(candidate->endsAt, at(10));
+    // A task's title is cut to the task title's length, never inside a character.
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QString huge;
+    for (int i = 0; i < 100; ++i) {
+        huge += family;
+    }
+    huge += QString(2'000'000, QLatin1Char('x'));
+    const auto long_ = CalendarImportCandidate::fromEvent(event(QStringLiteral("x"), huge, at(9)));
+    EXPECT_EQ(graphemeCount(long_->taskTitle), kTodoTaskTitleMaximum);
+    EXPECT_TRUE(long_->taskTitle.endsWith(family));
     const auto dayOnly = CalendarImportCandidate::fromReminder(
         reminder(QStringLiteral("r"), QStringLiteral("Rent"), {QDate(2026, 3, 10), std::nullopt}),
         kCalendarZone);

@@ -100,6 +100,57 @@ TEST_F(CalendarImportStepTest, PendingItemsBecomeTasksOnceAndTheCountIsSaid)
     EXPECT_EQ(said, (QStringList{QStringLiteral("已导入 0 条本机日历任务。")}));
 }
 
+TEST_F(CalendarImportStepTest, OneRefreshImportsABoundedNumberOfItemsInOneChange)
+{
+    grantBoth();
+    for (int i = 0; i < 150; ++i) {
+        store.eventList.push_back(
+            event(QStringLiteral("e%1").arg(i), QStringLiteral("Meeting %1").arg(i), at(9).addSecs(60 * i)));
+    }
+    int changes = 0;
+    QObject::connect(&tasks, &TaskStore::tasksChanged, [&changes] { ++changes; });
+    run();
+    EXPECT_EQ(changes, 1);
+    const TodoTaskList first = calendarTasks();
+    ASSERT_EQ(first.size(), CalendarImportStep::kMaxImportsPerRefresh);
+    EXPECT_EQ(first.front().title, QStringLiteral("Meeting 0")); // the earliest first
+    EXPECT_EQ(said.last(), QStringLiteral("Imported 100 local calendar tasks."));
+    EXPECT_EQ(service->pendingCandidates().size(), 50);
+    EXPECT_EQ(CalendarImportMemoryStore(defaults).states.size(), 100);
+
+    // The rest come with the next refresh.
+    run();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(calendarTasks().size(), 150);
+    EXPECT_TRUE(service->pendingCandidates().isEmpty());
+}
+
+TEST_F(CalendarImportStepTest, TheMemoryForgetsTheItemsOfPastDays)
+{
+    grantBoth();
+    const auto keyAt = [](const char* id, const QDateTime& start) {
+        return QStringLiteral("calendar:%1:%2").arg(QLatin1String(id)).arg(start.toSecsSinceEpoch());
+    };
+    // Last night's shift still overlaps today; last week's meeting is long over.
+    const QString lastWeek = keyAt("weekly", at(9, 0, 3));
+    const QString lastNight = keyAt("night", at(21, 0, 9));
+    const QString tonight = keyAt("late", at(20));
+    memory->states = {{lastWeek, CalendarImportCandidateState::Added},
+                      {lastNight, CalendarImportCandidateState::Added},
+                      {tonight, CalendarImportCandidateState::Ignored}};
+    memory->save();
+    CalendarEvent night = event(QStringLiteral("night"), QStringLiteral("Night shift"), at(21, 0, 9));
+    night.endDate = at(5);
+    store.eventList = {night, event(QStringLiteral("e1"), QStringLiteral("Standup"), at(9))};
+    run();
+    EXPECT_EQ(calendarTasks().size(), 1); // the standup; the shift was handled before
+    const auto kept = CalendarImportMemoryStore(defaults).states;
+    EXPECT_FALSE(kept.contains(lastWeek));
+    EXPECT_TRUE(kept.contains(lastNight));
+    EXPECT_TRUE(kept.contains(tonight));
+    EXPECT_TRUE(kept.contains(keyAt("e1", at(9))));
+}
+
 TEST_F(CalendarImportStepTest, AKeyWhoseTaskExistsOrWasDeletedCreatesNoTaskButIsHandled)
 {
     grantBoth();
@@ -196,6 +247,9 @@ TEST_F(CalendarImportStepTest, AnIgnoredCandidateIsRememberedAndNeverImported)
     store.holdReminderFetches = true;
     store.eventList = {event(QStringLiteral("e1"), QStringLiteral("Standup"), at(9))};
     auto refreshing = service->refresh(CalendarImportRefreshReason::Automatic);
+    for (int i = 0; store.reminderQueries == 0 && i < 1000; ++i) {
+        QCoreApplication::processEvents();
+    }
     store.answerHeldFetch();
     awaitTask(std::move(refreshing));
     const QString key = service->pendingCandidates().value(0).sourceKey;

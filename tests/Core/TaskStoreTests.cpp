@@ -462,6 +462,23 @@ TEST_F(TaskStoreTest, ConfirmedCandidatesBecomeManualTodoTasks)
     EXPECT_EQ(persistence->saves.back(), s.tasks());
 }
 
+TEST_F(TaskStoreTest, AddedTasksArriveInOneSaveWithTheLongExpiredOnesCompleted)
+{
+    TaskStore& s = storeWith({makeTask("existing")});
+    s.addTasks({makeTask("today", [](TodoTask& t) { t.dueAt = at(3600); }),
+                makeTask("two days ago", [](TodoTask& t) { t.dueAt = at(-2 * 86400); })});
+    ASSERT_EQ(persistence->saves.size(), 1u);
+    EXPECT_EQ(persistence->saves[0], s.tasks());
+    ASSERT_EQ(s.tasks().size(), 3);
+    EXPECT_EQ(s.tasks()[1].title, QStringLiteral("today"));
+    EXPECT_EQ(s.tasks()[1].status, TodoTaskStatus::Todo);
+    EXPECT_EQ(s.tasks()[2].status, TodoTaskStatus::Done);
+    EXPECT_EQ(s.tasks()[2].updatedAt, referenceTime());
+
+    s.addTasks({});
+    EXPECT_EQ(persistence->saves.size(), 1u); // nothing to add: no save
+}
+
 TEST_F(TaskStoreTest, ImportedItemsAreRecognisedBySourceAndExactKey)
 {
     TaskStore s(

@@ -3,8 +3,11 @@
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +30,14 @@ std::pair<QDateTime, QDateTime> berlinDay(QDate date)
     return {date.startOfDay(kBerlin).toUTC(), date.addDays(1).startOfDay(kBerlin).toUTC()};
 }
 
-ICalendarItems read(const char* name, QDate day)
+ICalendarItems read(const char* name, QDate day, const QTimeZone& zone = kBerlin)
 {
-    const auto [start, end] = berlinDay(day);
-    std::optional<ICalendarItems> items =
-        ICalendarReader(kBerlin).read(fixture(name), start, end, QStringLiteral("file"));
-    EXPECT_TRUE(items.has_value());
-    return items.value_or(ICalendarItems{});
+    const QDateTime start = day.startOfDay(zone).toUTC();
+    const QDateTime end = day.addDays(1).startOfDay(zone).toUTC();
+    ICalendarReadResult result =
+        ICalendarReader(zone).read(fixture(name), start, end, QStringLiteral("file"));
+    EXPECT_TRUE(result.items.has_value()) << name << " refused: " << result.refusal.toStdString();
+    return result.items.value_or(ICalendarItems{});
 }
 
 QDateTime utc(int month, int day, int hour, int minute = 0)
@@ -121,15 +125,183 @@ TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
     for (const QByteArray& text :
          {QByteArray("hello"), QByteArray(), QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n"),
           QByteArray("BEGIN:VCALENDAR\r\n\0\r\n", 20)}) {
-        EXPECT_FALSE(reader.read(text, start, end, {}).has_value()) << text.toStdString();
+        const ICalendarReadResult result = reader.read(text, start, end, {});
+        EXPECT_FALSE(result.items.has_value()) << text.toStdString();
+        EXPECT_EQ(result.refusal, QStringLiteral("not_icalendar")) << text.toStdString();
     }
     // A rule without an end is cut after the window, however far back it started.
     const QByteArray endless(
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Tick\r\n"
         "DTSTART:19000101T000000Z\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    const std::optional<ICalendarItems> items = reader.read(endless, start, end, {});
+    const std::optional<ICalendarItems> items = reader.read(endless, start, end, {}).items;
     ASSERT_TRUE(items.has_value());
     EXPECT_LE(items->events.size(), 1440u);
+}
+
+// A clock that never moves: what a text gives then does not depend on how busy the machine
+// is (the budgets are tested with clocks of their own).
+std::chrono::steady_clock::time_point frozen()
+{
+    return {};
+}
+
+// A calendar whose one event sits `depth` components deep.
+QByteArray nested(int depth, const QByteArray& begin = "BEGIN:X\r\n")
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    text.reserve(depth * (begin.size() + 8) + 200);
+    for (int i = 0; i < depth; ++i) {
+        text += begin;
+    }
+    text += "BEGIN:VEVENT\r\nUID:inner\r\nSUMMARY:Inner\r\nDTSTART:20260310T090000Z\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "END:X\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+QByteArray oneEvent(const QByteArray& lines)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:X\r\n" + lines +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST(ICalendarReaderTest, HostileTextsAreRefusedOrReadWithinTheirLimits)
+{
+    QByteArray folded = "DTSTART:20260310T090000Z\r\nDESCRIPTION:";
+    for (int i = 0; i < 16'000; ++i) {
+        folded += QByteArray(70, 'x') + "\r\n ";
+    }
+    QByteArray manyComponents = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i <= 50'000; ++i) {
+        manyComponents += "BEGIN:VEVENT\r\nEND:VEVENT\r\n";
+    }
+    manyComponents += "END:VCALENDAR\r\n";
+    QStringList flood;
+    for (int i = 0; i < 24; ++i) {
+        flood.append(QStringLiteral("Flood"));
+    }
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString refusal;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"300,000 nested components", nested(300'000), QStringLiteral("too_deep"), {}},
+        {"the nested fixture", fixture("hostile-nested.ics"), QStringLiteral("too_deep"), {}},
+        {"nesting behind folded lines", nested(40, "BEGIN:\r\n X\r\n"), QStringLiteral("too_deep"), {}},
+        {"nesting behind unmatched ends", nested(40, "BEGIN:X\r\nEND:Y\r\n"), QStringLiteral("too_deep"), {}},
+        {"a line of 300 KiB",
+         oneEvent("DTSTART:20260310T090000Z\r\nDESCRIPTION:" + QByteArray(300 * 1024, 'x') + "\r\n"),
+         QStringLiteral("line_too_long"),
+         {}},
+        {"a folded property of over 1 MiB", oneEvent(folded + "\r\n"), QStringLiteral("line_too_long"), {}},
+        {"50,001 components", manyComponents, QStringLiteral("too_many_components"), {}},
+        {"rules whose days never come", fixture("hostile-never.ics"), {}, {QStringLiteral("Real")}},
+        {"a time zone that changes every minute", fixture("hostile-zone.ics"), {}, {QStringLiteral("Zoned")}},
+        {"a rule for every second", fixture("hostile-flood.ics"), {}, flood},
+        {"16 nested components", nested(13), {}, {}},
+    };
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    const ICalendarReader reader(kBerlin, {}, &frozen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ICalendarReadResult result = reader.read(c.text, start, end, {});
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.items.has_value(), c.refusal.isEmpty());
+        if (result.items && !c.titles.isEmpty()) {
+            EXPECT_EQ(titles(result.items->events), c.titles);
+        }
+    }
+    // The zone that runs away is dropped and its name read from the zone database.
+    const ICalendarItems zoned = *reader.read(fixture("hostile-zone.ics"), start, end, {}).items;
+    ASSERT_EQ(zoned.events.size(), 1u);
+    EXPECT_EQ(zoned.events[0].startDate, utc(3, 10, 8));
+    // Every second of today would be an occurrence: the first ones of the day are kept.
+    const ICalendarItems flooded = *reader.read(fixture("hostile-flood.ics"), start, end, {}).items;
+    ASSERT_EQ(flooded.events.size(), 24u);
+    EXPECT_EQ(flooded.events.front().startDate, start);
+    EXPECT_EQ(flooded.events.back().startDate, start.addSecs(23));
+    // A counted rule far older than the window would take too many steps to reach it.
+    const ICalendarItems counted =
+        *reader
+             .read(oneEvent("DTSTART:19900101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\n"), start,
+                   end, {})
+             .items;
+    EXPECT_TRUE(counted.events.empty());
+    EXPECT_EQ(counted.cutRecurrences, 1);
+}
+
+TEST(ICalendarReaderTest, AnExpansionStopsAtItsTimeBudgetAndAReadAtItsOwnOrWhenStopped)
+{
+    // Walked from its start in January, minute by minute, to reach today.
+    const QByteArray counted = oneEvent("DTSTART:20260110T000000Z\r\nRRULE:FREQ=MINUTELY;COUNT=90000\r\n");
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    const ICalendarItems unhurried =
+        *ICalendarReader(kBerlin, {}, &frozen).read(counted, start, end, {}).items;
+    EXPECT_EQ(unhurried.events.size(), 24u);
+    EXPECT_EQ(unhurried.cutRecurrences, 0);
+
+    // Each look at the clock takes a millisecond: the event's 100 ms are spent long before.
+    auto ticks = std::make_shared<std::chrono::milliseconds>(0);
+    auto hurried = [ticks] {
+        return std::chrono::steady_clock::time_point(*ticks += std::chrono::milliseconds(1));
+    };
+    const ICalendarItems cut = *ICalendarReader(kBerlin, {}, hurried).read(counted, start, end, {}).items;
+    EXPECT_TRUE(cut.events.empty());
+    EXPECT_EQ(cut.cutRecurrences, 1);
+
+    // Each look takes five seconds: the text's ten are spent before its events are read.
+    auto slow = [ticks] { return std::chrono::steady_clock::time_point(*ticks += std::chrono::seconds(5)); };
+    const ICalendarReadResult late =
+        ICalendarReader(kBerlin, {}, slow).read(fixture("day.ics"), start, end, {});
+    EXPECT_FALSE(late.items.has_value());
+    EXPECT_EQ(late.refusal, QStringLiteral("time_budget"));
+
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(ICalendarReader(kBerlin).read(fixture("day.ics"), start, end, {}, &stop).refusal,
+              QStringLiteral("stopped"));
+}
+
+TEST(ICalendarReaderTest, WallTimesOnTheDaysTheClocksChangeAreReadAsCalendarProgramsDo)
+{
+    const QTimeZone santiago{QByteArrayLiteral("America/Santiago")};
+    struct Case {
+        const char* fixture;
+        QDate day;
+        QTimeZone zone;
+        QString title;
+        QDateTime start;
+    };
+    // 02:30 does not exist in Berlin on 29 March: it is 03:30 summer time. 02:30 on 25 October
+    // happens twice: the first one, still summer time. Santiago skips its midnight on 6 September:
+    // the daily midnight event is at 01:00 that day, and not lost.
+    const Case cases[] = {
+        {"dst-gap.ics", QDate(2026, 3, 29), kBerlin, QStringLiteral("Zone database"), utc(3, 29, 1, 30)},
+        {"dst-gap.ics", QDate(2026, 3, 29), kBerlin, QStringLiteral("Own zone"), utc(3, 29, 1, 30)},
+        {"dst-gap.ics", QDate(2026, 3, 29), kBerlin, QStringLiteral("Floating"), utc(3, 29, 1, 30)},
+        {"dst-gap.ics", QDate(2026, 3, 29), kBerlin, QStringLiteral("Own zone daily"), utc(3, 29, 1, 30)},
+        {"dst-gap.ics", QDate(2026, 3, 28), kBerlin, QStringLiteral("Own zone daily"), utc(3, 28, 1, 30)},
+        {"dst-gap.ics", QDate(2026, 10, 25), kBerlin, QStringLiteral("Twice"), utc(10, 25, 0, 30)},
+        {"dst-gap.ics", QDate(2026, 10, 25), kBerlin, QStringLiteral("Twice own zone"), utc(10, 25, 0, 30)},
+        {"santiago.ics", QDate(2026, 9, 6), santiago, QStringLiteral("Midnight"), utc(9, 6, 4)},
+        {"santiago.ics", QDate(2026, 9, 6), santiago, QStringLiteral("Midnight zoned"), utc(9, 6, 4)},
+        {"santiago.ics", QDate(2026, 9, 7), santiago, QStringLiteral("Midnight"), utc(9, 7, 3)},
+        {"santiago.ics", QDate(2026, 9, 5), santiago, QStringLiteral("Midnight zoned"), utc(9, 5, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.title.toStdString() + " " +
+                     c.day.toString(Qt::ISODate).toStdString());
+        const ICalendarItems items = read(c.fixture, c.day, c.zone);
+        std::vector<QDateTime> starts;
+        for (const CalendarEvent& event : items.events) {
+            if (event.title == c.title) {
+                starts.push_back(event.startDate.value_or(QDateTime()));
+            }
+        }
+        EXPECT_EQ(starts, std::vector<QDateTime>{c.start});
+    }
 }
 
 class ICalCalendarStoreTest : public test::IsolatedHomeTest {
@@ -167,10 +339,129 @@ TEST_F(ICalCalendarStoreTest, ReadsTheDesktopCalendarsAndAddedFoldersOfTheHome)
     store.fetchIncompleteReminders(start, end, [&](auto fetched) { reminders = std::move(fetched); });
     ASSERT_TRUE(reminders.has_value());
     EXPECT_EQ(reminders->size(), 2u);
-    // The broken file is skipped, and the log does not say which one it was.
+    // The broken file is skipped; the log names it by a reference that does not show its path.
+    const QString broken = evolution + QStringLiteral("/calendar/broken/calendar.ics");
+    const QString reference = ICalCalendarStore::sourceReference(broken);
+    EXPECT_EQ(reference,
+              QString::fromLatin1(
+                  QCryptographicHash::hash(broken.toUtf8(), QCryptographicHash::Sha256).toHex().left(8)));
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().front(), QStringLiteral("calendar_import_source_skipped reason=not_icalendar"));
+    EXPECT_EQ(log.lines().front(),
+              QStringLiteral("calendar_import_source_skipped source=%1 reason=not_icalendar").arg(reference));
     EXPECT_EQ(log.entries().front().category, QStringLiteral("calendar-import"));
+    // Unchanged, it is not read again: nothing more is said.
+    store.reset();
+    EXPECT_EQ(store.events(start, end).size(), 7u);
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(ICalCalendarStoreTest, HostileFilesAreSkippedOrReadWithinTheirLimits)
+{
+    const QString evolution = home().dataHome() + QStringLiteral("/evolution/calendar");
+    const QString deep = evolution + QStringLiteral("/deep/calendar.ics");
+    place(deep, nested(300'000));
+    const QString never = evolution + QStringLiteral("/never/calendar.ics");
+    place(never, fixture("hostile-never.ics"));
+    place(evolution + QStringLiteral("/zone/calendar.ics"), fixture("hostile-zone.ics"));
+    place(evolution + QStringLiteral("/flood/calendar.ics"), fixture("hostile-flood.ics"));
+    test::MemoryLogSink log;
+    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    // 24 occurrences of the flood (the cut), the zoned event and the real one.
+    EXPECT_EQ(store.events(start, end).size(), 26u);
+    // The counted rule of 1990 would take too many steps to reach today: it is cut, and said so.
+    EXPECT_EQ(log.lines().join(QLatin1Char('\n')).toStdString(),
+              QStringLiteral("calendar_import_source_skipped source=%1 reason=too_deep\n"
+                             "calendar_import_recurrences_cut source=%2 count=1")
+                  .arg(ICalCalendarStore::sourceReference(deep), ICalCalendarStore::sourceReference(never))
+                  .toStdString());
+}
+
+TEST_F(ICalCalendarStoreTest, AFileThatFailedIsNotReadAgainUntilItChanges)
+{
+    const QString path = home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics");
+    place(path, fixture("day.ics"));
+    // While each look at the clock takes 20 s, the file is over its time budget.
+    auto step = std::make_shared<std::atomic<int>>(20);
+    auto seconds = std::make_shared<std::atomic<int>>(0);
+    ICalCalendarStore store(defaults, kBerlin, {}, [step, seconds] {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(*seconds += *step));
+    });
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    EXPECT_TRUE(store.events(start, end).empty());
+    const QString skipped = QStringLiteral("calendar_import_source_skipped source=%1 reason=time_budget")
+                                .arg(ICalCalendarStore::sourceReference(path));
+    EXPECT_EQ(log.lines(), QStringList{skipped});
+
+    // It would be read in time now, but it has not changed.
+    *step = 0;
+    store.reset();
+    EXPECT_TRUE(store.events(start, end).empty());
+    EXPECT_EQ(log.lines(), QStringList{skipped});
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QFileInfo(path).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    store.reset();
+    EXPECT_EQ(store.events(start, end).size(), 6u);
+    EXPECT_EQ(log.lines(), QStringList{skipped});
+}
+
+TEST_F(ICalCalendarStoreTest, CalendarsAreReadAwayFromTheCallingThread)
+{
+    place(home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics"), fixture("day.ics"));
+    auto readingThread = std::make_shared<std::atomic<QThread*>>(nullptr);
+    ICalCalendarStore store(defaults, kBerlin, {}, [readingThread] {
+        *readingThread = QThread::currentThread();
+        return std::chrono::steady_clock::now();
+    });
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    bool ready = false;
+    store.prefetch(start, end, [&] { ready = true; });
+    EXPECT_FALSE(ready);
+    for (int i = 0; !ready && i < 2000; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(ready);
+    EXPECT_NE(readingThread->load(), nullptr);
+    EXPECT_NE(readingThread->load(), QThread::currentThread());
+    // The queries answer from what was read, without reading again.
+    *readingThread = nullptr;
+    EXPECT_EQ(store.events(start, end).size(), 6u);
+    EXPECT_EQ(readingThread->load(), nullptr);
+    bool readyAgain = false;
+    store.prefetch(start, end, [&] { readyAgain = true; });
+    EXPECT_TRUE(readyAgain);
+}
+
+TEST_F(ICalCalendarStoreTest, AStoreDestroyedWhileReadingStopsTheReadAndAnswersNothing)
+{
+    place(home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics"), fixture("day.ics"));
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    bool ready = false;
+    {
+        ICalCalendarStore store(defaults, kBerlin, {}, [started, release] {
+            *started = true;
+            while (!*release) {
+                QThread::yieldCurrentThread();
+            }
+            return std::chrono::steady_clock::now();
+        });
+        const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+        store.prefetch(start, end, [&] { ready = true; });
+        for (int i = 0; !*started && i < 2000; ++i) {
+            QThread::msleep(5);
+        }
+        ASSERT_TRUE(*started);
+        *release = true;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ready);
 }
 
 TEST_F(ICalCalendarStoreTest, AccessIsTheUsersAnswerAskedOnceAndKept)
