@@ -401,38 +401,38 @@ void AgentHookInstaller::checkWritable(const PlannedChange& change) const
     if (!change.replacementData) {
         return;
     }
-    const WriteTarget target = resolvedTarget(change.path, change.path);
+    const WriteTarget target = resolvedTarget(change.path);
     if (target.folderExists) {
         refuseProtected(target.path, change.path);
     }
 }
 
-WriteTarget AgentHookInstaller::resolvedTarget(const QString& path, const QString& report) const
+WriteTarget AgentHookInstaller::resolvedTarget(const QString& path) const
 {
     WriteTarget target;
     try {
         target = files_->writeTarget(path);
     } catch (const FileSystemError& error) {
         if (errorCodeOf(error) == ELOOP) {
-            throw InstallerError(InstallerError::Kind::BrokenLink, report);
+            throw InstallerError(InstallerError::Kind::BrokenLink, path);
         }
-        throw InstallerError(InstallerError::Kind::CannotWriteAtomically, report, {}, errorCodeOf(error));
+        throw InstallerError(InstallerError::Kind::CannotWriteAtomically, path, {}, errorCodeOf(error));
     }
     if (!target.folderExists && target.brokenLink) {
-        throw InstallerError(InstallerError::Kind::BrokenLink, report);
+        throw InstallerError(InstallerError::Kind::BrokenLink, path);
     }
     return target;
 }
 
-QString AgentHookInstaller::preparedTarget(const QString& path, const QString& report) const
+QString AgentHookInstaller::preparedTarget(const QString& path) const
 {
-    WriteTarget target = resolvedTarget(path, report);
+    WriteTarget target = resolvedTarget(path);
     if (!target.folderExists) {
         // Plainly missing folders (no link on their way): create them, then resolve again.
         files_->createDirectories(folderOf(target.path));
-        target = resolvedTarget(path, report);
+        target = resolvedTarget(path);
         if (!target.folderExists) {
-            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, report, {}, ENOENT);
+            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, path, {}, ENOENT);
         }
     }
     return target.path;
@@ -523,7 +523,7 @@ AgentHookInstaller::InstallationResult AgentHookInstaller::install(const QSet<Pr
 void AgentHookInstaller::installHelperAtomically() const
 {
     const QString target = installedHelperPath();
-    if (!resolvedTarget(target, target).folderExists) {
+    if (!resolvedTarget(target).folderExists) {
         files_->createDirectories(folderOf(target));
     }
     const QString temporary =
@@ -586,7 +586,7 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
         if (!change.replacementData) {
             return;
         }
-        const QString target = preparedTarget(change.path, change.path);
+        const QString target = preparedTarget(change.path);
         refuseProtected(target, change.path);
         const QString temporary = folderOf(target) + QStringLiteral("/.") + fileNameOf(target) +
                                   QStringLiteral("-tmp-") + uniqueSuffix_();

@@ -170,10 +170,10 @@ private:
     // Refuses a change that must not be written (see InstallerError's kinds); the target
     // is left as it is.
     void checkWritable(const PlannedChange& change) const;
-    // The resolved file that a write to `path` lands on; creates its missing folders
-    // (0700) unless they lie on a link's way. `report`: the path errors name.
-    QString preparedTarget(const QString& path, const QString& report) const;
-    WriteTarget resolvedTarget(const QString& path, const QString& report) const;
+    // Where a write to `path` lands; fails for a broken link or a loop of links.
+    WriteTarget resolvedTarget(const QString& path) const;
+    // The same, with its missing folders created (0700) when no link leads to them.
+    QString preparedTarget(const QString& path) const;
     void refuseProtected(const QString& target, const QString& report) const;
     void installHelperAtomically() const;
     void apply(PlannedChange change, bool installing) const;
