@@ -251,6 +251,131 @@ TEST_F(FriendReminderStoreTest, NicknamesAreCheckedBeforeSaving)
     EXPECT_EQ(store.nicknameSaveState(), FriendNicknameSaveState::Idle);
 }
 
+// Every operation that calls the backend: where its failure is published and logged,
+// that an answer arriving after a sign-out is dropped, and that the operations the page
+// can start twice send one request at a time.
+TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndRunsOnceAtATime)
+{
+    using Operation = std::function<QCoro::Task<void>(FriendReminderStore&)>;
+    auto ignoring = [](auto operation) -> Operation {
+        return [operation](FriendReminderStore& target) -> QCoro::Task<void> {
+            auto running = operation(target);
+            co_await std::move(running);
+        };
+    };
+    FriendConnection contact;
+    contact.connectionID = QStringLiteral("conn-x");
+    FriendReminderRecord record;
+    record.reminderID = QStringLiteral("rem-x");
+    const QDateTime when = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        Operation run;
+        QByteArray method;
+        const char* path; // the request that fails, under /v1/friend-reminders/
+        bool background;  // published in pollingErrorMessage rather than errorMessage
+        const char* event;
+        bool once; // a second start while one runs sends nothing
+        Operation setUp = {};
+    };
+    const std::vector<Case> cases{
+        {"refreshAll", ignoring([](auto& s) { return s.refreshAll(); }), "GET", "profile", false,
+         "friend_reminder_store_refresh_failed", true},
+        {"refreshProfile", ignoring([](auto& s) { return s.refreshProfile(); }), "GET", "profile", false,
+         nullptr, false},
+        {"refreshPairingState", ignoring([](auto& s) { return s.refreshPairingState(); }), "GET", "contacts",
+         true, "friend_reminder_pairing_state_refresh_failed", false},
+        {"refreshReminderRecords", ignoring([](auto& s) { return s.refreshReminderRecords(10); }), "GET",
+         "reminders?", true, "friend_reminder_records_refresh_failed", false},
+        {"previewInvite", ignoring([](auto& s) { return s.previewInvite(QStringLiteral("BOB222")); }), "POST",
+         "invite-code/preview", false, "friend_invite_preview_failed", false},
+        {"sendPairRequest", ignoring([](auto& s) { return s.sendPairRequest(QStringLiteral("BOB222")); }),
+         "POST", "requests", false, "friend_pair_request_failed", true,
+         ignoring([](auto& s) { return s.previewInvite(QStringLiteral("BOB222")); })},
+        {"acceptRequest", ignoring([&](auto& s) { return s.acceptRequest(contact); }), "POST",
+         "requests/conn-x/accept", false, "friend_pair_request_action_failed", true},
+        {"updateSettings", ignoring([](auto& s) { return s.updateSettings(FriendReminderSettings{}); }),
+         "PATCH", "profile/settings", false, "friend_reminder_settings_update_failed", false},
+        {"updateNickname", ignoring([](auto& s) { return s.updateNickname(QStringLiteral("Ann")); }), "PATCH",
+         "profile", false, "friend_nickname_update_failed", true},
+        {"resetInviteCode", ignoring([](auto& s) { return s.resetInviteCode(); }), "POST",
+         "invite-code/reset", false, nullptr, true},
+        {"updatePermissions",
+         ignoring([&](auto& s) { return s.updatePermissions(contact, true, std::nullopt, std::nullopt); }),
+         "PATCH", "contacts/conn-x/permissions", false, nullptr, false},
+        {"deleteContact", ignoring([&](auto& s) { return s.deleteContact(contact); }), "POST",
+         "contacts/conn-x/delete", false, nullptr, true},
+        {"sendReminder", ignoring([&](auto& s) {
+             return s.sendReminder({QStringLiteral("conn-x")}, QStringLiteral("m"), when);
+         }),
+         "POST", "reminders", false, "friend_reminders_create_failed", true},
+        {"cancelReminder", ignoring([&](auto& s) { return s.cancelReminder(record); }), "POST",
+         "reminders/rem-x/cancel", false, nullptr, true},
+        {"pollDueDeliveries", ignoring([](auto& s) { return s.pollDueDeliveries(); }), "GET",
+         "deliveries/due", true, "friend_reminder_due_poll_failed", false},
+        {"recordDeliveryAction", ignoring([](auto& s) {
+             return s.recordDeliveryAction(QStringLiteral("del-x"), FriendReminderDeliveryAction::Shown,
+                                           QStringLiteral("e"), std::nullopt);
+         }),
+         "POST", "deliveries/del-x/shown", true, "friend_reminder_delivery_action_failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int delayMs = 0;
+        auto matches = [&c](const FakeBackend::Request& request) {
+            return request.method == c.method && isPath(request, c.path);
+        };
+        backend.intercept([&](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+            if (!matches(request)) {
+                return std::nullopt;
+            }
+            FakeBackend::Response refused = FakeBackend::Response::text(503, {});
+            refused.delayMs = delayMs;
+            return refused;
+        });
+        auto sent = [&] {
+            const auto requests = backend.server().requests();
+            return std::count_if(requests.cbegin(), requests.cend(), matches);
+        };
+
+        FriendReminderStore failing{fixture.client, PrivacyLogger()};
+        if (c.setUp) {
+            awaitTask(c.setUp(failing));
+        }
+        log.clear();
+        awaitTask(c.run(failing));
+        const auto& published = c.background ? failing.pollingErrorMessage() : failing.errorMessage();
+        const auto& untouched = c.background ? failing.errorMessage() : failing.pollingErrorMessage();
+        EXPECT_EQ(published, HTTPFriendReminderClient::kUnavailableMessage);
+        EXPECT_EQ(untouched, std::nullopt);
+        if (c.event) {
+            EXPECT_TRUE(log.contains(QStringLiteral("event=") + QLatin1String(c.event) + QLatin1Char(' ')));
+        } else {
+            EXPECT_FALSE(log.contains(QStringLiteral("_failed"))) << "this failure is not logged";
+        }
+
+        FriendReminderStore signingOut{fixture.client, PrivacyLogger()};
+        if (c.setUp) {
+            awaitTask(c.setUp(signingOut));
+        }
+        delayMs = 500;
+        const auto before = sent();
+        auto late = c.run(signingOut);
+        auto second = c.run(signingOut);
+        ASSERT_TRUE(test::waitUntil([&] { return sent() > before; }));
+        signingOut.clearForSignOut();
+        awaitTask(std::move(late));
+        awaitTask(std::move(second));
+        EXPECT_EQ(signingOut.errorMessage(), std::nullopt);
+        EXPECT_EQ(signingOut.pollingErrorMessage(), std::nullopt);
+        EXPECT_EQ(signingOut.profile(), std::nullopt);
+        if (c.once) {
+            EXPECT_EQ(sent() - before, 1) << "the second start sent nothing";
+        }
+        test::drainEvents();
+    }
+}
+
 TEST(FriendReminderStoreMessageTest, FailuresBecomeTexts)
 {
     auto of = [](auto error) {

@@ -16,28 +16,6 @@ namespace vellomark {
 
 namespace {
 
-// The value of a client call, or what it threw.
-template <typename T> struct Attempt {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-// Runs a client call and keeps its failure instead of throwing it, so callers can go on
-// after a co_await (which a catch handler cannot hold).
-template <typename Call>
-auto attempt(Call call) -> QCoro::Task<Attempt<typename decltype(call())::value_type>>
-{
-    using Value = typename decltype(call())::value_type;
-    Attempt<Value> result;
-    try {
-        auto pending = call();
-        result.value.emplace(co_await std::move(pending));
-    } catch (...) {
-        result.error = std::current_exception();
-    }
-    co_return result;
-}
-
 PrivacyLogValue text(const QString& value)
 {
     return PrivacyLogValue::publicText(value);
@@ -58,6 +36,106 @@ void replaceOrPrepend(QList<FriendConnection>& connections, const FriendConnecti
 const QString kRequestFailed = QStringLiteral("friend_reminder_request_failed");
 
 } // namespace
+
+// The value of a client call, or what it threw.
+template <typename T> struct FriendReminderStore::Attempt {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+// What a guarded client call gave: a value, a failure, or (when both are empty) an
+// answer that arrived too late to be published.
+template <typename T> struct FriendReminderStore::Answer {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    bool isLate() const { return !value && !error; }
+};
+
+namespace {
+
+// Runs a client call and keeps its failure instead of throwing it, so callers can go on
+// after a co_await (which a catch handler cannot hold).
+template <typename Value, typename Call> QCoro::Task<Value> attempt(Call call)
+{
+    Value result;
+    try {
+        auto pending = call();
+        result.value.emplace(co_await std::move(pending));
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    co_return result;
+}
+
+} // namespace
+
+// One run of a store operation. It remembers the session it began in, so that answers
+// arriving after a sign-out or after the store went are dropped; an operation that may
+// not run twice at once holds its key from start to end.
+class FriendReminderStore::Operation {
+public:
+    explicit Operation(FriendReminderStore& store, QString key = {})
+        : store_(&store), generation_(store.generation_), key_(std::move(key))
+    {
+        if (!key_.isEmpty()) {
+            started_ = !store.running_.contains(key_);
+            if (started_) {
+                store.running_.insert(key_);
+            } else {
+                key_.clear();
+            }
+        }
+    }
+    ~Operation()
+    {
+        if (!key_.isEmpty() && isCurrent()) {
+            store_->running_.remove(key_);
+        }
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // False when the same operation was already running: this one does nothing.
+    bool started() const { return started_; }
+    // The store still exists and is in the session the operation began in.
+    bool isCurrent() const { return store_ && store_->generation_ == generation_; }
+    FriendReminderStore& store() const { return *store_; }
+
+private:
+    QPointer<FriendReminderStore> store_;
+    quint64 generation_;
+    QString key_;
+    bool started_ = true;
+};
+
+template <typename Call, typename T>
+QCoro::Task<FriendReminderStore::Answer<T>> FriendReminderStore::ask(const Operation& operation, Call call,
+                                                                     FailureReport report)
+{
+    std::shared_ptr<FriendReminderClient> client = operation.store().client_;
+    auto pending = attempt<Attempt<T>>([client, call] { return call(*client); });
+    Attempt<T> result = co_await std::move(pending);
+    if (!operation.isCurrent()) {
+        co_return Answer<T>{};
+    }
+    if (result.error) {
+        operation.store().publishFailure(result.error, report);
+    }
+    co_return Answer<T>{std::move(result.value), result.error};
+}
+
+void FriendReminderStore::publishFailure(const std::exception_ptr& error, const FailureReport& report)
+{
+    if (report.text == FailureText::User) {
+        setErrorMessage(userFacingMessage(error));
+    } else {
+        setPollingErrorMessage(userFacingMessage(error));
+    }
+    if (!report.event.isEmpty()) {
+        logFailure(report.event, error, report.metadata);
+    }
+}
 
 FriendReminderStore::FriendReminderStore(std::shared_ptr<FriendReminderClient> client, PrivacyLogger logger,
                                          QObject* parent)
@@ -142,92 +220,86 @@ void FriendReminderStore::logFailure(const QString& event, const std::exception_
     logger_.info(event, metadata);
 }
 
-bool FriendReminderStore::begin(const QString& key)
-{
-    if (running_.contains(key)) {
-        return false;
-    }
-    running_.insert(key);
-    return true;
-}
-
-void FriendReminderStore::end(const QString& key, quint64 generation)
-{
-    if (isCurrent(generation)) {
-        running_.remove(key);
-    }
-}
-
 // ---- state and refresh ----
+
+QCoro::Task<FriendReminderStore::Attempt<bool>>
+FriendReminderStore::takePairingState(const Operation& operation,
+                                      QCoro::Task<Attempt<FriendReminderProfile>> profileTask,
+                                      QCoro::Task<Attempt<QList<FriendConnection>>> requestsTask,
+                                      QCoro::Task<Attempt<QList<FriendConnection>>> contactsTask)
+{
+    std::exception_ptr failure;
+    bool requestsTaken = false;
+    bool contactsTaken = false;
+    auto profile = co_await std::move(profileTask);
+    if (profile.error) {
+        failure = profile.error;
+    } else if (operation.isCurrent()) {
+        setProfile(std::move(profile.value));
+    }
+    if (!failure) {
+        requestsTaken = true;
+        auto requests = co_await std::move(requestsTask);
+        if (requests.error) {
+            failure = requests.error;
+        } else if (operation.isCurrent()) {
+            setRequests(*requests.value);
+        }
+    }
+    if (!failure) {
+        contactsTaken = true;
+        auto contacts = co_await std::move(contactsTask);
+        if (contacts.error) {
+            failure = contacts.error;
+        } else if (operation.isCurrent()) {
+            setContacts(*contacts.value);
+        }
+    }
+    // The calls not taken after a failure still finish before the refresh ends.
+    if (!requestsTaken) {
+        co_await std::move(requestsTask);
+    }
+    if (!contactsTaken) {
+        co_await std::move(contactsTask);
+    }
+    co_return Attempt<bool>{failure ? std::nullopt : std::optional(true), failure};
+}
 
 QCoro::Task<void> FriendReminderStore::refreshAll()
 {
     if (isLoading_) {
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setLoading(true);
     setErrorMessage(std::nullopt);
 
     std::shared_ptr<FriendReminderClient> client = client_;
-    auto profileTask = attempt([client] { return client->fetchProfile(); });
-    auto requestsTask = attempt([client] { return client->fetchRequests(); });
-    auto contactsTask = attempt([client] { return client->fetchContacts(); });
-    auto recordsTask = attempt([client] { return client->listReminders(10, 0); });
+    auto profileTask = attempt<Attempt<FriendReminderProfile>>([client] { return client->fetchProfile(); });
+    auto requestsTask =
+        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchRequests(); });
+    auto contactsTask =
+        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchContacts(); });
+    auto recordsTask =
+        attempt<Attempt<QList<FriendReminderRecord>>>([client] { return client->listReminders(10, 0); });
 
-    std::exception_ptr failure;
-    auto profile = co_await std::move(profileTask);
-    if (profile.error) {
-        failure = profile.error;
-    } else if (self && self->isCurrent(generation)) {
-        self->setProfile(std::move(profile.value));
-    }
-    Attempt<QList<FriendConnection>> requests;
+    auto pairing =
+        takePairingState(operation, std::move(profileTask), std::move(requestsTask), std::move(contactsTask));
+    const auto pairingState = co_await std::move(pairing);
+    std::exception_ptr failure = pairingState.error;
+    auto records = co_await std::move(recordsTask);
     if (!failure) {
-        requests = co_await std::move(requestsTask);
-        if (requests.error) {
-            failure = requests.error;
-        } else if (self && self->isCurrent(generation)) {
-            self->setRequests(*requests.value);
-        }
-    }
-    Attempt<QList<FriendConnection>> contacts;
-    if (!failure) {
-        contacts = co_await std::move(contactsTask);
-        if (contacts.error) {
-            failure = contacts.error;
-        } else if (self && self->isCurrent(generation)) {
-            self->setContacts(*contacts.value);
-        }
-    }
-    Attempt<QList<FriendReminderRecord>> records;
-    if (!failure) {
-        records = co_await std::move(recordsTask);
         if (records.error) {
             failure = records.error;
-        } else if (self && self->isCurrent(generation)) {
-            self->setRecords(*records.value);
+        } else if (operation.isCurrent()) {
+            setRecords(*records.value);
         }
     }
-    // The calls not taken after a failure still finish before the refresh ends.
-    if (failure) {
-        if (!requests.value && !requests.error) {
-            co_await std::move(requestsTask);
-        }
-        if (!contacts.value && !contacts.error) {
-            co_await std::move(contactsTask);
-        }
-        if (!records.value && !records.error) {
-            co_await std::move(recordsTask);
-        }
-    }
-    if (!self || !self->isCurrent(generation)) {
+    if (!operation.isCurrent()) {
         co_return;
     }
     if (failure) {
-        setErrorMessage(userFacingMessage(failure));
-        logFailure(QStringLiteral("friend_reminder_store_refresh_failed"), failure);
+        publishFailure(failure, {FailureText::User, QStringLiteral("friend_reminder_store_refresh_failed")});
     } else {
         logInfo(QStringLiteral("friend_reminder_store_refreshed"),
                 {{QStringLiteral("contacts"), PrivacyLogValue::numeric(contacts_.size())},
@@ -239,70 +311,31 @@ QCoro::Task<void> FriendReminderStore::refreshAll()
 
 QCoro::Task<void> FriendReminderStore::refreshProfile()
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client] { return client->fetchProfile(); });
+    const Operation operation(*this);
+    auto pending = ask(operation, [](FriendReminderClient& client) { return client.fetchProfile(); },
+                       {FailureText::User});
     auto profile = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (profile.error) {
-        setErrorMessage(userFacingMessage(profile.error));
-    } else {
+    if (profile.value) {
         setProfile(std::move(profile.value));
     }
 }
 
 QCoro::Task<void> FriendReminderStore::refreshPairingState()
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     std::shared_ptr<FriendReminderClient> client = client_;
-    auto profileTask = attempt([client] { return client->fetchProfile(); });
-    auto requestsTask = attempt([client] { return client->fetchRequests(); });
-    auto contactsTask = attempt([client] { return client->fetchContacts(); });
-
-    std::exception_ptr failure;
-    bool requestsTaken = false;
-    bool contactsTaken = false;
-    auto profile = co_await std::move(profileTask);
-    if (profile.error) {
-        failure = profile.error;
-    } else if (self && self->isCurrent(generation)) {
-        self->setProfile(std::move(profile.value));
-    }
-    if (!failure) {
-        requestsTaken = true;
-        auto requests = co_await std::move(requestsTask);
-        if (requests.error) {
-            failure = requests.error;
-        } else if (self && self->isCurrent(generation)) {
-            self->setRequests(*requests.value);
-        }
-    }
-    if (!failure) {
-        contactsTaken = true;
-        auto contacts = co_await std::move(contactsTask);
-        if (contacts.error) {
-            failure = contacts.error;
-        } else if (self && self->isCurrent(generation)) {
-            self->setContacts(*contacts.value);
-        }
-    }
-    // The calls not taken after a failure still finish before the refresh ends.
-    if (!requestsTaken) {
-        co_await std::move(requestsTask);
-    }
-    if (!contactsTaken) {
-        co_await std::move(contactsTask);
-    }
-    if (!self || !self->isCurrent(generation)) {
+    auto pairing = takePairingState(
+        operation, attempt<Attempt<FriendReminderProfile>>([client] { return client->fetchProfile(); }),
+        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchRequests(); }),
+        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchContacts(); }));
+    const auto pairingState = co_await std::move(pairing);
+    const std::exception_ptr failure = pairingState.error;
+    if (!operation.isCurrent()) {
         co_return;
     }
     if (failure) {
-        setPollingErrorMessage(userFacingMessage(failure));
-        logFailure(QStringLiteral("friend_reminder_pairing_state_refresh_failed"), failure);
+        publishFailure(failure, {FailureText::Background,
+                                 QStringLiteral("friend_reminder_pairing_state_refresh_failed")});
     } else {
         setPollingErrorMessage(std::nullopt);
     }
@@ -310,21 +343,15 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
 
 QCoro::Task<void> FriendReminderStore::refreshReminderRecords(qint64 limit)
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client, limit] { return client->listReminders(limit, 0); });
+    const Operation operation(*this);
+    auto pending =
+        ask(operation, [limit](FriendReminderClient& client) { return client.listReminders(limit, 0); },
+            {FailureText::Background, QStringLiteral("friend_reminder_records_refresh_failed")});
     auto records = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
+    if (records.value) {
+        setRecords(*records.value);
+        setPollingErrorMessage(std::nullopt);
     }
-    if (records.error) {
-        setPollingErrorMessage(userFacingMessage(records.error));
-        logFailure(QStringLiteral("friend_reminder_records_refresh_failed"), records.error);
-        co_return;
-    }
-    setRecords(*records.value);
-    setPollingErrorMessage(std::nullopt);
 }
 
 void FriendReminderStore::clearForSignOut()
@@ -358,22 +385,18 @@ QCoro::Task<void> FriendReminderStore::previewInvite(QString inviteCode)
         setErrorMessage(kCannotAddSelf);
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setPreviewedInvite(std::nullopt, std::nullopt);
     setPreviewingInvite(true);
     setErrorMessage(std::nullopt);
 
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client, code] { return client->previewInvite(code); });
+    auto pending = ask(operation, [code](FriendReminderClient& client) { return client.previewInvite(code); },
+                       {FailureText::User, QStringLiteral("friend_invite_preview_failed")});
     auto preview = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
+    if (preview.isLate()) {
         co_return;
     }
-    if (preview.error) {
-        setErrorMessage(userFacingMessage(preview.error));
-        logFailure(QStringLiteral("friend_invite_preview_failed"), preview.error);
-    } else {
+    if (preview.value) {
         setPreviewedInvite(preview.value, code);
         logInfo(QStringLiteral("friend_invite_preview_completed"));
     }
@@ -400,46 +423,42 @@ QCoro::Task<bool> FriendReminderStore::sendPairRequest(QString inviteCode)
         setErrorMessage(kPreviewRequired);
         co_return false;
     }
-    const QString key = QStringLiteral("pair-request:") + code;
-    if (!begin(key)) {
+    const Operation operation(*this, QStringLiteral("pair-request:") + code);
+    if (!operation.started()) {
         co_return false;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
     setErrorMessage(std::nullopt);
 
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client, code] { return client->createRequest(code); });
+    // The failure is logged after the refresh that an existing connection asks for.
+    auto pending = ask(operation, [code](FriendReminderClient& client) { return client.createRequest(code); },
+                       {FailureText::User});
     auto created = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
+    if (created.isLate()) {
         co_return false;
     }
-    if (!created.error) {
+    if (created.value) {
         QList<FriendConnection> requests = requests_;
         replaceOrPrepend(requests, *created.value);
         setRequests(std::move(requests));
         setPreviewedInvite(std::nullopt, std::nullopt);
         auto refresh = refreshProfile();
         co_await std::move(refresh);
-        if (!self || !self->isCurrent(generation)) {
+        if (!operation.isCurrent()) {
             co_return false;
         }
         logInfo(QStringLiteral("friend_pair_request_created"));
-        end(key, generation);
         co_return true;
     }
     const QString message = userFacingMessage(created.error);
-    setErrorMessage(message);
     if (message == QLatin1String("friend_connection_exists")) {
         auto refresh = refreshAll();
         co_await std::move(refresh);
-        if (!self || !self->isCurrent(generation)) {
+        if (!operation.isCurrent()) {
             co_return false;
         }
         setErrorMessage(message);
     }
     logFailure(QStringLiteral("friend_pair_request_failed"), created.error);
-    end(key, generation);
     co_return false;
 }
 
@@ -461,34 +480,28 @@ QCoro::Task<void> FriendReminderStore::cancelRequest(FriendConnection connection
 QCoro::Task<void> FriendReminderStore::performRequestAction(FriendConnection connection, QString actionName)
 {
     // One answer per request at a time, whichever the action.
-    const QString key = QStringLiteral("request-action:") + connection.connectionID;
-    if (!begin(key)) {
+    const Operation operation(*this, QStringLiteral("request-action:") + connection.connectionID);
+    if (!operation.started()) {
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
     setErrorMessage(std::nullopt);
 
-    std::shared_ptr<FriendReminderClient> client = client_;
     const QString connectionID = connection.connectionID;
-    auto pending = attempt([client, connectionID, actionName]() -> QCoro::Task<FriendConnection> {
-        if (actionName == QLatin1String("accept")) {
-            return client->acceptRequest(connectionID);
-        }
-        if (actionName == QLatin1String("reject")) {
-            return client->rejectRequest(connectionID);
-        }
-        return client->cancelRequest(connectionID);
-    });
-    auto updated = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
     const PrivacyLogMetadata action{{QStringLiteral("action"), text(actionName)}};
-    if (updated.error) {
-        setErrorMessage(userFacingMessage(updated.error));
-        logFailure(QStringLiteral("friend_pair_request_action_failed"), updated.error, action);
-        end(key, generation);
+    auto pending =
+        ask(operation,
+            [connectionID, actionName](FriendReminderClient& client) -> QCoro::Task<FriendConnection> {
+                if (actionName == QLatin1String("accept")) {
+                    return client.acceptRequest(connectionID);
+                }
+                if (actionName == QLatin1String("reject")) {
+                    return client.rejectRequest(connectionID);
+                }
+                return client.cancelRequest(connectionID);
+            },
+            {FailureText::User, QStringLiteral("friend_pair_request_action_failed"), action});
+    auto updated = co_await std::move(pending);
+    if (!updated.value) {
         co_return;
     }
     QList<FriendConnection> requests = requests_;
@@ -501,33 +514,27 @@ QCoro::Task<void> FriendReminderStore::performRequestAction(FriendConnection con
     }
     auto refresh = refreshProfile();
     co_await std::move(refresh);
-    if (!self || !self->isCurrent(generation)) {
+    if (!operation.isCurrent()) {
         co_return;
     }
     logInfo(QStringLiteral("friend_pair_request_action_completed"), action);
-    end(key, generation);
 }
 
 QCoro::Task<void> FriendReminderStore::updateSettings(FriendReminderSettings settings)
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client, settings] { return client->updateSettings(settings); });
+    auto pending =
+        ask(operation, [settings](FriendReminderClient& client) { return client.updateSettings(settings); },
+            {FailureText::User, QStringLiteral("friend_reminder_settings_update_failed")});
     auto updated = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (updated.error) {
-        setErrorMessage(userFacingMessage(updated.error));
-        logFailure(QStringLiteral("friend_reminder_settings_update_failed"), updated.error);
+    if (!updated.value) {
         co_return;
     }
     if (!profile_) {
         auto refresh = refreshProfile();
         co_await std::move(refresh);
-        if (!self || !self->isCurrent(generation)) {
+        if (!operation.isCurrent()) {
             co_return;
         }
     } else {
@@ -549,20 +556,18 @@ QCoro::Task<bool> FriendReminderStore::updateNickname(QString nickname)
     if (nicknameSaveState_ == FriendNicknameSaveState::Saving) {
         co_return false;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setNicknameSaveState(FriendNicknameSaveState::Saving);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client, trimmed] { return client->updateProfile(trimmed); });
+    auto pending =
+        ask(operation, [trimmed](FriendReminderClient& client) { return client.updateProfile(trimmed); },
+            {FailureText::User, QStringLiteral("friend_nickname_update_failed")});
     auto profile = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
+    if (profile.isLate()) {
         co_return false;
     }
     if (profile.error) {
-        setErrorMessage(userFacingMessage(profile.error));
         setNicknameSaveState(FriendNicknameSaveState::Failed);
-        logFailure(QStringLiteral("friend_nickname_update_failed"), profile.error);
         co_return false;
     }
     setProfile(std::move(profile.value));
@@ -580,26 +585,18 @@ void FriendReminderStore::markNicknameEdited()
 
 QCoro::Task<void> FriendReminderStore::resetInviteCode()
 {
-    const QString key = QStringLiteral("invite-reset");
-    if (!begin(key)) {
+    const Operation operation(*this, QStringLiteral("invite-reset"));
+    if (!operation.started()) {
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client] { return client->resetInviteCode(); });
+    auto pending = ask(operation, [](FriendReminderClient& client) { return client.resetInviteCode(); },
+                       {FailureText::User});
     auto profile = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (profile.error) {
-        setErrorMessage(userFacingMessage(profile.error));
-    } else {
+    if (profile.value) {
         setProfile(std::move(profile.value));
         logInfo(QStringLiteral("friend_invite_code_reset"));
     }
-    end(key, generation);
 }
 
 QCoro::Task<void> FriendReminderStore::updatePermissions(FriendConnection connection,
@@ -607,19 +604,17 @@ QCoro::Task<void> FriendReminderStore::updatePermissions(FriendConnection connec
                                                          std::optional<bool> theyCanRemindMe,
                                                          std::optional<bool> muted)
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
     const QString connectionID = connection.connectionID;
-    auto pending = attempt(
-        [=] { return client->updatePermissions(connectionID, iCanRemindThem, theyCanRemindMe, muted); });
+    auto pending =
+        ask(operation,
+            [=](FriendReminderClient& client) {
+                return client.updatePermissions(connectionID, iCanRemindThem, theyCanRemindMe, muted);
+            },
+            {FailureText::User});
     auto updated = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (updated.error) {
-        setErrorMessage(userFacingMessage(updated.error));
+    if (!updated.value) {
         co_return;
     }
     QList<FriendConnection> contacts = contacts_;
@@ -630,23 +625,18 @@ QCoro::Task<void> FriendReminderStore::updatePermissions(FriendConnection connec
 
 QCoro::Task<void> FriendReminderStore::deleteContact(FriendConnection connection)
 {
-    const QString key = QStringLiteral("contact-delete:") + connection.connectionID;
-    if (!begin(key)) {
+    const Operation operation(*this, QStringLiteral("contact-delete:") + connection.connectionID);
+    if (!operation.started()) {
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
     const QString connectionID = connection.connectionID;
-    auto pending = attempt([client, connectionID] { return client->deleteContact(connectionID); });
+    auto pending =
+        ask(operation,
+            [connectionID](FriendReminderClient& client) { return client.deleteContact(connectionID); },
+            {FailureText::User});
     auto deleted = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (deleted.error) {
-        setErrorMessage(userFacingMessage(deleted.error));
-        end(key, generation);
+    if (!deleted.value) {
         co_return;
     }
     QList<FriendConnection> contacts = contacts_;
@@ -655,11 +645,10 @@ QCoro::Task<void> FriendReminderStore::deleteContact(FriendConnection connection
     setContacts(std::move(contacts));
     auto refresh = refreshProfile();
     co_await std::move(refresh);
-    if (!self || !self->isCurrent(generation)) {
+    if (!operation.isCurrent()) {
         co_return;
     }
     logInfo(QStringLiteral("friend_connection_deleted"));
-    end(key, generation);
 }
 
 // ---- reminders and deliveries ----
@@ -697,23 +686,22 @@ QCoro::Task<bool> FriendReminderStore::sendReminder(QStringList connectionIDs, Q
     if (isSendingReminder_) {
         co_return false;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
+    const Operation operation(*this);
     setSendingReminder(true);
     setErrorMessage(std::nullopt);
     const QString idempotencyKey = uuidText(QUuid::createUuid());
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending =
-        attempt([=] { return client->createReminders(connectionIDs, trimmed, scheduledAt, idempotencyKey); });
+    const PrivacyLogMetadata recipientCount{
+        {QStringLiteral("recipient_count"), PrivacyLogValue::numeric(connectionIDs.size())}};
+    auto pending = ask(operation,
+                       [=](FriendReminderClient& client) {
+                           return client.createReminders(connectionIDs, trimmed, scheduledAt, idempotencyKey);
+                       },
+                       {FailureText::User, QStringLiteral("friend_reminders_create_failed"), recipientCount});
     auto created = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
+    if (created.isLate()) {
         co_return false;
     }
-    const auto recipientCount = PrivacyLogValue::numeric(connectionIDs.size());
     if (created.error) {
-        setErrorMessage(userFacingMessage(created.error));
-        logFailure(QStringLiteral("friend_reminders_create_failed"), created.error,
-                   {{QStringLiteral("recipient_count"), recipientCount}});
         setSendingReminder(false);
         co_return false;
     }
@@ -722,53 +710,40 @@ QCoro::Task<bool> FriendReminderStore::sendReminder(QStringList connectionIDs, Q
     }
     auto refresh = refreshProfile();
     co_await std::move(refresh);
-    if (!self || !self->isCurrent(generation)) {
+    if (!operation.isCurrent()) {
         co_return true; // the reminders were created, for the session that sent them
     }
-    logInfo(QStringLiteral("friend_reminders_created"),
-            {{QStringLiteral("recipient_count"), recipientCount}});
+    logInfo(QStringLiteral("friend_reminders_created"), recipientCount);
     setSendingReminder(false);
     co_return true;
 }
 
 QCoro::Task<void> FriendReminderStore::cancelReminder(FriendReminderRecord record)
 {
-    const QString key = QStringLiteral("reminder-cancel:") + record.reminderID;
-    if (!begin(key)) {
+    const Operation operation(*this, QStringLiteral("reminder-cancel:") + record.reminderID);
+    if (!operation.started()) {
         co_return;
     }
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
     setErrorMessage(std::nullopt);
-    std::shared_ptr<FriendReminderClient> client = client_;
     const QString reminderID = record.reminderID;
-    auto pending = attempt([client, reminderID] { return client->cancelReminder(reminderID); });
+    auto pending = ask(
+        operation, [reminderID](FriendReminderClient& client) { return client.cancelReminder(reminderID); },
+        {FailureText::User});
     auto cancelled = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return;
-    }
-    if (cancelled.error) {
-        setErrorMessage(userFacingMessage(cancelled.error));
-    } else {
+    if (cancelled.value) {
         upsertRecord(*cancelled.value);
         logInfo(QStringLiteral("friend_reminder_cancelled"));
     }
-    end(key, generation);
 }
 
 QCoro::Task<QList<FriendReminderRecord>> FriendReminderStore::pollDueDeliveries()
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending = attempt([client] { return client->fetchDueDeliveries(std::nullopt, 20); });
+    const Operation operation(*this);
+    auto pending = ask(
+        operation, [](FriendReminderClient& client) { return client.fetchDueDeliveries(std::nullopt, 20); },
+        {FailureText::Background, QStringLiteral("friend_reminder_due_poll_failed")});
     auto due = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return {};
-    }
-    if (due.error) {
-        setPollingErrorMessage(userFacingMessage(due.error));
-        logFailure(QStringLiteral("friend_reminder_due_poll_failed"), due.error);
+    if (!due.value) {
         co_return {};
     }
     const QList<FriendReminderRecord> deliveries = *due.value;
@@ -779,7 +754,7 @@ QCoro::Task<QList<FriendReminderRecord>> FriendReminderStore::pollDueDeliveries(
         }
         auto refresh = refreshReminderRecords(10);
         co_await std::move(refresh);
-        if (!self || !self->isCurrent(generation)) {
+        if (!operation.isCurrent()) {
             co_return {};
         }
     }
@@ -791,19 +766,16 @@ QCoro::Task<std::optional<FriendReminderRecord>>
 FriendReminderStore::recordDeliveryAction(QString deliveryID, FriendReminderDeliveryAction action,
                                           QString clientEventID, std::optional<QDateTime> snoozeUntil)
 {
-    const quint64 generation = generation_;
-    QPointer<FriendReminderStore> self(this);
-    std::shared_ptr<FriendReminderClient> client = client_;
-    auto pending =
-        attempt([=] { return client->recordDeliveryAction(deliveryID, action, clientEventID, snoozeUntil); });
-    auto updated = co_await std::move(pending);
-    if (!self || !self->isCurrent(generation)) {
-        co_return std::nullopt;
-    }
+    const Operation operation(*this);
     const PrivacyLogMetadata metadata{{QStringLiteral("action"), text(toRaw(action))}};
-    if (updated.error) {
-        setPollingErrorMessage(userFacingMessage(updated.error));
-        logFailure(QStringLiteral("friend_reminder_delivery_action_failed"), updated.error, metadata);
+    auto pending =
+        ask(operation,
+            [=](FriendReminderClient& client) {
+                return client.recordDeliveryAction(deliveryID, action, clientEventID, snoozeUntil);
+            },
+            {FailureText::Background, QStringLiteral("friend_reminder_delivery_action_failed"), metadata});
+    auto updated = co_await std::move(pending);
+    if (!updated.value) {
         co_return std::nullopt;
     }
     const FriendReminderRecord record = *updated.value;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace vellomark {
 
@@ -125,16 +126,38 @@ signals:
     void pollingErrorMessageChanged();
 
 private:
+    class Operation;
+    template <typename T> struct Attempt;
+    template <typename T> struct Answer;
+    // Where a failure is published: errorMessage (a user operation) or
+    // pollingErrorMessage (background work).
+    enum class FailureText { User, Background };
+    struct FailureReport {
+        FailureText text = FailureText::User;
+        // Logged with the error's type and `metadata`; an empty event logs nothing.
+        QString event = {};
+        PrivacyLogMetadata metadata = {};
+    };
+
+    // One client call of `operation`: the answer, its failure (already published as
+    // `report` says), or neither when the answer came after the store went or signed out.
+    template <typename Call,
+              typename T = typename std::invoke_result_t<Call, FriendReminderClient&>::value_type>
+    static QCoro::Task<Answer<T>> ask(const Operation& operation, Call call, FailureReport report);
+    // Takes the answers of the profile, requests and contacts calls in that order,
+    // publishing each while `operation` is current; after the first failure the others
+    // are awaited and dropped. Gives that failure in `error`.
+    QCoro::Task<Attempt<bool>> takePairingState(const Operation& operation,
+                                                QCoro::Task<Attempt<FriendReminderProfile>> profile,
+                                                QCoro::Task<Attempt<QList<FriendConnection>>> requests,
+                                                QCoro::Task<Attempt<QList<FriendConnection>>> contacts);
+    void publishFailure(const std::exception_ptr& error, const FailureReport& report);
+
     QCoro::Task<void> performRequestAction(FriendConnection connection, QString actionName);
     void upsertRecord(const FriendReminderRecord& record);
     void logInfo(const QString& event, const PrivacyLogMetadata& metadata = {}) const;
     void logFailure(const QString& event, const std::exception_ptr& error,
                     PrivacyLogMetadata metadata = {}) const;
-    // Whether an answer that arrived for `generation` may still be published.
-    bool isCurrent(quint64 generation) const { return generation == generation_; }
-    // Refuses a second run of the same operation; true when `key` was free and is now held.
-    bool begin(const QString& key);
-    void end(const QString& key, quint64 generation);
 
     void setProfile(std::optional<FriendReminderProfile> profile);
     void setRequests(QList<FriendConnection> requests);
