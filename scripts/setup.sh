@@ -21,7 +21,7 @@ PACKAGES=(
   # fonts
   fonts-inter fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr x11-utils util-linux
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr x11-utils util-linux imagemagick
 )
 
 missing=()
