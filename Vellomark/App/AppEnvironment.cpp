@@ -149,7 +149,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                                 : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
     friendReminderClient_ = std::make_shared<HTTPFriendReminderClient>(
         &networkSession_, sessionProvider_,
-        HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)));
+        HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)),
+        HTTPFriendReminderClient::Timeouts{}, clock_);
     friendReminderStore_ = std::make_unique<FriendReminderStore>(friendReminderClient_, logger_);
     friendReminderFlightBridge_ = std::make_unique<FriendReminderFlightBridge>(
         *taskStore_, *settingsStore_, *reminderScheduler_, *friendReminderStore_, telemetry_, logger_, clock_,

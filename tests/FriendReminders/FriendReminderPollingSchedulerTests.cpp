@@ -170,5 +170,46 @@ TEST_F(FriendReminderPollingSchedulerTest, TheLoopEndsWithoutASessionAndARestart
     EXPECT_EQ(clock.pendingCount(), 0);
 }
 
+// A poll that a dripping server holds fails at its deadline like any other failure: the
+// back-off follows, and the first poll after the server recovers delivers.
+TEST(FriendReminderPollingSchedulerHostileTest, AStalledPollFailsAtItsDeadlineAndTheScheduleRecovers)
+{
+    test::FakeClock clock;
+    const HTTPFriendReminderClient::Timeouts timeouts{};
+    test::FriendBackendFixture fixture(true, timeouts, clock);
+    FakeFriendReminderBackend& backend = fixture.backend;
+    backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Tea"),
+                        QDateTime::currentDateTimeUtc().addSecs(-60));
+    backend.setHostility(FakeFriendReminderBackend::Hostility::Slow, 20);
+    auto duePolls = [&] {
+        const auto requests = backend.server().requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const FakeBackend::Request& request) {
+            return request.target.contains("deliveries/due");
+        });
+    };
+    FriendReminderStore store{fixture.client, PrivacyLogger()};
+    QStringList handed;
+    FriendReminderPollingScheduler scheduler(
+        store, PrivacyLogger(), clock, [] { return true; },
+        [&](const FriendReminderRecord& record) {
+            handed.append(record.message);
+            return shown();
+        });
+    scheduler.start();
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls() == 1; }));
+    clock.advance(timeouts.standardTotal);
+    ASSERT_TRUE(test::waitUntil([&] { return scheduler.consecutiveFailures() == 1; }))
+        << "the held poll failed at its deadline";
+    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("The request timed out."));
+
+    backend.setHostility(FakeFriendReminderBackend::Hostility::None);
+    clock.advance(FriendReminderPollingScheduler::waitAfter(1) - 1ms);
+    EXPECT_EQ(duePolls(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; })) << "the next poll, by the schedule";
+    EXPECT_EQ(handed, QStringList{QStringLiteral("Tea")});
+    ASSERT_TRUE(test::waitUntil([&] { return store.pollingErrorMessage() == std::nullopt; }));
+}
+
 } // namespace
 } // namespace vellomark
