@@ -140,6 +140,22 @@ TEST(FriendReminderModelsTest, ConnectionAndRecordDefaults)
               QStringLiteral("d"));
 }
 
+TEST(FriendReminderModelsTest, RecordListsReadNoMoreThanAskedFor)
+{
+    QJsonArray records;
+    for (int i = 0; i < 30; ++i) {
+        records.append(QJsonObject{{QStringLiteral("reminder_id"), QString::number(i)}});
+    }
+    records.append(QStringLiteral("not a record, and never read"));
+    const QJsonObject data{{QStringLiteral("deliveries"), records}, {QStringLiteral("reminders"), records}};
+    const auto due = decodeFriendReminderDeliveriesResponse(data, 20);
+    ASSERT_EQ(due.size(), 20);
+    EXPECT_EQ(due.last().reminderID, QStringLiteral("19"));
+    EXPECT_EQ(decodeFriendRemindersResponse(data, 0).size(), 0);
+    EXPECT_THROW(decodeFriendRemindersResponse(data), JsonDecodingError) << "without a limit, all are read";
+    EXPECT_THROW(decodeFriendRemindersResponse(data, 31), JsonDecodingError);
+}
+
 TEST(FriendReminderModelsTest, RequestDirectionsAndFlightEligibility)
 {
     struct ConnectionCase {

@@ -170,6 +170,42 @@ TEST_F(FriendReminderPollingSchedulerTest, TheLoopEndsWithoutASessionAndARestart
     EXPECT_EQ(clock.pendingCount(), 0);
 }
 
+// A backend that answers 5,000 due deliveries to a poll that asked for 20: twenty are
+// taken and handed over 7.35 s apart, and the next poll comes 45 s after the last pause;
+// the rest wait on the backend for later polls.
+TEST_F(FriendReminderPollingSchedulerTest, AFloodIsTakenTwentyAtATimeAtTheFlightPace)
+{
+    backend.intercept([this](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+        duePolls += request.target.contains("deliveries/due") ? 1 : 0;
+        return std::nullopt;
+    });
+    backend.setHostility(FakeFriendReminderBackend::Hostility::Flood);
+    backend.addReminders(QStringLiteral("bob"), QStringLiteral("alice"), 5000,
+                         QDateTime::currentDateTimeUtc().addSecs(-60));
+    auto scheduler = makeScheduler();
+    scheduler->start();
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; }));
+    EXPECT_EQ(store.dueDeliveries().size(), 20) << "no more than was asked for";
+    EXPECT_LE(store.records().size(), FriendReminderStore::kMaxRecords);
+    for (int shownCount = 1; shownCount <= 20; ++shownCount) {
+        ASSERT_TRUE(test::waitUntil([&] { return handed.size() == shownCount; }));
+        ASSERT_TRUE(waitForPause());
+        EXPECT_EQ(duePolls, 1);
+        clock.advance(FriendReminderPollingScheduler::kCascadeDelay);
+    }
+    ASSERT_TRUE(waitForPause());
+    ASSERT_EQ(handed.size(), 20);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); }));
+    clock.advance(FriendReminderPollingScheduler::kBaseInterval - 1ms);
+    EXPECT_EQ(duePolls, 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 21; })) << "the next poll, by the schedule";
+    EXPECT_EQ(duePolls, 2);
+    EXPECT_EQ(store.dueDeliveries().size(), 20);
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
+}
+
 // A poll that a dripping server holds fails at its deadline like any other failure: the
 // back-off follows, and the first poll after the server recovers delivers.
 TEST(FriendReminderPollingSchedulerHostileTest, AStalledPollFailsAtItsDeadlineAndTheScheduleRecovers)

@@ -86,7 +86,8 @@ bool matchesUpper(const std::optional<QString>& text, std::initializer_list<cons
 
 template <typename Element>
 QList<Element> decodeList(const QJsonValue& data, const char* key,
-                          Element (*decodeElement)(const QJsonValue&))
+                          Element (*decodeElement)(const QJsonValue&),
+                          std::optional<qsizetype> maxCount = std::nullopt)
 {
     const QJsonObject object = requireObject(data);
     const QJsonValue list = object.value(QLatin1String(key));
@@ -95,9 +96,10 @@ QList<Element> decodeList(const QJsonValue& data, const char* key,
     }
     QList<Element> elements;
     const QJsonArray array = list.toArray();
-    elements.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        elements.append(decodeElement(element));
+    const qsizetype count = maxCount ? std::clamp<qsizetype>(*maxCount, 0, array.size()) : array.size();
+    elements.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        elements.append(decodeElement(array.at(i)));
     }
     return elements;
 }
@@ -310,9 +312,19 @@ QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data
     return decodeList(data, "reminders", &FriendReminderRecord::fromJson);
 }
 
+QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data, qsizetype maxCount)
+{
+    return decodeList(data, "reminders", &FriendReminderRecord::fromJson, maxCount);
+}
+
 QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data)
 {
     return decodeList(data, "deliveries", &FriendReminderRecord::fromJson);
+}
+
+QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data, qsizetype maxCount)
+{
+    return decodeList(data, "deliveries", &FriendReminderRecord::fromJson, maxCount);
 }
 
 } // namespace vellomark

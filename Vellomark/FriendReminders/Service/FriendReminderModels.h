@@ -176,10 +176,14 @@ struct FriendReminderDeliveryActionBody {
     QJsonObject toJson() const;
 };
 
-// The list wrappers of answers: the "data" object must hold the named list.
+// The list wrappers of answers: the "data" object must hold the named list. With
+// `maxCount`, only the first `maxCount` elements are read; the rest are ignored.
 QList<FriendConnection> decodeFriendRequestsResponse(const QJsonValue& data);
 QList<FriendConnection> decodeFriendContactsResponse(const QJsonValue& data);
 QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data);
+QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data, qsizetype maxCount);
 QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data);
+QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data,
+                                                                   qsizetype maxCount);
 
 } // namespace vellomark

@@ -104,7 +104,15 @@ const QByteArray kPatch = QByteArrayLiteral("PATCH");
 QList<FriendConnection> (*const kRequests)(const QJsonValue&) = &decodeFriendRequestsResponse;
 QList<FriendConnection> (*const kContacts)(const QJsonValue&) = &decodeFriendContactsResponse;
 QList<FriendReminderRecord> (*const kReminders)(const QJsonValue&) = &decodeFriendRemindersResponse;
-QList<FriendReminderRecord> (*const kDeliveries)(const QJsonValue&) = &decodeFriendReminderDeliveriesResponse;
+// A list of records, of which at most `limit` are read: a backend that answers more than
+// it was asked for is not followed.
+DecodePayload<QList<FriendReminderRecord>>
+recordsOf(QList<FriendReminderRecord> (*decode)(const QJsonValue&, qsizetype), qint64 limit)
+{
+    const auto maxCount = static_cast<qsizetype>(std::max<qint64>(limit, 0));
+    return [decode, maxCount](const QJsonValue& data) { return decode(data, maxCount); };
+}
+
 } // namespace
 
 HTTPFriendReminderClient::Endpoints HTTPFriendReminderClient::Endpoints::on(const QUrl& baseURL)
@@ -239,7 +247,8 @@ QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders
     const auto url = withQuery(endpoints_.reminders, {{QStringLiteral("limit"), QString::number(limit)},
                                                       {QStringLiteral("offset"), QString::number(offset)}});
     return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidRemindersURLMessage, kGet,
-                                             std::nullopt, standard(timeouts_), kReminders);
+                                             std::nullopt, standard(timeouts_),
+                                             recordsOf(&decodeFriendRemindersResponse, limit));
 }
 
 QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminders(QStringList connectionIDs,
@@ -270,7 +279,8 @@ HTTPFriendReminderClient::fetchDueDeliveries(std::optional<QDateTime> now, qint6
     }
     const auto url = withQuery(endpoints_.dueDeliveries, items);
     return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidDeliveriesURLMessage, kGet,
-                                             std::nullopt, standard(timeouts_), kDeliveries);
+                                             std::nullopt, standard(timeouts_),
+                                             recordsOf(&decodeFriendReminderDeliveriesResponse, limit));
 }
 
 QCoro::Task<FriendReminderRecord>

@@ -37,7 +37,8 @@ struct FriendReminderRequestTimeouts {
 // "Friend reminder service is unavailable. Please try again later." (the body is not
 // read); an unreadable answer (JsonDecodingError, BackendDateError); a code other than
 // "S000000" or no data: VellomarkError::invalidAIResponse with
-// normalizedFailureMessage(). Redirects are not followed. Nothing is retried.
+// normalizedFailureMessage(). Redirects are not followed. Nothing is retried. The two
+// listing calls take at most the `limit` records they asked for, whatever the answer holds.
 //
 // Calls keep what they need, so the client may go away while one runs.
 class HTTPFriendReminderClient final : public FriendReminderClient {
