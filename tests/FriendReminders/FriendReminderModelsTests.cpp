@@ -140,6 +140,32 @@ TEST(FriendReminderModelsTest, ConnectionAndRecordDefaults)
               QStringLiteral("d"));
 }
 
+// Names and messages of any length are cut as they are read to what the page shows:
+// names to 40 characters, messages to 160, the last one "…" when something was cut.
+TEST(FriendReminderModelsTest, NamesAndMessagesAreBoundedAsTheyAreRead)
+{
+    const QString million(1'000'000, QLatin1Char('x'));
+    const QString name40 = QString(39, QLatin1Char('x')) + QChar(0x2026);
+    const QString message160 = QString(159, QLatin1Char('x')) + QChar(0x2026);
+    const QJsonObject huge{{QStringLiteral("display_name"), million},
+                           {QStringLiteral("nickname"), million},
+                           {QStringLiteral("message"), million},
+                           {QStringLiteral("contact_user_id"), QStringLiteral("u")}};
+    EXPECT_EQ(FriendConnection::fromJson(huge).displayName, name40);
+    EXPECT_EQ(FriendReminderRecord::fromJson(huge).displayName, name40);
+    EXPECT_EQ(FriendReminderRecord::fromJson(huge).message, message160);
+    EXPECT_EQ(FriendReminderProfile::fromJson(huge).nickname, name40);
+    EXPECT_EQ(FriendInvitePreview::fromJson(huge).displayName, name40);
+
+    // What fits is kept whole, counted in characters as the user sees them.
+    const QString chinese160 = QString(160, QChar(0x597D));
+    const QJsonObject fitting{
+        {QStringLiteral("display_name"), QString(40, QChar(0x597D))},
+        {QStringLiteral("message"), QStringLiteral("  ") + chinese160 + QStringLiteral(" ")}};
+    EXPECT_EQ(FriendReminderRecord::fromJson(fitting).displayName, QString(40, QChar(0x597D)));
+    EXPECT_EQ(FriendReminderRecord::fromJson(fitting).message, chinese160);
+}
+
 TEST(FriendReminderModelsTest, RecordListsReadNoMoreThanAskedFor)
 {
     QJsonArray records;

@@ -2,6 +2,7 @@
 
 #include "Capture/AIWebResult.h"
 #include "Core/JsonCoding.h"
+#include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 
 #include <QJsonArray>
@@ -52,11 +53,12 @@ QString stringOr(const QJsonObject& object, const char* key, const QString& fall
     return json::optionalString(object, key).value_or(fallback);
 }
 
-// Trimmed; blank or missing gives `fallback`.
-QString trimmedOr(const QJsonObject& object, const char* key, const QString& fallback)
+// Trimmed and bounded to `maxLength`; blank or missing gives `fallback`.
+QString trimmedOr(const QJsonObject& object, const char* key, const QString& fallback, qsizetype maxLength)
 {
     const auto text = json::optionalString(object, key);
-    return text ? trimmedNonEmpty(*text).value_or(fallback) : fallback;
+    const auto trimmed = text ? trimmedNonEmpty(*text) : std::nullopt;
+    return trimmed ? boundedText(*trimmed, maxLength) : fallback;
 }
 
 std::optional<QDateTime> optionalBackendDate(const QJsonObject& object, const char* key)
@@ -158,7 +160,9 @@ FriendReminderProfile FriendReminderProfile::fromJson(const QJsonValue& value)
     const QJsonObject object = requireObject(value);
     FriendReminderProfile profile;
     const auto nickname = json::optionalString(object, "nickname");
-    profile.nickname = nickname ? trimmedNonEmpty(*nickname) : std::nullopt;
+    const auto trimmedNickname = nickname ? trimmedNonEmpty(*nickname) : std::nullopt;
+    profile.nickname =
+        trimmedNickname ? std::optional(boundedText(*trimmedNickname, kFriendNameMaxLength)) : std::nullopt;
     profile.inviteCode = stringOr(object, "invite_code", QString());
     const QJsonValue settings = object.value(QLatin1String("settings"));
     profile.settings =
@@ -175,7 +179,8 @@ FriendReminderProfile FriendReminderProfile::fromJson(const QJsonValue& value)
 FriendInvitePreview FriendInvitePreview::fromJson(const QJsonValue& value)
 {
     const QJsonObject object = requireObject(value);
-    return {json::requiredString(object, "contact_user_id"), json::requiredString(object, "display_name")};
+    return {json::requiredString(object, "contact_user_id"),
+            boundedText(json::requiredString(object, "display_name"), kFriendNameMaxLength)};
 }
 
 bool FriendConnection::isIncomingRequest() const
@@ -195,7 +200,7 @@ FriendConnection FriendConnection::fromJson(const QJsonValue& value)
     const auto connectionID = json::optionalString(object, "connection_id");
     connection.connectionID = connectionID ? *connectionID : newIdentifier();
     connection.contactUserID = json::optionalString(object, "contact_user_id");
-    connection.displayName = trimmedOr(object, "display_name", kDefaultDisplayName);
+    connection.displayName = trimmedOr(object, "display_name", kDefaultDisplayName, kFriendNameMaxLength);
     connection.direction = json::optionalString(object, "direction");
     connection.status = stringOr(object, "status", QStringLiteral("PENDING"));
     connection.iCanRemindThem = boolOr(object, "i_can_remind_them", false);
@@ -224,9 +229,9 @@ FriendReminderRecord FriendReminderRecord::fromJson(const QJsonValue& value)
     record.connectionID = stringOr(object, "connection_id", QString());
     record.senderUserID = json::optionalString(object, "sender_user_id");
     record.receiverUserID = json::optionalString(object, "receiver_user_id");
-    record.displayName = trimmedOr(object, "display_name", kDefaultDisplayName);
+    record.displayName = trimmedOr(object, "display_name", kDefaultDisplayName, kFriendNameMaxLength);
     record.direction = stringOr(object, "direction", QStringLiteral("OUTGOING"));
-    record.message = trimmedOr(object, "message", QString());
+    record.message = trimmedOr(object, "message", QString(), kFriendMessageMaxLength);
     record.scheduledAt = optionalBackendDate(object, "scheduled_at");
     record.timezone = json::optionalString(object, "timezone");
     record.status = stringOr(object, "status", QStringLiteral("SCHEDULED"));

@@ -16,6 +16,12 @@ namespace vellomark {
 // texts are trimmed; a member of the wrong JSON type, a malformed date or a missing
 // required member throws (JsonDecodingError, BackendDateError for a date), and with it
 // the whole backend call fails. Keys not named here are ignored.
+//
+// Names and reminder texts are bounded as they are read (boundedText), to what the page
+// shows of them: a name to the length a nickname may have, a message to the length the
+// composer lets one be written. A longer one keeps its beginning and ends with "…".
+inline constexpr qsizetype kFriendNameMaxLength = 40;
+inline constexpr qsizetype kFriendMessageMaxLength = 160;
 
 // The user's rules for receiving friend reminders; decoded and sent with the same keys.
 struct FriendReminderSettings {
@@ -59,7 +65,8 @@ struct FriendReminderProfile {
     static FriendReminderProfile fromJson(const QJsonValue& value);
 };
 
-// The person an invite code belongs to. Both members are required and kept as received.
+// The person an invite code belongs to. Both members are required and kept as received
+// (the name bounded).
 struct FriendInvitePreview {
     QString contactUserID;
     QString displayName;
@@ -106,7 +113,7 @@ struct FriendReminderRecord {
     // The other person of the reminder.
     QString displayName = QStringLiteral("Vellomark");
     QString direction = QStringLiteral("OUTGOING");
-    // The reminder text, trimmed.
+    // The reminder text, trimmed and bounded.
     QString message;
     std::optional<QDateTime> scheduledAt;
     std::optional<QString> timezone;
