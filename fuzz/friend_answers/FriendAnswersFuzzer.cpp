@@ -31,12 +31,14 @@ void checkProfile(const QJsonValue& value)
     }
 }
 
-// Names and messages are bounded as they are read.
+// Names and messages are bounded as they are read; a reminder always has an identifier
+// that is the same at every read.
 void checkRecord(const QJsonValue& value)
 {
     const FriendReminderRecord record = FriendReminderRecord::fromJson(value);
     if (graphemeCount(record.displayName) > kFriendNameMaxLength ||
-        graphemeCount(record.message) > kFriendMessageMaxLength) {
+        graphemeCount(record.message) > kFriendMessageMaxLength ||
+        record.reminderID != FriendReminderRecord::fromJson(value).reminderID) {
         __builtin_trap();
     }
 }

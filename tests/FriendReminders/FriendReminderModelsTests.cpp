@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,44 @@ TEST(FriendReminderModelsTest, NamesAndMessagesAreBoundedAsTheyAreRead)
         {QStringLiteral("message"), QStringLiteral("  ") + chinese160 + QStringLiteral(" ")}};
     EXPECT_EQ(FriendReminderRecord::fromJson(fitting).displayName, QString(40, QChar(0x597D)));
     EXPECT_EQ(FriendReminderRecord::fromJson(fitting).message, chinese160);
+}
+
+// A reminder that comes without an identifier gets one made from its content: the same
+// at every fetch, different for another reminder, and unchanged by what changes over a
+// delivery's life.
+TEST(FriendReminderModelsTest, AReminderWithoutAnIdentifierGetsAStableKeyFromItsContent)
+{
+    const char* json = R"({"connection_id": "c1", "sender_user_id": "bob", "receiver_user_id": "alice",
+                           "message": "Tea", "scheduled_at": "2026-12-14T09:30:00Z",
+                           "created_at": "2026-12-14T09:00:00.250Z", "delivery_id": "d1",
+                           "display_name": "Bob", "delivery_state": "SCHEDULED"})";
+    const FriendReminderRecord first = FriendReminderRecord::fromJson(object(json));
+    EXPECT_EQ(first.reminderID, FriendReminderRecord::fromJson(object(json)).reminderID);
+    EXPECT_TRUE(QUuid::fromString(first.reminderID).isNull() == false);
+    EXPECT_EQ(first.reminderID, first.reminderID.toUpper());
+    EXPECT_EQ(first.reminderID.size(), 36);
+
+    QJsonObject later = object(json);
+    later.insert(QStringLiteral("delivery_state"), QStringLiteral("CLAIMED"));
+    later.insert(QStringLiteral("display_name"), QStringLiteral("Bobby"));
+    later.insert(QStringLiteral("scheduled_at"), QStringLiteral("2026-12-14T17:30:00.000+08:00"));
+    EXPECT_EQ(FriendReminderRecord::fromJson(later).reminderID, first.reminderID)
+        << "the same instant, another state and name";
+
+    for (const auto& [key, value] : std::vector<std::pair<const char*, QJsonValue>>{
+             {"message", QStringLiteral("Coffee")},
+             {"sender_user_id", QStringLiteral("carol")},
+             {"connection_id", QStringLiteral("c2")},
+             {"scheduled_at", QStringLiteral("2026-12-14T09:31:00Z")},
+             {"created_at", QJsonValue()}}) {
+        SCOPED_TRACE(key);
+        QJsonObject other = object(json);
+        other.insert(QLatin1String(key), value);
+        EXPECT_NE(FriendReminderRecord::fromJson(other).reminderID, first.reminderID);
+    }
+    QJsonObject given = object(json);
+    given.insert(QStringLiteral("reminder_id"), QStringLiteral("r-1"));
+    EXPECT_EQ(FriendReminderRecord::fromJson(given).reminderID, QStringLiteral("r-1"));
 }
 
 TEST(FriendReminderModelsTest, RecordListsReadNoMoreThanAskedFor)

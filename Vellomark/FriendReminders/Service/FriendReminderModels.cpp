@@ -5,7 +5,9 @@
 #include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -219,12 +221,28 @@ bool FriendReminderRecord::canShowFlightReminder() const
            deliveryID.has_value();
 }
 
+QString FriendReminderRecord::contentKey() const
+{
+    auto date = [](const std::optional<QDateTime>& value) {
+        return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    };
+    auto optional = [](const std::optional<QString>& value) {
+        return value ? QJsonValue(*value) : QJsonValue();
+    };
+    const QJsonArray content{connectionID, optional(senderUserID), optional(receiverUserID),
+                             message,      date(scheduledAt),      date(createdAt)};
+    QByteArray digest = QCryptographicHash::hash(QJsonDocument(content).toJson(QJsonDocument::Compact),
+                                                 QCryptographicHash::Sha256)
+                            .left(16);
+    digest[6] = static_cast<char>((digest[6] & 0x0F) | 0x80); // version 8: made by us
+    digest[8] = static_cast<char>((digest[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    return uuidText(QUuid::fromRfc4122(digest));
+}
+
 FriendReminderRecord FriendReminderRecord::fromJson(const QJsonValue& value)
 {
     const QJsonObject object = requireObject(value);
     FriendReminderRecord record;
-    const auto reminderID = json::optionalString(object, "reminder_id");
-    record.reminderID = reminderID ? *reminderID : newIdentifier();
     record.deliveryID = json::optionalString(object, "delivery_id");
     record.connectionID = stringOr(object, "connection_id", QString());
     record.senderUserID = json::optionalString(object, "sender_user_id");
@@ -238,6 +256,10 @@ FriendReminderRecord FriendReminderRecord::fromJson(const QJsonValue& value)
     record.deliveryState = json::optionalString(object, "delivery_state");
     record.dueAt = optionalBackendDate(object, "due_at");
     record.createdAt = optionalBackendDate(object, "created_at");
+    // A random identifier would make the same reminder a new one at every fetch: listed
+    // again, and added to Today again.
+    const auto reminderID = json::optionalString(object, "reminder_id");
+    record.reminderID = reminderID ? *reminderID : record.contentKey();
     return record;
 }
 

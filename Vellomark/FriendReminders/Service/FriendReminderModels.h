@@ -104,7 +104,8 @@ struct FriendConnection {
 
 // One reminder, sent or received, with the delivery that carries it.
 struct FriendReminderRecord {
-    // A missing one becomes a new UUID.
+    // A missing one becomes a key made from the reminder's content (contentKey), the same
+    // at every fetch.
     QString reminderID;
     std::optional<QString> deliveryID;
     QString connectionID;
@@ -129,6 +130,11 @@ struct FriendReminderRecord {
     // Received (direction "INCOMING" or "RECEIVED"), not awaiting confirmation, and with
     // a delivery identifier: the records that may become flights.
     bool canShowFlightReminder() const;
+    // An identifier made from what stays the same over the reminder's life: connection,
+    // sender, receiver, message, scheduled and creation times (not the name shown, nor
+    // the delivery's state). The first 16 bytes of their SHA-256 in the 36-character form
+    // of a UUID (version 8), upper case.
+    QString contentKey() const;
 
     static FriendReminderRecord fromJson(const QJsonValue& value);
 };
