@@ -144,7 +144,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                                 : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
     friendReminderClient_ = std::make_shared<HTTPFriendReminderClient>(
         &networkSession_, sessionProvider_,
-        HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)));
+        HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)),
+        HTTPFriendReminderClient::Timeouts{}, clock_);
     friendReminderStore_ = std::make_unique<FriendReminderStore>(friendReminderClient_, logger_);
     backendSessionReloader_ = std::make_unique<BackendSessionReloader>(
         sessionProvider_, *friendReminderStore_, clock_, logger_, [weakEnvironment] {

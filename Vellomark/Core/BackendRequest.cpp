@@ -43,6 +43,8 @@ private:
     QPointer<QNetworkReply> reply_;
 };
 
+const QString kTimedOutMessage = QStringLiteral("The request timed out.");
+
 BackendTransportError cancelledError(QNetworkReply::NetworkError code)
 {
     return BackendTransportError(BackendTransportError::Reason::Cancelled, code, QStringLiteral("cancelled"));
@@ -76,7 +78,7 @@ QNetworkRequest makeBackendRequest(const QUrl& url, std::chrono::milliseconds ti
 
 QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, QNetworkRequest request,
                                                 QByteArray verb, QByteArray body, std::stop_token stop,
-                                                std::optional<qint64> maxBodyBytes)
+                                                BackendRequestLimits limits)
 {
     auto* payload = new QBuffer();
     payload->setData(body);
@@ -89,59 +91,91 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
         }
     });
 
-    // A stop is handled on the reply's thread at its next event, never inside the call
-    // that requested it.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    auto cancel = [cancelled, reply] {
+    // Why the transfer was aborted, if it was.
+    enum class Abort { None, Cancelled, TimedOut, TooLarge };
+    auto aborted = std::make_shared<std::atomic<Abort>>(Abort::None);
+    // Aborts on the reply's thread at its next event, never inside the call that asked
+    // for it (a stop request, a clock callback).
+    auto abortLater = [aborted, reply](Abort reason) {
         if (!reply) {
             return;
         }
         QMetaObject::invokeMethod(
             reply.data(),
-            [cancelled, reply] {
-                if (reply && !reply->isFinished()) {
-                    *cancelled = true;
+            [aborted, reply, reason] {
+                if (reply && !reply->isFinished() && *aborted == Abort::None) {
+                    *aborted = reason;
                     reply->abort();
                 }
             },
             Qt::QueuedConnection);
     };
-    std::stop_callback onStop(stop, cancel);
-    auto tooLarge = std::make_shared<bool>(false);
-    if (maxBodyBytes) {
-        const qint64 limit = *maxBodyBytes;
-        auto check = [tooLarge, reply, limit] {
-            if (!reply || reply->isFinished() || *tooLarge) {
-                return;
-            }
+    std::stop_callback onStop(stop, [abortLater] { abortLater(Abort::Cancelled); });
+    std::unique_ptr<ClockTimer> deadline;
+    if (limits.deadline) {
+        Clock& clock = limits.clock ? *limits.clock : SystemClock::shared();
+        deadline = clock.schedule(*limits.deadline, [abortLater] { abortLater(Abort::TimedOut); });
+    }
+    // The header is measured once, when it is complete; the body as it arrives.
+    auto checkSize = [aborted, reply, limits](bool headerComplete) {
+        if (!reply || reply->isFinished() || *aborted != Abort::None) {
+            return;
+        }
+        bool tooLarge = false;
+        if (limits.maxBodyBytes) {
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (reply->bytesAvailable() > limit || (announced.isValid() && announced.toLongLong() > limit)) {
-                *tooLarge = true;
-                reply->abort();
+            tooLarge = reply->bytesAvailable() > *limits.maxBodyBytes ||
+                       (announced.isValid() && announced.toLongLong() > *limits.maxBodyBytes);
+        }
+        if (limits.maxHeaderBytes && headerComplete &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            // The network layer drops every field of a header past its own limits (a field
+            // over 100 KiB, more than 100 fields) and reads on: an answer without a single
+            // field is one of those.
+            const auto fields = reply->rawHeaderPairs();
+            qint64 headerBytes = 0;
+            for (const auto& [name, value] : fields) {
+                headerBytes += name.size() + value.size();
             }
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+            tooLarge = tooLarge || fields.isEmpty() || headerBytes > *limits.maxHeaderBytes;
+        }
+        if (tooLarge) {
+            *aborted = Abort::TooLarge;
+            reply->abort();
+        }
+    };
+    if (limits.maxBodyBytes || limits.maxHeaderBytes) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [checkSize] { checkSize(true); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [checkSize] { checkSize(false); });
     }
     ReplyDone done(reply);
     co_await done;
+    deadline.reset();
 
     if (!reply) {
         throw cancelledError(QNetworkReply::OperationCanceledError); // the network manager is gone
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*cancelled) {
+    switch (aborted->load()) {
+    case Abort::Cancelled:
         throw cancelledError(reply->error());
+    case Abort::TimedOut:
+        throw BackendTransportError(BackendTransportError::Reason::TimedOut, QNetworkReply::TimeoutError,
+                                    kTimedOutMessage);
+    case Abort::TooLarge:
+        throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownContentError,
+                                    kBackendAnswerTooLargeMessage);
+    case Abort::None:
+        break;
     }
-    if (*tooLarge || (maxBodyBytes && reply->bytesAvailable() > *maxBodyBytes)) {
+    if (limits.maxBodyBytes && reply->bytesAvailable() > *limits.maxBodyBytes) {
         throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownContentError,
                                     kBackendAnswerTooLargeMessage);
     }
     if (!status.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            throw BackendTransportError(BackendTransportError::Reason::TimedOut, error,
-                                        QStringLiteral("The request timed out."));
+            throw BackendTransportError(BackendTransportError::Reason::TimedOut, error, kTimedOutMessage);
         }
         throw BackendTransportError(BackendTransportError::Reason::Failed, error,
                                     error == QNetworkReply::NoError

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/AuthSessionProviding.h"
+#include "Core/Clock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -58,16 +59,33 @@ struct BackendResponse {
 // redirect is an answer like any other non-2xx status), an inactivity time-out.
 QNetworkRequest makeBackendRequest(const QUrl& url, std::chrono::milliseconds timeout);
 
-// The message of an answer whose body grew past the caller's limit.
+// The message of an answer whose header or body grew past the caller's limit.
 inline const QString kBackendAnswerTooLargeMessage = QStringLiteral("The server's answer is too large.");
+
+// What one exchange may cost. The request's transfer time-out only ends a transfer that
+// stands still; a server that sends a byte now and then keeps it alive, so callers that
+// must not wait forever give a deadline as well.
+struct BackendRequestLimits {
+    // The longest body: an answer whose body (announced or received) is longer is
+    // aborted as it arrives.
+    std::optional<qint64> maxBodyBytes;
+    // The most bytes of header fields (names and values): a longer header, or one the
+    // network layer could not take at all, is refused when it is complete (the deadline
+    // bounds a header that never completes).
+    std::optional<qint64> maxHeaderBytes;
+    // The longest the whole exchange may take, from the call on (waiting for a connection
+    // included), on `clock` (the system clock when null).
+    std::optional<std::chrono::milliseconds> deadline;
+    Clock* clock = nullptr;
+};
 
 // Sends `request` with `verb` and `body` and waits for the whole answer. Throws
 // BackendTransportError when no HTTP answer came; a stop request aborts the transfer
-// (Reason::Cancelled, message "cancelled"). With `maxBodyBytes`, an answer whose body
-// (announced or received) is longer is aborted as it arrives and fails with
-// Reason::Failed and kBackendAnswerTooLargeMessage.
+// (Reason::Cancelled, message "cancelled"), and so does the deadline (Reason::TimedOut,
+// "The request timed out."). An answer over a size limit fails with Reason::Failed and
+// kBackendAnswerTooLargeMessage.
 QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, QNetworkRequest request,
                                                 QByteArray verb, QByteArray body, std::stop_token stop = {},
-                                                std::optional<qint64> maxBodyBytes = std::nullopt);
+                                                BackendRequestLimits limits = {});
 
 } // namespace vellomark

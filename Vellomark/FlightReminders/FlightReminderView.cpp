@@ -1,5 +1,6 @@
 #include "FlightReminders/FlightReminderView.h"
 
+#include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 #include "FlightReminders/FlightSoundPlayer.h"
 #include "UI/Fonts.h"
@@ -42,7 +43,7 @@ QString primaryActionSymbol(FlightReminderPresentation::Kind kind)
 FlightReminderView::FlightReminderView(TodoTask task, FlightReminderActions actions, Options options,
                                        QWidget* parent)
     : QWidget(parent), task_(std::move(task)), actions_(std::move(actions)), options_(std::move(options)),
-      shownTitle_(bannerTitle(task_.title)),
+      shownTitle_(isolatedText(bannerTitle(task_.title))),
       primaryActionTextWidth_(
           QFontMetricsF(primaryActionFont()).horizontalAdvance(actions_.presentation.primaryTitle()))
 {

@@ -1,5 +1,7 @@
 #include "StatusIsland/StatusIslandHeaderContent.h"
 
+#include "Core/OutsideText.h"
+#include "FlightReminders/PixelPlaneMark.h"
 #include "StatusIsland/StatusIslandCompactCarouselPolicy.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
@@ -71,7 +73,7 @@ StatusIslandHeaderContent::Drawn StatusIslandHeaderContent::drawn() const
 QString StatusIslandHeaderContent::title() const
 {
     const auto task = StatusIslandCompactCarouselPolicy{3}.task(content_.carouselTasks, content_.now);
-    return task ? ui::singleLineText(task->title) : QStringLiteral("Vellomark");
+    return task ? ui::singleLineText(isolatedText(task->title)) : QStringLiteral("Vellomark");
 }
 
 QColor StatusIslandHeaderContent::titleColor() const

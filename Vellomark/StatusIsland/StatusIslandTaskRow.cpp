@@ -1,5 +1,6 @@
 #include "StatusIsland/StatusIslandTaskRow.h"
 
+#include "Core/OutsideText.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
@@ -154,8 +155,9 @@ void StatusIslandTaskRow::paintEvent(QPaintEvent*)
 
     painter.setFont(titleFont);
     painter.setPen(overdue ? StatusIslandStyle::overdueRed() : ui::whiteAt(0.82));
-    painter.drawText(QRectF(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(ui::singleLineText(task_.title), Qt::ElideRight, textWidth));
+    painter.drawText(
+        QRectF(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        isolatedText(titleMetrics.elidedText(ui::singleLineText(task_.title), Qt::ElideRight, textWidth)));
     if (!hasDue) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/Clock.h"
+#include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
 #include "Today/TaskPrioritySummary.h"
@@ -183,7 +184,7 @@ void NextActionCard::refresh()
     complete_->setEnabled(!isLoading_);
     complete_->update();
     source_->setSource(task_.source);
-    title_->setText(task_.title);
+    title_->setText(isolatedText(task_.title));
     title_->setColor(titleColor());
     agent_->setTask(task_.id, now_);
     due_->setVisible(task_.dueAt.has_value());

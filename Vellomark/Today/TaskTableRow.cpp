@@ -1,6 +1,8 @@
 #include "Today/TaskTableRow.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
 #include "Today/TaskPillTexts.h"
@@ -212,7 +214,7 @@ void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunSto
     painter.setPen(titleColor());
     const qreal room = std::max<qreal>(0, c.task.right() - kTaskSpacing - x);
     painter.drawText(QPointF(x, baseline(centreY, metrics)),
-                     metrics.elidedText(ui::singleLineText(task->title), Qt::ElideRight, room));
+                     isolatedText(metrics.elidedText(ui::singleLineText(task->title), Qt::ElideRight, room)));
 
     // Priority and due columns.
     TaskPrioritySummary::paint(painter, c.priority.left(), centreY, c.priority.width() - kTaskSpacing,

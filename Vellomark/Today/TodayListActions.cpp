@@ -1,5 +1,6 @@
 #include "Today/TodayListActions.h"
 
+#include "Core/OutsideText.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
 #include "FlightReminders/FlightReminderRequests.h"
@@ -89,7 +90,8 @@ void TodayListActions::toggleTask(TodoTask task)
         return;
     }
     const AppCopy copy = services_.copy();
-    showFeedback(copy.pick("Completed ", "已完成 ") + task.title, TaskFeedback::Action::undoDone(id));
+    showFeedback(copy.pick("Completed ", "已完成 ") + isolatedText(task.title),
+                 TaskFeedback::Action::undoDone(id));
     services_.telemetry.track(TelemetryEvent::TaskCompleted,
                               {{kSurface, TelemetryProperty::publicText(kTodayList)}});
 }
@@ -100,7 +102,8 @@ void TodayListActions::deleteTask(TodoTask task)
     TaskStore& store = services_.taskStore;
     mutate(id, [&store, id] { store.softDelete(id); });
     const AppCopy copy = services_.copy();
-    showFeedback(copy.pick("Deleted ", "已删除 ") + task.title, TaskFeedback::Action::restoreDeleted(id));
+    showFeedback(copy.pick("Deleted ", "已删除 ") + isolatedText(task.title),
+                 TaskFeedback::Action::restoreDeleted(id));
 }
 
 void TodayListActions::snoozeTask(TodoTask task)
@@ -108,7 +111,7 @@ void TodayListActions::snoozeTask(TodoTask task)
     const QUuid id = task.id;
     TaskStore& store = services_.taskStore;
     mutate(id, [&store, id] { store.snooze(id, kSnoozeMinutes); });
-    showFeedback(services_.copy().snoozedTask(task.title));
+    showFeedback(services_.copy().snoozedTask(isolatedText(task.title)));
 }
 
 void TodayListActions::showFeedback(const QString& message, std::optional<TaskFeedback::Action> action)

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,86 @@ TEST(FriendReminderModelsTest, ConnectionAndRecordDefaults)
     EXPECT_EQ(record.id(), record.reminderID);
     EXPECT_EQ(FriendReminderRecord::fromJson(object(R"({"reminder_id": "r", "delivery_id": "d"})")).id(),
               QStringLiteral("d"));
+}
+
+// Names and messages of any length are cut as they are read to what the page shows:
+// names to 40 characters, messages to 160, the last one "…" when something was cut.
+TEST(FriendReminderModelsTest, NamesAndMessagesAreBoundedAsTheyAreRead)
+{
+    const QString million(1'000'000, QLatin1Char('x'));
+    const QString name40 = QString(39, QLatin1Char('x')) + QChar(0x2026);
+    const QString message160 = QString(159, QLatin1Char('x')) + QChar(0x2026);
+    const QJsonObject huge{{QStringLiteral("display_name"), million},
+                           {QStringLiteral("nickname"), million},
+                           {QStringLiteral("message"), million},
+                           {QStringLiteral("contact_user_id"), QStringLiteral("u")}};
+    EXPECT_EQ(FriendConnection::fromJson(huge).displayName, name40);
+    EXPECT_EQ(FriendReminderRecord::fromJson(huge).displayName, name40);
+    EXPECT_EQ(FriendReminderRecord::fromJson(huge).message, message160);
+    EXPECT_EQ(FriendReminderProfile::fromJson(huge).nickname, name40);
+    EXPECT_EQ(FriendInvitePreview::fromJson(huge).displayName, name40);
+
+    // What fits is kept whole, counted in characters as the user sees them.
+    const QString chinese160 = QString(160, QChar(0x597D));
+    const QJsonObject fitting{
+        {QStringLiteral("display_name"), QString(40, QChar(0x597D))},
+        {QStringLiteral("message"), QStringLiteral("  ") + chinese160 + QStringLiteral(" ")}};
+    EXPECT_EQ(FriendReminderRecord::fromJson(fitting).displayName, QString(40, QChar(0x597D)));
+    EXPECT_EQ(FriendReminderRecord::fromJson(fitting).message, chinese160);
+}
+
+// A reminder that comes without an identifier gets one made from its content: the same
+// at every fetch, different for another reminder, and unchanged by what changes over a
+// delivery's life.
+TEST(FriendReminderModelsTest, AReminderWithoutAnIdentifierGetsAStableKeyFromItsContent)
+{
+    const char* json = R"({"connection_id": "c1", "sender_user_id": "bob", "receiver_user_id": "alice",
+                           "message": "Tea", "scheduled_at": "2026-12-14T09:30:00Z",
+                           "created_at": "2026-12-14T09:00:00.250Z", "delivery_id": "d1",
+                           "display_name": "Bob", "delivery_state": "SCHEDULED"})";
+    const FriendReminderRecord first = FriendReminderRecord::fromJson(object(json));
+    EXPECT_EQ(first.reminderID, FriendReminderRecord::fromJson(object(json)).reminderID);
+    EXPECT_TRUE(QUuid::fromString(first.reminderID).isNull() == false);
+    EXPECT_EQ(first.reminderID, first.reminderID.toUpper());
+    EXPECT_EQ(first.reminderID.size(), 36);
+
+    QJsonObject later = object(json);
+    later.insert(QStringLiteral("delivery_state"), QStringLiteral("CLAIMED"));
+    later.insert(QStringLiteral("display_name"), QStringLiteral("Bobby"));
+    later.insert(QStringLiteral("scheduled_at"), QStringLiteral("2026-12-14T17:30:00.000+08:00"));
+    EXPECT_EQ(FriendReminderRecord::fromJson(later).reminderID, first.reminderID)
+        << "the same instant, another state and name";
+
+    for (const auto& [key, value] : std::vector<std::pair<const char*, QJsonValue>>{
+             {"message", QStringLiteral("Coffee")},
+             {"sender_user_id", QStringLiteral("carol")},
+             {"connection_id", QStringLiteral("c2")},
+             {"scheduled_at", QStringLiteral("2026-12-14T09:31:00Z")},
+             {"created_at", QJsonValue()}}) {
+        SCOPED_TRACE(key);
+        QJsonObject other = object(json);
+        other.insert(QLatin1String(key), value);
+        EXPECT_NE(FriendReminderRecord::fromJson(other).reminderID, first.reminderID);
+    }
+    QJsonObject given = object(json);
+    given.insert(QStringLiteral("reminder_id"), QStringLiteral("r-1"));
+    EXPECT_EQ(FriendReminderRecord::fromJson(given).reminderID, QStringLiteral("r-1"));
+}
+
+TEST(FriendReminderModelsTest, RecordListsReadNoMoreThanAskedFor)
+{
+    QJsonArray records;
+    for (int i = 0; i < 30; ++i) {
+        records.append(QJsonObject{{QStringLiteral("reminder_id"), QString::number(i)}});
+    }
+    records.append(QStringLiteral("not a record, and never read"));
+    const QJsonObject data{{QStringLiteral("deliveries"), records}, {QStringLiteral("reminders"), records}};
+    const auto due = decodeFriendReminderDeliveriesResponse(data, 20);
+    ASSERT_EQ(due.size(), 20);
+    EXPECT_EQ(due.last().reminderID, QStringLiteral("19"));
+    EXPECT_EQ(decodeFriendRemindersResponse(data, 0).size(), 0);
+    EXPECT_THROW(decodeFriendRemindersResponse(data), JsonDecodingError) << "without a limit, all are read";
+    EXPECT_THROW(decodeFriendRemindersResponse(data, 31), JsonDecodingError);
 }
 
 TEST(FriendReminderModelsTest, RequestDirectionsAndFlightEligibility)

@@ -170,5 +170,82 @@ TEST_F(FriendReminderPollingSchedulerTest, TheLoopEndsWithoutASessionAndARestart
     EXPECT_EQ(clock.pendingCount(), 0);
 }
 
+// A backend that answers 5,000 due deliveries to a poll that asked for 20: twenty are
+// taken and handed over 7.35 s apart, and the next poll comes 45 s after the last pause;
+// the rest wait on the backend for later polls.
+TEST_F(FriendReminderPollingSchedulerTest, AFloodIsTakenTwentyAtATimeAtTheFlightPace)
+{
+    backend.intercept([this](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+        duePolls += request.target.contains("deliveries/due") ? 1 : 0;
+        return std::nullopt;
+    });
+    backend.setHostility(FakeFriendReminderBackend::Hostility::Flood);
+    backend.addReminders(QStringLiteral("bob"), QStringLiteral("alice"), 5000,
+                         QDateTime::currentDateTimeUtc().addSecs(-60));
+    auto scheduler = makeScheduler();
+    scheduler->start();
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; }));
+    EXPECT_EQ(store.dueDeliveries().size(), 20) << "no more than was asked for";
+    EXPECT_LE(store.records().size(), FriendReminderStore::kMaxRecords);
+    for (int shownCount = 1; shownCount <= 20; ++shownCount) {
+        ASSERT_TRUE(test::waitUntil([&] { return handed.size() == shownCount; }));
+        ASSERT_TRUE(waitForPause());
+        EXPECT_EQ(duePolls, 1);
+        clock.advance(FriendReminderPollingScheduler::kCascadeDelay);
+    }
+    ASSERT_TRUE(waitForPause());
+    ASSERT_EQ(handed.size(), 20);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); }));
+    clock.advance(FriendReminderPollingScheduler::kBaseInterval - 1ms);
+    EXPECT_EQ(duePolls, 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 21; })) << "the next poll, by the schedule";
+    EXPECT_EQ(duePolls, 2);
+    EXPECT_EQ(store.dueDeliveries().size(), 20);
+    ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
+}
+
+// A poll that a dripping server holds fails at its deadline like any other failure: the
+// back-off follows, and the first poll after the server recovers delivers.
+TEST(FriendReminderPollingSchedulerHostileTest, AStalledPollFailsAtItsDeadlineAndTheScheduleRecovers)
+{
+    test::FakeClock clock;
+    const HTTPFriendReminderClient::Timeouts timeouts{};
+    test::FriendBackendFixture fixture(true, timeouts, clock);
+    FakeFriendReminderBackend& backend = fixture.backend;
+    backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Tea"),
+                        QDateTime::currentDateTimeUtc().addSecs(-60));
+    backend.setHostility(FakeFriendReminderBackend::Hostility::Slow, 20);
+    auto duePolls = [&] {
+        const auto requests = backend.server().requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const FakeBackend::Request& request) {
+            return request.target.contains("deliveries/due");
+        });
+    };
+    FriendReminderStore store{fixture.client, PrivacyLogger()};
+    QStringList handed;
+    FriendReminderPollingScheduler scheduler(
+        store, PrivacyLogger(), clock, [] { return true; },
+        [&](const FriendReminderRecord& record) {
+            handed.append(record.message);
+            return shown();
+        });
+    scheduler.start();
+    ASSERT_TRUE(test::waitUntil([&] { return duePolls() == 1; }));
+    clock.advance(timeouts.standardTotal);
+    ASSERT_TRUE(test::waitUntil([&] { return scheduler.consecutiveFailures() == 1; }))
+        << "the held poll failed at its deadline";
+    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("The request timed out."));
+
+    backend.setHostility(FakeFriendReminderBackend::Hostility::None);
+    clock.advance(FriendReminderPollingScheduler::waitAfter(1) - 1ms);
+    EXPECT_EQ(duePolls(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; })) << "the next poll, by the schedule";
+    EXPECT_EQ(handed, QStringList{QStringLiteral("Tea")});
+    ASSERT_TRUE(test::waitUntil([&] { return store.pollingErrorMessage() == std::nullopt; }));
+}
+
 } // namespace
 } // namespace vellomark

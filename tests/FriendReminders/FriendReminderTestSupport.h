@@ -30,13 +30,16 @@ public:
 
 // The real client against the fake backend, signed in as Alice.
 struct FriendBackendFixture {
-    explicit FriendBackendFixture(bool paired = true, HTTPFriendReminderClient::Timeouts timeouts =
-                                                          HTTPFriendReminderClient::Timeouts{})
+    explicit FriendBackendFixture(
+        bool paired = true,
+        HTTPFriendReminderClient::Timeouts timeouts = HTTPFriendReminderClient::Timeouts{},
+        Clock& clock = SystemClock::shared())
         : backend(paired)
     {
         session->session = AuthSession{FakeFriendReminderBackend::kAliceAuthorization};
         client = std::make_shared<HTTPFriendReminderClient>(
-            network.get(), session, HTTPFriendReminderClient::Endpoints::on(backend.baseURL()), timeouts);
+            network.get(), session, HTTPFriendReminderClient::Endpoints::on(backend.baseURL()), timeouts,
+            clock);
     }
     // Requests still open end with the network manager; their callers finish before the test
     // does.

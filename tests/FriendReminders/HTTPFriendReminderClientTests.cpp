@@ -2,7 +2,9 @@
 #include "Core/BackendRequest.h"
 #include "Core/VellomarkError.h"
 #include "FriendReminders/FriendReminderTestSupport.h"
+#include "support/FakeClock.h"
 #include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -260,6 +262,81 @@ TEST_F(HTTPFriendReminderClientTest, AnswersTooLargeOrNotHttpAndRedirectsFail)
         return std::optional(response);
     });
     EXPECT_ANY_THROW(awaitTask(client.fetchProfile()));
+}
+
+// A server that drips its answer, or sends a header or body without end, holds no call
+// past its deadline, and a header larger than the limit is refused. The transfer time-out
+// is set out of reach, so only the deadline can end a call that keeps receiving bytes.
+TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineAndRefusesHugeAnswers)
+{
+    using Hostility = FakeFriendReminderBackend::Hostility;
+    struct Case {
+        const char* name;
+        Hostility hostility;
+        std::function<void(FakeBackend::Response&)> change; // of the backend's answer
+        bool endsAtDeadline;
+        QString message;
+    };
+    const QString timedOut = QStringLiteral("The request timed out.");
+    const qint64 limit = HTTPFriendReminderClient::kMaxHeaderBytes;
+    const std::vector<Case> cases{
+        {"one byte now and then", Hostility::Slow, {}, true, timedOut},
+        {"a header without end", Hostility::HugeHeader, {}, true, timedOut},
+        {"a body without end", Hostility::HugeBody, {}, false, kBackendAnswerTooLargeMessage},
+        {"one header field four times the limit", Hostility::None,
+         [&](FakeBackend::Response& answer) { answer.headerPaddingBytes = 4 * limit; }, false,
+         kBackendAnswerTooLargeMessage},
+        {"forty fields of 2 KiB", Hostility::None,
+         [](FakeBackend::Response& answer) {
+             for (int i = 0; i < 40; ++i) {
+                 answer.headers.append({"X-Field-" + QByteArray::number(i), QByteArray(2048, 'a')});
+             }
+         },
+         false, kBackendAnswerTooLargeMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeClock clock;
+        const HTTPFriendReminderClient::Timeouts timeouts{600s, 600s, 30s, 40s};
+        test::FriendBackendFixture fixture(true, timeouts, clock);
+        fixture.backend.setHostility(c.hostility, 20);
+        fixture.backend.intercept([&](const FakeBackend::Request&) -> std::optional<FakeBackend::Response> {
+            if (!c.change) {
+                return std::nullopt;
+            }
+            FakeBackend::Response answer =
+                FakeBackend::Response::json(200, FakeFriendReminderBackend::success(QJsonObject{
+                                                     {QStringLiteral("deliveries"), QJsonArray()}}));
+            c.change(answer);
+            return answer;
+        });
+
+        bool done = false;
+        std::optional<BackendTransportError> failure;
+        auto watch = [&](QCoro::Task<QList<FriendReminderRecord>> call) -> QCoro::Task<void> {
+            try {
+                co_await std::move(call);
+            } catch (const BackendTransportError& error) {
+                failure = error;
+            } catch (...) {
+            }
+            done = true;
+        };
+        auto watching = watch(fixture.client->fetchDueDeliveries(std::nullopt, 20));
+        ASSERT_TRUE(fixture.backend.server().waitForRequests(1));
+        if (c.endsAtDeadline) {
+            clock.advance(30s - 1ms);
+            test::waitUntil([&] { return done; }, 200);
+            EXPECT_FALSE(done) << "still receiving before the deadline";
+            clock.advance(1ms);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return done; }));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(QString::fromUtf8(failure->what()), c.message);
+        EXPECT_EQ(failure->reason(), c.endsAtDeadline ? BackendTransportError::Reason::TimedOut
+                                                      : BackendTransportError::Reason::Failed);
+        EXPECT_EQ(clock.pendingCount(), 0) << "the deadline goes with the call";
+    }
 }
 
 TEST(HTTPFriendReminderClientTimeoutTest, EachOperationUsesItsLimit)

@@ -20,6 +20,7 @@
 #include "UI/LazyRowList.h"
 #include "UI/SheetPresenter.h"
 #include "UI/SymbolButton.h"
+#include "UI/TextLabel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/RenderOutput.h"
@@ -27,6 +28,7 @@
 #include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,36 @@ TEST_F(FriendListViewTest, AcceptAndRejectAnswerADeliveryWaitingForApproval)
     EXPECT_EQ(client->deliveryActions[1].deliveryID, "d-rem-2");
     EXPECT_EQ(client->deliveryActions[1].action, FriendReminderDeliveryAction::Rejected);
     EXPECT_EQ(friendFlights, QStringList({"rem-1"}));
+}
+
+// A name that ends in a right-to-left override: the row's "<name> to me" still reads
+// left to right after the name, and the override itself is not shown.
+TEST_F(FriendListViewTest, ANameCannotReorderTheTextAroundIt)
+{
+    client->records = {received("rem-1", QStringLiteral("Ann\u202E"), [](FriendReminderRecord& r) {
+        r.message = QStringLiteral("\u202Egnp.exe");
+    })};
+    FriendRemindersContent& content = show();
+    const QList<FriendReminderRecordRow*> rows = content.recordsPanel()->rows();
+    ASSERT_EQ(rows.size(), 1);
+    const QString direction = rows[0]->texts()[0];
+    EXPECT_FALSE(direction.contains(QChar(0x202E)));
+
+    QTextLayout layout(direction, QFont());
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    const int to = static_cast<int>(direction.indexOf(QStringLiteral("to me")));
+    ASSERT_GE(to, 0);
+    EXPECT_LT(line.cursorToX(to), line.cursorToX(to + 3)) << "\"to\" stands left of \"me\"";
+
+    const auto labels = rows[0]->findChildren<ui::TextLabel*>();
+    const bool messageShownAsWritten = std::any_of(labels.cbegin(), labels.cend(), [](ui::TextLabel* label) {
+        return label->text().contains(QStringLiteral("gnp.exe")) && !label->text().contains(QChar(0x202E));
+    });
+    EXPECT_TRUE(messageShownAsWritten);
 }
 
 TEST_F(FriendListViewTest, AddToTodayCreatesExactlyOneTaskThroughTheEditor)

@@ -1,3 +1,4 @@
+#include "Core/OutsideText.h"
 #include "FakeFriendReminderClient.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendAvatar.h"
@@ -319,7 +320,7 @@ TEST_F(FriendPageTest, OutsideTextIsPlain)
     FriendRemindersContent& content = show();
     for (auto* label : content.findChildren<ui::TextLabel*>()) {
         if (label->text().contains(QStringLiteral("<img"))) {
-            EXPECT_EQ(label->text(), kMarkup);
+            EXPECT_EQ(label->text(), isolatedText(kMarkup));
             if (!label->toolTip().isEmpty()) {
                 EXPECT_FALSE(label->toolTip().contains(QStringLiteral("<img")));
             }

@@ -1,3 +1,4 @@
+#include "Core/OutsideText.h"
 #include "StatusIsland/StatusIslandExpandedContent.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
 #include "StatusIsland/StatusIslandHeaderContent.h"
@@ -119,7 +120,7 @@ TEST(StatusIslandContentTest, HeaderAndRowsFollowDeadlinesAndLanguage)
     EXPECT_EQ(header.badgeTextColor(), QColor(Qt::black));
 
     header.setContent({{late, later}, {later}, true, false, now}, metrics);
-    EXPECT_EQ(header.title(), QStringLiteral("Later"));
+    EXPECT_EQ(header.title(), isolatedText(QStringLiteral("Later")));
     EXPECT_EQ(header.titleColor(), QColor::fromRgbF(1, 1, 1, 0.94f))
         << "only the named task colours the title";
     EXPECT_EQ(header.badgeFill(), StatusIslandStyle::alertRed());

@@ -1,3 +1,4 @@
+#include "Core/OutsideText.h"
 #include "StatusIsland/StatusIslandExpandedContent.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
 #include "StatusIsland/StatusIslandHeaderContent.h"
@@ -104,7 +105,7 @@ TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
     const TodoTask late = islandTask(QStringLiteral("Late"), now.addSecs(-30), now.addSecs(-600));
     world.tasks.setTasks({plain});
     settle();
-    EXPECT_EQ(headerTitle(), QStringLiteral("Write <b>report</b>"));
+    EXPECT_EQ(headerTitle(), isolatedText(QStringLiteral("Write <b>report</b>")));
     EXPECT_EQ(surface().toolTip(), ui::plainToolTip(QStringLiteral("Write <b>report</b>")));
     EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("1"));
 
@@ -124,7 +125,7 @@ TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
     settle();
     EXPECT_EQ(surface().taskLists().orderedActiveTasks.first().title, QStringLiteral("Agent turn"));
     for (int slot = 0; slot < 3; ++slot) {
-        EXPECT_EQ(headerTitle(), QStringLiteral("Agent turn"));
+        EXPECT_EQ(headerTitle(), isolatedText(QStringLiteral("Agent turn")));
         world.clock.advance(3s);
     }
     EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("3"));

@@ -1,4 +1,5 @@
-#include "UI/VellomarkTheme.h"
+#include "Confirmation/VellomarkTheme.h"
+#include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/NextActionCard.h"
 #include "Today/RowIconButton.h"
@@ -151,7 +152,7 @@ TEST_F(TaskListTableTest, OutsideTextIsShownLiterally)
 
     NextActionCard card(services.runs, services.language, services.clock, {});
     card.setTask(task, todayNow(), false);
-    EXPECT_EQ(card.titleLabel()->text(), kMarkupTitle);
+    EXPECT_EQ(card.titleLabel()->text(), isolatedText(kMarkupTitle));
     for (QLabel* label : card.findChildren<QLabel*>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }

@@ -1,3 +1,4 @@
+#include "Core/OutsideText.h"
 #include "Today/TodayListActions.h"
 #include "TodayActionFakes.h"
 #include "support/TestEnvironment.h"
@@ -44,13 +45,32 @@ protected:
     std::unique_ptr<TodayListActions> actions;
 };
 
+// A title from outside (a friend's reminder, a calendar item) that ends in a right-to-left
+// override: the messages around it still read in their own order.
+class TodayListActionsOutsideTitleTest : public TodayListActionsTest {
+protected:
+    TodoTaskList seed() override { return {todayTask(QStringLiteral("Tea\u202E"))}; }
+};
+
+TEST_F(TodayListActionsOutsideTitleTest, ATitleCannotReorderTheMessageAroundIt)
+{
+    actions->toggleTask(task(0));
+    ASSERT_TRUE(actions->feedback());
+    EXPECT_EQ(actions->feedback()->message, QStringLiteral("Completed \u2068Tea\u2069"));
+    actions->undo();
+    actions->snoozeTask(task(0));
+    ASSERT_TRUE(actions->feedback());
+    EXPECT_EQ(actions->feedback()->message, QStringLiteral("Snoozed \u2068Tea\u2069 for 10 minutes."));
+}
+
 TEST_F(TodayListActionsTest, CompletingShowsTheMessageWithUndoForTwoSecondsAndRecordsIt)
 {
     const TodoTask rent = task(0);
     actions->toggleTask(rent);
     EXPECT_EQ(task(0).status, TodoTaskStatus::Done);
     ASSERT_TRUE(actions->feedback());
-    EXPECT_EQ(actions->feedback()->message, QStringLiteral("Completed Pay rent"));
+    EXPECT_EQ(actions->feedback()->message,
+              QStringLiteral("Completed ") + isolatedText(QStringLiteral("Pay rent")));
     EXPECT_EQ(actions->feedback()->action, TaskFeedback::Action::undoDone(rent.id));
     ASSERT_EQ(services->telemetry.of(TelemetryEvent::TaskCompleted).size(), 1u);
     EXPECT_EQ(services->telemetry.of(TelemetryEvent::TaskCompleted)[0].properties.at(QStringLiteral("surface")),
@@ -98,14 +118,16 @@ TEST_F(TodayListActionsTest, DeleteOffersRestoreAndSnoozeOnlySays)
     language = AppLanguage::Chinese;
     actions->deleteTask(task(1));
     ASSERT_TRUE(task(1).deletedAt);
-    EXPECT_EQ(actions->feedback()->message, QStringLiteral(u"已删除 Buy milk"));
+    EXPECT_EQ(actions->feedback()->message,
+              QStringLiteral(u"已删除 ") + isolatedText(QStringLiteral("Buy milk")));
     actions->undo();
     EXPECT_FALSE(task(1).deletedAt);
 
     actions->snoozeTask(task(0));
     EXPECT_EQ(task(0).status, TodoTaskStatus::Snoozed);
     EXPECT_EQ(task(0).dueAt, todayNow().addSecs(600));
-    EXPECT_EQ(actions->feedback()->message, AppCopy{AppLanguage::Chinese}.snoozedTask(QStringLiteral("Pay rent")));
+    EXPECT_EQ(actions->feedback()->message,
+              AppCopy{AppLanguage::Chinese}.snoozedTask(isolatedText(QStringLiteral("Pay rent"))));
     EXPECT_FALSE(actions->feedback()->action);
     EXPECT_TRUE(services->telemetry.of(TelemetryEvent::TaskCompleted).empty());
 }

@@ -2,6 +2,7 @@
 #include "Core/NotificationHub.h"
 #include "UI/VellomarkModalShell.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Core/OutsideText.h"
 #include "Today/AgentSourceToolbar.h"
 #include "Today/CalendarSourceToolbar.h"
 #include "Today/EmptyTaskCard.h"
@@ -158,7 +159,8 @@ TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds
     auto page = makePage();
     page->nextActionCard()->completeButton()->click();
     ASSERT_TRUE(page->feedbackBar()->isVisible());
-    EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Completed Pay rent"));
+    EXPECT_EQ(page->feedbackBar()->message(),
+              QStringLiteral("Completed ") + isolatedText(QStringLiteral("Pay rent")));
     EXPECT_TRUE(page->feedbackBar()->undoButton()->isVisibleTo(page->feedbackBar()));
     EXPECT_EQ(test::titles(page->table()->tasks()), QStringList{QStringLiteral("Pay rent")});
     page->feedbackBar()->undoButton()->click();

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <limits>
+
 namespace vellomark::test {
 
 namespace {
@@ -27,6 +29,51 @@ QByteArray reasonPhrase(int status)
 }
 
 } // namespace
+
+// The bytes of one answer, handed out in pieces: literal text and runs of one filler byte
+// that are made only when they are sent.
+class FakeBackend::Outgoing {
+public:
+    void append(const QByteArray& bytes) { pieces_.append({bytes, ' ', 0}); }
+    void appendFiller(char filler, qint64 count)
+    {
+        if (count != 0) {
+            pieces_.append({{}, filler, count});
+        }
+    }
+    bool atEnd() const { return pieces_.isEmpty(); }
+    // At most `size` of the next bytes.
+    QByteArray take(qint64 size)
+    {
+        QByteArray taken;
+        while (!pieces_.isEmpty() && taken.size() < size) {
+            Piece& piece = pieces_.first();
+            const qint64 wanted = size - taken.size();
+            if (piece.count == 0) {
+                taken += piece.bytes.left(wanted);
+                piece.bytes.remove(0, std::min<qint64>(wanted, piece.bytes.size()));
+                if (piece.bytes.isEmpty()) {
+                    pieces_.removeFirst();
+                }
+                continue;
+            }
+            const qint64 run = piece.count == Response::kEndless ? wanted : std::min(wanted, piece.count);
+            taken += QByteArray(run, piece.filler);
+            if (piece.count != Response::kEndless && (piece.count -= run) == 0) {
+                pieces_.removeFirst();
+            }
+        }
+        return taken;
+    }
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        char filler;
+        qint64 count; // of filler bytes; 0 for literal text
+    };
+    QList<Piece> pieces_;
+};
 
 QJsonObject FakeBackend::Request::json() const
 {
@@ -148,20 +195,67 @@ void FakeBackend::read(QTcpSocket* socket)
 
 void FakeBackend::answer(QTcpSocket* socket, const Response& response)
 {
-    QByteArray bytes = response.raw;
-    if (bytes.isEmpty()) {
-        bytes =
-            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-        bytes += "Content-Type: " + response.contentType + "\r\n";
-        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        bytes += "Connection: close\r\n";
-        for (const auto& [name, value] : response.headers) {
-            bytes += name + ": " + value + "\r\n";
-        }
-        bytes += "\r\n" + response.body;
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        socket->disconnectFromHost();
+        return;
     }
-    socket->write(bytes);
-    socket->disconnectFromHost();
+    const bool streamedBody = response.trailingBodyBytes != 0;
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    if (!streamedBody) {
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+    head += "Connection: close\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    auto outgoing = std::make_shared<Outgoing>();
+    outgoing->append(head);
+    if (response.headerPaddingBytes != 0) {
+        outgoing->append("X-Padding: ");
+        outgoing->appendFiller('a', response.headerPaddingBytes);
+        outgoing->append("\r\n");
+    }
+    outgoing->append("\r\n");
+    if (response.dripIntervalMs > 0) {
+        // The header at once, then the body byte by byte.
+        socket->write(outgoing->take(std::numeric_limits<int>::max()));
+        outgoing = std::make_shared<Outgoing>();
+    }
+    outgoing->append(response.body);
+    outgoing->appendFiller(' ', response.trailingBodyBytes);
+    stream(socket, std::move(outgoing), response.dripIntervalMs);
+}
+
+void FakeBackend::stream(QTcpSocket* socket, std::shared_ptr<Outgoing> outgoing, int dripIntervalMs)
+{
+    if (dripIntervalMs > 0) {
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket, outgoing, drip] {
+            if (outgoing->atEnd()) {
+                drip->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(outgoing->take(1));
+        });
+        drip->start(dripIntervalMs);
+        return;
+    }
+    // Writes while the client keeps up, so an endless answer costs little memory here.
+    constexpr qint64 kPiece = 64 * 1024;
+    auto pump = [socket, outgoing] {
+        while (!outgoing->atEnd() && socket->bytesToWrite() < 4 * kPiece) {
+            socket->write(outgoing->take(kPiece));
+        }
+        if (outgoing->atEnd()) {
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }
 
 } // namespace vellomark::test

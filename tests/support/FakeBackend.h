@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -53,6 +54,16 @@ public:
         bool withheld = false;
         // Send these bytes instead of an HTTP answer.
         QByteArray raw;
+        // Hostile answers, made up as they are sent so that none is held in memory:
+        // a header field "X-Padding" of this many bytes before the blank line; this many
+        // spaces after the body (its length is then not announced, and the answer ends
+        // when the connection closes); and the body one byte at a time this many
+        // milliseconds apart, after a header sent at once. kEndless never ends (not for
+        // the padding of a dripped answer).
+        qint64 headerPaddingBytes = 0;
+        qint64 trailingBodyBytes = 0;
+        int dripIntervalMs = 0;
+        static constexpr qint64 kEndless = -1;
 
         static Response json(int status, const QJsonObject& body);
         static Response text(int status, const QByteArray& body);
@@ -86,6 +97,8 @@ private:
     void accept();
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Response& response);
+    class Outgoing;
+    void stream(QTcpSocket* socket, std::shared_ptr<Outgoing> outgoing, int dripIntervalMs);
 
     QTcpServer server_;
     Handler handler_;

@@ -127,6 +127,14 @@ FakeFriendReminderBackend::Reminder& FakeFriendReminderBackend::addReminder(cons
     return reminders_.first();
 }
 
+void FakeFriendReminderBackend::addReminders(const QString& sender, const QString& receiver, int count,
+                                             const QDateTime& scheduledAt)
+{
+    for (int i = 1; i <= count; ++i) {
+        addReminder(sender, receiver, QStringLiteral("Flood %1").arg(i), scheduledAt);
+    }
+}
+
 QJsonObject FakeFriendReminderBackend::profileJson(const User& user) const
 {
     qint64 incoming = 0, outgoing = 0, contacts = 0, sentToday = 0, receivedToday = 0;
@@ -200,6 +208,27 @@ QJsonObject FakeFriendReminderBackend::reminderJson(const Reminder& reminder, co
 }
 
 FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Request& request)
+{
+    Response response = serve(request);
+    switch (hostility_) {
+    case Hostility::Slow:
+        response.dripIntervalMs = dripIntervalMs_;
+        response.trailingBodyBytes = Response::kEndless;
+        break;
+    case Hostility::HugeHeader:
+        response.headerPaddingBytes = Response::kEndless;
+        break;
+    case Hostility::HugeBody:
+        response.trailingBodyBytes = Response::kEndless;
+        break;
+    case Hostility::None:
+    case Hostility::Flood:
+        break;
+    }
+    return response;
+}
+
+FakeBackend::Response FakeFriendReminderBackend::serve(const FakeBackend::Request& request)
 {
     if (intercept_) {
         if (auto own = intercept_(request)) {
@@ -416,7 +445,7 @@ FakeBackend::Response FakeFriendReminderBackend::route(const User& user, const Q
                               reminder.deliveryState == QLatin1String("CLAIMED") ||
                               (reminder.deliveryState == QLatin1String("SNOOZED"));
             if (reminder.receiver == user.id && reminder.status == QLatin1String("SCHEDULED") && open &&
-                reminder.scheduledAt <= at && due.size() < limit) {
+                reminder.scheduledAt <= at && (due.size() < limit || hostility_ == Hostility::Flood)) {
                 reminder.deliveryState = QStringLiteral("CLAIMED");
                 due.append(reminderJson(reminder, user.id));
             }

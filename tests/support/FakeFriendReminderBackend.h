@@ -58,6 +58,19 @@ public:
         QDateTime createdAt;
     };
 
+    // Ways the backend can misbehave, for the hostile tests and the program's --hostile.
+    enum class Hostility {
+        None,
+        // Each answer's header comes at once, then its body a byte at a time, without end.
+        Slow,
+        // Each answer's header never ends.
+        HugeHeader,
+        // Each answer's body never ends.
+        HugeBody,
+        // The due-deliveries call answers every due reminder, whatever limit it was asked for.
+        Flood,
+    };
+
     // An answer of the test's own, or nothing to let the backend answer.
     using Intercept = std::function<std::optional<FakeBackend::Response>(const FakeBackend::Request&)>;
     using Now = std::function<QDateTime()>;
@@ -70,11 +83,20 @@ public:
     void intercept(Intercept intercept) { intercept_ = std::move(intercept); }
     // The backend's "now" (by default the wall clock).
     void setNow(Now now) { now_ = std::move(now); }
+    // `dripIntervalMs`: the pause between two bytes of a slow answer.
+    void setHostility(Hostility hostility, int dripIntervalMs = 10'000)
+    {
+        hostility_ = hostility;
+        dripIntervalMs_ = dripIntervalMs;
+    }
 
     // A reminder from `sender` to `receiver` (user ids "alice", "bob") over their
     // connection, due at `scheduledAt`. Needs the two to be contacts.
     Reminder& addReminder(const QString& sender, const QString& receiver, const QString& message,
                           const QDateTime& scheduledAt);
+    // `count` of them, numbered in their messages ("Flood 1", ...).
+    void addReminders(const QString& sender, const QString& receiver, int count,
+                      const QDateTime& scheduledAt);
 
     QMap<QString, User>& users() { return users_; }
     QList<Connection>& connections() { return connections_; }
@@ -86,6 +108,7 @@ public:
 
 private:
     FakeBackend::Response answer(const FakeBackend::Request& request);
+    FakeBackend::Response serve(const FakeBackend::Request& request);
     FakeBackend::Response route(const User& user, const QByteArray& method, const QStringList& path,
                                 const QMap<QString, QString>& query, const QJsonObject& body);
     QJsonObject profileJson(const User& user) const;
@@ -97,6 +120,8 @@ private:
     FakeBackend server_;
     Intercept intercept_;
     Now now_;
+    Hostility hostility_ = Hostility::None;
+    int dripIntervalMs_ = 10'000;
     QMap<QString, User> users_;
     QList<Connection> connections_;
     QList<Reminder> reminders_;

@@ -2,9 +2,12 @@
 
 #include "Core/AIWebResult.h"
 #include "Core/JsonCoding.h"
+#include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -52,11 +55,12 @@ QString stringOr(const QJsonObject& object, const char* key, const QString& fall
     return json::optionalString(object, key).value_or(fallback);
 }
 
-// Trimmed; blank or missing gives `fallback`.
-QString trimmedOr(const QJsonObject& object, const char* key, const QString& fallback)
+// Trimmed and bounded to `maxLength`; blank or missing gives `fallback`.
+QString trimmedOr(const QJsonObject& object, const char* key, const QString& fallback, qsizetype maxLength)
 {
     const auto text = json::optionalString(object, key);
-    return text ? trimmedNonEmpty(*text).value_or(fallback) : fallback;
+    const auto trimmed = text ? trimmedNonEmpty(*text) : std::nullopt;
+    return trimmed ? boundedText(*trimmed, maxLength) : fallback;
 }
 
 std::optional<QDateTime> optionalBackendDate(const QJsonObject& object, const char* key)
@@ -86,7 +90,8 @@ bool matchesUpper(const std::optional<QString>& text, std::initializer_list<cons
 
 template <typename Element>
 QList<Element> decodeList(const QJsonValue& data, const char* key,
-                          Element (*decodeElement)(const QJsonValue&))
+                          Element (*decodeElement)(const QJsonValue&),
+                          std::optional<qsizetype> maxCount = std::nullopt)
 {
     const QJsonObject object = requireObject(data);
     const QJsonValue list = object.value(QLatin1String(key));
@@ -95,9 +100,10 @@ QList<Element> decodeList(const QJsonValue& data, const char* key,
     }
     QList<Element> elements;
     const QJsonArray array = list.toArray();
-    elements.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        elements.append(decodeElement(element));
+    const qsizetype count = maxCount ? std::clamp<qsizetype>(*maxCount, 0, array.size()) : array.size();
+    elements.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        elements.append(decodeElement(array.at(i)));
     }
     return elements;
 }
@@ -156,7 +162,9 @@ FriendReminderProfile FriendReminderProfile::fromJson(const QJsonValue& value)
     const QJsonObject object = requireObject(value);
     FriendReminderProfile profile;
     const auto nickname = json::optionalString(object, "nickname");
-    profile.nickname = nickname ? trimmedNonEmpty(*nickname) : std::nullopt;
+    const auto trimmedNickname = nickname ? trimmedNonEmpty(*nickname) : std::nullopt;
+    profile.nickname =
+        trimmedNickname ? std::optional(boundedText(*trimmedNickname, kFriendNameMaxLength)) : std::nullopt;
     profile.inviteCode = stringOr(object, "invite_code", QString());
     const QJsonValue settings = object.value(QLatin1String("settings"));
     profile.settings =
@@ -173,7 +181,8 @@ FriendReminderProfile FriendReminderProfile::fromJson(const QJsonValue& value)
 FriendInvitePreview FriendInvitePreview::fromJson(const QJsonValue& value)
 {
     const QJsonObject object = requireObject(value);
-    return {json::requiredString(object, "contact_user_id"), json::requiredString(object, "display_name")};
+    return {json::requiredString(object, "contact_user_id"),
+            boundedText(json::requiredString(object, "display_name"), kFriendNameMaxLength)};
 }
 
 bool FriendConnection::isIncomingRequest() const
@@ -193,7 +202,7 @@ FriendConnection FriendConnection::fromJson(const QJsonValue& value)
     const auto connectionID = json::optionalString(object, "connection_id");
     connection.connectionID = connectionID ? *connectionID : newIdentifier();
     connection.contactUserID = json::optionalString(object, "contact_user_id");
-    connection.displayName = trimmedOr(object, "display_name", kDefaultDisplayName);
+    connection.displayName = trimmedOr(object, "display_name", kDefaultDisplayName, kFriendNameMaxLength);
     connection.direction = json::optionalString(object, "direction");
     connection.status = stringOr(object, "status", QStringLiteral("PENDING"));
     connection.iCanRemindThem = boolOr(object, "i_can_remind_them", false);
@@ -212,25 +221,45 @@ bool FriendReminderRecord::canShowFlightReminder() const
            deliveryID.has_value();
 }
 
+QString FriendReminderRecord::contentKey() const
+{
+    auto date = [](const std::optional<QDateTime>& value) {
+        return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    };
+    auto optional = [](const std::optional<QString>& value) {
+        return value ? QJsonValue(*value) : QJsonValue();
+    };
+    const QJsonArray content{connectionID, optional(senderUserID), optional(receiverUserID),
+                             message,      date(scheduledAt),      date(createdAt)};
+    QByteArray digest = QCryptographicHash::hash(QJsonDocument(content).toJson(QJsonDocument::Compact),
+                                                 QCryptographicHash::Sha256)
+                            .left(16);
+    digest[6] = static_cast<char>((digest[6] & 0x0F) | 0x80); // version 8: made by us
+    digest[8] = static_cast<char>((digest[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    return uuidText(QUuid::fromRfc4122(digest));
+}
+
 FriendReminderRecord FriendReminderRecord::fromJson(const QJsonValue& value)
 {
     const QJsonObject object = requireObject(value);
     FriendReminderRecord record;
-    const auto reminderID = json::optionalString(object, "reminder_id");
-    record.reminderID = reminderID ? *reminderID : newIdentifier();
     record.deliveryID = json::optionalString(object, "delivery_id");
     record.connectionID = stringOr(object, "connection_id", QString());
     record.senderUserID = json::optionalString(object, "sender_user_id");
     record.receiverUserID = json::optionalString(object, "receiver_user_id");
-    record.displayName = trimmedOr(object, "display_name", kDefaultDisplayName);
+    record.displayName = trimmedOr(object, "display_name", kDefaultDisplayName, kFriendNameMaxLength);
     record.direction = stringOr(object, "direction", QStringLiteral("OUTGOING"));
-    record.message = trimmedOr(object, "message", QString());
+    record.message = trimmedOr(object, "message", QString(), kFriendMessageMaxLength);
     record.scheduledAt = optionalBackendDate(object, "scheduled_at");
     record.timezone = json::optionalString(object, "timezone");
     record.status = stringOr(object, "status", QStringLiteral("SCHEDULED"));
     record.deliveryState = json::optionalString(object, "delivery_state");
     record.dueAt = optionalBackendDate(object, "due_at");
     record.createdAt = optionalBackendDate(object, "created_at");
+    // A random identifier would make the same reminder a new one at every fetch: listed
+    // again, and added to Today again.
+    const auto reminderID = json::optionalString(object, "reminder_id");
+    record.reminderID = reminderID ? *reminderID : record.contentKey();
     return record;
 }
 
@@ -310,9 +339,19 @@ QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data
     return decodeList(data, "reminders", &FriendReminderRecord::fromJson);
 }
 
+QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data, qsizetype maxCount)
+{
+    return decodeList(data, "reminders", &FriendReminderRecord::fromJson, maxCount);
+}
+
 QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data)
 {
     return decodeList(data, "deliveries", &FriendReminderRecord::fromJson);
+}
+
+QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data, qsizetype maxCount)
+{
+    return decodeList(data, "deliveries", &FriendReminderRecord::fromJson, maxCount);
 }
 
 } // namespace vellomark

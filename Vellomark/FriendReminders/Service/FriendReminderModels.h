@@ -16,6 +16,12 @@ namespace vellomark {
 // texts are trimmed; a member of the wrong JSON type, a malformed date or a missing
 // required member throws (JsonDecodingError, BackendDateError for a date), and with it
 // the whole backend call fails. Keys not named here are ignored.
+//
+// Names and reminder texts are bounded as they are read (boundedText), to what the page
+// shows of them: a name to the length a nickname may have, a message to the length the
+// composer lets one be written. A longer one keeps its beginning and ends with "…".
+inline constexpr qsizetype kFriendNameMaxLength = 40;
+inline constexpr qsizetype kFriendMessageMaxLength = 160;
 
 // The user's rules for receiving friend reminders; decoded and sent with the same keys.
 struct FriendReminderSettings {
@@ -59,7 +65,8 @@ struct FriendReminderProfile {
     static FriendReminderProfile fromJson(const QJsonValue& value);
 };
 
-// The person an invite code belongs to. Both members are required and kept as received.
+// The person an invite code belongs to. Both members are required and kept as received
+// (the name bounded).
 struct FriendInvitePreview {
     QString contactUserID;
     QString displayName;
@@ -97,7 +104,8 @@ struct FriendConnection {
 
 // One reminder, sent or received, with the delivery that carries it.
 struct FriendReminderRecord {
-    // A missing one becomes a new UUID.
+    // A missing one becomes a key made from the reminder's content (contentKey), the same
+    // at every fetch.
     QString reminderID;
     std::optional<QString> deliveryID;
     QString connectionID;
@@ -106,7 +114,7 @@ struct FriendReminderRecord {
     // The other person of the reminder.
     QString displayName = QStringLiteral("Vellomark");
     QString direction = QStringLiteral("OUTGOING");
-    // The reminder text, trimmed.
+    // The reminder text, trimmed and bounded.
     QString message;
     std::optional<QDateTime> scheduledAt;
     std::optional<QString> timezone;
@@ -122,6 +130,11 @@ struct FriendReminderRecord {
     // Received (direction "INCOMING" or "RECEIVED"), not awaiting confirmation, and with
     // a delivery identifier: the records that may become flights.
     bool canShowFlightReminder() const;
+    // An identifier made from what stays the same over the reminder's life: connection,
+    // sender, receiver, message, scheduled and creation times (not the name shown, nor
+    // the delivery's state). The first 16 bytes of their SHA-256 in the 36-character form
+    // of a UUID (version 8), upper case.
+    QString contentKey() const;
 
     static FriendReminderRecord fromJson(const QJsonValue& value);
 };
@@ -176,10 +189,14 @@ struct FriendReminderDeliveryActionBody {
     QJsonObject toJson() const;
 };
 
-// The list wrappers of answers: the "data" object must hold the named list.
+// The list wrappers of answers: the "data" object must hold the named list. With
+// `maxCount`, only the first `maxCount` elements are read; the rest are ignored.
 QList<FriendConnection> decodeFriendRequestsResponse(const QJsonValue& data);
 QList<FriendConnection> decodeFriendContactsResponse(const QJsonValue& data);
 QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data);
+QList<FriendReminderRecord> decodeFriendRemindersResponse(const QJsonValue& data, qsizetype maxCount);
 QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data);
+QList<FriendReminderRecord> decodeFriendReminderDeliveriesResponse(const QJsonValue& data,
+                                                                   qsizetype maxCount);
 
 } // namespace vellomark

@@ -35,7 +35,7 @@ class FriendReminderStore final : public QObject {
 
 public:
     static constexpr qsizetype kMaxRecords = 100;
-    static constexpr qsizetype kMaxNicknameLength = 40;
+    static constexpr qsizetype kMaxNicknameLength = kFriendNameMaxLength;
 
     // Texts the store assigns itself.
     static inline const QString kInviteCodeRequired = QStringLiteral("Invite code is required.");

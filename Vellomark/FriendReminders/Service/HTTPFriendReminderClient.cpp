@@ -22,19 +22,36 @@ namespace {
 struct Connection {
     QPointer<QNetworkAccessManager> session;
     std::shared_ptr<AuthSessionProviding> authSessionProvider;
+    Clock* clock;
 };
 
-template <typename Payload> using DecodePayload = Payload (*)(const QJsonValue&);
+// How long one call may stand still, and take in all.
+struct TimeLimit {
+    std::chrono::milliseconds idle;
+    std::chrono::milliseconds total;
+};
+
+TimeLimit standard(const FriendReminderRequestTimeouts& timeouts)
+{
+    return {timeouts.standard, timeouts.standardTotal};
+}
+
+TimeLimit creation(const FriendReminderRequestTimeouts& timeouts)
+{
+    return {timeouts.createReminders, timeouts.createRemindersTotal};
+}
+
+template <typename Payload> using DecodePayload = std::function<Payload(const QJsonValue&)>;
 
 template <typename Payload>
 QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QString invalidURLMessage,
-                          QByteArray verb, std::optional<QJsonObject> body, std::chrono::milliseconds timeout,
+                          QByteArray verb, std::optional<QJsonObject> body, TimeLimit timeLimit,
                           DecodePayload<Payload> decodePayload)
 {
     if (!url) {
         throw VellomarkError::invalidAIResponse(invalidURLMessage);
     }
-    QNetworkRequest request = makeBackendRequest(*url, timeout);
+    QNetworkRequest request = makeBackendRequest(*url, timeLimit.idle);
     QByteArray bytes;
     if (body) {
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
@@ -46,8 +63,11 @@ QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QStrin
         throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownNetworkError,
                                     QStringLiteral("The network is not available."));
     }
-    QCoro::Task<BackendResponse> exchange = sendBackendRequest(*connection.session, request, verb, bytes, {},
-                                                               HTTPFriendReminderClient::kMaxAnswerBytes);
+    const BackendRequestLimits limits{HTTPFriendReminderClient::kMaxAnswerBytes,
+                                      HTTPFriendReminderClient::kMaxHeaderBytes, timeLimit.total,
+                                      connection.clock};
+    QCoro::Task<BackendResponse> exchange =
+        sendBackendRequest(*connection.session, request, verb, bytes, {}, limits);
     const BackendResponse response = co_await std::move(exchange);
 
     if (!response.statusCode) {
@@ -84,7 +104,14 @@ const QByteArray kPatch = QByteArrayLiteral("PATCH");
 QList<FriendConnection> (*const kRequests)(const QJsonValue&) = &decodeFriendRequestsResponse;
 QList<FriendConnection> (*const kContacts)(const QJsonValue&) = &decodeFriendContactsResponse;
 QList<FriendReminderRecord> (*const kReminders)(const QJsonValue&) = &decodeFriendRemindersResponse;
-QList<FriendReminderRecord> (*const kDeliveries)(const QJsonValue&) = &decodeFriendReminderDeliveriesResponse;
+// A list of records, of which at most `limit` are read: a backend that answers more than
+// it was asked for is not followed.
+DecodePayload<QList<FriendReminderRecord>>
+recordsOf(QList<FriendReminderRecord> (*decode)(const QJsonValue&, qsizetype), qint64 limit)
+{
+    const auto maxCount = static_cast<qsizetype>(std::max<qint64>(limit, 0));
+    return [decode, maxCount](const QJsonValue& data) { return decode(data, maxCount); };
+}
 
 } // namespace
 
@@ -106,9 +133,9 @@ HTTPFriendReminderClient::Endpoints HTTPFriendReminderClient::Endpoints::on(cons
 
 HTTPFriendReminderClient::HTTPFriendReminderClient(QNetworkAccessManager* session,
                                                    std::shared_ptr<AuthSessionProviding> authSessionProvider,
-                                                   Endpoints endpoints, Timeouts timeouts)
+                                                   Endpoints endpoints, Timeouts timeouts, Clock& clock)
     : session_(session), authSessionProvider_(std::move(authSessionProvider)),
-      endpoints_(std::move(endpoints)), timeouts_(timeouts)
+      endpoints_(std::move(endpoints)), timeouts_(timeouts), clock_(&clock)
 {
 }
 
@@ -116,54 +143,54 @@ HTTPFriendReminderClient::HTTPFriendReminderClient(QNetworkAccessManager* sessio
 #define VELLOMARK_CONNECTION                                                                                 \
     Connection                                                                                               \
     {                                                                                                        \
-        session_, authSessionProvider_                                                                       \
+        session_, authSessionProvider_, clock_                                                               \
     }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::fetchProfile()
 {
     return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage, kGet,
-                                       std::nullopt, timeouts_.standard, &FriendReminderProfile::fromJson);
+                                       std::nullopt, standard(timeouts_), &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::updateProfile(QString nickname)
 {
     return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage,
-                                       kPatch, FriendProfileUpdateBody{nickname}.toJson(), timeouts_.standard,
-                                       &FriendReminderProfile::fromJson);
+                                       kPatch, FriendProfileUpdateBody{nickname}.toJson(),
+                                       standard(timeouts_), &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendReminderSettings> HTTPFriendReminderClient::updateSettings(FriendReminderSettings settings)
 {
     return send<FriendReminderSettings>(VELLOMARK_CONNECTION, endpoints_.settings, kInvalidItemURLMessage,
-                                        kPatch, settings.toJson(), timeouts_.standard,
+                                        kPatch, settings.toJson(), standard(timeouts_),
                                         &FriendReminderSettings::fromJson);
 }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::resetInviteCode()
 {
     return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.inviteReset, kInvalidItemURLMessage,
-                                       kPost, std::nullopt, timeouts_.standard,
+                                       kPost, std::nullopt, standard(timeouts_),
                                        &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendInvitePreview> HTTPFriendReminderClient::previewInvite(QString inviteCode)
 {
     return send<FriendInvitePreview>(VELLOMARK_CONNECTION, endpoints_.invitePreview, kInvalidItemURLMessage,
-                                     kPost, FriendRequestCreateBody{inviteCode}.toJson(), timeouts_.standard,
+                                     kPost, FriendRequestCreateBody{inviteCode}.toJson(), standard(timeouts_),
                                      &FriendInvitePreview::fromJson);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::createRequest(QString inviteCode)
 {
     return send<FriendConnection>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage, kPost,
-                                  FriendRequestCreateBody{inviteCode}.toJson(), timeouts_.standard,
+                                  FriendRequestCreateBody{inviteCode}.toJson(), standard(timeouts_),
                                   &FriendConnection::fromJson);
 }
 
 QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchRequests()
 {
     return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage,
-                                         kGet, std::nullopt, timeouts_.standard, kRequests);
+                                         kGet, std::nullopt, standard(timeouts_), kRequests);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::acceptRequest(QString connectionID)
@@ -186,13 +213,13 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::requestAction(QString co
     const auto url =
         (VellomarkAPIConfig::friendReminderRequestActionURL(connectionID, action, endpoints_.baseURL));
     return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
-                                  timeouts_.standard, &FriendConnection::fromJson);
+                                  standard(timeouts_), &FriendConnection::fromJson);
 }
 
 QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchContacts()
 {
     return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.contacts, kInvalidItemURLMessage,
-                                         kGet, std::nullopt, timeouts_.standard, kContacts);
+                                         kGet, std::nullopt, standard(timeouts_), kContacts);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QString connectionID,
@@ -204,7 +231,7 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QStrin
         (VellomarkAPIConfig::friendReminderContactPermissionsURL(connectionID, endpoints_.baseURL));
     return send<FriendConnection>(
         VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPatch,
-        FriendConnectionPermissionBody{iCanRemindThem, theyCanRemindMe, muted}.toJson(), timeouts_.standard,
+        FriendConnectionPermissionBody{iCanRemindThem, theyCanRemindMe, muted}.toJson(), standard(timeouts_),
         &FriendConnection::fromJson);
 }
 
@@ -212,7 +239,7 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::deleteContact(QString co
 {
     const auto url = (VellomarkAPIConfig::friendReminderContactDeleteURL(connectionID, endpoints_.baseURL));
     return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
-                                  timeouts_.standard, &FriendConnection::fromJson);
+                                  standard(timeouts_), &FriendConnection::fromJson);
 }
 
 QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders(qint64 limit, qint64 offset)
@@ -220,7 +247,8 @@ QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders
     const auto url = withQuery(endpoints_.reminders, {{QStringLiteral("limit"), QString::number(limit)},
                                                       {QStringLiteral("offset"), QString::number(offset)}});
     return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidRemindersURLMessage, kGet,
-                                             std::nullopt, timeouts_.standard, kReminders);
+                                             std::nullopt, standard(timeouts_),
+                                             recordsOf(&decodeFriendRemindersResponse, limit));
 }
 
 QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminders(QStringList connectionIDs,
@@ -232,14 +260,14 @@ QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminde
                                         QString::fromUtf8(QTimeZone::systemTimeZoneId()), idempotencyKey};
     return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, endpoints_.reminders,
                                              kInvalidItemURLMessage, kPost, body.toJson(),
-                                             timeouts_.createReminders, kReminders);
+                                             creation(timeouts_), kReminders);
 }
 
 QCoro::Task<FriendReminderRecord> HTTPFriendReminderClient::cancelReminder(QString reminderID)
 {
     const auto url = (VellomarkAPIConfig::friendReminderCancelURL(reminderID, endpoints_.baseURL));
     return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
-                                      timeouts_.standard, &FriendReminderRecord::fromJson);
+                                      standard(timeouts_), &FriendReminderRecord::fromJson);
 }
 
 QCoro::Task<QList<FriendReminderRecord>>
@@ -251,7 +279,8 @@ HTTPFriendReminderClient::fetchDueDeliveries(std::optional<QDateTime> now, qint6
     }
     const auto url = withQuery(endpoints_.dueDeliveries, items);
     return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidDeliveriesURLMessage, kGet,
-                                             std::nullopt, timeouts_.standard, kDeliveries);
+                                             std::nullopt, standard(timeouts_),
+                                             recordsOf(&decodeFriendReminderDeliveriesResponse, limit));
 }
 
 QCoro::Task<FriendReminderRecord>
@@ -265,7 +294,7 @@ HTTPFriendReminderClient::recordDeliveryAction(QString deliveryID, FriendReminde
         body.snoozeUntil = VellomarkAPIConfig::formatDate(*snoozeUntil);
     }
     return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, body.toJson(),
-                                      timeouts_.standard, &FriendReminderRecord::fromJson);
+                                      standard(timeouts_), &FriendReminderRecord::fromJson);
 }
 
 #undef VELLOMARK_CONNECTION

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/AuthSessionProviding.h"
+#include "Core/Clock.h"
 #include "FriendReminders/Service/FriendReminderClient.h"
 
 #include <QNetworkAccessManager>
@@ -12,10 +13,15 @@
 
 namespace vellomark {
 
-// How long a friend-reminder request may stand still: 15 s, 20 s for creating reminders.
+// How long a friend-reminder request may stand still (15 s, 20 s for creating reminders)
+// and how long it may take in all, waiting for a connection included (30 s, 40 s): a
+// server that sends a byte now and then must not hold a request, and with it the
+// connections that later requests wait for.
 struct FriendReminderRequestTimeouts {
     std::chrono::milliseconds standard{15'000};
     std::chrono::milliseconds createReminders{20'000};
+    std::chrono::milliseconds standardTotal{30'000};
+    std::chrono::milliseconds createRemindersTotal{40'000};
 };
 
 // The friend-reminder backend over HTTP: every operation is one JSON request under
@@ -25,12 +31,14 @@ struct FriendReminderRequestTimeouts {
 //
 // Failures, in the order they are checked: an identifier that cannot be one path
 // segment ("Friend reminder URL is invalid.", nothing sent); BackendTransportError (no
-// connection, time-out, cancellation, an answer longer than kMaxAnswerBytes); "Friend
+// connection, time-out, the total deadline, cancellation, a header longer than
+// kMaxHeaderBytes or a body longer than kMaxAnswerBytes); "Friend
 // reminder service did not return an HTTP response."; a status outside 200...299:
 // "Friend reminder service is unavailable. Please try again later." (the body is not
 // read); an unreadable answer (JsonDecodingError, BackendDateError); a code other than
 // "S000000" or no data: VellomarkError::invalidAIResponse with
-// normalizedFailureMessage(). Redirects are not followed. Nothing is retried.
+// normalizedFailureMessage(). Redirects are not followed. Nothing is retried. The two
+// listing calls take at most the `limit` records they asked for, whatever the answer holds.
 //
 // Calls keep what they need, so the client may go away while one runs.
 class HTTPFriendReminderClient final : public FriendReminderClient {
@@ -54,6 +62,7 @@ public:
     };
 
     static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
     static inline const QString kInvalidItemURLMessage = QStringLiteral("Friend reminder URL is invalid.");
     static inline const QString kInvalidRemindersURLMessage =
@@ -67,7 +76,7 @@ public:
 
     HTTPFriendReminderClient(QNetworkAccessManager* session,
                              std::shared_ptr<AuthSessionProviding> authSessionProvider, Endpoints endpoints,
-                             Timeouts timeouts = {});
+                             Timeouts timeouts = {}, Clock& clock = SystemClock::shared());
 
     const Endpoints& endpoints() const { return endpoints_; }
 
@@ -117,6 +126,7 @@ private:
     std::shared_ptr<AuthSessionProviding> authSessionProvider_;
     Endpoints endpoints_;
     Timeouts timeouts_;
+    Clock* clock_;
 };
 
 } // namespace vellomark

@@ -1,5 +1,7 @@
 #include "FriendReminders/UI/FriendContactChip.h"
 
+#include "Core/OutsideText.h"
+#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
@@ -22,7 +24,7 @@ FriendContactChip::FriendContactChip(const FriendConnection& contact, std::funct
     row->setSpacing(6);
     auto* name =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
-    name->setText(ui::singleLineText(contact.displayName));
+    name->setText(ui::singleLineText(isolatedText(contact.displayName)));
     name->setShowsFullTextToolTip(true);
     name->setMaximumWidth(160);
     row->addWidget(name, 0, Qt::AlignVCenter);

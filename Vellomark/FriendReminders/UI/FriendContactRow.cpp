@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendContactRow.h"
 
+#include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendAvatar.h"
 #include "FriendReminders/UI/FriendContactRowRules.h"
 #include "FriendReminders/UI/FriendContactsHeader.h"
@@ -89,8 +90,8 @@ void FriendContactRow::build(Variant variant, bool isSelected)
     whoRow->addWidget(new FriendAvatar(contact_.displayName, modal ? 36 : 32, who), 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(modal ? 3 : 1);
-    auto* name =
-        friendListText(contact_.displayName, 13, ui::FontWeight::bold, RootTheme::primaryText(), who);
+    auto* name = friendListText(isolatedText(contact_.displayName), 13, ui::FontWeight::bold,
+                                RootTheme::primaryText(), who);
     name->setShowsFullTextToolTip(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const QString subtitle = modal ? FriendContactRowRules::modalSubtitle(contact_, copy)

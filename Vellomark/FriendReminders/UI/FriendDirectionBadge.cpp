@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendDirectionBadge.h"
 
+#include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendReminderRecordFilter.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "UI/Colors.h"
@@ -39,7 +40,7 @@ FriendDirectionBadge::FriendDirectionBadge(const FriendReminderRecord& record, Q
 QString FriendDirectionBadge::text(const FriendReminderRecord& record, const AppCopy& copy)
 {
     if (isIncomingFriendReminderRecord(record)) {
-        return record.displayName + copy.pick(" to me", " 发给我");
+        return isolatedText(record.displayName) + copy.pick(" to me", " 发给我");
     }
     return copy.pick("I sent", "我发给");
 }

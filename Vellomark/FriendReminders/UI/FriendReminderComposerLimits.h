@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FriendReminders/Service/FriendReminderModels.h"
+
 #include <QString>
 
 namespace vellomark {
@@ -8,7 +10,7 @@ namespace vellomark {
 // Chinese character is one). Typing is never blocked; past the limit the counter turns red
 // and the send button is disabled.
 struct FriendReminderComposerLimits {
-    static constexpr qsizetype kMaxMessageLength = 160;
+    static constexpr qsizetype kMaxMessageLength = kFriendMessageMaxLength;
 
     static qsizetype messageLength(const QString& message);
     static bool isOverLimit(const QString& message);

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
 
+#include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendContactChip.h"
 #include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
@@ -288,7 +289,7 @@ QList<FriendReminderComposerPanel::MenuItem> FriendReminderComposerPanel::addMen
         return items;
     }
     for (const FriendConnection& contact : addable) {
-        items.append({ui::singleLineText(contact.displayName), contact.connectionID});
+        items.append({ui::singleLineText(isolatedText(contact.displayName)), contact.connectionID});
     }
     return items;
 }

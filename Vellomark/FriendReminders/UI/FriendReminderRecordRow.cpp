@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderRecordRow.h"
 
+#include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendAvatar.h"
 #include "FriendReminders/UI/FriendDirectionBadge.h"
 #include "FriendReminders/UI/FriendIconButton.h"
@@ -60,9 +61,9 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     targetRow->setContentsMargins(0, 0, 0, 0);
     targetRow->setSpacing(modal ? 9 : 8);
     targetRow->addWidget(new FriendAvatar(record_.displayName, modal ? 32 : 26, target), 0, Qt::AlignVCenter);
-    auto* name =
-        friendListText(record_.displayName, 13, modal ? ui::FontWeight::bold : ui::FontWeight::semibold,
-                       RootTheme::primaryText(), target);
+    auto* name = friendListText(isolatedText(record_.displayName), 13,
+                                modal ? ui::FontWeight::bold : ui::FontWeight::semibold,
+                                RootTheme::primaryText(), target);
     name->setShowsFullTextToolTip(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     targetRow->addWidget(name, 1, Qt::AlignVCenter);
@@ -70,7 +71,7 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
 
     auto* message = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::primaryText(),
                                       modal ? 2 : 1, this);
-    message->setText(modal ? record_.message : ui::singleLineText(record_.message));
+    message->setText(isolatedText(modal ? record_.message : ui::singleLineText(record_.message)));
     message->setShowsFullTextToolTip(true);
     message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(message, 1, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendRequestCard.h"
 
+#include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendAvatar.h"
@@ -254,7 +255,7 @@ void FriendRequestCard::refresh()
     preview_->setVisible(preview.has_value());
     if (preview) {
         previewAvatar_->setName(preview->displayName);
-        previewName_->setText(ui::singleLineText(preview->displayName));
+        previewName_->setText(ui::singleLineText(isolatedText(preview->displayName)));
     }
     confirm_->setEnabled(!confirming_);
 

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendRequestRow.h"
 
+#include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendAvatar.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "UI/Fonts.h"
@@ -24,7 +25,7 @@ FriendRequestRow::FriendRequestRow(const FriendConnection& request, std::functio
     column->setSpacing(2);
     auto* name =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
-    name->setText(ui::singleLineText(request.displayName));
+    name->setText(ui::singleLineText(isolatedText(request.displayName)));
     name->setShowsFullTextToolTip(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* caption =

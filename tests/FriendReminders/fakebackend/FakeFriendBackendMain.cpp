@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMap>
 #include <QTextStream>
 
 using vellomark::test::FakeFriendReminderBackend;
@@ -19,12 +20,20 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8001)."),
                                   QStringLiteral("port"), QStringLiteral("8001"));
-    const QCommandLineOption unpaired(QStringLiteral("unpaired"),
-                                      QStringLiteral("Alice and Bob start unpaired (pair them by invite code)."));
-    const QCommandLineOption due(QStringLiteral("due-in"),
-                                 QStringLiteral("A reminder from Bob to Alice falls due after this many seconds."),
-                                 QStringLiteral("seconds"));
-    parser.addOptions({port, unpaired, due});
+    const QCommandLineOption unpaired(
+        QStringLiteral("unpaired"),
+        QStringLiteral("Alice and Bob start unpaired (pair them by invite code)."));
+    const QCommandLineOption due(
+        QStringLiteral("due-in"),
+        QStringLiteral("A reminder from Bob to Alice falls due after this many seconds."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption hostile(
+        QStringLiteral("hostile"),
+        QStringLiteral(
+            "Misbehave: slow (one byte every 10 s), huge-header, huge-body (neither ever ends), or "
+            "flood (5000 reminders from Bob to Alice fall due, all answered at once)."),
+        QStringLiteral("mode"));
+    parser.addOptions({port, unpaired, due, hostile});
     parser.process(application);
 
     bool portOK = false;
@@ -42,8 +51,30 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "--due-in needs Alice and Bob paired\n";
         return 2;
     }
+    static const QMap<QString, FakeFriendReminderBackend::Hostility> hostilities{
+        {QStringLiteral("slow"), FakeFriendReminderBackend::Hostility::Slow},
+        {QStringLiteral("huge-header"), FakeFriendReminderBackend::Hostility::HugeHeader},
+        {QStringLiteral("huge-body"), FakeFriendReminderBackend::Hostility::HugeBody},
+        {QStringLiteral("flood"), FakeFriendReminderBackend::Hostility::Flood}};
+    if (parser.isSet(hostile)) {
+        if (!hostilities.contains(parser.value(hostile))) {
+            QTextStream(stderr) << "unknown --hostile mode\n";
+            return 2;
+        }
+        const auto hostility = hostilities.value(parser.value(hostile));
+        if (hostility == FakeFriendReminderBackend::Hostility::Flood && parser.isSet(unpaired)) {
+            QTextStream(stderr) << "--hostile flood needs Alice and Bob paired\n";
+            return 2;
+        }
+        backend.setHostility(hostility);
+        if (hostility == FakeFriendReminderBackend::Hostility::Flood) {
+            backend.addReminders(QStringLiteral("bob"), QStringLiteral("alice"), 5000,
+                                 QDateTime::currentDateTimeUtc());
+        }
+    }
     if (parser.isSet(due)) {
-        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Stretch your legs"),
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"),
+                            QStringLiteral("Stretch your legs"),
                             QDateTime::currentDateTimeUtc().addSecs(parser.value(due).toLongLong()));
     }
     QTextStream(stdout) << "fake friend-reminder backend on " << backend.baseURL().toString() << "\n"
