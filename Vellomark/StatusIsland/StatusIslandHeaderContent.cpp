@@ -1,12 +1,11 @@
 #include "StatusIsland/StatusIslandHeaderContent.h"
 
 #include "Core/OutsideText.h"
-#include "FlightReminders/PixelPlaneMark.h"
+#include "UI/PixelPlaneMark.h"
 #include "StatusIsland/StatusIslandCompactCarouselPolicy.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
-#include "UI/PixelPlaneMark.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"

@@ -1,7 +1,7 @@
 #include "Today/TaskTableRow.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
@@ -14,7 +14,6 @@
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Symbols.h"
-#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

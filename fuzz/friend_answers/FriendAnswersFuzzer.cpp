@@ -1,7 +1,7 @@
 // Reads one answer body as each friend-reminder operation does: the envelope with every
 // payload type; a decoded value must keep the invariants its reader promises.
 
-#include "Capture/AIWebResult.h"
+#include "Core/AIWebResult.h"
 #include "Core/TextMetrics.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 

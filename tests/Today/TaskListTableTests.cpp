@@ -1,4 +1,4 @@
-#include "Confirmation/VellomarkTheme.h"
+#include "UI/VellomarkTheme.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/NextActionCard.h"

@@ -1,7 +1,6 @@
 #include "FriendReminders/UI/FriendContactChip.h"
 
 #include "Core/OutsideText.h"
-#include "MainWindow/RootTheme.h"
 #include "UI/Colors.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
