@@ -10,8 +10,6 @@
 
 #include <type_traits>
 
-#include <unistd.h>
-
 namespace vellomark {
 
 namespace {
@@ -63,10 +61,12 @@ AgentIntegrationController::AgentIntegrationController(Dependencies dependencies
         detect_ = [home = installer_.homeDirectory()] { return AgentProviderDetector(home).detectAll(); };
     }
     if (!probeBridge_) {
-        probeBridge_ = [] {
-            const uid_t uid = ::getuid();
-            return AgentBridgeRuntime::endpointHasPrivateOwnership(uid) &&
-                   AgentBridgeProbe::canConnect(AgentBridgeRuntime::socketPath(uid), kBridgeProbeTimeoutMs);
+        // The endpoint the coordinator's own server listens on.
+        probeBridge_ = [uid = coordinator_.bridgeServer().uid(),
+                        parent = coordinator_.bridgeServer().parentDirectory()] {
+            return AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent) &&
+                   AgentBridgeProbe::canConnect(AgentBridgeRuntime::socketPath(uid, parent),
+                                                kBridgeProbeTimeoutMs);
         };
     }
 }

@@ -32,7 +32,8 @@ public:
         // AgentProviderDetector over the installer's home folder.
         std::function<QList<AgentProviderDetector::Detection>()> detect;
         // Whether the bridge socket is privately owned and accepts a connection; runs on a
-        // worker thread. Without one, the real per-user socket with a 250 ms time-out.
+        // worker thread. Without one, the socket of the coordinator's server with a 250 ms
+        // time-out.
         std::function<bool()> probeBridge;
     };
 

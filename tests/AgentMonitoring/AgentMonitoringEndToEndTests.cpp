@@ -1,8 +1,8 @@
 // The real application and the real hook helper: Vellomark runs under a private X server
 // with a temporary HOME and agent monitoring switched on, the helper delivers a started and
-// an ended turn of each agent over the real per-user socket, and the runs and their DONE
-// code-agent tasks are then found in the application's database. The test holds the claim
-// on the real socket path shared by every test that uses it.
+// an ended turn of each agent over the socket, and the runs and their DONE code-agent tasks
+// are then found in the application's database. Both programs place the socket in a
+// private folder of the test (VELLOMARK_AGENT_SOCKET_PARENT), whatever else runs here.
 #include "AgentMonitoring/AgentHookInstaller.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/LocalSettingsStore.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (!claim_.refusal().empty()) {
-            GTEST_SKIP() << "the real agent socket path is not free: " << claim_.refusal();
+            FAIL() << claim_.refusal();
         }
         if (!xvfb_.isRunning()) {
             GTEST_SKIP() << "no X server: " << xvfb_.error().toStdString();
@@ -81,7 +81,7 @@ protected:
     }
 
     // Declared first, so it is released after the application has gone.
-    agenthook::test::RealSocketPathClaim claim_{::getuid()};
+    agenthook::test::PrivateSocketPath claim_{::getuid()};
     test::XvfbSession xvfb_;
     QProcess app_;
     QByteArray log_;
