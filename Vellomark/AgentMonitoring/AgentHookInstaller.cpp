@@ -216,7 +216,9 @@ QStringList AgentHookInstaller::hookEvents(Provider provider)
         return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop"), QStringLiteral("StopFailure"),
                 QStringLiteral("SessionEnd")};
     case Provider::Codex:
-        return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop")};
+        // Codex versions without "Interrupt" and "SessionEnd" ignore those members.
+        return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop"), QStringLiteral("Interrupt"),
+                QStringLiteral("SessionEnd")};
     case Provider::Cursor:
         return {QStringLiteral("beforeSubmitPrompt"), QStringLiteral("stop"), QStringLiteral("sessionEnd")};
     }

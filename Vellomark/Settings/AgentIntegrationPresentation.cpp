@@ -59,10 +59,10 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
         return copy.pick("Only Vellomark-owned entries are being removed.", "只会移除 Vellomark 自有条目。");
     case Health::WaitingCodexTrust:
         return copy.pick(
-            "Codex app: open Settings > Hooks > User configuration and trust both pending items. "
-            "Codex CLI: enter /hooks. Then return here.",
-            "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，分别信任两项待审核内容；Codex CLI 可输入 "
-            "/hooks。完成后回到这里。");
+            "Codex app: open Settings > Hooks > User configuration and trust each pending Vellomark "
+            "item. Codex CLI: enter /hooks. Then return here; the first Codex event also confirms it.",
+            "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI 可输入 "
+            "/hooks。完成后回到这里；收到第一个 Codex 事件也会确认信任。");
     case Health::ReadyForFirstRun:
         if (provider == AgentProvider::Codex) {
             return copy.pick(
@@ -149,11 +149,10 @@ QString integrationMessage(const QString& code, const AppCopy& copy)
         {"uninstalling", "Removing Vellomark-owned hooks…", "正在移除 Vellomark 自有 Hook…"},
         {"installed", "Hooks installed. Monitoring is local and active.", "Hook 已安装，本机监控已开启。"},
         {"codex_trust_required",
-         "Installed. In the Codex app, open Settings > Hooks > User configuration and trust both pending "
-         "items. "
-         "In Codex CLI, enter /hooks.",
-         "已安装。Codex 桌面版请打开“设置 → 钩子 → 用户配置”，分别信任两项待审核内容；Codex CLI 可输入 "
-         "/hooks。"},
+         "Installed. In the Codex app, open Settings > Hooks > User configuration and trust each pending "
+         "Vellomark item. In Codex CLI, enter /hooks.",
+         "已安装。Codex 桌面版请打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI "
+         "可输入 /hooks。"},
         {"codex_trusted_waiting_event",
          "Trust confirmation recorded. Create a new Codex task and submit one prompt to verify the real hook "
          "path.",
@@ -212,8 +211,8 @@ QString providerLifecycleEvents(AgentProvider provider, const AppCopy& copy)
         return copy.pick("UserPromptSubmit / Stop / StopFailure / SessionEnd",
                          "用户级 UserPromptSubmit / Stop / StopFailure / SessionEnd");
     case AgentProvider::Codex:
-        return copy.pick("UserPromptSubmit / Stop · requires trust in Codex",
-                         "UserPromptSubmit / Stop · 需在 Codex 中信任");
+        return copy.pick("UserPromptSubmit / Stop / Interrupt / SessionEnd · requires trust in Codex",
+                         "UserPromptSubmit / Stop / Interrupt / SessionEnd · 需在 Codex 中信任");
     case AgentProvider::Cursor:
         return copy.pick("beforeSubmitPrompt / stop / sessionEnd",
                          "用户级 beforeSubmitPrompt / stop / sessionEnd");

@@ -207,6 +207,10 @@ TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPer
     // The rewritten file keeps its mode; new files are private; slashes are not escaped.
     EXPECT_EQ(test::modeOf(claude), 0640u);
     EXPECT_EQ(test::modeOf(installer().configurationPath(Provider::Codex)), 0600u);
+    // Codex also ends interrupted turns and sessions through the helper.
+    EXPECT_EQ(
+        test::readObject(installer().configurationPath(Provider::Codex)).value("hooks").toObject().keys(),
+        (QStringList{"Interrupt", "SessionEnd", "Stop", "UserPromptSubmit"}));
     EXPECT_TRUE(test::readBytes(claude).contains(dataDirectory().toUtf8()));
     EXPECT_EQ(test::readObject(claude).value("apiKeyHelper"), QJsonValue("secret"));
 

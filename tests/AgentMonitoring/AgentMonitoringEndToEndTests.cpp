@@ -164,6 +164,56 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
                     .value_or(false));
 }
 
+// A Codex turn stopped with Ctrl-C ("Interrupt", then "SessionEnd"), and a Claude Code turn
+// left open by Esc whose session the user then ends with "/exit" (a session end carrying
+// the id of the "/exit" command): both turns end as cancelled while the application runs,
+// not as lost when it quits.
+TEST_F(AgentMonitoringEndToEndTest, InterruptedTurnsAndEndedSessionsLeaveNoTaskRunning)
+{
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log_.contains("event=agent_bridge_started") ||
+               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+
+    const std::pair<const char*, QByteArray> events[] = {
+        {"CODEX", R"({"hook_event_name":"UserPromptSubmit","session_id":"codex-session","turn_id":"t1",)"
+                  R"("prompt":"Rename the module","cwd":"/w/app"})"},
+        {"CODEX", R"({"hook_event_name":"Interrupt","session_id":"codex-session","turn_id":"t1",)"
+                  R"("reason":"user","cwd":"/w/app","model":"gpt-5","permission_mode":"default",)"
+                  R"("transcript_path":null})"},
+        {"CODEX", R"({"hook_event_name":"SessionEnd","session_id":"codex-session","reason":"other",)"
+                  R"("cwd":"/w/app","transcript_path":null})"},
+        {"CLAUDE_CODE", R"({"hook_event_name":"UserPromptSubmit","session_id":"claude-session",)"
+                        R"("prompt_id":"p1","prompt":"Explain the cache","cwd":"/w/app"})"},
+        {"CLAUDE_CODE", R"({"hook_event_name":"SessionEnd","session_id":"claude-session",)"
+                        R"("prompt_id":"exit-command","reason":"prompt_input_exit","cwd":"/w/app"})"},
+    };
+    qsizetype processed = 0;
+    for (const auto& [provider, payload] : events) {
+        SCOPED_TRACE(payload.toStdString());
+        EXPECT_EQ(runHook(provider, payload), 0);
+        ASSERT_TRUE(waitForLog("event=agent_event_processed", ++processed)) << log_.toStdString();
+    }
+    app_.terminate();
+    ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
+
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    const QList<AgentRun> runs = database.loadAgentRuns();
+    const TodoTaskList tasks = database.load().value_or(TodoTaskList());
+    ASSERT_EQ(runs.size(), 2);
+    for (const AgentRun& run : runs) {
+        EXPECT_EQ(run.state, AgentRunState::Terminal);
+        EXPECT_EQ(run.outcome, AgentRunOutcome::Cancelled) << "ended by the agent, not lost at quit";
+        const auto task = std::find_if(tasks.begin(), tasks.end(),
+                                       [&](const TodoTask& candidate) { return candidate.id == run.taskID; });
+        ASSERT_NE(task, tasks.end());
+        EXPECT_EQ(task->status, TodoTaskStatus::Done);
+    }
+    EXPECT_FALSE(log_.contains("agent_terminal_orphaned")) << log_.toStdString();
+}
+
 TEST_F(AgentMonitoringEndToEndTest, TheInstalledClaudeCodeHookCommandReachesTheRunningApplication)
 {
     ASSERT_TRUE(test::waitUntil([&] {
