@@ -9,6 +9,7 @@ SettingsPillStyle healthPillStyle(Health health)
     switch (health) {
     case Health::NotInstalled:
     case Health::Paused:
+    case Health::AgentNotFound:
         return SettingsPillStyle::Neutral;
     case Health::Connected:
         return SettingsPillStyle::Success;
@@ -40,6 +41,8 @@ QString healthTitle(Health health, const AppCopy& copy)
         return copy.pick("Upgrade needed", "需升级");
     case Health::NeedsRepair:
         return copy.pick("Repair needed", "需修复");
+    case Health::AgentNotFound:
+        return copy.pick("Agent not found", "未找到 Agent");
     }
     return {};
 }
@@ -88,6 +91,11 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
     case Health::NeedsRepair:
         return copy.pick("The hook file, helper, or local receiver is unavailable; run Repair.",
                          "Hook 配置、Helper 或本地接收器不可用，请点击修复。");
+    case Health::AgentNotFound:
+        return copy.pick(
+            "Its configuration file is here, but the agent's program was not found on this "
+            "computer. Nothing needs repair; install the agent, then refresh detection.",
+            "已找到其配置文件，但未在本机找到该 Agent 的程序。无需修复；安装 Agent 后请刷新检测。");
     }
     return {};
 }
@@ -111,6 +119,7 @@ RowAction rowAction(Health health)
     case Health::ReadyForFirstRun:
     case Health::Connected:
     case Health::Paused:
+    case Health::AgentNotFound:
         return RowAction::None;
     }
     return RowAction::None;
