@@ -34,6 +34,56 @@ bool isNested(Provider provider)
     return provider != Provider::Cursor;
 }
 
+// Codex remembers the user's trust in each hook by its place in the file (event, group and
+// handler index): a group taken out would move every later group of that event into
+// another's place, and Codex would skip those hooks or ask about them again. Our group is
+// therefore left as an empty group, which Codex reads as a group without handlers; an
+// empty group at the end of a list holds no place for anything and is dropped.
+bool keepsPlaces(Provider provider)
+{
+    return provider == Provider::Codex;
+}
+
+QJsonObject emptyGroup()
+{
+    return {{kHooks, QJsonArray{}}};
+}
+
+// The entries of one event with `owned` taken out (or put in), every other entry keeping
+// its index.
+QJsonArray mergedInPlace(const QJsonArray& entries, const QJsonValue& owned, bool installing)
+{
+    const QJsonValue placeholder = emptyGroup();
+    QJsonArray result;
+    bool placed = false;
+    for (const QJsonValue& entry : entries) {
+        if (entry == owned && installing && !placed) {
+            placed = true; // already in its place: it stays there
+            result.append(entry);
+        } else if (entry == owned) {
+            result.append(placeholder);
+        } else {
+            result.append(entry);
+        }
+    }
+    if (installing && !placed) {
+        // Back into a place left empty earlier, where Codex may still know it, else at the end.
+        qsizetype free = 0;
+        while (free < result.size() && result.at(free) != placeholder) {
+            ++free;
+        }
+        if (free < result.size()) {
+            result.replace(free, owned);
+        } else {
+            result.append(owned);
+        }
+    }
+    while (!result.isEmpty() && result.last() == placeholder) {
+        result.removeLast();
+    }
+    return result;
+}
+
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
@@ -364,13 +414,17 @@ QJsonObject AgentHookInstaller::merged(QJsonObject root, Provider provider, bool
                                  kHooks + u'.' + event);
         }
         QJsonArray entries;
-        for (const QJsonValue& entry : entriesValue.toArray()) {
-            if (entry != owned) {
-                entries.append(entry);
+        if (keepsPlaces(provider)) {
+            entries = mergedInPlace(entriesValue.toArray(), owned, installing);
+        } else {
+            for (const QJsonValue& entry : entriesValue.toArray()) {
+                if (entry != owned) {
+                    entries.append(entry);
+                }
             }
-        }
-        if (installing) {
-            entries.append(owned);
+            if (installing) {
+                entries.append(owned);
+            }
         }
         if (entries.isEmpty()) {
             hooks.remove(event);

@@ -185,6 +185,61 @@ TEST_F(AgentHookInstallerTest, MergingKeepsEveryOtherEntryInItsOrder)
               parse(R"({"hooks":{"stop":[{"command":"x","timeout":2.0}]}})"));
 }
 
+// Codex knows the user's trust in a hook by its event, group index and handler index: our
+// group never leaves a place that a later group would slide into.
+TEST_F(AgentHookInstallerTest, CodexGroupsKeepTheirPlaces)
+{
+    const QJsonObject owned = entry(Provider::Codex);
+    const QJsonObject empty = parse(R"({"hooks":[]})");
+    const QJsonObject first = parse(R"({"hooks":[{"type":"command","command":"lint"}]})");
+    const QJsonObject second = parse(R"({"matcher":"","hooks":[{"type":"command","command":"say done"}]})");
+    struct Case {
+        const char* name;
+        QJsonArray stop;
+        bool installing;
+        QJsonArray expected;
+    };
+    const Case cases[] = {
+        {"removed before a user group: an empty group keeps the place",
+         {owned, first, second},
+         false,
+         {empty, first, second}},
+        {"removed last: nothing is left in its place", {first, owned}, false, {first}},
+        {"installed where it was: nothing moves", {owned, first}, true, {owned, first}},
+        {"installed into the place it left", {empty, first}, true, {owned, first}},
+        {"installed after the user's groups when no place is free",
+         {first, second},
+         true,
+         {first, second, owned}},
+        {"a second copy gives up its place", {owned, owned, first}, true, {owned, empty, first}},
+        {"a second copy at the end goes", {owned, first, owned}, true, {owned, first}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject result = installer().merged({{"hooks", QJsonObject{{"Stop", c.stop}}}},
+                                                      Provider::Codex, c.installing, QStringLiteral("f"));
+        EXPECT_EQ(result.value("hooks").toObject().value("Stop").toArray(), c.expected);
+    }
+
+    // Through the file: the user's hook added after ours keeps index 1 once ours is removed,
+    // and a later installation takes its old place back.
+    installer().install({Provider::Codex});
+    const QString path = installer().configurationPath(Provider::Codex);
+    QJsonObject root = test::readObject(path);
+    QJsonObject hooks = root.value("hooks").toObject();
+    QJsonArray stop = hooks.value("Stop").toArray();
+    stop.append(second);
+    hooks.insert("Stop", stop);
+    root.insert("hooks", hooks);
+    test::writeFile(path, QJsonDocument(root).toJson());
+    installer().uninstall({Provider::Codex}, false);
+    EXPECT_EQ(test::readObject(path).value("hooks").toObject(),
+              (QJsonObject{{"Stop", QJsonArray{empty, second}}}));
+    installer().install({Provider::Codex});
+    EXPECT_EQ(test::readObject(path).value("hooks").toObject().value("Stop").toArray(),
+              (QJsonArray{owned, second}));
+}
+
 TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPermissions)
 {
     const QString claude = installer().configurationPath(Provider::ClaudeCode);
