@@ -1,5 +1,7 @@
 #include "AgentMonitoring/AgentHookInstaller.h"
 
+#include "AgentMonitoring/HookConfigurationDocument.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,16 +151,6 @@ bool containsText(const QJsonValue& value, const QStringList& needles)
     return false;
 }
 
-QByteArray serialised(const QJsonObject& root)
-{
-    QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    while (data.endsWith('\n') || data.endsWith(' ')) {
-        data.chop(1);
-    }
-    data.append('\n');
-    return data;
-}
-
 } // namespace
 
 InstallerError::InstallerError(Kind kind, QString path, QString key, int errorCode)
@@ -191,6 +183,9 @@ QString InstallerError::errorDescription() const
     case Kind::BrokenLink:
         return QStringLiteral("The hook configuration at ") + path_ +
                QStringLiteral(" lies behind a broken link; nothing was created there.");
+    case Kind::DuplicateKeys:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" names the same key twice in one object; it was left unchanged.");
     }
     return {};
 }
@@ -211,6 +206,8 @@ AgentHookProblem InstallerError::problem() const
         return {Reason::NotOwned, path_, {}};
     case Kind::BrokenLink:
         return {Reason::BrokenLink, path_, {}};
+    case Kind::DuplicateKeys:
+        return {Reason::DuplicateKeys, path_, {}};
     case Kind::CannotCreateBackup:
     case Kind::CannotWriteAtomically:
         break;
@@ -369,12 +366,11 @@ std::optional<QJsonObject> AgentHookInstaller::readRoot(const QString& path) con
     if (!data) {
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const auto document = HookConfigurationDocument::read(*data);
+    if (!document) {
         return std::nullopt;
     }
-    return document.object();
+    return document->root();
 }
 
 bool AgentHookInstaller::hasInstalledHook(Provider provider) const
@@ -527,22 +523,21 @@ AgentHookInstaller::PlannedChange AgentHookInstaller::planFrom(Provider provider
                                                                std::optional<QByteArray> data) const
 {
     PlannedChange change{provider, configurationPath(provider), std::nullopt, std::nullopt};
-    QJsonObject root;
+    const auto document = HookConfigurationDocument::read(exists ? data.value_or(QByteArray()) : "{}");
+    if (!document) {
+        throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
+    }
+    // Written back, the second of two equal keys would be the only one: the file would not
+    // say what it said.
+    if (document->hasDuplicateKeys()) {
+        throw InstallerError(InstallerError::Kind::DuplicateKeys, change.path);
+    }
     if (exists) {
-        if (!data) {
-            throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
-        }
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
-        }
-        root = document.object();
         change.originalData = std::move(data);
     }
-    const QJsonObject result = merged(root, provider, installing, change.path);
-    if (result != root) {
-        change.replacementData = serialised(result);
+    const QJsonObject result = merged(document->root(), provider, installing, change.path);
+    if (result != document->root()) {
+        change.replacementData = document->serialised(result);
     }
     return change;
 }
@@ -622,6 +617,7 @@ void AgentHookInstaller::backUp(const QByteArray& original, const QString& targe
         const std::optional<FileStatus> existingStatus = files_->status(existing);
         if (existingStatus && existingStatus->owner == files_->userId() &&
             (existingStatus->permissions & ~mode & 0777) == 0 &&
+            (!status || existingStatus->group == status->group) &&
             files_->readFile(existing, original.size()) == original) {
             return;
         }
@@ -629,7 +625,7 @@ void AgentHookInstaller::backUp(const QByteArray& original, const QString& targe
     const QString backup =
         folder + u'/' + prefix + QString::number(now_().toMSecsSinceEpoch()) + u'-' + uniqueSuffix_();
     try {
-        files_->createNewFile(backup, original, mode);
+        files_->createNewFile(backup, original, mode, status ? std::optional(status->group) : std::nullopt);
     } catch (const FileSystemError& error) {
         throw InstallerError(InstallerError::Kind::CannotCreateBackup, report, {}, errorCodeOf(error));
     }
@@ -648,8 +644,10 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
                                   QStringLiteral("-tmp-") + uniqueSuffix_();
         const std::optional<FileStatus> status = files_->status(target);
         try {
+            // The file keeps its group with its mode: the user's own group may be shared.
             files_->createNewFile(temporary, *change.replacementData,
-                                  (status ? status->permissions : kNewFileMode) & 0777);
+                                  (status ? status->permissions : kNewFileMode) & 0777,
+                                  status ? std::optional(status->group) : std::nullopt);
         } catch (const FileSystemError& error) {
             removeQuietly(temporary);
             throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},

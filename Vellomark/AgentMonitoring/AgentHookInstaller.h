@@ -77,6 +77,8 @@ public:
             ConfigurationNotOwned,
             // The file lies behind a link to a missing folder, or a loop of links.
             BrokenLink,
+            // Some object of the file holds one key twice: written back, only one would stay.
+            DuplicateKeys,
         };
         // `errorCode`: the errno value of the failed system call, when there was one.
         InstallerError(Kind kind, QString path, QString key = {}, int errorCode = 0);

@@ -316,6 +316,13 @@ TEST_F(AgentHookInstallerTest, UnusableFilesAreLeftAloneAndNothingIsWritten)
         {"hooks as an array", R"({"hooks": []})", Kind::IncompatibleConfiguration, QStringLiteral("hooks")},
         {"an event as an object", R"({"hooks": {"Stop": {}}})", Kind::IncompatibleConfiguration,
          QStringLiteral("hooks.Stop")},
+        // Written back, only the last of two equal keys would stay.
+        {"a key twice", R"({"hooks": {}, "hooks": {"Stop": []}})", Kind::DuplicateKeys, {}},
+        {"a key twice, once escaped", R"({"model": "a", "mod\u0065l": "b"})", Kind::DuplicateKeys, {}},
+        {"a key twice deep inside",
+         R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "type": "command"}]}]}})",
+         Kind::DuplicateKeys,
+         {}},
     };
     const QString claude = installer().configurationPath(Provider::ClaudeCode);
     const QString codex = installer().configurationPath(Provider::Codex);
@@ -340,6 +347,78 @@ TEST_F(AgentHookInstallerTest, UnusableFilesAreLeftAloneAndNothingIsWritten)
         EXPECT_FALSE(QFileInfo::exists(installer().installedHelperPath()));
         EXPECT_TRUE(backups(Provider::ClaudeCode).isEmpty());
     }
+}
+
+TEST_F(AgentHookInstallerTest, TheRewrittenFileKeepsEveryNumberAsWritten)
+{
+    // Numbers that a double or a 64-bit integer cannot hold, and equal keys in different
+    // objects (which are no duplicates).
+    const QByteArray numbers[] = {"123456789012345678901234567890",
+                                  "9223372036854775808",
+                                  "-9223372036854775809",
+                                  "1e400",
+                                  "-2.5E-400",
+                                  "18446744073709551616"};
+    // Keys sorted as the installer writes them, so the text can be compared.
+    const QByteArray original =
+        R"({"limits": {"below": -9223372036854775809, "big": 123456789012345678901234567890,)"
+        R"( "huge": 1e400, "list": [18446744073709551616, 7], "past": 9223372036854775808,)"
+        R"( "tiny": -2.5E-400}, "model": "opus", "nested": {"model": 1}, "plain": 9007199254740993})";
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    test::writeFile(claude, original);
+
+    installer().install({Provider::ClaudeCode});
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
+    const QByteArray installed = test::readBytes(claude);
+    for (const QByteArray& number : numbers) {
+        EXPECT_TRUE(installed.contains(": " + number) || installed.contains(number + ",") ||
+                    installed.contains(number + "\n"))
+            << number.toStdString() << "\n"
+            << installed.toStdString();
+    }
+    EXPECT_TRUE(installed.contains("9007199254740993"));
+    EXPECT_FALSE(installed.contains("vellomark-number"));
+
+    installer().uninstall({Provider::ClaudeCode}, true);
+    const QByteArray removed = test::readBytes(claude);
+    for (const QByteArray& number : numbers) {
+        EXPECT_TRUE(removed.contains(number)) << number.toStdString();
+    }
+    // Apart from the empty "hooks" left behind and the white space, the text is the same.
+    const auto compact = [](QByteArray json) { return json.replace(' ', "").replace('\n', ""); };
+    EXPECT_EQ(compact(removed), compact(R"({"hooks": {}, )" + original.mid(1)));
+}
+
+TEST_F(AgentHookInstallerTest, TheRewrittenFileAndItsBackupKeepTheFilesGroup)
+{
+    // A group this process may give a file: any as root, else one of its other groups.
+    std::optional<gid_t> group;
+    if (::geteuid() == 0) {
+        group = 54321;
+    } else {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        for (int index = 0; index < count; ++index) {
+            if (groups[index] != ::getegid()) {
+                group = groups[index];
+            }
+        }
+    }
+    if (!group) {
+        GTEST_SKIP() << "this user has no second group to give a file";
+    }
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    test::writeFile(claude, R"({"model": "opus"})", 0640);
+    ASSERT_EQ(::chown(QFile::encodeName(claude).constData(), static_cast<uid_t>(-1), *group), 0);
+
+    installer().install({Provider::ClaudeCode});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(claude).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, *group);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    const QString backup = QFileInfo(claude).absolutePath() + u'/' + backups(Provider::ClaudeCode).value(0);
+    ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, *group);
 }
 
 TEST_F(AgentHookInstallerTest, ErrorMessagesNameTheFile)
