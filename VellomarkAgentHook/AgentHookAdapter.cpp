@@ -45,6 +45,10 @@ constexpr FixedEvent fixedEvents[] = {
     {AgentHookProvider::claudeCode, "sessionend", AgentHookEvent::sessionEnded},
     {AgentHookProvider::codex, "userpromptsubmit", AgentHookEvent::started},
     {AgentHookProvider::codex, "stop", AgentHookEvent::completed},
+    // Newer Codex versions end an interrupted turn (Ctrl-C, Esc) with "Interrupt", carrying
+    // the turn's id, and the session with "SessionEnd".
+    {AgentHookProvider::codex, "interrupt", AgentHookEvent::cancelled},
+    {AgentHookProvider::codex, "sessionend", AgentHookEvent::sessionEnded},
     {AgentHookProvider::cursor, "beforesubmitprompt", AgentHookEvent::started},
 };
 

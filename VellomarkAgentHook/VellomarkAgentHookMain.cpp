@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <poll.h>
 #include <unistd.h>
@@ -27,7 +28,8 @@ int VellomarkAgentHookMain::main(int argc, const char* const* argv)
         if (const auto payload = readBoundedStandardInput()) {
             const auto text = encodedEnvelope(AgentHookAdapter().envelope(*payload, *provider));
             if (text) {
-                UnixDomainSocketClient(sendTimeoutMilliseconds).send(*text, socketPath(::getuid()));
+                UnixDomainSocketClient(sendTimeoutMilliseconds)
+                    .send(*text, socketPath(::getuid(), std::getenv(socketParentVariable)));
             }
         }
     } catch (const std::exception&) {
@@ -109,9 +111,19 @@ std::optional<std::string> VellomarkAgentHookMain::encodedEnvelope(AgentHookEnve
     return text;
 }
 
-std::string VellomarkAgentHookMain::socketPath(uid_t uid)
+std::string VellomarkAgentHookMain::socketPath(uid_t uid, const char* parentOverride)
 {
-    return "/tmp/com.zevk.Vellomark-" + std::to_string(uid) + "/agent-hook-v1.sock";
+    std::string parent(defaultSocketParent);
+    if (parentOverride != nullptr && parentOverride[0] == '/') {
+        parent = parentOverride;
+        while (parent.size() > 1 && parent.back() == '/') {
+            parent.pop_back();
+        }
+        if (parent == "/") {
+            parent.clear();
+        }
+    }
+    return parent + "/com.zevk.Vellomark-" + std::to_string(uid) + "/agent-hook-v1.sock";
 }
 
 void VellomarkAgentHookMain::writeCodexReply()

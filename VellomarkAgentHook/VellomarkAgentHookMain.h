@@ -15,8 +15,8 @@ namespace vellomark::agenthook {
 
 // The helper's entry: one run handles one hook event. It reads the payload from standard
 // input, sends the envelope to the application's per-user socket, answers Codex with "{}"
-// and always exits with status 0. It reads no environment, files or settings, writes no
-// log and nothing to standard error.
+// and always exits with status 0. It reads no files or settings and, of its environment,
+// only the socket folder override; it writes no log and nothing to standard error.
 class VellomarkAgentHookMain {
 public:
     static constexpr std::string_view providerOption = "--provider";
@@ -25,6 +25,11 @@ public:
     static constexpr std::size_t maximumEnvelopeBytes = 16384;
     static constexpr std::int32_t sendTimeoutMilliseconds = 250;
     static constexpr std::string_view codexReply = "{}\n";
+    // Names the folder that holds the per-user socket folder in place of "/tmp", so tests
+    // (and a second copy of the application) can keep their socket private. The
+    // application honours the same variable.
+    static constexpr const char* socketParentVariable = "VELLOMARK_AGENT_SOCKET_PARENT";
+    static constexpr std::string_view defaultSocketParent = "/tmp";
 
     // Runs one event; the result is the exit status, always 0.
     static int main(int argc, const char* const* argv);
@@ -43,8 +48,9 @@ public:
     // not fit. Throws AgentHookEncodingError.
     static std::optional<std::string> encodedEnvelope(AgentHookEnvelopeV1 envelope);
 
-    // "/tmp/com.zevk.Vellomark-<uid>/agent-hook-v1.sock".
-    static std::string socketPath(uid_t uid);
+    // "<parent>/com.zevk.Vellomark-<uid>/agent-hook-v1.sock", where the parent is
+    // `parentOverride` when it is an absolute path, else "/tmp".
+    static std::string socketPath(uid_t uid, const char* parentOverride = nullptr);
 
 private:
     static void writeCodexReply();

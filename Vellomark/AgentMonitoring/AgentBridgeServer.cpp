@@ -2,6 +2,7 @@
 
 #include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
 #include "AgentMonitoring/AgentBridgeRuntime.h"
+#include "Platform/AppPaths.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -391,7 +392,7 @@ private:
 };
 
 AgentBridgeServer::AgentBridgeServer(QObject* parent)
-    : AgentBridgeServer(::getuid(), QString::fromLatin1(AgentBridgeRuntime::kDefaultParentDirectory), parent)
+    : AgentBridgeServer(::getuid(), AppPaths::agentSocketParentDirectory(), parent)
 {
 }
 

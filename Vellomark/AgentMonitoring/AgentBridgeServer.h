@@ -58,7 +58,8 @@ public:
         bool operator==(const StartFailure&) const = default;
     };
 
-    // The application's server: the process's real user id and the endpoint under "/tmp".
+    // The application's server: the process's real user id and the endpoint under "/tmp",
+    // or under the folder that VELLOMARK_AGENT_SOCKET_PARENT names.
     explicit AgentBridgeServer(QObject* parent = nullptr);
     // A server for `uid` whose socket directory is made inside `parentDirectory`.
     AgentBridgeServer(uid_t uid, QString parentDirectory, QObject* parent = nullptr);
@@ -82,6 +83,7 @@ public:
 
     bool isListening() const;
     uid_t uid() const { return uid_; }
+    const QString& parentDirectory() const { return parentDirectory_; }
     QString directoryPath() const;
     QString socketPath() const;
     // Why the last start failed; nothing once a start succeeded, or before any start.

@@ -1,5 +1,7 @@
 #include "AgentMonitoring/AgentHookInstaller.h"
 
+#include "AgentMonitoring/HookConfigurationDocument.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +34,56 @@ constexpr qint64 kMaximumHelperBytes = 512 * 1024 * 1024;
 bool isNested(Provider provider)
 {
     return provider != Provider::Cursor;
+}
+
+// Codex remembers the user's trust in each hook by its place in the file (event, group and
+// handler index): a group taken out would move every later group of that event into
+// another's place, and Codex would skip those hooks or ask about them again. Our group is
+// therefore left as an empty group, which Codex reads as a group without handlers; an
+// empty group at the end of a list holds no place for anything and is dropped.
+bool keepsPlaces(Provider provider)
+{
+    return provider == Provider::Codex;
+}
+
+QJsonObject emptyGroup()
+{
+    return {{kHooks, QJsonArray{}}};
+}
+
+// The entries of one event with `owned` taken out (or put in), every other entry keeping
+// its index.
+QJsonArray mergedInPlace(const QJsonArray& entries, const QJsonValue& owned, bool installing)
+{
+    const QJsonValue placeholder = emptyGroup();
+    QJsonArray result;
+    bool placed = false;
+    for (const QJsonValue& entry : entries) {
+        if (entry == owned && installing && !placed) {
+            placed = true; // already in its place: it stays there
+            result.append(entry);
+        } else if (entry == owned) {
+            result.append(placeholder);
+        } else {
+            result.append(entry);
+        }
+    }
+    if (installing && !placed) {
+        // Back into a place left empty earlier, where Codex may still know it, else at the end.
+        qsizetype free = 0;
+        while (free < result.size() && result.at(free) != placeholder) {
+            ++free;
+        }
+        if (free < result.size()) {
+            result.replace(free, owned);
+        } else {
+            result.append(owned);
+        }
+    }
+    while (!result.isEmpty() && result.last() == placeholder) {
+        result.removeLast();
+    }
+    return result;
 }
 
 QString folderOf(const QString& path)
@@ -99,16 +151,6 @@ bool containsText(const QJsonValue& value, const QStringList& needles)
     return false;
 }
 
-QByteArray serialised(const QJsonObject& root)
-{
-    QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    while (data.endsWith('\n') || data.endsWith(' ')) {
-        data.chop(1);
-    }
-    data.append('\n');
-    return data;
-}
-
 } // namespace
 
 InstallerError::InstallerError(Kind kind, QString path, QString key, int errorCode)
@@ -141,6 +183,9 @@ QString InstallerError::errorDescription() const
     case Kind::BrokenLink:
         return QStringLiteral("The hook configuration at ") + path_ +
                QStringLiteral(" lies behind a broken link; nothing was created there.");
+    case Kind::DuplicateKeys:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" names the same key twice in one object; it was left unchanged.");
     }
     return {};
 }
@@ -161,6 +206,8 @@ AgentHookProblem InstallerError::problem() const
         return {Reason::NotOwned, path_, {}};
     case Kind::BrokenLink:
         return {Reason::BrokenLink, path_, {}};
+    case Kind::DuplicateKeys:
+        return {Reason::DuplicateKeys, path_, {}};
     case Kind::CannotCreateBackup:
     case Kind::CannotWriteAtomically:
         break;
@@ -216,7 +263,9 @@ QStringList AgentHookInstaller::hookEvents(Provider provider)
         return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop"), QStringLiteral("StopFailure"),
                 QStringLiteral("SessionEnd")};
     case Provider::Codex:
-        return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop")};
+        // Codex versions without "Interrupt" and "SessionEnd" ignore those members.
+        return {QStringLiteral("UserPromptSubmit"), QStringLiteral("Stop"), QStringLiteral("Interrupt"),
+                QStringLiteral("SessionEnd")};
     case Provider::Cursor:
         return {QStringLiteral("beforeSubmitPrompt"), QStringLiteral("stop"), QStringLiteral("sessionEnd")};
     }
@@ -317,12 +366,11 @@ std::optional<QJsonObject> AgentHookInstaller::readRoot(const QString& path) con
     if (!data) {
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const auto document = HookConfigurationDocument::read(*data);
+    if (!document) {
         return std::nullopt;
     }
-    return document.object();
+    return document->root();
 }
 
 bool AgentHookInstaller::hasInstalledHook(Provider provider) const
@@ -362,13 +410,17 @@ QJsonObject AgentHookInstaller::merged(QJsonObject root, Provider provider, bool
                                  kHooks + u'.' + event);
         }
         QJsonArray entries;
-        for (const QJsonValue& entry : entriesValue.toArray()) {
-            if (entry != owned) {
-                entries.append(entry);
+        if (keepsPlaces(provider)) {
+            entries = mergedInPlace(entriesValue.toArray(), owned, installing);
+        } else {
+            for (const QJsonValue& entry : entriesValue.toArray()) {
+                if (entry != owned) {
+                    entries.append(entry);
+                }
             }
-        }
-        if (installing) {
-            entries.append(owned);
+            if (installing) {
+                entries.append(owned);
+            }
         }
         if (entries.isEmpty()) {
             hooks.remove(event);
@@ -471,22 +523,21 @@ AgentHookInstaller::PlannedChange AgentHookInstaller::planFrom(Provider provider
                                                                std::optional<QByteArray> data) const
 {
     PlannedChange change{provider, configurationPath(provider), std::nullopt, std::nullopt};
-    QJsonObject root;
+    const auto document = HookConfigurationDocument::read(exists ? data.value_or(QByteArray()) : "{}");
+    if (!document) {
+        throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
+    }
+    // Written back, the second of two equal keys would be the only one: the file would not
+    // say what it said.
+    if (document->hasDuplicateKeys()) {
+        throw InstallerError(InstallerError::Kind::DuplicateKeys, change.path);
+    }
     if (exists) {
-        if (!data) {
-            throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
-        }
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
-        }
-        root = document.object();
         change.originalData = std::move(data);
     }
-    const QJsonObject result = merged(root, provider, installing, change.path);
-    if (result != root) {
-        change.replacementData = serialised(result);
+    const QJsonObject result = merged(document->root(), provider, installing, change.path);
+    if (result != document->root()) {
+        change.replacementData = document->serialised(result);
     }
     return change;
 }
@@ -566,6 +617,7 @@ void AgentHookInstaller::backUp(const QByteArray& original, const QString& targe
         const std::optional<FileStatus> existingStatus = files_->status(existing);
         if (existingStatus && existingStatus->owner == files_->userId() &&
             (existingStatus->permissions & ~mode & 0777) == 0 &&
+            (!status || existingStatus->group == status->group) &&
             files_->readFile(existing, original.size()) == original) {
             return;
         }
@@ -573,7 +625,7 @@ void AgentHookInstaller::backUp(const QByteArray& original, const QString& targe
     const QString backup =
         folder + u'/' + prefix + QString::number(now_().toMSecsSinceEpoch()) + u'-' + uniqueSuffix_();
     try {
-        files_->createNewFile(backup, original, mode);
+        files_->createNewFile(backup, original, mode, status ? std::optional(status->group) : std::nullopt);
     } catch (const FileSystemError& error) {
         throw InstallerError(InstallerError::Kind::CannotCreateBackup, report, {}, errorCodeOf(error));
     }
@@ -592,8 +644,10 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
                                   QStringLiteral("-tmp-") + uniqueSuffix_();
         const std::optional<FileStatus> status = files_->status(target);
         try {
+            // The file keeps its group with its mode: the user's own group may be shared.
             files_->createNewFile(temporary, *change.replacementData,
-                                  (status ? status->permissions : kNewFileMode) & 0777);
+                                  (status ? status->permissions : kNewFileMode) & 0777,
+                                  status ? std::optional(status->group) : std::nullopt);
         } catch (const FileSystemError& error) {
             removeQuietly(temporary);
             throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},

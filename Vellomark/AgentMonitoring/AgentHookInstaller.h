@@ -25,7 +25,10 @@ namespace vellomark {
 // ~/.cursor/hooks.json), and removes those registrations again.
 //
 // It changes only the entries it owns (an entry deeply equal to the one it writes with the
-// current helper path) and keeps everything else the user or the agent wrote, in order. A
+// current helper path) and keeps everything else the user or the agent wrote, in order. In
+// Codex's file every other group also keeps its index (Codex keys the user's trust by it):
+// a removed group of ours ahead of others leaves an empty group in its place, and a new one
+// takes such a place back. A
 // path is resolved as the system resolves it (the real folder first, then the file's links,
 // each relative to the real folder that holds it), so a linked dotfiles folder or a linked
 // file is edited at its real place and stays a link. A file whose owner has no write
@@ -74,6 +77,8 @@ public:
             ConfigurationNotOwned,
             // The file lies behind a link to a missing folder, or a loop of links.
             BrokenLink,
+            // Some object of the file holds one key twice: written back, only one would stay.
+            DuplicateKeys,
         };
         // `errorCode`: the errno value of the failed system call, when there was one.
         InstallerError(Kind kind, QString path, QString key = {}, int errorCode = 0);

@@ -10,8 +10,6 @@
 
 #include <type_traits>
 
-#include <unistd.h>
-
 namespace vellomark {
 
 namespace {
@@ -63,10 +61,12 @@ AgentIntegrationController::AgentIntegrationController(Dependencies dependencies
         detect_ = [home = installer_.homeDirectory()] { return AgentProviderDetector(home).detectAll(); };
     }
     if (!probeBridge_) {
-        probeBridge_ = [] {
-            const uid_t uid = ::getuid();
-            return AgentBridgeRuntime::endpointHasPrivateOwnership(uid) &&
-                   AgentBridgeProbe::canConnect(AgentBridgeRuntime::socketPath(uid), kBridgeProbeTimeoutMs);
+        // The endpoint the coordinator's own server listens on.
+        probeBridge_ = [uid = coordinator_.bridgeServer().uid(),
+                        parent = coordinator_.bridgeServer().parentDirectory()] {
+            return AgentBridgeRuntime::endpointHasPrivateOwnership(uid, parent) &&
+                   AgentBridgeProbe::canConnect(AgentBridgeRuntime::socketPath(uid, parent),
+                                                kBridgeProbeTimeoutMs);
         };
     }
 }
@@ -234,15 +234,18 @@ QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Prov
         logger_.error(QStringLiteral("agent_hooks_install_failed"),
                       {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failure->type)}});
         if (!completed.isEmpty()) {
-            switchOnInstalled(completed);
+            switchOnInstalled(completed, installedBefore);
             coordinator_.start();
             refreshAgentIntegrationStatus();
         }
         co_return false;
     }
-    switchOnInstalled(eligible);
-    setMessage(eligible.contains(Provider::Codex) ? QStringLiteral("codex_trust_required")
-                                                  : QStringLiteral("installed"));
+    switchOnInstalled(eligible, installedBefore);
+    // Codex asks for trust only for entries it has not seen; an installation that found its
+    // entries already in place left them where they were.
+    const bool codexEntriesNew =
+        eligible.contains(Provider::Codex) && !installedBefore.contains(Provider::Codex);
+    setMessage(codexEntriesNew ? QStringLiteral("codex_trust_required") : QStringLiteral("installed"));
     coordinator_.start();
     setOperation(AgentIntegrationOperation::idle());
     refreshAgentIntegrationStatus();
@@ -306,15 +309,21 @@ QSet<Provider> AgentIntegrationController::installedAmong(const QSet<Provider>& 
     return installed;
 }
 
-void AgentIntegrationController::switchOnInstalled(const QSet<Provider>& providers)
+void AgentIntegrationController::switchOnInstalled(const QSet<Provider>& providers,
+                                                   const QSet<Provider>& installedBefore)
 {
     for (const Provider provider : AgentHookInstaller::kAllProviders) {
         if (providers.contains(provider)) {
             setProviderSetting(provider, true);
-            settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider), false);
+            // A hook that was fully in place before keeps its entries, and with them what its
+            // events proved (and, for Codex, the trust the user gave them).
+            if (!installedBefore.contains(provider)) {
+                settingsStore_.updateAgentConnectionVerified(AgentHookInstaller::agentProvider(provider),
+                                                             false);
+            }
         }
     }
-    if (providers.contains(Provider::Codex)) {
+    if (providers.contains(Provider::Codex) && !installedBefore.contains(Provider::Codex)) {
         settingsStore_.updateCodexHooksTrustConfirmed(false);
     }
     settingsStore_.updateAgentMonitoringEnabled(true);

@@ -32,7 +32,8 @@ public:
         // AgentProviderDetector over the installer's home folder.
         std::function<QList<AgentProviderDetector::Detection>()> detect;
         // Whether the bridge socket is privately owned and accepts a connection; runs on a
-        // worker thread. Without one, the real per-user socket with a 250 ms time-out.
+        // worker thread. Without one, the socket of the coordinator's server with a 250 ms
+        // time-out.
         std::function<bool()> probeBridge;
     };
 
@@ -67,8 +68,9 @@ private:
     void setProviderSetting(Provider provider, bool enabled);
     // The providers of `providers` whose hook is fully installed now.
     QSet<Provider> installedAmong(const QSet<Provider>& providers) const;
-    // What an installation does to the settings of the providers it installed.
-    void switchOnInstalled(const QSet<Provider>& providers);
+    // What an installation does to the settings of the providers it installed; those of
+    // `installedBefore` keep their connection-verified flag (and Codex its trust).
+    void switchOnInstalled(const QSet<Provider>& providers, const QSet<Provider>& installedBefore);
     // What a removal does to the settings of the providers it removed.
     void switchOffRemoved(const QSet<Provider>& providers);
     AgentIntegrationHealth

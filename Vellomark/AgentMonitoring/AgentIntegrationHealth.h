@@ -58,8 +58,8 @@ enum class AgentIntegrationHealth {
     PendingAuthorization,
     Installing,
     Uninstalling,
-    // The Codex hook is installed and listened to; the user has not yet said they trusted it
-    // inside Codex.
+    // The Codex hook is installed and listened to; neither has the user said they trusted it
+    // inside Codex nor has an event of Codex (which runs only trusted hooks) arrived.
     WaitingCodexTrust,
     // Everything is in place; no event of this agent arrived since the hook was installed.
     ReadyForFirstRun,
@@ -69,16 +69,19 @@ enum class AgentIntegrationHealth {
     Paused,
     // The agent's version is below the minimum.
     NeedsUpgrade,
-    // The configuration file is invalid, or the hook is on while nothing listens, or a
-    // configuration file exists without the agent and without the hook.
+    // The configuration file is invalid, or the hook is on while nothing listens.
     NeedsRepair,
+    // Only the agent's configuration file is there: its program was not found and no hook
+    // is installed. Nothing is broken.
+    AgentNotFound,
 };
-inline constexpr std::array<AgentIntegrationHealth, 10> kAllAgentIntegrationHealths{
+inline constexpr std::array<AgentIntegrationHealth, 11> kAllAgentIntegrationHealths{
     AgentIntegrationHealth::NotInstalled,      AgentIntegrationHealth::PendingAuthorization,
     AgentIntegrationHealth::Installing,        AgentIntegrationHealth::Uninstalling,
     AgentIntegrationHealth::WaitingCodexTrust, AgentIntegrationHealth::ReadyForFirstRun,
     AgentIntegrationHealth::Connected,         AgentIntegrationHealth::Paused,
-    AgentIntegrationHealth::NeedsUpgrade,      AgentIntegrationHealth::NeedsRepair};
+    AgentIntegrationHealth::NeedsUpgrade,      AgentIntegrationHealth::NeedsRepair,
+    AgentIntegrationHealth::AgentNotFound};
 
 // "notInstalled", "pendingAuthorization", ... (the case names).
 QString toRaw(AgentIntegrationHealth health);

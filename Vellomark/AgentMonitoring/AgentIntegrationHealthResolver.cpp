@@ -25,6 +25,8 @@ QString toRaw(AgentIntegrationHealth health)
         return QStringLiteral("needsUpgrade");
     case AgentIntegrationHealth::NeedsRepair:
         return QStringLiteral("needsRepair");
+    case AgentIntegrationHealth::AgentNotFound:
+        return QStringLiteral("agentNotFound");
     }
     return {};
 }
@@ -51,7 +53,10 @@ AgentIntegrationHealth AgentIntegrationHealthResolver::resolve(const Context& co
         if (!context.listenerIsAvailable) {
             return Health::NeedsRepair;
         }
-        if (context.provider == AgentHookInstaller::Provider::Codex && !context.codexHooksTrustConfirmed) {
+        // Codex runs only the hooks the user trusted: an event from it proves the trust as
+        // well as the user's word does.
+        if (context.provider == AgentHookInstaller::Provider::Codex && !context.codexHooksTrustConfirmed &&
+            !context.hasVerifiedEvent) {
             return Health::WaitingCodexTrust;
         }
         return context.hasVerifiedEvent ? Health::Connected : Health::ReadyForFirstRun;
@@ -59,7 +64,9 @@ AgentIntegrationHealth AgentIntegrationHealthResolver::resolve(const Context& co
     if (context.executablePresent) {
         return Health::PendingAuthorization;
     }
-    return context.configurationPresent ? Health::NeedsRepair : Health::NotInstalled;
+    // A configuration file left without its agent (or the empty "hooks" object a removal
+    // leaves) is no fault to repair.
+    return context.configurationPresent ? Health::AgentNotFound : Health::NotInstalled;
 }
 
 } // namespace vellomark

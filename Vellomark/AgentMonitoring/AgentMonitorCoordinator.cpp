@@ -136,8 +136,10 @@ void AgentMonitorCoordinator::handle(const AgentHookEnvelopeV1& envelope)
         handleTerminal(envelope, AgentRunOutcome::Failed);
         break;
     case AgentHookEvent::Cancelled:
-    case AgentHookEvent::SessionEnded:
         handleTerminal(envelope, AgentRunOutcome::Cancelled);
+        break;
+    case AgentHookEvent::SessionEnded:
+        handleSessionEnd(envelope);
         break;
     }
     info(QStringLiteral("agent_event_processed"),
@@ -195,6 +197,21 @@ void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope
     case AgentRunTerminalDisposition::Updated:
         applyTerminal(*result.run);
         break;
+    }
+}
+
+void AgentMonitorCoordinator::handleSessionEnd(const AgentHookEnvelopeV1& envelope)
+{
+    // The end of a session ends whatever still runs in it. Its turn id says nothing: an
+    // agent may end the session from a command that never opened a turn (Claude Code's
+    // "/exit"), or after a turn that sent no end of its own (an interrupted one). A session
+    // that ends with nothing running is the usual case, not an orphan.
+    QList<AgentRun> running = runStore_.activeRuns();
+    running.removeIf([&](const AgentRun& run) {
+        return run.provider != envelope.provider || run.sessionIdentityHash != envelope.sessionHash;
+    });
+    for (const AgentRun& run : std::as_const(running)) {
+        finish(run, AgentRunOutcome::Cancelled, envelope.occurredAt);
     }
 }
 

@@ -24,7 +24,8 @@ namespace vellomark {
 // monitoring, and the envelope's provider, are switched on, a started turn opens a RUNNING
 // run and its DOING task; the turn's end (completed, failed, cancelled, session ended)
 // finishes the run and completes its task whatever the outcome, and the run is queued for
-// a completion flight. Envelopes that arrive while monitoring or their provider is off
+// a completion flight. The end of a session ends every run still running in it, whatever
+// its turn. Envelopes that arrive while monitoring or their provider is off
 // change nothing and leave no trace, not even a log line.
 //
 // It also ends the runs that can no longer end by themselves: an older Codex turn of a
@@ -88,6 +89,8 @@ signals:
 private:
     void handleStart(const AgentHookEnvelopeV1& envelope);
     void handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome);
+    // Ends every running run of the envelope's session as CANCELLED, whatever its turn.
+    void handleSessionEnd(const AgentHookEnvelopeV1& envelope);
     void finish(const AgentRun& run, AgentRunOutcome outcome, const QDateTime& at);
     void applyTerminal(const AgentRun& run);
     void cancelSupersededCodexRuns(const AgentRun& newRun, const QDateTime& at);

@@ -1,5 +1,7 @@
 #include "AgentMonitoring/AgentProviderDetector.h"
 
+#include "AgentMonitoring/HookConfigurationDocument.h"
+
 #include "Platform/ExecutableSearchFolders.h"
 #include "Platform/ProcessEnvironment.h"
 
@@ -127,12 +129,13 @@ AgentProviderDetector::inspectConfiguration(const QString& path, const FileManag
     if (!data) {
         return ConfigurationStatus::Invalid;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    // Read as the installer reads it; a key named twice in one object makes the file
+    // ambiguous to the agent as well, and the installer leaves it alone.
+    const auto document = HookConfigurationDocument::read(*data);
+    if (!document || document->hasDuplicateKeys()) {
         return ConfigurationStatus::Invalid;
     }
-    const QJsonObject root = document.object();
+    const QJsonObject& root = document->root();
     const QString hooks = QStringLiteral("hooks");
     return !root.contains(hooks) || root.value(hooks).isObject() ? ConfigurationStatus::Valid
                                                                  : ConfigurationStatus::Invalid;

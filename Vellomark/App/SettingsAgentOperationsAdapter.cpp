@@ -78,6 +78,8 @@ AgentIntegrationOperations::Health SettingsAgentOperationsAdapter::health(AgentP
         return Health::Paused;
     case AgentIntegrationHealth::NeedsUpgrade:
         return Health::NeedsUpgrade;
+    case AgentIntegrationHealth::AgentNotFound:
+        return Health::AgentNotFound;
     case AgentIntegrationHealth::NeedsRepair:
         break;
     }

@@ -29,6 +29,8 @@ struct AgentHookProblem {
         WriteFailed,
         // After a removal: an entry the user changed still runs the helper, which stays.
         EditedEntryKept,
+        // Some object of the file holds one key twice; rewriting it would drop one of them.
+        DuplicateKeys,
     };
 
     Reason reason = Reason::WriteFailed;

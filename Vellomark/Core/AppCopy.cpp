@@ -159,6 +159,13 @@ QString AppCopy::agentHookProblem(const AgentHookProblem& problem) const
                                  QStringLiteral(u"，该文件未做改动。请重试。")
                            : QStringLiteral("Vellomark could not write ") + path +
                                  QStringLiteral("; it was left unchanged. Try again.");
+    case Reason::DuplicateKeys:
+        return isChinese()
+                   ? path + QStringLiteral(u" 的同一对象中有重复的键，改写会丢掉其中一个，因此 Vellomark "
+                                           u"未做改动。请删除重复的键后重试。")
+                   : path + QStringLiteral(" repeats a key within one object; rewriting it would drop one "
+                                           "of them, so Vellomark left it unchanged. Remove the repeated "
+                                           "key, then try again.");
     case Reason::EditedEntryKept:
         return isChinese()
                    ? path + QStringLiteral(

@@ -559,10 +559,10 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
             services_.agentOperations->detectedAgentProviders().contains(AgentProvider::Codex)) {
             column->addWidget(warningLine(
                 copy.pick(
-                    "Codex app: open Settings > Hooks > User configuration, then trust both pending items. "
-                    "Codex CLI: enter /hooks.",
-                    "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，分别信任两项待审核内容；Codex CLI 可输入 "
-                    "/hooks。"),
+                    "Codex app: open Settings > Hooks > User configuration, then trust each pending "
+                    "Vellomark item. Codex CLI: enter /hooks.",
+                    "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI "
+                    "可输入 /hooks。"),
                 body));
         }
         const std::optional<QString> message = services_.agentOperations != nullptr

@@ -77,6 +77,19 @@ QString runtimeDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+QString agentSocketParentDirectory()
+{
+    QString parent = qEnvironmentVariable(kAgentSocketParentVariable);
+    if (!parent.startsWith(QLatin1Char('/'))) {
+        return QStringLiteral("/tmp");
+    }
+    while (parent.endsWith(QLatin1Char('/'))) {
+        parent.chop(1);
+    }
+    // "/" names the root itself: its socket folder is "/com.zevk.Vellomark-<uid>".
+    return parent;
+}
+
 QString userDataHome()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");

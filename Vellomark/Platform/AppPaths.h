@@ -37,6 +37,15 @@ QString bundledHookHelperPath(const QString& executableDirectory);
 // platform's fallback when it is unset.
 QString runtimeDirectory();
 
+// The environment variable that moves the agent socket's folder out of "/tmp"; the hook
+// helper reads the same variable.
+inline constexpr const char* kAgentSocketParentVariable = "VELLOMARK_AGENT_SOCKET_PARENT";
+
+// The folder in which the per-user agent socket folder is made: the value of
+// VELLOMARK_AGENT_SOCKET_PARENT when it is an absolute path (trailing slashes dropped, as
+// the helper drops them), else "/tmp".
+QString agentSocketParentDirectory();
+
 // Creates `path` and its missing parents with mode 0700 and sets `path` itself to 0700.
 // Returns false when the folder is not there afterwards.
 bool ensurePrivateDirectory(const QString& path);

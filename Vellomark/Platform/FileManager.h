@@ -79,9 +79,12 @@ public:
     // umask. Never creates anything through a link whose target is missing (ENOENT).
     virtual void createDirectories(const QString& path) const = 0;
     // Creates `path`, which must not exist yet (a symbolic link there is refused too), with
-    // mode 0600, sets `mode` before writing, writes `contents` and flushes it to disk. On
-    // failure the partly written file is removed.
-    virtual void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const = 0;
+    // mode 0600, gives it `group` when one is given, sets `mode` before writing, writes
+    // `contents` and flushes it to disk. A group that cannot be given fails the call (EPERM),
+    // as the file would otherwise be open to another group. On failure the partly written
+    // file is removed.
+    virtual void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
+                               std::optional<gid_t> group = std::nullopt) const = 0;
     // Renames `from` onto `to` in one step, then flushes `to`'s folder to disk (as far as
     // the system allows: a failed flush after the rename is not reported).
     virtual void rename(const QString& from, const QString& to) const = 0;

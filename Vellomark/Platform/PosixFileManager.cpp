@@ -282,7 +282,8 @@ void PosixFileManager::createDirectories(const QString& path) const
     }
 }
 
-void PosixFileManager::createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const
+void PosixFileManager::createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
+                                     std::optional<gid_t> group) const
 {
     const QByteArray native = nativePath(path);
     Descriptor fd(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -290,7 +291,11 @@ void PosixFileManager::createNewFile(const QString& path, const QByteArray& cont
         fail("create", path);
     }
     int error = 0;
-    if (::fchmod(fd.get(), mode & 07777) != 0 || !writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0) {
+    // The group first: changing it may clear the set-group-id bit that the mode then sets.
+    if (group && ::fchown(fd.get(), static_cast<uid_t>(-1), *group) != 0) {
+        error = errno;
+    } else if (::fchmod(fd.get(), mode & 07777) != 0 || !writeAll(fd.get(), contents) ||
+               ::fsync(fd.get()) != 0) {
         error = errno;
     }
     if (!fd.close() && error == 0) {

@@ -15,7 +15,8 @@ public:
     WriteTarget writeTarget(const QString& path) const override;
     QStringList entryNames(const QString& directory) const override;
     void createDirectories(const QString& path) const override;
-    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const override;
+    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
+                       std::optional<gid_t> group = std::nullopt) const override;
     void rename(const QString& from, const QString& to) const override;
     void removeFile(const QString& path) const override;
 };

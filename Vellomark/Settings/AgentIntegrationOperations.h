@@ -34,6 +34,7 @@ public:
         Paused,
         NeedsUpgrade,
         NeedsRepair,
+        AgentNotFound,
     };
 
     // The operation in progress; Idle when none runs.

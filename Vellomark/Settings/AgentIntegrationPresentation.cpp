@@ -9,6 +9,7 @@ SettingsPillStyle healthPillStyle(Health health)
     switch (health) {
     case Health::NotInstalled:
     case Health::Paused:
+    case Health::AgentNotFound:
         return SettingsPillStyle::Neutral;
     case Health::Connected:
         return SettingsPillStyle::Success;
@@ -40,6 +41,8 @@ QString healthTitle(Health health, const AppCopy& copy)
         return copy.pick("Upgrade needed", "需升级");
     case Health::NeedsRepair:
         return copy.pick("Repair needed", "需修复");
+    case Health::AgentNotFound:
+        return copy.pick("Agent not found", "未找到 Agent");
     }
     return {};
 }
@@ -59,10 +62,10 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
         return copy.pick("Only Vellomark-owned entries are being removed.", "只会移除 Vellomark 自有条目。");
     case Health::WaitingCodexTrust:
         return copy.pick(
-            "Codex app: open Settings > Hooks > User configuration and trust both pending items. "
-            "Codex CLI: enter /hooks. Then return here.",
-            "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，分别信任两项待审核内容；Codex CLI 可输入 "
-            "/hooks。完成后回到这里。");
+            "Codex app: open Settings > Hooks > User configuration and trust each pending Vellomark "
+            "item. Codex CLI: enter /hooks. Then return here; the first Codex event also confirms it.",
+            "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI 可输入 "
+            "/hooks。完成后回到这里；收到第一个 Codex 事件也会确认信任。");
     case Health::ReadyForFirstRun:
         if (provider == AgentProvider::Codex) {
             return copy.pick(
@@ -88,6 +91,11 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
     case Health::NeedsRepair:
         return copy.pick("The hook file, helper, or local receiver is unavailable; run Repair.",
                          "Hook 配置、Helper 或本地接收器不可用，请点击修复。");
+    case Health::AgentNotFound:
+        return copy.pick(
+            "Its configuration file is here, but the agent's program was not found on this "
+            "computer. Nothing needs repair; install the agent, then refresh detection.",
+            "已找到其配置文件，但未在本机找到该 Agent 的程序。无需修复；安装 Agent 后请刷新检测。");
     }
     return {};
 }
@@ -111,6 +119,7 @@ RowAction rowAction(Health health)
     case Health::ReadyForFirstRun:
     case Health::Connected:
     case Health::Paused:
+    case Health::AgentNotFound:
         return RowAction::None;
     }
     return RowAction::None;
@@ -149,11 +158,10 @@ QString integrationMessage(const QString& code, const AppCopy& copy)
         {"uninstalling", "Removing Vellomark-owned hooks…", "正在移除 Vellomark 自有 Hook…"},
         {"installed", "Hooks installed. Monitoring is local and active.", "Hook 已安装，本机监控已开启。"},
         {"codex_trust_required",
-         "Installed. In the Codex app, open Settings > Hooks > User configuration and trust both pending "
-         "items. "
-         "In Codex CLI, enter /hooks.",
-         "已安装。Codex 桌面版请打开“设置 → 钩子 → 用户配置”，分别信任两项待审核内容；Codex CLI 可输入 "
-         "/hooks。"},
+         "Installed. In the Codex app, open Settings > Hooks > User configuration and trust each pending "
+         "Vellomark item. In Codex CLI, enter /hooks.",
+         "已安装。Codex 桌面版请打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI "
+         "可输入 /hooks。"},
         {"codex_trusted_waiting_event",
          "Trust confirmation recorded. Create a new Codex task and submit one prompt to verify the real hook "
          "path.",
@@ -212,8 +220,8 @@ QString providerLifecycleEvents(AgentProvider provider, const AppCopy& copy)
         return copy.pick("UserPromptSubmit / Stop / StopFailure / SessionEnd",
                          "用户级 UserPromptSubmit / Stop / StopFailure / SessionEnd");
     case AgentProvider::Codex:
-        return copy.pick("UserPromptSubmit / Stop · requires trust in Codex",
-                         "UserPromptSubmit / Stop · 需在 Codex 中信任");
+        return copy.pick("UserPromptSubmit / Stop / Interrupt / SessionEnd · requires trust in Codex",
+                         "UserPromptSubmit / Stop / Interrupt / SessionEnd · 需在 Codex 中信任");
     case AgentProvider::Cursor:
         return copy.pick("beforeSubmitPrompt / stop / sessionEnd",
                          "用户级 beforeSubmitPrompt / stop / sessionEnd");

@@ -6,8 +6,8 @@
 // Usage: AgentHookStartupBench [--runs=N]   (default 300)
 //
 // The helper and /bin/true start alike (fork and exec). As root both run under the tests'
-// own user id, whose socket path no running Vellomark uses; otherwise the benchmark uses
-// this user's real socket path and refuses to run while something listens there.
+// own user id. The listener's socket lies in a folder of the benchmark's own
+// (VELLOMARK_AGENT_SOCKET_PARENT), so a running Vellomark is never disturbed.
 
 #include "HookTestSupport.h"
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     using namespace vellomark::agenthook::test;
     const uid_t user = hookTestUserId();
     const std::optional<uid_t> runAs = canActAsOtherUsers() ? std::optional(user) : std::nullopt;
-    RealSocketPathClaim claim(user);
+    PrivateSocketPath claim(user);
     if (!claim.refusal().empty()) {
         std::printf("AgentHookStartupBench skipped: %s\n", claim.refusal().c_str());
         return 0;

@@ -1,14 +1,14 @@
 // Envelope to task stored: the time from starting VellomarkAgentHook with a started turn on
 // its standard input until the monitor coordinator has committed the turn's code-agent task
-// (and its run) to a real database file, over the real per-user socket. Reports the median
+// (and its run) to a real database file, over a real socket. Reports the median
 // of the turns (target: under 20 ms). For scale it also reports, in the same run, starting
 // and reaping /bin/true, and the application's own share: handing one envelope to the
 // coordinator until its task is committed.
 //
 // Usage: agent_monitoring_bench [--turns=N]   (default 100)
 //
-// The benchmark listens on this user's real socket path and refuses to run while something
-// (a running Vellomark) listens there.
+// The benchmark listens on a socket path of its own (VELLOMARK_AGENT_SOCKET_PARENT), so a
+// running Vellomark is never disturbed.
 #include "AgentMonitoring/AgentCompletionReminderQueue.h"
 #include "AgentMonitoring/AgentMonitorCoordinator.h"
 #include "Core/CoreDataLocalStore.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         }
     }
     QCoreApplication application(argc, argv);
-    agenthook::test::RealSocketPathClaim claim(::getuid());
+    agenthook::test::PrivateSocketPath claim(::getuid());
     if (!claim.refusal().empty()) {
         std::printf("agent_monitoring_bench skipped: %s\n", claim.refusal().c_str());
         return 0;

@@ -1,5 +1,6 @@
 // The built helper program as the agents run it: a real process with the payload on its
-// standard input, sending to a real listener on this user's real socket path.
+// standard input, sending to a real listener on a socket path in a private folder, which the
+// helper finds through VELLOMARK_AGENT_SOCKET_PARENT.
 
 #include "AgentHookAdapter.h"
 #include "AgentHookTestHelpers.h"
@@ -103,9 +104,7 @@ protected:
     void SetUp() override
     {
         claim.emplace(hookTestUserId());
-        if (!claim->refusal().empty()) {
-            GTEST_SKIP() << claim->refusal();
-        }
+        ASSERT_EQ(claim->refusal(), "");
     }
 
     void TearDown() override
@@ -186,7 +185,7 @@ protected:
         return json::parse(message, nullptr, false);
     }
 
-    std::optional<RealSocketPathClaim> claim;
+    std::optional<PrivateSocketPath> claim;
     std::optional<HookListener> listener;
 };
 

@@ -116,6 +116,25 @@ TEST(HookMainSocketPathTest, BuiltFromTheUserId)
     EXPECT_EQ(Main::socketPath(4294967294u), "/tmp/com.zevk.Vellomark-4294967294/agent-hook-v1.sock");
 }
 
+TEST(HookMainSocketPathTest, AnAbsoluteOverrideReplacesTheTmpFolder)
+{
+    struct Case {
+        const char* parent;
+        const char* path;
+    };
+    const Case cases[] = {
+        {nullptr, "/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+        {"", "/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+        {"tmp/private", "/tmp/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+        {"/tmp/vmsock-a1", "/tmp/vmsock-a1/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+        {"/tmp/vmsock-a1//", "/tmp/vmsock-a1/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+        {"/", "/com.zevk.Vellomark-501/agent-hook-v1.sock"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Main::socketPath(501, c.parent), c.path) << (c.parent ? c.parent : "(unset)");
+    }
+}
+
 TEST(HookMainEncodedEnvelopeTest, ShortensTheTitleThenTheWorkspaceUntilTheEnvelopeFits)
 {
     using test::repeated;

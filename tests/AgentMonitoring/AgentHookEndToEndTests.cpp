@@ -1,8 +1,6 @@
-// The real hook helper program delivering envelopes to the real bridge server. The
-// helper builds the socket path from its own user id, so these tests listen on the real
-// per-user path. They hold the helper tests' claim on that path (an exclusive file lock
-// shared by every test and benchmark that uses it), and they step aside when a live
-// listener (a running application) is already there.
+// The real hook helper program delivering envelopes to the real bridge server. Both find
+// the socket through VELLOMARK_AGENT_SOCKET_PARENT, which each test points at a private
+// folder, so a running application or another test never stands in the way.
 #include "AgentMonitoring/AgentBridgeServer.h"
 
 #include "HookTestSupport.h"
@@ -60,19 +58,19 @@ protected:
     void SetUp() override
     {
         if (!claim_.refusal().empty()) {
-            GTEST_SKIP() << "the real agent socket path is not free: " << claim_.refusal();
+            FAIL() << claim_.refusal();
         }
         ASSERT_EQ(server_.socketPath().toStdString(), claim_.path());
         try {
             server_.start([this](const AgentHookEnvelopeV1& envelope) { received_.push_back(envelope); });
         } catch (const std::system_error& error) {
-            GTEST_SKIP() << "the real socket directory cannot be used here: " << error.what();
+            FAIL() << "the server did not start: " << error.what();
         }
     }
 
     // Declared first, so it is released after the server has stopped.
-    vellomark::agenthook::test::RealSocketPathClaim claim_{::getuid()};
-    AgentBridgeServer server_; // the real path under /tmp
+    vellomark::agenthook::test::PrivateSocketPath claim_{::getuid()};
+    AgentBridgeServer server_; // the application's own choice of path
     std::vector<AgentHookEnvelopeV1> received_;
 };
 

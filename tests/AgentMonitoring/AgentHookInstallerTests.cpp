@@ -185,6 +185,61 @@ TEST_F(AgentHookInstallerTest, MergingKeepsEveryOtherEntryInItsOrder)
               parse(R"({"hooks":{"stop":[{"command":"x","timeout":2.0}]}})"));
 }
 
+// Codex knows the user's trust in a hook by its event, group index and handler index: our
+// group never leaves a place that a later group would slide into.
+TEST_F(AgentHookInstallerTest, CodexGroupsKeepTheirPlaces)
+{
+    const QJsonObject owned = entry(Provider::Codex);
+    const QJsonObject empty = parse(R"({"hooks":[]})");
+    const QJsonObject first = parse(R"({"hooks":[{"type":"command","command":"lint"}]})");
+    const QJsonObject second = parse(R"({"matcher":"","hooks":[{"type":"command","command":"say done"}]})");
+    struct Case {
+        const char* name;
+        QJsonArray stop;
+        bool installing;
+        QJsonArray expected;
+    };
+    const Case cases[] = {
+        {"removed before a user group: an empty group keeps the place",
+         {owned, first, second},
+         false,
+         {empty, first, second}},
+        {"removed last: nothing is left in its place", {first, owned}, false, {first}},
+        {"installed where it was: nothing moves", {owned, first}, true, {owned, first}},
+        {"installed into the place it left", {empty, first}, true, {owned, first}},
+        {"installed after the user's groups when no place is free",
+         {first, second},
+         true,
+         {first, second, owned}},
+        {"a second copy gives up its place", {owned, owned, first}, true, {owned, empty, first}},
+        {"a second copy at the end goes", {owned, first, owned}, true, {owned, first}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject result = installer().merged({{"hooks", QJsonObject{{"Stop", c.stop}}}},
+                                                      Provider::Codex, c.installing, QStringLiteral("f"));
+        EXPECT_EQ(result.value("hooks").toObject().value("Stop").toArray(), c.expected);
+    }
+
+    // Through the file: the user's hook added after ours keeps index 1 once ours is removed,
+    // and a later installation takes its old place back.
+    installer().install({Provider::Codex});
+    const QString path = installer().configurationPath(Provider::Codex);
+    QJsonObject root = test::readObject(path);
+    QJsonObject hooks = root.value("hooks").toObject();
+    QJsonArray stop = hooks.value("Stop").toArray();
+    stop.append(second);
+    hooks.insert("Stop", stop);
+    root.insert("hooks", hooks);
+    test::writeFile(path, QJsonDocument(root).toJson());
+    installer().uninstall({Provider::Codex}, false);
+    EXPECT_EQ(test::readObject(path).value("hooks").toObject(),
+              (QJsonObject{{"Stop", QJsonArray{empty, second}}}));
+    installer().install({Provider::Codex});
+    EXPECT_EQ(test::readObject(path).value("hooks").toObject().value("Stop").toArray(),
+              (QJsonArray{owned, second}));
+}
+
 TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPermissions)
 {
     const QString claude = installer().configurationPath(Provider::ClaudeCode);
@@ -207,6 +262,10 @@ TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPer
     // The rewritten file keeps its mode; new files are private; slashes are not escaped.
     EXPECT_EQ(test::modeOf(claude), 0640u);
     EXPECT_EQ(test::modeOf(installer().configurationPath(Provider::Codex)), 0600u);
+    // Codex also ends interrupted turns and sessions through the helper.
+    EXPECT_EQ(
+        test::readObject(installer().configurationPath(Provider::Codex)).value("hooks").toObject().keys(),
+        (QStringList{"Interrupt", "SessionEnd", "Stop", "UserPromptSubmit"}));
     EXPECT_TRUE(test::readBytes(claude).contains(dataDirectory().toUtf8()));
     EXPECT_EQ(test::readObject(claude).value("apiKeyHelper"), QJsonValue("secret"));
 
@@ -257,6 +316,13 @@ TEST_F(AgentHookInstallerTest, UnusableFilesAreLeftAloneAndNothingIsWritten)
         {"hooks as an array", R"({"hooks": []})", Kind::IncompatibleConfiguration, QStringLiteral("hooks")},
         {"an event as an object", R"({"hooks": {"Stop": {}}})", Kind::IncompatibleConfiguration,
          QStringLiteral("hooks.Stop")},
+        // Written back, only the last of two equal keys would stay.
+        {"a key twice", R"({"hooks": {}, "hooks": {"Stop": []}})", Kind::DuplicateKeys, {}},
+        {"a key twice, once escaped", R"({"model": "a", "mod\u0065l": "b"})", Kind::DuplicateKeys, {}},
+        {"a key twice deep inside",
+         R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "type": "command"}]}]}})",
+         Kind::DuplicateKeys,
+         {}},
     };
     const QString claude = installer().configurationPath(Provider::ClaudeCode);
     const QString codex = installer().configurationPath(Provider::Codex);
@@ -281,6 +347,78 @@ TEST_F(AgentHookInstallerTest, UnusableFilesAreLeftAloneAndNothingIsWritten)
         EXPECT_FALSE(QFileInfo::exists(installer().installedHelperPath()));
         EXPECT_TRUE(backups(Provider::ClaudeCode).isEmpty());
     }
+}
+
+TEST_F(AgentHookInstallerTest, TheRewrittenFileKeepsEveryNumberAsWritten)
+{
+    // Numbers that a double or a 64-bit integer cannot hold, and equal keys in different
+    // objects (which are no duplicates).
+    const QByteArray numbers[] = {"123456789012345678901234567890",
+                                  "9223372036854775808",
+                                  "-9223372036854775809",
+                                  "1e400",
+                                  "-2.5E-400",
+                                  "18446744073709551616"};
+    // Keys sorted as the installer writes them, so the text can be compared.
+    const QByteArray original =
+        R"({"limits": {"below": -9223372036854775809, "big": 123456789012345678901234567890,)"
+        R"( "huge": 1e400, "list": [18446744073709551616, 7], "past": 9223372036854775808,)"
+        R"( "tiny": -2.5E-400}, "model": "opus", "nested": {"model": 1}, "plain": 9007199254740993})";
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    test::writeFile(claude, original);
+
+    installer().install({Provider::ClaudeCode});
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
+    const QByteArray installed = test::readBytes(claude);
+    for (const QByteArray& number : numbers) {
+        EXPECT_TRUE(installed.contains(": " + number) || installed.contains(number + ",") ||
+                    installed.contains(number + "\n"))
+            << number.toStdString() << "\n"
+            << installed.toStdString();
+    }
+    EXPECT_TRUE(installed.contains("9007199254740993"));
+    EXPECT_FALSE(installed.contains("vellomark-number"));
+
+    installer().uninstall({Provider::ClaudeCode}, true);
+    const QByteArray removed = test::readBytes(claude);
+    for (const QByteArray& number : numbers) {
+        EXPECT_TRUE(removed.contains(number)) << number.toStdString();
+    }
+    // Apart from the empty "hooks" left behind and the white space, the text is the same.
+    const auto compact = [](QByteArray json) { return json.replace(' ', "").replace('\n', ""); };
+    EXPECT_EQ(compact(removed), compact(R"({"hooks": {}, )" + original.mid(1)));
+}
+
+TEST_F(AgentHookInstallerTest, TheRewrittenFileAndItsBackupKeepTheFilesGroup)
+{
+    // A group this process may give a file: any as root, else one of its other groups.
+    std::optional<gid_t> group;
+    if (::geteuid() == 0) {
+        group = 54321;
+    } else {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        for (int index = 0; index < count; ++index) {
+            if (groups[index] != ::getegid()) {
+                group = groups[index];
+            }
+        }
+    }
+    if (!group) {
+        GTEST_SKIP() << "this user has no second group to give a file";
+    }
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    test::writeFile(claude, R"({"model": "opus"})", 0640);
+    ASSERT_EQ(::chown(QFile::encodeName(claude).constData(), static_cast<uid_t>(-1), *group), 0);
+
+    installer().install({Provider::ClaudeCode});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(claude).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, *group);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    const QString backup = QFileInfo(claude).absolutePath() + u'/' + backups(Provider::ClaudeCode).value(0);
+    ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, *group);
 }
 
 TEST_F(AgentHookInstallerTest, ErrorMessagesNameTheFile)

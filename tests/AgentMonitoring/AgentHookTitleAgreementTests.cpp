@@ -7,14 +7,19 @@
 #include "VellomarkAgentHookMain.h"
 
 #include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/AgentBridgeServer.h"
 #include "Core/TextMetrics.h"
 #include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +119,32 @@ TEST(AgentHookTitleAgreementTest, AShortenedHeavyTitleIsAccepted)
     ASSERT_TRUE(decoded.title);
     EXPECT_GT(vellomark::graphemeCount(*decoded.title), 0);
     EXPECT_LT(vellomark::graphemeCount(*decoded.title), 80);
+}
+
+// The helper and the application must meet at one socket path, with and without the
+// override of its folder, and both keep "/tmp" when the override is no absolute path.
+TEST(AgentSocketPathAgreementTest, HelperAndApplicationChooseTheSamePath)
+{
+    const std::optional<std::string> overrides[] = {
+        std::nullopt, "", "relative/folder", "/run/test/vm", "/run/test/vm//", "/", "//",
+    };
+    for (const auto& value : overrides) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        vellomark::test::ScopedEnvironment environment;
+        if (value) {
+            environment.set("VELLOMARK_AGENT_SOCKET_PARENT", QString::fromStdString(*value));
+        } else {
+            environment.unset("VELLOMARK_AGENT_SOCKET_PARENT");
+        }
+        const std::string helper =
+            hook::VellomarkAgentHookMain::socketPath(::getuid(), value ? value->c_str() : nullptr);
+        EXPECT_EQ(vellomark::AgentBridgeServer().socketPath().toStdString(), helper);
+    }
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_EQ(hook::VellomarkAgentHookMain::socketPath(::getuid(), "relative"),
+              "/tmp/com.zevk.Vellomark-" + uid + "/agent-hook-v1.sock");
+    EXPECT_EQ(hook::VellomarkAgentHookMain::socketPath(::getuid(), "/run/test/vm/"),
+              "/run/test/vm/com.zevk.Vellomark-" + uid + "/agent-hook-v1.sock");
 }
 
 } // namespace

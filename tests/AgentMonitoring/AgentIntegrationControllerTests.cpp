@@ -150,6 +150,36 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     rig.coordinator->stop(false, rig.clock.now());
 }
 
+TEST_F(AgentIntegrationControllerTest, ACodexEventProvesTrustAndInstallingAgainKeepsIt)
+{
+    refreshAndWait();
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::WaitingCodexTrust);
+
+    // Codex runs only hooks the user trusted: its first event settles the question.
+    rig.coordinator->handle(rig.envelope(AgentProvider::Codex, AgentHookEvent::Started, 1, 1));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::Connected);
+
+    // Installing again finds the same entries in place: nothing to trust anew.
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+    EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("installed"));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::Connected);
+
+    // Removed, and Codex itself gone: the file left behind is no fault to repair.
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::Codex}));
+    Detection leftOver = absent(Provider::Codex);
+    leftOver.configurationPresent = true;
+    leftOver.configurationStatus = AgentProviderDetector::ConfigurationStatus::Valid;
+    detectionRuns = {{leftOver}};
+    refreshAndWait();
+    EXPECT_EQ(test::readObject(installer().configurationPath(Provider::Codex)),
+              (QJsonObject{{"hooks", QJsonObject{}}}));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::AgentNotFound);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
 TEST_F(AgentIntegrationControllerTest, OnlyAnIdleControllerAndAnEligibleProviderInstall)
 {
     detectionRuns = {{found(Provider::ClaudeCode, AgentProviderDetector::Compatibility::NeedsUpgrade)}};

@@ -94,12 +94,13 @@ public:
     WriteTarget writeTarget(const QString& path) const override { return real_.writeTarget(path); }
     QStringList entryNames(const QString& directory) const override { return real_.entryNames(directory); }
     void createDirectories(const QString& path) const override { real_.createDirectories(path); }
-    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode) const override
+    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
+                       std::optional<gid_t> group = std::nullopt) const override
     {
         if (before_) {
             before_(path);
         }
-        real_.createNewFile(path, contents, mode);
+        real_.createNewFile(path, contents, mode, group);
         if (after_) {
             after_(path);
         }

@@ -136,6 +136,47 @@ TEST_F(AgentMonitorCoordinatorTest, AnEndWithoutTurnEndsTheOnlyRunningRunOrIsAmb
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_terminal_orphaned metadata_keys=outcome,provider")));
 }
 
+TEST_F(AgentMonitorCoordinatorTest, TheEndOfASessionEndsEveryTurnStillRunningInIt)
+{
+    MemoryLogSink log;
+    // Claude Code: two turns left open (no hook on Esc), then "/exit", whose session end
+    // carries the id of a command that never opened a turn.
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 11);
+    const QUuid first = lastRun().id;
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 12);
+    const QUuid second = lastRun().id;
+    // Runs of another session, and of another agent with the same session, keep running.
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 2, 21);
+    const QUuid otherSession = lastRun().id;
+    send(AgentProvider::Cursor, AgentHookEvent::Started, 1, 11);
+    const QUuid otherAgent = lastRun().id;
+    rig.clock.advance(5s);
+
+    send(AgentProvider::ClaudeCode, AgentHookEvent::SessionEnded, 1, 99);
+    for (const QUuid& id : {first, second}) {
+        const AgentRun run = rig.run(id);
+        EXPECT_EQ(run.state, AgentRunState::Terminal);
+        EXPECT_EQ(run.outcome, AgentRunOutcome::Cancelled);
+        EXPECT_EQ(run.endedAt, rig.clock.now());
+        EXPECT_EQ(rig.task(run.taskID)->status, TodoTaskStatus::Done);
+    }
+    EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
+    EXPECT_EQ(rig.run(otherAgent).state, AgentRunState::Running);
+    EXPECT_EQ(rig.queue->items().size(), 2);
+
+    // Codex: an interrupted turn ends with its own id; the session end that follows finds
+    // nothing left to end, and neither is an integration problem.
+    send(AgentProvider::Codex, AgentHookEvent::Started, 3, 31);
+    const QUuid interrupted = lastRun().id;
+    send(AgentProvider::Codex, AgentHookEvent::Cancelled, 3, 31);
+    EXPECT_EQ(rig.run(interrupted).outcome, AgentRunOutcome::Cancelled);
+    send(AgentProvider::Codex, AgentHookEvent::SessionEnded, 3, std::nullopt);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::SessionEnded, 4, std::nullopt);
+    EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 0);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+    EXPECT_FALSE(log.contains(QStringLiteral("agent_terminal")));
+}
+
 TEST_F(AgentMonitorCoordinatorTest, ANewCodexTurnSupersedesTheOlderTurnOfItsSession)
 {
     MemoryLogSink log;

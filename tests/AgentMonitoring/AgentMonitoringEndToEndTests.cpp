@@ -1,8 +1,8 @@
 // The real application and the real hook helper: Vellomark runs under a private X server
 // with a temporary HOME and agent monitoring switched on, the helper delivers a started and
-// an ended turn of each agent over the real per-user socket, and the runs and their DONE
-// code-agent tasks are then found in the application's database. The test holds the claim
-// on the real socket path shared by every test that uses it.
+// an ended turn of each agent over the socket, and the runs and their DONE code-agent tasks
+// are then found in the application's database. Both programs place the socket in a
+// private folder of the test (VELLOMARK_AGENT_SOCKET_PARENT), whatever else runs here.
 #include "AgentMonitoring/AgentHookInstaller.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/LocalSettingsStore.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (!claim_.refusal().empty()) {
-            GTEST_SKIP() << "the real agent socket path is not free: " << claim_.refusal();
+            FAIL() << claim_.refusal();
         }
         if (!xvfb_.isRunning()) {
             GTEST_SKIP() << "no X server: " << xvfb_.error().toStdString();
@@ -81,7 +81,7 @@ protected:
     }
 
     // Declared first, so it is released after the application has gone.
-    agenthook::test::RealSocketPathClaim claim_{::getuid()};
+    agenthook::test::PrivateSocketPath claim_{::getuid()};
     test::XvfbSession xvfb_;
     QProcess app_;
     QByteArray log_;
@@ -162,6 +162,56 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
     EXPECT_TRUE(UserDefaults(UserDefaults::standardFilePath())
                     .boolValue(SettingsKey::kCursorConnectionVerified)
                     .value_or(false));
+}
+
+// A Codex turn stopped with Ctrl-C ("Interrupt", then "SessionEnd"), and a Claude Code turn
+// left open by Esc whose session the user then ends with "/exit" (a session end carrying
+// the id of the "/exit" command): both turns end as cancelled while the application runs,
+// not as lost when it quits.
+TEST_F(AgentMonitoringEndToEndTest, InterruptedTurnsAndEndedSessionsLeaveNoTaskRunning)
+{
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log_.contains("event=agent_bridge_started") ||
+               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+
+    const std::pair<const char*, QByteArray> events[] = {
+        {"CODEX", R"({"hook_event_name":"UserPromptSubmit","session_id":"codex-session","turn_id":"t1",)"
+                  R"("prompt":"Rename the module","cwd":"/w/app"})"},
+        {"CODEX", R"({"hook_event_name":"Interrupt","session_id":"codex-session","turn_id":"t1",)"
+                  R"("reason":"user","cwd":"/w/app","model":"gpt-5","permission_mode":"default",)"
+                  R"("transcript_path":null})"},
+        {"CODEX", R"({"hook_event_name":"SessionEnd","session_id":"codex-session","reason":"other",)"
+                  R"("cwd":"/w/app","transcript_path":null})"},
+        {"CLAUDE_CODE", R"({"hook_event_name":"UserPromptSubmit","session_id":"claude-session",)"
+                        R"("prompt_id":"p1","prompt":"Explain the cache","cwd":"/w/app"})"},
+        {"CLAUDE_CODE", R"({"hook_event_name":"SessionEnd","session_id":"claude-session",)"
+                        R"("prompt_id":"exit-command","reason":"prompt_input_exit","cwd":"/w/app"})"},
+    };
+    qsizetype processed = 0;
+    for (const auto& [provider, payload] : events) {
+        SCOPED_TRACE(payload.toStdString());
+        EXPECT_EQ(runHook(provider, payload), 0);
+        ASSERT_TRUE(waitForLog("event=agent_event_processed", ++processed)) << log_.toStdString();
+    }
+    app_.terminate();
+    ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
+
+    CoreDataLocalStore database(QString(), false,
+                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    const QList<AgentRun> runs = database.loadAgentRuns();
+    const TodoTaskList tasks = database.load().value_or(TodoTaskList());
+    ASSERT_EQ(runs.size(), 2);
+    for (const AgentRun& run : runs) {
+        EXPECT_EQ(run.state, AgentRunState::Terminal);
+        EXPECT_EQ(run.outcome, AgentRunOutcome::Cancelled) << "ended by the agent, not lost at quit";
+        const auto task = std::find_if(tasks.begin(), tasks.end(),
+                                       [&](const TodoTask& candidate) { return candidate.id == run.taskID; });
+        ASSERT_NE(task, tasks.end());
+        EXPECT_EQ(task->status, TodoTaskStatus::Done);
+    }
+    EXPECT_FALSE(log_.contains("agent_terminal_orphaned")) << log_.toStdString();
 }
 
 TEST_F(AgentMonitoringEndToEndTest, TheInstalledClaudeCodeHookCommandReachesTheRunningApplication)

@@ -185,7 +185,7 @@ TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRun
     ASSERT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_TRUE(
         bodyShows(*guide, QStringLiteral("Codex app: open Settings > Hooks > User configuration, then trust "
-                                         "both pending items. Codex CLI: enter /hooks.")));
+                                         "each pending Vellomark item. Codex CLI: enter /hooks.")));
 
     guide->handlePrimaryAction();
     EXPECT_EQ(agents.authorizeCalls, 1);

@@ -1,10 +1,10 @@
-#include "UI/VellomarkModalButtonStyles.h"
 #include "Settings/AgentIntegrationPresentation.h"
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTestRig.h"
 #include "Settings/SettingsTheme.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,8 @@ TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
          Words::RowAction::UpgradeHint},
         {Health::NeedsRepair, SettingsPillStyle::Warning, "Repair needed", "需修复",
          Words::RowAction::Repair},
+        {Health::AgentNotFound, SettingsPillStyle::Neutral, "Agent not found", "未找到 Agent",
+         Words::RowAction::None},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(Words::healthPillStyle(entry.health), entry.style) << entry.title;

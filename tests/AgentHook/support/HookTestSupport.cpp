@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -46,19 +47,6 @@ void ignoreBrokenPipes()
         return true;
     }();
     (void)done;
-}
-
-bool isLiveListener(const std::string& path)
-{
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0) {
-        return false;
-    }
-    const sockaddr_un address = unixAddress(path);
-    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const bool live = result == 0 || errno == EAGAIN;
-    ::close(probe);
-    return live;
 }
 
 // Runs in a forked child of a possibly multi-threaded process: system calls only.
@@ -257,64 +245,48 @@ std::size_t HookListener::acceptedConnections() const
     return accepted_;
 }
 
-// ---- RealSocketPathClaim
+// ---- PrivateSocketPath
 
-RealSocketPathClaim::RealSocketPathClaim(uid_t uid)
+PrivateSocketPath::PrivateSocketPath(uid_t uid)
 {
-    directory_ = "/tmp/com.zevk.Vellomark-" + std::to_string(uid);
-    path_ = directory_ + "/agent-hook-v1.sock";
-    const std::string lockPath = directory_ + ".agent-hook-tests.lock";
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ < 0) {
-        refusal_ = "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
+    char pattern[] = "/tmp/vmsock-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        refusal_ = std::string("cannot create a private socket folder: ") + std::strerror(errno);
         return;
     }
-    while (::flock(lock_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            refusal_ = "cannot lock " + lockPath + ": " + std::strerror(errno);
-            return;
-        }
-    }
-    struct stat status {};
-    if (::lstat(directory_.c_str(), &status) == 0) {
-        if (!S_ISDIR(status.st_mode) || status.st_uid != uid) {
-            refusal_ = directory_ + " exists but is not a directory of this user";
-            return;
-        }
-    } else if (::mkdir(directory_.c_str(), 0700) == 0) {
-        createdDirectory_ = true;
-        if (uid != ::geteuid() && ::chown(directory_.c_str(), uid, uid) != 0) {
-            refusal_ = "cannot hand " + directory_ + " to user " + std::to_string(uid);
-            return;
-        }
-    } else {
+    parent_ = pattern;
+    directory_ = parent_ + "/com.zevk.Vellomark-" + std::to_string(uid);
+    path_ = directory_ + "/agent-hook-v1.sock";
+    if (::mkdir(directory_.c_str(), 0700) != 0) {
         refusal_ = "cannot create " + directory_ + ": " + std::strerror(errno);
         return;
     }
-    if (::lstat(path_.c_str(), &status) == 0) {
-        if (!S_ISSOCK(status.st_mode)) {
-            refusal_ = path_ + " exists and is no socket";
-        } else if (isLiveListener(path_)) {
-            refusal_ = "a listener is live at " + path_ + " (a running Vellomark?); leaving it alone";
-        } else {
-            ::unlink(path_.c_str());
-        }
+    // Both folders belong to the helper's user, so a helper run under another user id can
+    // reach its socket while everybody else is kept out.
+    if (uid != ::geteuid() &&
+        (::chown(parent_.c_str(), uid, uid) != 0 || ::chown(directory_.c_str(), uid, uid) != 0)) {
+        refusal_ = "cannot hand " + directory_ + " to user " + std::to_string(uid);
+        return;
     }
+    if (const char* previous = std::getenv(parentVariable)) {
+        previousParent_ = previous;
+    }
+    ::setenv(parentVariable, parent_.c_str(), 1);
+    exported_ = true;
 }
 
-RealSocketPathClaim::~RealSocketPathClaim()
+PrivateSocketPath::~PrivateSocketPath()
 {
-    if (refusal_.empty()) {
-        struct stat status {};
-        if (::lstat(path_.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
-            ::unlink(path_.c_str());
-        }
-        if (createdDirectory_) {
-            ::rmdir(directory_.c_str());
+    if (exported_) {
+        if (previousParent_) {
+            ::setenv(parentVariable, previousParent_->c_str(), 1);
+        } else {
+            ::unsetenv(parentVariable);
         }
     }
-    if (lock_ >= 0) {
-        ::close(lock_);
+    if (!parent_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(parent_, ignored);
     }
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-// Test support for the hook helper: listeners on Unix sockets, the real per-user socket
-// path taken for the length of a test, and a process runner. Free of Qt, so the benchmark
-// can use it as well.
+// Test support for the hook helper: listeners on Unix sockets, a private socket path for
+// the length of a test, and a process runner. Free of Qt, so the benchmark can use it as
+// well.
 //
-// The helper builds its socket path from its real user id, and a running Vellomark (or a
-// test of the application) listens on the path of its own user. As root, tests therefore
-// run the helper under a user id of their own (`hookTestUserId()`), whose path nothing else
-// uses; otherwise they use the real path of the current user and refuse to touch it while
-// something listens there.
+// The helper builds its socket path from its real user id. As root, tests run the helper
+// under a user id of their own (`hookTestUserId()`), so that the checks of the peer's user
+// id meet a real difference.
 
 #include <chrono>
 #include <condition_variable>
@@ -74,27 +72,35 @@ private:
     std::thread thread_;
 };
 
-// Takes the real socket path of `uid` for the lifetime of the object: an exclusive lock
-// shared by every process that uses this class keeps tests and the benchmark apart, and a
-// live listener on the path (a running Vellomark) makes the claim fail. Creates the
-// directory, owned by `uid`, when it is missing and removes what it created afterwards.
-class RealSocketPathClaim {
+// A private place for the agent socket of `uid`, for the lifetime of the object: a fresh
+// folder under /tmp holding the socket folder "com.zevk.Vellomark-<uid>" (both owned by
+// `uid`, mode 0700), and VELLOMARK_AGENT_SOCKET_PARENT pointing at it, so that the helper
+// and the application started meanwhile meet there instead of at the machine's shared
+// per-user path, whatever else runs on the machine. Afterwards the folder is removed and
+// the variable restored.
+class PrivateSocketPath {
 public:
-    explicit RealSocketPathClaim(uid_t uid);
-    ~RealSocketPathClaim();
-    RealSocketPathClaim(const RealSocketPathClaim&) = delete;
-    RealSocketPathClaim& operator=(const RealSocketPathClaim&) = delete;
+    static constexpr const char* parentVariable = "VELLOMARK_AGENT_SOCKET_PARENT";
 
-    // Empty when the path is ours; otherwise why it could not be taken.
+    explicit PrivateSocketPath(uid_t uid);
+    ~PrivateSocketPath();
+    PrivateSocketPath(const PrivateSocketPath&) = delete;
+    PrivateSocketPath& operator=(const PrivateSocketPath&) = delete;
+
+    // Empty when the folder is in place; otherwise why it could not be made.
     const std::string& refusal() const { return refusal_; }
+    // The socket's path, "<parent>/com.zevk.Vellomark-<uid>/agent-hook-v1.sock".
     const std::string& path() const { return path_; }
+    // The folder that VELLOMARK_AGENT_SOCKET_PARENT names.
+    const std::string& parent() const { return parent_; }
 
 private:
-    std::string path_;
+    std::string parent_;
     std::string directory_;
+    std::string path_;
     std::string refusal_;
-    int lock_ = -1;
-    bool createdDirectory_ = false;
+    std::optional<std::string> previousParent_;
+    bool exported_ = false;
 };
 
 // Starts `arguments` (the program path first) with the given standard descriptors, the
