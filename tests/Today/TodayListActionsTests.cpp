@@ -58,6 +58,7 @@ TEST_F(TodayListActionsOutsideTitleTest, ATitleCannotReorderTheMessageAroundIt)
     ASSERT_TRUE(actions->feedback());
     EXPECT_EQ(actions->feedback()->message, QStringLiteral("Completed \u2068Tea\u2069"));
     actions->undo();
+    services->clock.advance(160ms); // past the guard, so the snooze happens
     actions->snoozeTask(task(0));
     ASSERT_TRUE(actions->feedback());
     EXPECT_EQ(actions->feedback()->message, QStringLiteral("Snoozed \u2068Tea\u2069 for 10 minutes."));
@@ -111,6 +112,28 @@ TEST_F(TodayListActionsTest, ASecondToggleWithinTheGuardNeitherReachesTheStoreNo
     EXPECT_TRUE(actions->pendingTaskIDs().isEmpty());
     actions->toggleTask(rent);
     EXPECT_EQ(task(0).status, TodoTaskStatus::Done);
+}
+
+// A delete or snooze that the guard drops did not happen: no message, nothing to undo. The
+// message of the change that did happen stays.
+TEST_F(TodayListActionsTest, DeleteAndSnoozeWithinTheGuardSayNothing)
+{
+    const TodoTask rent = task(0);
+    actions->toggleTask(rent);
+    actions->undo();
+    actions->showFeedback(QStringLiteral("earlier"));
+    const TodoTaskList before = services->store.tasks();
+    actions->deleteTask(rent);
+    actions->snoozeTask(rent);
+    EXPECT_EQ(services->store.tasks(), before);
+    ASSERT_TRUE(actions->feedback());
+    EXPECT_EQ(actions->feedback()->message, QStringLiteral("earlier"));
+    EXPECT_FALSE(actions->feedback()->action);
+
+    services->clock.advance(160ms);
+    actions->deleteTask(rent);
+    EXPECT_TRUE(task(0).deletedAt);
+    EXPECT_EQ(actions->feedback()->action, TaskFeedback::Action::restoreDeleted(rent.id));
 }
 
 TEST_F(TodayListActionsTest, DeleteOffersRestoreAndSnoozeOnlySays)
