@@ -46,6 +46,8 @@ void TodayListActions::deadlineTick()
     services_.taskStore.autoCompleteExpiredTasks(tick);
     currentDate_ = tick;
     emit currentDateChanged(currentDate_);
+    // Time alone reorders the active tasks (a task that fell overdue moves first).
+    watchNextAction();
 }
 
 void TodayListActions::calendarTick()

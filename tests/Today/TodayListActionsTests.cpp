@@ -256,6 +256,26 @@ TEST_F(TodayListActionsTest, ChangingTheFirstActiveTaskAsksForTheNextFlight)
     EXPECT_EQ(services->telemetry.flightReasons().size(), 1);
 }
 
+// A task that moves first only because time passed (it fell overdue) is noticed at the next
+// tick of the deadline clock.
+TEST_F(TodayListActionsTest, ATaskFallingOverdueAsksForTheNextFlightAtTheNextTick)
+{
+    TodoTaskList tasks = services->store.tasks();
+    tasks[1].dueAt = secondsFromNow(20);
+    services->store.setTasks(tasks);
+    settle();
+    const QStringList before = services->telemetry.flightReasons();
+    actions->appear();
+    services->clock.advance(15s);
+    settle();
+    EXPECT_EQ(services->telemetry.flightReasons(), before) << "still first: the high-priority task";
+    services->clock.advance(15s);
+    settle();
+    EXPECT_EQ(services->telemetry.flightReasons().size(), before.size() + 1);
+    EXPECT_EQ(services->telemetry.flightReasons().value(before.size()),
+              QStringLiteral("next_action_changed"));
+}
+
 TEST_F(TodayListActionsTest, ADemoFlightThatWasSkippedIsReported)
 {
     services->presenter.outcome = ReminderScheduleOutcome::skipped(ReminderSkipReason::RateLimited);
