@@ -46,6 +46,8 @@ void TodayListActions::deadlineTick()
     services_.taskStore.autoCompleteExpiredTasks(tick);
     currentDate_ = tick;
     emit currentDateChanged(currentDate_);
+    // Time alone reorders the active tasks (a task that fell overdue moves first).
+    watchNextAction();
 }
 
 void TodayListActions::calendarTick()
@@ -100,7 +102,10 @@ void TodayListActions::deleteTask(TodoTask task)
 {
     const QUuid id = task.id;
     TaskStore& store = services_.taskStore;
-    mutate(id, [&store, id] { store.softDelete(id); });
+    // A deletion the guard dropped did not happen: nothing to tell or undo.
+    if (!mutate(id, [&store, id] { store.softDelete(id); })) {
+        return;
+    }
     const AppCopy copy = services_.copy();
     showFeedback(copy.pick("Deleted ", "已删除 ") + isolatedText(task.title),
                  TaskFeedback::Action::restoreDeleted(id));
@@ -110,7 +115,9 @@ void TodayListActions::snoozeTask(TodoTask task)
 {
     const QUuid id = task.id;
     TaskStore& store = services_.taskStore;
-    mutate(id, [&store, id] { store.snooze(id, kSnoozeMinutes); });
+    if (!mutate(id, [&store, id] { store.snooze(id, kSnoozeMinutes); })) {
+        return;
+    }
     showFeedback(services_.copy().snoozedTask(isolatedText(task.title)));
 }
 

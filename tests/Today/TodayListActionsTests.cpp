@@ -58,6 +58,7 @@ TEST_F(TodayListActionsOutsideTitleTest, ATitleCannotReorderTheMessageAroundIt)
     ASSERT_TRUE(actions->feedback());
     EXPECT_EQ(actions->feedback()->message, QStringLiteral("Completed \u2068Tea\u2069"));
     actions->undo();
+    services->clock.advance(160ms); // past the guard, so the snooze happens
     actions->snoozeTask(task(0));
     ASSERT_TRUE(actions->feedback());
     EXPECT_EQ(actions->feedback()->message, QStringLiteral("Snoozed \u2068Tea\u2069 for 10 minutes."));
@@ -111,6 +112,28 @@ TEST_F(TodayListActionsTest, ASecondToggleWithinTheGuardNeitherReachesTheStoreNo
     EXPECT_TRUE(actions->pendingTaskIDs().isEmpty());
     actions->toggleTask(rent);
     EXPECT_EQ(task(0).status, TodoTaskStatus::Done);
+}
+
+// A delete or snooze that the guard drops did not happen: no message, nothing to undo. The
+// message of the change that did happen stays.
+TEST_F(TodayListActionsTest, DeleteAndSnoozeWithinTheGuardSayNothing)
+{
+    const TodoTask rent = task(0);
+    actions->toggleTask(rent);
+    actions->undo();
+    actions->showFeedback(QStringLiteral("earlier"));
+    const TodoTaskList before = services->store.tasks();
+    actions->deleteTask(rent);
+    actions->snoozeTask(rent);
+    EXPECT_EQ(services->store.tasks(), before);
+    ASSERT_TRUE(actions->feedback());
+    EXPECT_EQ(actions->feedback()->message, QStringLiteral("earlier"));
+    EXPECT_FALSE(actions->feedback()->action);
+
+    services->clock.advance(160ms);
+    actions->deleteTask(rent);
+    EXPECT_TRUE(task(0).deletedAt);
+    EXPECT_EQ(actions->feedback()->action, TaskFeedback::Action::restoreDeleted(rent.id));
 }
 
 TEST_F(TodayListActionsTest, DeleteOffersRestoreAndSnoozeOnlySays)
@@ -231,6 +254,26 @@ TEST_F(TodayListActionsTest, ChangingTheFirstActiveTaskAsksForTheNextFlight)
     actions->snoozeTask(task(1)); // stays first: no new flight
     settle();
     EXPECT_EQ(services->telemetry.flightReasons().size(), 1);
+}
+
+// A task that moves first only because time passed (it fell overdue) is noticed at the next
+// tick of the deadline clock.
+TEST_F(TodayListActionsTest, ATaskFallingOverdueAsksForTheNextFlightAtTheNextTick)
+{
+    TodoTaskList tasks = services->store.tasks();
+    tasks[1].dueAt = secondsFromNow(20);
+    services->store.setTasks(tasks);
+    settle();
+    const QStringList before = services->telemetry.flightReasons();
+    actions->appear();
+    services->clock.advance(15s);
+    settle();
+    EXPECT_EQ(services->telemetry.flightReasons(), before) << "still first: the high-priority task";
+    services->clock.advance(15s);
+    settle();
+    EXPECT_EQ(services->telemetry.flightReasons().size(), before.size() + 1);
+    EXPECT_EQ(services->telemetry.flightReasons().value(before.size()),
+              QStringLiteral("next_action_changed"));
 }
 
 TEST_F(TodayListActionsTest, ADemoFlightThatWasSkippedIsReported)
