@@ -3,6 +3,7 @@
 #include "Core/VellomarkError.h"
 #include "FriendReminders/FriendReminderTestSupport.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
+#include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
@@ -82,9 +83,12 @@ TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
     backend.users()[QStringLiteral("alice")].nickname = QStringLiteral("New");
     backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "requests")) {
-            return FakeBackend::Response::json(
+            // Late enough for the profile to come first: a failure stops the calls still open.
+            FakeBackend::Response failed = FakeBackend::Response::json(
                 200, FakeFriendReminderBackend::failure("C1", QString(),
                                                         QStringLiteral("Internal Server Error!")));
+            failed.delayMs = 2000;
+            return failed;
         }
         return std::nullopt;
     });
@@ -373,6 +377,45 @@ TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndR
             EXPECT_EQ(sent() - before, 1) << "the second start sent nothing";
         }
         test::drainEvents();
+    }
+}
+
+// When one of the parallel reads of a refresh fails, the others are stopped at once: the
+// failure shows without waiting for a read that would never end (the clock never reaches
+// its time limit here).
+TEST(FriendReminderStoreCancelTest, AFailedReadStopsTheOthersAndShowsAtOnce)
+{
+    test::MemoryLogSink log;
+    test::FakeClock clock;
+    const std::chrono::minutes never{600};
+    test::FriendBackendFixture fixture(true, HTTPFriendReminderClient::Timeouts{never, never, never, never},
+                                       clock);
+    fixture.backend.intercept(
+        [](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+            if (isPath(request, "contacts")) {
+                return FakeBackend::Response::json(
+                    200, FakeFriendReminderBackend::failure("C1", QStringLiteral("Contacts are down."),
+                                                            QString()));
+            }
+            if (!isPath(request, "requests")) {
+                FakeBackend::Response withheld;
+                withheld.withheld = true;
+                return withheld;
+            }
+            return std::nullopt;
+        });
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "refresh all" : "refresh pairing state");
+        FriendReminderStore store{fixture.client, PrivacyLogger()};
+        if (all) {
+            awaitTask(store.refreshAll());
+            EXPECT_EQ(store.errorMessage(), QStringLiteral("Contacts are down."));
+            EXPECT_FALSE(store.isLoading());
+        } else {
+            awaitTask(store.refreshPairingState());
+            EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("Contacts are down."));
+        }
+        EXPECT_EQ(store.profile(), std::nullopt) << "the stopped profile read publishes nothing";
     }
 }
 

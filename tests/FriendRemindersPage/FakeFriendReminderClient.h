@@ -61,7 +61,7 @@ public:
     }
 
     // Answers are copies: g++ 12 moves a member named in co_return.
-    QCoro::Task<FriendReminderProfile> fetchProfile() override
+    QCoro::Task<FriendReminderProfile> fetchProfile(std::stop_token) override
     {
         co_await enter("fetchProfile");
         co_return FriendReminderProfile(profile);
@@ -95,7 +95,7 @@ public:
         co_await enter("createRequest");
         co_return outgoingRequest(QStringLiteral("new-request"), QStringLiteral("Bob"));
     }
-    QCoro::Task<QList<FriendConnection>> fetchRequests() override
+    QCoro::Task<QList<FriendConnection>> fetchRequests(std::stop_token) override
     {
         co_await enter("fetchRequests");
         co_return QList<FriendConnection>(requests);
@@ -103,7 +103,7 @@ public:
     QCoro::Task<FriendConnection> acceptRequest(QString id) override { return answer("acceptRequest", id); }
     QCoro::Task<FriendConnection> rejectRequest(QString id) override { return answer("rejectRequest", id); }
     QCoro::Task<FriendConnection> cancelRequest(QString id) override { return answer("cancelRequest", id); }
-    QCoro::Task<QList<FriendConnection>> fetchContacts() override
+    QCoro::Task<QList<FriendConnection>> fetchContacts(std::stop_token) override
     {
         co_await enter("fetchContacts");
         co_return QList<FriendConnection>(contacts);
@@ -116,7 +116,7 @@ public:
         return answer("updatePermissions", id);
     }
     QCoro::Task<FriendConnection> deleteContact(QString id) override { return answer("deleteContact", id); }
-    QCoro::Task<QList<FriendReminderRecord>> listReminders(qint64, qint64) override
+    QCoro::Task<QList<FriendReminderRecord>> listReminders(qint64, qint64, std::stop_token) override
     {
         co_await enter("listReminders");
         co_return QList<FriendReminderRecord>(records);

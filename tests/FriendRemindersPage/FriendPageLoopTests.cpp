@@ -114,5 +114,34 @@ TEST_F(FriendPageLoopTest, SettingsChangeAfterTheQueueEmptiedStartsFromTheStore)
     EXPECT_FALSE(client->sentSettings[1].pairedOnly);
 }
 
+// An update that fails is not sent again with the next, unrelated change queued behind it;
+// while both wait, the pending rules show both.
+TEST_F(FriendPageLoopTest, AFailedSettingsChangeIsNotResentByTheNextOne)
+{
+    client->held = {"updateSettings"};
+    client->failures["updateSettings"] = QStringLiteral("friend_reminder_request_failed");
+    FriendSettingsUpdateQueue queue(store);
+    queue.submit([](FriendReminderSettings& s) { s.allowReceive = false; });
+    queue.submit([](FriendReminderSettings& s) { s.dailyReceiveLimit = 11; });
+    ASSERT_TRUE(queue.pendingSettings());
+    EXPECT_FALSE(queue.pendingSettings()->allowReceive);
+    EXPECT_EQ(queue.pendingSettings()->dailyReceiveLimit, 11);
+    ASSERT_EQ(client->sentSettings.size(), 1);
+    client->release(); // the first fails
+    drain();
+    ASSERT_EQ(client->sentSettings.size(), 2);
+    ASSERT_TRUE(queue.pendingSettings());
+    EXPECT_TRUE(queue.pendingSettings()->allowReceive) << "the failed change is no longer pending";
+    client->failures.clear();
+    client->release();
+    drain();
+    EXPECT_TRUE(client->sentSettings[1].allowReceive) << "the failed change went with the next one";
+    EXPECT_EQ(client->sentSettings[1].dailyReceiveLimit, 11);
+    EXPECT_EQ(client->sentSettings.size(), 2);
+    EXPECT_FALSE(queue.pendingSettings());
+    EXPECT_TRUE(store.settings().allowReceive);
+    EXPECT_EQ(store.settings().dailyReceiveLimit, 11);
+}
+
 } // namespace
 } // namespace vellomark::test

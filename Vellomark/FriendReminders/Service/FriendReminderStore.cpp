@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <array>
+#include <stop_token>
 
 namespace vellomark {
 
@@ -64,6 +65,25 @@ template <typename Value, typename Call> QCoro::Task<Value> attempt(Call call)
         result.value.emplace(co_await std::move(pending));
     } catch (...) {
         result.error = std::current_exception();
+    }
+    co_return result;
+}
+
+// Calls sent side by side for one refresh. The first to fail stops the others at once, so
+// the failure is told without waiting for the slowest, and it is the failure that is told.
+struct FetchGroup {
+    std::stop_source stop;
+    std::exception_ptr firstFailure;
+};
+
+template <typename Value, typename Call>
+QCoro::Task<Value> attemptInGroup(std::shared_ptr<FetchGroup> group, Call call)
+{
+    auto pending = attempt<Value>([group, call] { return call(group->stop.get_token()); });
+    Value result = co_await std::move(pending);
+    if (result.error && !group->firstFailure) {
+        group->firstFailure = result.error;
+        group->stop.request_stop();
     }
     co_return result;
 }
@@ -275,19 +295,22 @@ QCoro::Task<void> FriendReminderStore::refreshAll()
     setErrorMessage(std::nullopt);
 
     std::shared_ptr<FriendReminderClient> client = client_;
-    auto profileTask = attempt<Attempt<FriendReminderProfile>>([client] { return client->fetchProfile(); });
-    auto requestsTask =
-        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchRequests(); });
-    auto contactsTask =
-        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchContacts(); });
-    auto recordsTask =
-        attempt<Attempt<QList<FriendReminderRecord>>>([client] { return client->listReminders(10, 0); });
+    const auto group = std::make_shared<FetchGroup>();
+    auto profileTask = attemptInGroup<Attempt<FriendReminderProfile>>(
+        group, [client](std::stop_token stop) { return client->fetchProfile(stop); });
+    auto requestsTask = attemptInGroup<Attempt<QList<FriendConnection>>>(
+        group, [client](std::stop_token stop) { return client->fetchRequests(stop); });
+    auto contactsTask = attemptInGroup<Attempt<QList<FriendConnection>>>(
+        group, [client](std::stop_token stop) { return client->fetchContacts(stop); });
+    auto recordsTask = attemptInGroup<Attempt<QList<FriendReminderRecord>>>(
+        group, [client](std::stop_token stop) { return client->listReminders(10, 0, stop); });
 
     auto pairing =
         takePairingState(operation, std::move(profileTask), std::move(requestsTask), std::move(contactsTask));
     const auto pairingState = co_await std::move(pairing);
-    std::exception_ptr failure = pairingState.error;
+    std::exception_ptr failure = group->firstFailure ? group->firstFailure : pairingState.error;
     auto records = co_await std::move(recordsTask);
+    failure = group->firstFailure ? group->firstFailure : failure;
     if (!failure) {
         if (records.error) {
             failure = records.error;
@@ -324,12 +347,17 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
 {
     const Operation operation(*this);
     std::shared_ptr<FriendReminderClient> client = client_;
-    auto pairing = takePairingState(
-        operation, attempt<Attempt<FriendReminderProfile>>([client] { return client->fetchProfile(); }),
-        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchRequests(); }),
-        attempt<Attempt<QList<FriendConnection>>>([client] { return client->fetchContacts(); }));
+    const auto group = std::make_shared<FetchGroup>();
+    auto pairing =
+        takePairingState(operation,
+                         attemptInGroup<Attempt<FriendReminderProfile>>(
+                             group, [client](std::stop_token stop) { return client->fetchProfile(stop); }),
+                         attemptInGroup<Attempt<QList<FriendConnection>>>(
+                             group, [client](std::stop_token stop) { return client->fetchRequests(stop); }),
+                         attemptInGroup<Attempt<QList<FriendConnection>>>(
+                             group, [client](std::stop_token stop) { return client->fetchContacts(stop); }));
     const auto pairingState = co_await std::move(pairing);
-    const std::exception_ptr failure = pairingState.error;
+    const std::exception_ptr failure = group->firstFailure ? group->firstFailure : pairingState.error;
     if (!operation.isCurrent()) {
         co_return;
     }

@@ -25,6 +25,9 @@ enum class FriendNicknameSaveState { Idle, Saving, Saved, Failed };
 // of background work (due poll, records refresh, pairing-state refresh, delivery action)
 // in pollingErrorMessage, and each event is logged at info level by name only.
 //
+// A refresh sends its reads side by side; the first that fails stops the others at once and
+// is the failure published, so it shows without waiting for the slowest call's time limit.
+//
 // Sign-out (clearForSignOut) starts a new session generation: answers of requests sent
 // before it are dropped, never published. An operation the page can trigger twice
 // (sending a reminder, a pairing request, answering or withdrawing a request, cancelling

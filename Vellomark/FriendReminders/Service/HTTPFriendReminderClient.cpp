@@ -23,6 +23,8 @@ struct Connection {
     QPointer<QNetworkAccessManager> session;
     std::shared_ptr<AuthSessionProviding> authSessionProvider;
     Clock* clock;
+    // Ends the exchange early (BackendTransportError, Reason::Cancelled).
+    std::stop_token stop = {};
 };
 
 // How long one call may stand still, and take in all.
@@ -67,7 +69,7 @@ QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QStrin
                                       HTTPFriendReminderClient::kMaxHeaderBytes, timeLimit.total,
                                       connection.clock};
     QCoro::Task<BackendResponse> exchange =
-        sendBackendRequest(*connection.session, request, verb, bytes, {}, limits);
+        sendBackendRequest(*connection.session, request, verb, bytes, connection.stop, limits);
     const BackendResponse response = co_await std::move(exchange);
 
     if (!response.statusCode) {
@@ -145,11 +147,17 @@ HTTPFriendReminderClient::HTTPFriendReminderClient(QNetworkAccessManager* sessio
     {                                                                                                        \
         session_, authSessionProvider_, clock_                                                               \
     }
+#define VELLOMARK_STOPPABLE_CONNECTION(stop)                                                                 \
+    Connection                                                                                               \
+    {                                                                                                        \
+        session_, authSessionProvider_, clock_, std::move(stop)                                              \
+    }
 
-QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::fetchProfile()
+QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::fetchProfile(std::stop_token stop)
 {
-    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage, kGet,
-                                       std::nullopt, standard(timeouts_), &FriendReminderProfile::fromJson);
+    return send<FriendReminderProfile>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.profile,
+                                       kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                       &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::updateProfile(QString nickname)
@@ -187,10 +195,11 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::createRequest(QString in
                                   &FriendConnection::fromJson);
 }
 
-QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchRequests()
+QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchRequests(std::stop_token stop)
 {
-    return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage,
-                                         kGet, std::nullopt, standard(timeouts_), kRequests);
+    return send<QList<FriendConnection>>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.requests,
+                                         kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                         kRequests);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::acceptRequest(QString connectionID)
@@ -216,10 +225,11 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::requestAction(QString co
                                   standard(timeouts_), &FriendConnection::fromJson);
 }
 
-QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchContacts()
+QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchContacts(std::stop_token stop)
 {
-    return send<QList<FriendConnection>>(VELLOMARK_CONNECTION, endpoints_.contacts, kInvalidItemURLMessage,
-                                         kGet, std::nullopt, standard(timeouts_), kContacts);
+    return send<QList<FriendConnection>>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.contacts,
+                                         kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                         kContacts);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QString connectionID,
@@ -242,13 +252,14 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::deleteContact(QString co
                                   standard(timeouts_), &FriendConnection::fromJson);
 }
 
-QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders(qint64 limit, qint64 offset)
+QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders(qint64 limit, qint64 offset,
+                                                                                 std::stop_token stop)
 {
     const auto url = withQuery(endpoints_.reminders, {{QStringLiteral("limit"), QString::number(limit)},
                                                       {QStringLiteral("offset"), QString::number(offset)}});
-    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidRemindersURLMessage, kGet,
-                                             std::nullopt, standard(timeouts_),
-                                             recordsOf(&decodeFriendRemindersResponse, limit));
+    return send<QList<FriendReminderRecord>>(
+        VELLOMARK_STOPPABLE_CONNECTION(stop), url, kInvalidRemindersURLMessage, kGet, std::nullopt,
+        standard(timeouts_), recordsOf(&decodeFriendRemindersResponse, limit));
 }
 
 QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminders(QStringList connectionIDs,
@@ -298,6 +309,7 @@ HTTPFriendReminderClient::recordDeliveryAction(QString deliveryID, FriendReminde
 }
 
 #undef VELLOMARK_CONNECTION
+#undef VELLOMARK_STOPPABLE_CONNECTION
 
 std::optional<QString>
 HTTPFriendReminderClient::normalizedSafeReason(const std::optional<QString>& debugMessage)

@@ -80,22 +80,23 @@ public:
 
     const Endpoints& endpoints() const { return endpoints_; }
 
-    QCoro::Task<FriendReminderProfile> fetchProfile() override;
+    QCoro::Task<FriendReminderProfile> fetchProfile(std::stop_token stop = {}) override;
     QCoro::Task<FriendReminderProfile> updateProfile(QString nickname) override;
     QCoro::Task<FriendReminderSettings> updateSettings(FriendReminderSettings settings) override;
     QCoro::Task<FriendReminderProfile> resetInviteCode() override;
     QCoro::Task<FriendInvitePreview> previewInvite(QString inviteCode) override;
     QCoro::Task<FriendConnection> createRequest(QString inviteCode) override;
-    QCoro::Task<QList<FriendConnection>> fetchRequests() override;
+    QCoro::Task<QList<FriendConnection>> fetchRequests(std::stop_token stop = {}) override;
     QCoro::Task<FriendConnection> acceptRequest(QString connectionID) override;
     QCoro::Task<FriendConnection> rejectRequest(QString connectionID) override;
     QCoro::Task<FriendConnection> cancelRequest(QString connectionID) override;
-    QCoro::Task<QList<FriendConnection>> fetchContacts() override;
+    QCoro::Task<QList<FriendConnection>> fetchContacts(std::stop_token stop = {}) override;
     QCoro::Task<FriendConnection> updatePermissions(QString connectionID, std::optional<bool> iCanRemindThem,
                                                     std::optional<bool> theyCanRemindMe,
                                                     std::optional<bool> muted) override;
     QCoro::Task<FriendConnection> deleteContact(QString connectionID) override;
-    QCoro::Task<QList<FriendReminderRecord>> listReminders(qint64 limit, qint64 offset) override;
+    QCoro::Task<QList<FriendReminderRecord>> listReminders(qint64 limit, qint64 offset,
+                                                           std::stop_token stop = {}) override;
     QCoro::Task<QList<FriendReminderRecord>> createReminders(QStringList connectionIDs, QString message,
                                                              QDateTime scheduledAt,
                                                              QString idempotencyKey) override;

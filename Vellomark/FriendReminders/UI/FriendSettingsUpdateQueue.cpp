@@ -10,8 +10,9 @@ namespace vellomark {
 
 struct FriendSettingsUpdateQueue::State {
     QPointer<FriendReminderStore> store;
-    std::deque<FriendReminderSettings> queued;
-    std::optional<FriendReminderSettings> newest;
+    std::deque<FriendSettingsUpdateQueue::Change> queued;
+    // The rules of the update being sent.
+    std::optional<FriendReminderSettings> inFlight;
     bool sending = false;
 };
 
@@ -34,10 +35,7 @@ void FriendSettingsUpdateQueue::submit(const Change& change)
     if (!state_->store) {
         return;
     }
-    FriendReminderSettings next = state_->newest.value_or(state_->store->settings());
-    change(next);
-    state_->newest = next;
-    state_->queued.push_back(next);
+    state_->queued.push_back(change);
     if (!state_->sending) {
         // Runs on by itself; its frame keeps the state.
         QCoro::Task<void> running = sendQueued(state_);
@@ -47,7 +45,15 @@ void FriendSettingsUpdateQueue::submit(const Change& change)
 
 std::optional<FriendReminderSettings> FriendSettingsUpdateQueue::pendingSettings() const
 {
-    return state_->newest;
+    if (!state_->inFlight && state_->queued.empty()) {
+        return std::nullopt;
+    }
+    FriendReminderSettings pending = state_->inFlight.value_or(
+        state_->store ? state_->store->settings() : FriendReminderSettings::defaults());
+    for (const Change& change : state_->queued) {
+        change(pending);
+    }
+    return pending;
 }
 
 namespace {
@@ -56,13 +62,17 @@ QCoro::Task<void> sendQueued(std::shared_ptr<FriendSettingsUpdateQueue::State> s
 {
     state->sending = true;
     while (!state->queued.empty() && state->store) {
-        FriendReminderSettings next = state->queued.front();
+        // On the store's rules as they are now: a failed update left them as they were.
+        FriendReminderSettings next = state->store->settings();
+        state->queued.front()(next);
         state->queued.pop_front();
+        state->inFlight = next;
         auto update = state->store->updateSettings(std::move(next));
         co_await std::move(update);
+        state->inFlight.reset();
     }
     state->queued.clear();
-    state->newest.reset();
+    state->inFlight.reset();
     state->sending = false;
 }
 

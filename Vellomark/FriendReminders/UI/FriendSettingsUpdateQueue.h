@@ -10,10 +10,12 @@ namespace vellomark {
 
 class FriendReminderStore;
 
-// Sends the receiving rules to the store one update after the other. Each change is made on
-// the newest value not yet confirmed (the last one queued, else the store's), so two quick
-// changes never undo each other. Updates already queued are still sent after this object
-// is gone, as long as the store lives. GUI thread only.
+// Sends the receiving rules to the store one update after the other. A queued change is
+// applied when its turn comes, to the rules the store holds then: two quick changes never
+// undo each other, and a change whose update failed is not sent again with the next one.
+// pendingSettings() shows every change not yet confirmed on top of the update in flight.
+// Updates already queued are still sent after this object is gone, as long as the store
+// lives. GUI thread only.
 class FriendSettingsUpdateQueue {
 public:
     using Change = std::function<void(FriendReminderSettings&)>;
