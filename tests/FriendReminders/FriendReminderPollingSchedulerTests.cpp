@@ -236,7 +236,7 @@ TEST(FriendReminderPollingSchedulerHostileTest, AStalledPollFailsAtItsDeadlineAn
     clock.advance(timeouts.standardTotal);
     ASSERT_TRUE(test::waitUntil([&] { return scheduler.consecutiveFailures() == 1; }))
         << "the held poll failed at its deadline";
-    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("The request timed out."));
+    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("backend_timed_out"));
 
     backend.setHostility(FakeFriendReminderBackend::Hostility::None);
     clock.advance(FriendReminderPollingScheduler::waitAfter(1) - 1ms);

@@ -1,4 +1,5 @@
 #include "Core/AIWebResult.h"
+#include "Core/BackendExchangeError.h"
 #include "Core/BackendRequest.h"
 #include "Core/VellomarkError.h"
 #include "FriendReminders/FriendReminderTestSupport.h"
@@ -189,7 +190,7 @@ TEST_F(FriendReminderStoreTest, DuePollsAndDeliveryActionsKeepTheListsCurrent)
         [](const FakeBackend::Request&) { return std::optional(FakeBackend::Response::text(503, {})); });
     EXPECT_EQ(awaitTask(store.recordDeliveryAction(first, FriendReminderDeliveryAction::Shown, "e3", {})),
               std::nullopt);
-    EXPECT_EQ(store.pollingErrorMessage(), HTTPFriendReminderClient::kUnavailableMessage);
+    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("backend_unavailable"));
     EXPECT_EQ(store.errorMessage(), std::nullopt);
     EXPECT_TRUE(awaitTask(store.pollDueDeliveries()).isEmpty());
     EXPECT_EQ(store.dueDeliveries().size(), 1) << "a failed poll keeps the list";
@@ -350,7 +351,7 @@ TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndR
         awaitTask(c.run(failing));
         const auto& published = c.background ? failing.pollingErrorMessage() : failing.errorMessage();
         const auto& untouched = c.background ? failing.errorMessage() : failing.pollingErrorMessage();
-        EXPECT_EQ(published, HTTPFriendReminderClient::kUnavailableMessage);
+        EXPECT_EQ(published, QStringLiteral("backend_unavailable"));
         EXPECT_EQ(untouched, std::nullopt);
         if (c.event) {
             EXPECT_TRUE(log.contains(QStringLiteral("event=") + QLatin1String(c.event) + QLatin1Char(' ')));
@@ -432,9 +433,20 @@ TEST(FriendReminderStoreMessageTest, FailuresBecomeTexts)
               QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(JsonDecodingError("x")), QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(BackendDateError()), QStringLiteral("friend_reminder_request_failed"));
+    // A failed exchange travels as its code, never in the network layer's words.
     EXPECT_EQ(of(BackendTransportError(BackendTransportError::Reason::TimedOut, QNetworkReply::TimeoutError,
                                        QStringLiteral("The request timed out."))),
-              QStringLiteral("The request timed out."));
+              QStringLiteral("backend_timed_out"));
+    EXPECT_EQ(
+        of(BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::ConnectionRefusedError,
+                                 QStringLiteral("Connection refused"))),
+        QStringLiteral("backend_unreachable"));
+    EXPECT_EQ(of(BackendExchangeError(401, HTTPFriendReminderClient::kUnavailableMessage)),
+              QStringLiteral("backend_session_refused"));
+    EXPECT_EQ(of(BackendExchangeError(503, HTTPFriendReminderClient::kUnavailableMessage)),
+              QStringLiteral("backend_unavailable"));
+    EXPECT_EQ(of(BackendExchangeError(std::nullopt, HTTPFriendReminderClient::kNoHTTPResponseMessage)),
+              QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(FriendReminderStore::errorTypeName(std::make_exception_ptr(BackendDateError())),
               QStringLiteral("BackendDateError"));
 }

@@ -152,12 +152,14 @@ TEST_F(HTTPFriendReminderClientTest, CreatingRemindersSendsUtcTimeTheZoneAndTheK
               QJsonArray{QStringLiteral("conn-alice-bob")});
 }
 
-TEST_F(HTTPFriendReminderClientTest, NoSessionSendsNoAuthorizationAndIdentifiersStayOneSegment)
+TEST_F(HTTPFriendReminderClientTest, NoSessionSendsNothingAndIdentifiersStayOneSegment)
 {
     fixture.session->session.reset();
-    EXPECT_EQ(failureOf(client.fetchProfile()), HTTPFriendReminderClient::kUnavailableMessage)
-        << "401 from the fake";
-    EXPECT_FALSE(fixture.lastRequest().hasHeader("Authorization"));
+    const auto before = backend.server().requests().size();
+    EXPECT_EQ(failureOf(client.fetchProfile()), QStringLiteral("backend_session_missing"));
+    fixture.session->session = AuthSession{QStringLiteral("   ")};
+    EXPECT_EQ(failureOf(client.fetchProfile()), QStringLiteral("backend_session_missing"));
+    EXPECT_EQ(backend.server().requests().size(), before) << "nothing goes out without a session";
 
     fixture.session->session = AuthSession{FakeFriendReminderBackend::kAliceAuthorization};
     EXPECT_THROW(awaitTask(client.acceptRequest(QStringLiteral("a/../../profile"))), VellomarkError);

@@ -76,6 +76,28 @@ TEST(FriendReminderDisplayErrorTest, FallbacksAndUnknownTexts)
               "Choose at least one contact.");
 }
 
+TEST(FriendReminderDisplayErrorTest, FailedExchangesAndAMissingSessionAreSentences)
+{
+    const QString codes[] = {"backend_unreachable", "backend_timed_out", "backend_session_refused",
+                             "backend_unavailable", "backend_session_missing"};
+    for (const QString& code : codes) {
+        const QString en = friendReminderDisplayError(code, kEnglish);
+        const QString zh = friendReminderDisplayError(code, kChinese);
+        EXPECT_FALSE(en.contains(code)) << code.toStdString();
+        EXPECT_FALSE(zh.contains(code)) << code.toStdString();
+        EXPECT_NE(en, zh) << code.toStdString();
+    }
+    // Without a session the page says so and names the command that stores one.
+    const QString command =
+        "secret-tool store --label=\"Vellomark backend session\" service com.zevk.Vellomark "
+        "account backend_authorization.v1";
+    for (const AppCopy& copy : {kEnglish, kChinese}) {
+        const QString shown = friendReminderDisplayError("backend_session_missing", copy);
+        EXPECT_TRUE(shown.contains(command)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("unavailable", Qt::CaseInsensitive)) << shown.toStdString();
+    }
+}
+
 TEST(FriendReminderRecipientPolicyTest, EligibleAndAddable)
 {
     const QList<FriendConnection> contacts = {

@@ -1,6 +1,7 @@
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include "Core/AIWebResult.h"
+#include "Core/BackendFailure.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"
@@ -186,15 +187,24 @@ QList<FriendConnection> FriendReminderStore::outgoingRequests() const
     return outgoing;
 }
 
+// A failed exchange (no connection, time-out, refused session, another status, no session)
+// is published as its BackendFailureText code and an unreadable answer as
+// "friend_reminder_request_failed".
 QString FriendReminderStore::userFacingMessage(const std::exception_ptr& error)
 {
+    // The exchange's own failures travel as codes that the page turns into sentences; the
+    // network layer's descriptions are never published.
+    if (const auto failure = BackendFailureText::classify(error)) {
+        return *failure == BackendFailure::UnreadableAnswer ? kRequestFailed
+                                                            : BackendFailureText::code(*failure);
+    }
     std::optional<QString> description;
     try {
         std::rethrow_exception(error);
     } catch (const VellomarkError& failure) {
         description = failure.errorDescription();
-    } catch (const BackendTransportError& failure) {
-        description = QString::fromStdString(failure.what());
+    } catch (const BackendTransportError&) {
+        // A cancellation: no text meant for people.
     } catch (...) {
         // Decoding errors and anything else carry no description meant for people.
     }

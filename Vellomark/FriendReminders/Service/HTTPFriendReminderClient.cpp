@@ -1,6 +1,8 @@
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
 
 #include "Core/AIWebResult.h"
+#include "Core/BackendExchangeError.h"
+#include "Core/BackendFailure.h"
 #include "Core/BackendRequest.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkAPIConfig.h"
@@ -60,6 +62,12 @@ QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QStrin
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
     }
+    // Without a session every friend operation would be refused: nothing is sent.
+    const std::optional<AuthSession> session =
+        connection.authSessionProvider ? connection.authSessionProvider->currentSession() : std::nullopt;
+    if (!session || trimmedText(session->authorizationHeaderValue).isEmpty()) {
+        throw VellomarkError::permissionRequired(BackendFailureText::code(BackendFailure::NoSession));
+    }
     applyAuthorization(request, connection.authSessionProvider.get());
     if (!connection.session) {
         throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownNetworkError,
@@ -73,10 +81,10 @@ QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QStrin
     const BackendResponse response = co_await std::move(exchange);
 
     if (!response.statusCode) {
-        throw VellomarkError::invalidAIResponse(HTTPFriendReminderClient::kNoHTTPResponseMessage);
+        throw BackendExchangeError(std::nullopt, HTTPFriendReminderClient::kNoHTTPResponseMessage);
     }
     if (*response.statusCode < 200 || *response.statusCode > 299) {
-        throw VellomarkError::invalidAIResponse(HTTPFriendReminderClient::kUnavailableMessage);
+        throw BackendExchangeError(response.statusCode, HTTPFriendReminderClient::kUnavailableMessage);
     }
     const auto envelope = AIWebResult<Payload>::decode(response.body, decodePayload);
     if (!envelope.isSuccess()) {

@@ -30,12 +30,14 @@ struct FriendReminderRequestTimeouts {
 // {"code", "debugMessage", "userMessage", "data"}.
 //
 // Failures, in the order they are checked: an identifier that cannot be one path
-// segment ("Friend reminder URL is invalid.", nothing sent); BackendTransportError (no
+// segment ("Friend reminder URL is invalid.", nothing sent); no session, or a blank one
+// (VellomarkError "backend_session_missing", nothing sent); BackendTransportError (no
 // connection, time-out, the total deadline, cancellation, a header longer than
 // kMaxHeaderBytes or a body longer than kMaxAnswerBytes); "Friend
 // reminder service did not return an HTTP response."; a status outside 200...299:
 // "Friend reminder service is unavailable. Please try again later." (the body is not
-// read); an unreadable answer (JsonDecodingError, BackendDateError); a code other than
+// read; both are BackendExchangeError, which keeps the status); an unreadable answer
+// (JsonDecodingError, BackendDateError); a code other than
 // "S000000" or no data: VellomarkError::invalidAIResponse with
 // normalizedFailureMessage(). Redirects are not followed. Nothing is retried. The two
 // listing calls take at most the `limit` records they asked for, whatever the answer holds.

@@ -1,5 +1,7 @@
 #include "FriendReminders/UI/FriendReminderDisplayError.h"
 
+#include "Core/BackendFailure.h"
+
 #include <iterator>
 
 namespace vellomark {
@@ -58,6 +60,9 @@ constexpr const char* kNotReadyPhrases[] = {"internal server error", "No static 
 
 QString friendReminderDisplayError(const QString& message, const AppCopy& copy)
 {
+    if (const auto failure = BackendFailureText::fromCode(message)) {
+        return BackendFailureText::message(*failure, copy);
+    }
     for (const ErrorText& text : kErrorTexts) {
         if (message == QLatin1String(text.code)) {
             return copy.pick(text.english, text.chinese);
