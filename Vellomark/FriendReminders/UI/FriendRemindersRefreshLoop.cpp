@@ -88,6 +88,12 @@ FriendRemindersRefreshLoop::FriendRemindersRefreshLoop(FriendReminderStore& stor
 FriendRemindersRefreshLoop::~FriendRemindersRefreshLoop()
 {
     stop();
+    // The queued wake may never be delivered once the page is gone (the application may be
+    // ending), and a task left waiting would never end. A stopped task only returns, so it is
+    // safe to let it end here.
+    if (const std::shared_ptr<Run> run = stoppedRun_.lock()) {
+        run->wake();
+    }
 }
 
 void FriendRemindersRefreshLoop::start()
@@ -110,6 +116,7 @@ void FriendRemindersRefreshLoop::stop()
         return;
     }
     std::shared_ptr<Run> run = std::exchange(run_, {});
+    stoppedRun_ = run;
     run->stopped = true;
     run->onPass = nullptr;
     run->timer.reset();

@@ -41,6 +41,8 @@ private:
     Clock& clock_;
     std::function<void()> onPass_;
     std::shared_ptr<Run> run_;
+    // The last run stopped, while its task may still wait for the queued wake.
+    std::weak_ptr<Run> stoppedRun_;
 };
 
 } // namespace vellomark
