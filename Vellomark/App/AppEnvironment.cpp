@@ -173,9 +173,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     captureService_ = dependencies.captureService ? std::move(dependencies.captureService)
                                                   : std::make_shared<ScreenCaptureCoordinator>();
 
+    // The device identifier is no secret: reading or making it never asks the user to create
+    // or unlock a keyring; the private file serves while the keyring is missing or locked.
     auto keychain = dependencies.keychain
                         ? std::move(dependencies.keychain)
-                        : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier));
+                        : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier),
+                                                          KeychainStore::Prompts::Never);
     deviceIdentityStore_ =
         std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
 
@@ -225,12 +228,12 @@ std::unique_ptr<AIClient>
 AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                                    std::shared_ptr<AuthSessionProviding> authSessionProvider)
 {
-    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1")) {
+    const std::optional<QUrl> baseURL = VellomarkAPIConfig::chosenBaseURL(processEnvironment_);
+    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1") || !baseURL) {
         return std::make_unique<MockAIClient>();
     }
-    const QUrl baseURL = VellomarkAPIConfig::defaultBaseURL(processEnvironment_);
     return std::make_unique<HTTPAIClient>(
-        VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), baseURL), &networkSession_,
+        VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), *baseURL), &networkSession_,
         std::move(deviceIdentityStore), std::move(authSessionProvider));
 }
 

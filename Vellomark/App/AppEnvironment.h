@@ -174,8 +174,9 @@ private:
     explicit AppEnvironment(Dependencies dependencies);
 
     void runStartupSequence();
-    // The offline client when "VELLOMARK_USE_MOCK_AI" is exactly "1", else the backend client
-    // on the configured base URL.
+    // The offline client when "VELLOMARK_USE_MOCK_AI" is exactly "1" or when no backend
+    // address is configured (neither the variable nor the build names one), else the backend
+    // client on that address.
     std::unique_ptr<AIClient> configuredAIClient(std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                                                  std::shared_ptr<AuthSessionProviding> authSessionProvider);
 

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vellomark {
 
 namespace {
@@ -24,25 +26,36 @@ constexpr qreal kCornerRadius = 18;
 
 } // namespace
 
-CalendarAccessDialog* CalendarAccessDialog::present(QWidget* asker, CalendarEntityType type, Answer answer,
-                                                    ui::LanguageSource& language)
+CalendarAccessDialog* CalendarAccessDialog::present(QWidget* asker, QList<CalendarEntityType> types,
+                                                    Answer answer, ui::LanguageSource& language)
 {
     if (asker == nullptr || asker->window() == nullptr) {
         if (answer) {
-            answer(false);
+            answer(AccessAnswer::NotShown);
         }
         return nullptr;
     }
-    auto* dialog = new CalendarAccessDialog(type, std::move(answer), language);
+    auto* dialog = new CalendarAccessDialog(std::move(types), std::move(answer), language);
     dialog->sheet_ = ui::SheetPresenter::present(asker->window(), dialog);
-    // Escape closes the sheet: a refusal.
-    connect(dialog->sheet_, &ui::SheetPresenter::dismissed, dialog, [dialog] { dialog->respond(false); });
+    // Escape closes the sheet without an answer.
+    connect(dialog->sheet_, &ui::SheetPresenter::dismissed, dialog,
+            [dialog] { dialog->respond(AccessAnswer::Dismissed); });
     return dialog;
 }
 
-CalendarAccessDialog::CalendarAccessDialog(CalendarEntityType type, Answer answer,
+bool CalendarAccessDialog::windowShowsSheet(const QWidget* window)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    const QList<ui::SheetPresenter*> sheets = window->findChildren<ui::SheetPresenter*>();
+    return std::any_of(sheets.cbegin(), sheets.cend(),
+                       [](const ui::SheetPresenter* sheet) { return sheet->isOpen(); });
+}
+
+CalendarAccessDialog::CalendarAccessDialog(QList<CalendarEntityType> types, Answer answer,
                                            ui::LanguageSource& language)
-    : type_(type), answer_(std::move(answer))
+    : types_(std::move(types)), answer_(std::move(answer))
 {
     setObjectName(QStringLiteral("calendarAccessDialog"));
     ui::DecorationUnderlay::markAsDecorationSurface(this);
@@ -51,12 +64,16 @@ CalendarAccessDialog::CalendarAccessDialog(CalendarEntityType type, Answer answe
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
 
-    const bool events = type == CalendarEntityType::Event;
+    const bool events = types_.contains(CalendarEntityType::Event);
+    const bool todos = types_.contains(CalendarEntityType::Reminder);
     title_ =
         new ui::TextLabel(ui::systemFont(17, ui::FontWeight::bold), VellomarkTheme::primaryText(), 0, this);
     title_->setAlignment(Qt::AlignHCenter);
     title_->setText(
-        [events](const AppCopy& copy) {
+        [events, todos](const AppCopy& copy) {
+            if (events && todos) {
+                return copy.pick("Read your calendar events and to-dos?", "允许读取日历事件和待办事项？");
+            }
             return events ? copy.pick("Read your calendar events?", "允许读取日历事件？")
                           : copy.pick("Read your to-dos?", "允许读取待办事项？");
         },
@@ -65,7 +82,13 @@ CalendarAccessDialog::CalendarAccessDialog(CalendarEntityType type, Answer answe
     message_ = new ui::TextLabel(ui::systemFont(13), VellomarkTheme::secondaryText(), 0, this);
     message_->setAlignment(Qt::AlignHCenter);
     message_->setText(
-        [events](const AppCopy& copy) {
+        [events, todos](const AppCopy& copy) {
+            if (events && todos) {
+                return copy.pick("Vellomark adds today's events and the to-dos due today from your local "
+                                 "calendars and task lists to Today. Nothing leaves this computer.",
+                                 "Vellomark 会把本机日历中今天的日程和任务列表中今天到期的待办加入今日列表，"
+                                 "数据不会离开这台电脑。");
+            }
             return events
                        ? copy.pick("Vellomark adds today's events from your local calendars to Today. "
                                    "Nothing leaves this computer.",
@@ -94,15 +117,15 @@ CalendarAccessDialog::CalendarAccessDialog(CalendarEntityType type, Answer answe
     column->addLayout(row);
     deny_ = deny;
     allow_ = allow;
-    connect(deny_, &QAbstractButton::clicked, this, [this] { respond(false); });
-    connect(allow_, &QAbstractButton::clicked, this, [this] { respond(true); });
+    connect(deny_, &QAbstractButton::clicked, this, [this] { respond(AccessAnswer::Refused); });
+    connect(allow_, &QAbstractButton::clicked, this, [this] { respond(AccessAnswer::Allowed); });
 }
 
 CalendarAccessDialog::~CalendarAccessDialog()
 {
-    // Closed without an answer (Escape, or the window went away): that is a refusal.
+    // Closed without an answer (the window went away): asked again at the next occasion.
     if (answer_) {
-        std::exchange(answer_, nullptr)(false);
+        std::exchange(answer_, nullptr)(AccessAnswer::Dismissed);
     }
 }
 
@@ -116,7 +139,7 @@ QString CalendarAccessDialog::message() const
     return message_->text();
 }
 
-void CalendarAccessDialog::respond(bool allowed)
+void CalendarAccessDialog::respond(AccessAnswer given)
 {
     if (!answer_) {
         return;
@@ -125,8 +148,8 @@ void CalendarAccessDialog::respond(bool allowed)
     if (sheet_ != nullptr) {
         sheet_->dismiss();
     }
-    emit finished(allowed);
-    answer(allowed);
+    emit finished(given);
+    answer(given);
 }
 
 void CalendarAccessDialog::paintEvent(QPaintEvent*)

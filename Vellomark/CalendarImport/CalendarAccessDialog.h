@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/CalendarStore.h"
+#include "Platform/ICalCalendarStore.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 
@@ -17,22 +17,26 @@ namespace ui {
 class TextLabel;
 } // namespace ui
 
-// The question whether Vellomark may read the user's calendar events or to-dos, shown as a
-// card over the window of the view that asks. "Allow" answers yes; "Don't Allow", Escape
-// and closing the card any other way answer no. The answer is given exactly once, after the
-// card has closed.
+// The question whether Vellomark may read the user's calendar events, to-dos or both, shown
+// as a card over the window of the view that asks. "Allow" and "Don't Allow" are the answers;
+// Escape and closing the card any other way give no answer (the question comes again at the
+// next occasion). `answer` runs exactly once, after the card has closed.
 class CalendarAccessDialog : public QWidget {
     Q_OBJECT
 public:
-    using Answer = std::function<void(bool allowed)>;
+    using AccessAnswer = ICalCalendarStore::AccessAnswer;
+    using Answer = std::function<void(AccessAnswer answer)>;
 
-    // Shows the question over `asker`'s window. Returns null (and answers no) when there is
-    // no window.
-    static CalendarAccessDialog* present(QWidget* asker, CalendarEntityType type, Answer answer,
+    // Shows the question for `types` (one kind or both) over `asker`'s window. Returns null
+    // (and answers NotShown) when there is no window.
+    static CalendarAccessDialog* present(QWidget* asker, QList<CalendarEntityType> types, Answer answer,
                                          ui::LanguageSource& language = ui::LanguageSource::shared());
+    // Whether a sheet (the guide, another question, a confirmation) is open in `window`: a
+    // question is never shown over one.
+    static bool windowShowsSheet(const QWidget* window);
     ~CalendarAccessDialog() override;
 
-    CalendarEntityType type() const { return type_; }
+    const QList<CalendarEntityType>& types() const { return types_; }
     QString title() const;
     QString message() const;
     QAbstractButton* allowButton() const { return allow_; }
@@ -40,16 +44,16 @@ public:
     ui::SheetPresenter* sheet() const { return sheet_; }
 
 signals:
-    void finished(bool allowed);
+    void finished(AccessAnswer answer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CalendarAccessDialog(CalendarEntityType type, Answer answer, ui::LanguageSource& language);
-    void respond(bool allowed);
+    CalendarAccessDialog(QList<CalendarEntityType> types, Answer answer, ui::LanguageSource& language);
+    void respond(AccessAnswer answer);
 
-    CalendarEntityType type_;
+    QList<CalendarEntityType> types_;
     Answer answer_;
     ui::TextLabel* title_ = nullptr;
     ui::TextLabel* message_ = nullptr;

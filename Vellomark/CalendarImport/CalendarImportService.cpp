@@ -116,6 +116,7 @@ QCoro::Task<CalendarImportRefreshOutcome> CalendarImportService::refresh(Calenda
 {
     const QPointer<CalendarImportService> self(this);
     lastRefreshFailed_ = false;
+    lastRefreshRequestedAccess_ = false;
     syncAuthorizationStatesFromSystem(false);
     const QString reasonWord = vellomark::toLogWord(reason);
     log(QStringLiteral("calendar_import_refresh_started reason=%1 event_auth=%2 reminder_auth=%3")
@@ -210,28 +211,41 @@ void CalendarImportService::syncAuthorizationStatesFromSystem(bool preserveOptim
 QCoro::Task<void> CalendarImportService::requestAccessIfNeeded(CalendarImportRefreshReason reason)
 {
     const QPointer<CalendarImportService> self(this);
+    // One question covers every kind still undecided; refreshes the user did not ask for put
+    // at most one question to the user per run.
+    QList<CalendarEntityType> undecided;
     for (const CalendarEntityType type : {CalendarEntityType::Event, CalendarEntityType::Reminder}) {
-        CalendarImportAuthorizationState& state =
-            type == CalendarEntityType::Event ? authorizationState_ : reminderAuthorizationState_;
-        if (state != CalendarImportAuthorizationState::NotDetermined) {
-            continue;
+        if ((type == CalendarEntityType::Event ? authorizationState_ : reminderAuthorizationState_) ==
+            CalendarImportAuthorizationState::NotDetermined) {
+            undecided.append(type);
         }
-        auto request = requestFullAccess(type);
+    }
+    if (!undecided.isEmpty() && (reason == CalendarImportRefreshReason::Manual || !askedThisRun_)) {
+        lastRefreshRequestedAccess_ = true;
+        auto request = requestFullAccess(undecided.first());
         const AccessResult result = co_await std::move(request);
         if (!self) {
             co_return;
         }
-        auto resolve = resolvedAuthorizationState(type, result.granted);
-        const CalendarImportAuthorizationState resolved = co_await std::move(resolve);
-        if (!self) {
-            co_return;
+        askedThisRun_ = askedThisRun_ || result.asked;
+        for (const CalendarEntityType type : undecided) {
+            // Only a grant can be ahead of the status it changes; anything else is read as it is.
+            CalendarImportAuthorizationState resolved = stateOf(store_.authorizationStatus(type));
+            if (result.granted) {
+                auto resolve = resolvedAuthorizationState(type, result.granted);
+                resolved = co_await std::move(resolve);
+                if (!self) {
+                    co_return;
+                }
+            }
+            (type == CalendarEntityType::Event ? authorizationState_ : reminderAuthorizationState_) =
+                resolved;
+            emit statusChanged();
+            log(QStringLiteral("calendar_import_access_request_completed reason=%1 entity=%2 granted=%3 "
+                               "error_type=%4 resolved_auth=%5")
+                    .arg(vellomark::toLogWord(reason), entityWord(type), boolWord(result.granted),
+                         result.errorType, toLogWord(resolved)));
         }
-        state = resolved;
-        emit statusChanged();
-        log(QStringLiteral("calendar_import_access_request_completed reason=%1 entity=%2 granted=%3 "
-                           "error_type=%4 resolved_auth=%5")
-                .arg(vellomark::toLogWord(reason), entityWord(type), boolWord(result.granted),
-                     result.errorType, toLogWord(state)));
     }
     log(QStringLiteral("calendar_import_access_checked reason=%1 event_auth=%2 reminder_auth=%3 "
                        "system_event_auth=%4 system_reminder_auth=%5")
@@ -250,7 +264,7 @@ CalendarImportService::requestFullAccess(CalendarEntityType type)
             store->requestFullAccess(type, std::move(done));
         });
     const CalendarAccessResult result = co_await std::move(request);
-    co_return AccessResult{result.granted, result.errorType.value_or(QStringLiteral("none"))};
+    co_return AccessResult{result.granted, result.errorType.value_or(QStringLiteral("none")), result.asked};
 }
 
 QCoro::Task<CalendarImportAuthorizationState>

@@ -20,7 +20,9 @@
 namespace vellomark {
 
 // Brings today's calendar items into the application: today's events and the incomplete
-// reminders due today, as candidates. It asks for access where it is still undecided,
+// reminders due today, as candidates. It asks for access where it is still undecided (one
+// question for both kinds; an automatic refresh asks only when no question was put to the
+// user yet in this run, a manual one whenever access is undecided),
 // fetches the day (midnight to midnight in its time zone), keeps the candidates in order
 // with the states of those already handled, and reports each refresh as an outcome. It
 // creates no tasks: the Today list's import step takes the pending candidates and marks
@@ -48,6 +50,9 @@ public:
     bool isRefreshing() const override { return refreshCount_ > 0; }
     std::optional<QDateTime> lastRefreshAt() const override { return lastRefreshAt_; }
     bool lastRefreshFailed() const { return lastRefreshFailed_; }
+    // Whether the last refresh asked the store for access (its question was put, or could
+    // not be).
+    bool lastRefreshRequestedAccess() const { return lastRefreshRequestedAccess_; }
 
     // In candidate order.
     const QList<CalendarImportCandidate>& candidates() const { return candidates_; }
@@ -75,6 +80,7 @@ private:
     struct AccessResult {
         bool granted = false;
         QString errorType;
+        bool asked = true;
     };
 
     void syncAuthorizationStatesFromSystem(bool preserveOptimisticGrant);
@@ -102,6 +108,9 @@ private:
     bool lastRefreshFailed_ = false;
     QSet<QString> fetchedKeys_;
     std::optional<QDateTime> fetchedDayStart_;
+    // Whether a question was put to the user since this service began.
+    bool askedThisRun_ = false;
+    bool lastRefreshRequestedAccess_ = false;
 };
 
 } // namespace vellomark

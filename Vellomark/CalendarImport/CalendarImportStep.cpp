@@ -58,7 +58,11 @@ CalendarImportStep::refreshCalendarImports(CalendarImportRefreshReason reason, b
     if (hooks_.showFeedback) {
         hooks_.showFeedback(message);
     }
-    openMissingCalendarPrivacySettingsIfNeeded(preferredPrivacyPane);
+    // The Fetch action only says how to allow a refused source; a pill opens its question,
+    // unless the refresh has just asked.
+    if (preferredPrivacyPane && !service_.lastRefreshRequestedAccess()) {
+        openMissingCalendarPrivacySettingsIfNeeded(preferredPrivacyPane);
+    }
 }
 
 void CalendarImportStep::requestCalendarAccess(CalendarPrivacyPane pane)
@@ -136,10 +140,11 @@ QString CalendarImportStep::permissionGuidance(CalendarImportAuthorizationState 
 {
     static_cast<void>(reminderState);
     if (eventState == CalendarImportAuthorizationState::NotDetermined) {
-        return copy.pick("Fetch once to grant Calendar access.", "点击获取后授权读取日历。");
+        return copy.pick("Fetch Tasks asks for calendar access once a local calendar or task list exists.",
+                         "本机有日历或任务列表时，点击“获取任务”即可授权读取。");
     }
-    return copy.pick("Calendar access is off. Enable it in System Settings.",
-                     "日历访问未开启，可在系统设置中允许。");
+    return copy.pick("Reading calendar events is off. To allow it, click the Calendar pill.",
+                     "读取日历事件已关闭。如需允许，请点击“日历”标签。");
 }
 
 QString CalendarImportStep::fetchFailedText(const AppCopy& copy)
@@ -150,10 +155,8 @@ QString CalendarImportStep::fetchFailedText(const AppCopy& copy)
 QString CalendarImportStep::privacySettingsOpenedText(CalendarPrivacyPane pane, const AppCopy& copy)
 {
     return pane == CalendarPrivacyPane::Calendar
-               ? copy.pick("System Settings opened. Allow Vellomark under Calendar.",
-                           "已打开系统设置，请在日历中允许 Vellomark。")
-               : copy.pick("System Settings opened. Allow Vellomark under Reminders.",
-                           "已打开系统设置，请在提醒事项中允许 Vellomark。");
+               ? copy.pick("Choose Allow to read your calendar events.", "选择“允许”即可读取日历事件。")
+               : copy.pick("Choose Allow to read your to-dos.", "选择“允许”即可读取待办事项。");
 }
 
 void CalendarImportStep::openMissingCalendarPrivacySettingsIfNeeded(

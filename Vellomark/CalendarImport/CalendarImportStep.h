@@ -20,8 +20,8 @@ namespace vellomark {
 // The Today list's calendar import: it runs the service's refresh on the list's triggers,
 // turns the pending candidates into LOCAL_CALENDAR tasks at once (one per key, ever, and a
 // bounded number per refresh), marks each one handled, and, when the user asked for the
-// refresh, says how it went and opens the access dialog of a source that is still not
-// allowed.
+// refresh, says how it went; a refresh asked for by one of the access pills then opens that
+// source's access question when the refresh did not just ask it.
 //
 // The list calls refreshCalendarImports() when it is shown and at each tick of its 600 s
 // calendar clock (Automatic, no feedback), from the Local Calendar toolbar's Fetch action

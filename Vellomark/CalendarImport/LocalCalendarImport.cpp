@@ -21,13 +21,17 @@ LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* par
     step_ = std::make_unique<CalendarImportStep>(service_, memory_, dependencies.taskStore,
                                                  dependencies.telemetry, dependencies.clock, std::move(hooks),
                                                  this);
-    store_.setAccessPrompt([this](CalendarEntityType type, std::function<void(bool)> answer) {
-        if (host_ == nullptr) {
-            answer(false);
-            return;
-        }
-        CalendarAccessDialog::present(host_, type, std::move(answer), language_);
-    });
+    store_.setAccessPrompt(
+        [this](QList<CalendarEntityType> types, std::function<void(ICalCalendarStore::AccessAnswer)> answer) {
+            // Never over the guide or another sheet, and never into a window that is not on
+            // screen: the question is then put at the next occasion.
+            if (host_ == nullptr || !host_->isVisible() ||
+                CalendarAccessDialog::windowShowsSheet(host_->window())) {
+                answer(ICalCalendarStore::AccessAnswer::NotShown);
+                return;
+            }
+            CalendarAccessDialog::present(host_, std::move(types), std::move(answer), language_);
+        });
 }
 
 void LocalCalendarImport::attach(QWidget* host, std::function<void(const QString&)> showFeedback)
@@ -57,11 +61,13 @@ bool LocalCalendarImport::openAccessDialog(CalendarPrivacyPane pane)
         pane == CalendarPrivacyPane::Calendar ? CalendarEntityType::Event : CalendarEntityType::Reminder;
     const QPointer<LocalCalendarImport> self(this);
     CalendarAccessDialog::present(
-        host_, type,
-        [self, type](bool allowed) {
-            if (self == nullptr) {
+        host_, {type},
+        [self, type](ICalCalendarStore::AccessAnswer answer) {
+            using AccessAnswer = ICalCalendarStore::AccessAnswer;
+            if (self == nullptr || (answer != AccessAnswer::Allowed && answer != AccessAnswer::Refused)) {
                 return;
             }
+            const bool allowed = answer == AccessAnswer::Allowed;
             CalendarAccessSettings(self->defaults_).setAllowed(type, allowed);
             if (allowed) {
                 static_cast<void>(self->step_->refreshCalendarImports(CalendarImportRefreshReason::Manual,

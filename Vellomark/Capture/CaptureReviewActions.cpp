@@ -1,6 +1,7 @@
 #include "Capture/CaptureReviewActions.h"
 
 #include "Capture/CaptureFlowText.h"
+#include "Core/BackendFailure.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskCandidateSchema.h"
 #include "Core/TaskStore.h"
@@ -58,6 +59,7 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
         {{QStringLiteral("source"), TelemetryProperty::publicText(sourceTag(createdFromManualText))},
          {QStringLiteral("text_length"), TelemetryProperty::numeric(graphemeCount(trimmed))}});
     const QDateTime started = services.clock->now();
+    const bool onThisComputer = services.aiClient->extractsOnThisComputer();
     TaskExtractionResult result;
     try {
         auto request = services.aiClient->extractTasks(trimmed, stop);
@@ -65,6 +67,12 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
     } catch (...) {
         services.telemetry->track(TelemetryEvent::AiExtractCompleted,
                                   {{QStringLiteral("success"), TelemetryProperty::boolean(false)}});
+        // A failed exchange is told in the interface language, never in the network layer's
+        // words; cancellations and finished texts pass unchanged.
+        if (const auto failure = BackendFailureText::classify(std::current_exception())) {
+            throw VellomarkError::invalidAIResponse(
+                BackendFailureText::message(*failure, AppCopy{services.settingsStore->settings().language}));
+        }
         throw;
     }
     const auto needsReview =
@@ -77,8 +85,9 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
          {QStringLiteral("task_count"), TelemetryProperty::numeric(result.tasks.size())},
          {QStringLiteral("needs_review_count"), TelemetryProperty::numeric(needsReview)},
          {QStringLiteral("schema_valid"), TelemetryProperty::boolean(true)}});
-    co_return TaskConfirmationSession{QUuid::createUuid(), std::move(ocrResult), std::move(result),
-                                      createdFromManualText, trimmed};
+    co_return TaskConfirmationSession{
+        QUuid::createUuid(), std::move(ocrResult), std::move(result), createdFromManualText, trimmed,
+        onThisComputer};
 }
 
 void CaptureReviewActions::recordConfirmationOpened(const TaskConfirmationSession& session,

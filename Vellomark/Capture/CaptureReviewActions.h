@@ -48,8 +48,10 @@ public:
                                                   bool createdFromManualText) const;
 
     // Candidates from the AI client for the trimmed text, with the extraction's telemetry.
-    // Throws the no-text error for an empty text (nothing recorded), and the client's error
-    // unchanged when it fails. `stop` ends a pending request early.
+    // Throws the no-text error for an empty text (nothing recorded); when the client fails,
+    // a failed exchange with the backend (no connection, time-out, refused session, other
+    // status, unreadable answer) as a VellomarkError with a sentence in the interface
+    // language, and any other error unchanged. `stop` ends a pending request early.
     QCoro::Task<TaskConfirmationSession> extract(QString text, std::optional<OCRResult> ocrResult,
                                                  bool createdFromManualText, std::stop_token stop = {}) const;
 

@@ -1,6 +1,7 @@
 #include "Capture/HTTPAIClient.h"
 
 #include "Core/AIWebResult.h"
+#include "Core/BackendExchangeError.h"
 #include "Core/BackendRequest.h"
 #include "Core/BackgroundWork.h"
 #include "Core/JsonCoding.h"
@@ -109,10 +110,10 @@ QCoro::Task<TaskExtractionResult> HTTPAIClient::extractTasks(QString text, std::
     const BackendResponse response = co_await std::move(exchange);
 
     if (!response.statusCode) {
-        throw VellomarkError::invalidAIResponse(kNoHTTPResponseMessage);
+        throw BackendExchangeError(std::nullopt, kNoHTTPResponseMessage);
     }
     if (*response.statusCode < 200 || *response.statusCode > 299) {
-        throw VellomarkError::invalidAIResponse(kUnavailableMessage);
+        throw BackendExchangeError(response.statusCode, kUnavailableMessage);
     }
     const auto envelope =
         AIWebResult<TaskExtractionResult>::decode(response.body, decodeTaskExtractionPayload);

@@ -39,7 +39,8 @@ struct ExtractTasksRequest {
 // Failures, in the order they are checked: the device identity store's own failure;
 // BackendTransportError (no connection, the time-out, cancellation); "AI service did not
 // return an HTTP response."; a status outside 200...299: "AI service is unavailable.
-// Please try again later." (the body is not read); an unreadable answer
+// Please try again later." (the body is not read; both are BackendExchangeError, which
+// keeps the status); an unreadable answer
 // (JsonDecodingError, "Invalid ISO-8601 date." for a date); a code other than "S000000"
 // or no data: the answer's userMessage or "AI extraction failed. Please try again
 // later."; a candidate with a blank title: "Task title is required.". Nothing is retried.

@@ -13,6 +13,7 @@ public:
 
     // Returns at once; never fails.
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) override;
+    bool extractsOnThisComputer() const override { return true; }
 
     // The result for `text`, without a coroutine.
     static TaskExtractionResult extract(const QString& text);

@@ -11,8 +11,9 @@
 namespace vellomark {
 
 // One batch of candidates made from one reviewed text, as the capture pipeline hands it to
-// the confirmation sheet, together with where the text came from. The sheet reads only
-// `extractionResult.tasks`; the other fields travel with it for the pipeline's own use.
+// the confirmation sheet, together with where the text came from. The sheet reads
+// `extractionResult.tasks` and `extractedOnThisComputer`; the other fields travel with it for
+// the pipeline's own use.
 // Compared field by field.
 struct TaskConfirmationSession {
     // New for every session; the capture page presents one sheet per identifier.
@@ -24,6 +25,9 @@ struct TaskConfirmationSession {
     bool createdFromManualText = false;
     // The reviewed text the candidates were made from.
     std::optional<QString> sourceText;
+    // True when the candidates were extracted on this computer because no backend is
+    // configured; the sheet says so.
+    bool extractedOnThisComputer = false;
 
     bool operator==(const TaskConfirmationSession&) const = default;
 };

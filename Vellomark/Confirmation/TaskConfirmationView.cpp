@@ -35,11 +35,16 @@ constexpr int kPrimaryWidth = 190;
 const QString kNotTaskFeedback = QStringLiteral("not_task");
 const QString kRecognitionErrorFeedback = QStringLiteral("recognition_error");
 
-VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount)
+VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount, bool extractedOnThisComputer)
 {
     const QString count = QString::number(draftCount);
+    std::optional<QString> subtitle;
+    if (extractedOnThisComputer) {
+        subtitle = copy.pick("Extracted on this computer: no backend address is set up.",
+                             "已在本机提取：未设置后端地址。");
+    }
     return {copy.pick("Confirm Tasks", "确认任务"),
-            std::nullopt,
+            subtitle,
             QStringLiteral("checkmark.square.fill"),
             copy.isChinese() ? QStringLiteral(u"候选 ") + count : QStringLiteral("Candidates ") + count,
             VellomarkModalHeaderBadgeStyle::neutral,
@@ -77,7 +82,8 @@ protected:
 TaskConfirmationView::TaskConfirmationView(const TaskConfirmationSession& session,
                                            TaskConfirmationCallbacks callbacks, const Clock& clock,
                                            ui::LanguageSource& language, QWidget* parent)
-    : QWidget(parent), clock_(clock), language_(language), callbacks_(std::move(callbacks))
+    : QWidget(parent), clock_(clock), language_(language), callbacks_(std::move(callbacks)),
+      extractedOnThisComputer_(session.extractedOnThisComputer)
 {
     setObjectName(QStringLiteral("taskConfirmationView"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -85,8 +91,8 @@ TaskConfirmationView::TaskConfirmationView(const TaskConfirmationSession& sessio
     allowedDismiss_ = allowsInteractiveDismiss();
 
     shell_ = new VellomarkModalShell(
-        shellFields(language_.copy(), state_->drafts().size()), [this] { requestDiscardConfirmation(); },
-        buildBody(), buildFooter(), this);
+        shellFields(language_.copy(), state_->drafts().size(), extractedOnThisComputer_),
+        [this] { requestDiscardConfirmation(); }, buildBody(), buildFooter(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
@@ -260,7 +266,7 @@ void TaskConfirmationView::setDismissAction(std::function<void()> dismiss)
 
 void TaskConfirmationView::refreshShell()
 {
-    shell_->setFields(shellFields(language_.copy(), state_->drafts().size()));
+    shell_->setFields(shellFields(language_.copy(), state_->drafts().size(), extractedOnThisComputer_));
 }
 
 void TaskConfirmationView::refreshBody()

@@ -79,20 +79,29 @@ QUrl developmentBaseURL()
     return QUrl(QStringLiteral("http://127.0.0.1:8001/vellomark/api"));
 }
 
-QUrl baseURL(const std::optional<QString>& environmentValue, const std::optional<QString>& bundleValue)
+std::optional<QUrl> chosenBaseURL(const std::optional<QString>& environmentValue,
+                                  const std::optional<QString>& bundleValue)
 {
     if (auto url = configuredBaseURL(environmentValue)) {
-        return *url;
+        return url;
     }
-    if (auto url = configuredBaseURL(bundleValue)) {
-        return *url;
-    }
-    return developmentBaseURL();
+    return configuredBaseURL(bundleValue);
+}
+
+std::optional<QUrl> chosenBaseURL(const ProcessEnvironment& environment)
+{
+    return chosenBaseURL(environment.value(kBaseURLEnvironmentVariable),
+                         QString::fromUtf8(bundle::kApiBaseURL));
+}
+
+QUrl baseURL(const std::optional<QString>& environmentValue, const std::optional<QString>& bundleValue)
+{
+    return chosenBaseURL(environmentValue, bundleValue).value_or(developmentBaseURL());
 }
 
 QUrl defaultBaseURL(const ProcessEnvironment& environment)
 {
-    return baseURL(environment.value(kBaseURLEnvironmentVariable), QString::fromUtf8(bundle::kApiBaseURL));
+    return chosenBaseURL(environment).value_or(developmentBaseURL());
 }
 
 QUrl defaultBaseURL()

@@ -26,6 +26,12 @@ QUrl defaultBaseURL();
 QUrl defaultBaseURL(const ProcessEnvironment& environment);
 // The same choice from given values (nothing: not set).
 QUrl baseURL(const std::optional<QString>& environmentValue, const std::optional<QString>& bundleValue);
+// The address someone chose: the environment variable, then the address compiled into the
+// build; nothing when neither names a usable one (the development endpoint is then only a
+// fallback that no user runs).
+std::optional<QUrl> chosenBaseURL(const ProcessEnvironment& environment);
+std::optional<QUrl> chosenBaseURL(const std::optional<QString>& environmentValue,
+                                  const std::optional<QString>& bundleValue);
 
 // A usable base URL from an outside text, or nothing: the text is trimmed; blank, an
 // unexpanded "$(" placeholder, a text that is not a URL, a URL without host and a scheme

@@ -36,26 +36,25 @@ VellomarkModalShellLayout guideLayout()
 
 VellomarkModalShellFields guideFields(const AppCopy& copy, bool agentStep)
 {
-    return {
-        agentStep ? copy.pick("Enable Code Agent monitoring", "启用 Code Agent 监控")
-                  : copy.pick("Welcome to Vellomark", "欢迎使用 Vellomark"),
-        agentStep
-            ? copy.pick("Authorize and install once, then Vellomark can monitor local Code Agent tasks "
-                        "automatically.",
-                        "授权安装后，Vellomark 会自动监听本机 Code Agent 任务。")
-            : copy.pick("Start with the required screen permission, then set up the capture-to-today loop.",
-                        "先完成必需的屏幕权限，再了解从捕获到今日执行的闭环。"),
-        std::nullopt,
-        std::nullopt,
-        VellomarkModalHeaderBadgeStyle::accent,
-        std::nullopt,
-        std::nullopt,
-        720,
-        560,
-        {false},
-        true,
-        true,
-        guideLayout()};
+    return {agentStep ? copy.pick("Enable Code Agent monitoring", "启用 Code Agent 监控")
+                      : copy.pick("Welcome to Vellomark", "欢迎使用 Vellomark"),
+            agentStep
+                ? copy.pick("Authorize and install once, then Vellomark can monitor local Code Agent tasks "
+                            "automatically.",
+                            "授权安装后，Vellomark 会自动监听本机 Code Agent 任务。")
+                : copy.pick("Check screen access, then set up the capture-to-Today loop.",
+                            "先确认屏幕访问，再了解从捕获到今日执行的闭环。"),
+            std::nullopt,
+            std::nullopt,
+            VellomarkModalHeaderBadgeStyle::accent,
+            std::nullopt,
+            std::nullopt,
+            720,
+            560,
+            {false},
+            true,
+            true,
+            guideLayout()};
 }
 
 // The step's symbol, large, on a pale accent tile.
@@ -226,7 +225,7 @@ bool OnboardingGuideView::isInstalling() const
     return services_.agentOperations != nullptr && services_.agentOperations->isInstalling();
 }
 
-QString OnboardingGuideView::detectedProviderNames() const
+QString OnboardingGuideView::detectedProviderNames(const AppCopy& copy) const
 {
     if (services_.agentOperations == nullptr) {
         return {};
@@ -235,7 +234,7 @@ QString OnboardingGuideView::detectedProviderNames() const
     for (AgentProvider provider : services_.agentOperations->detectedAgentProviders()) {
         names.append(displayName(provider));
     }
-    return names.join(QString::fromUtf8("、"));
+    return names.join(copy.pick(", ", "、"));
 }
 
 QString OnboardingGuideView::primaryButtonTitle(const AppCopy& copy) const
@@ -474,15 +473,14 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
     switch (step_) {
     case OnboardingStep::permission: {
         column->addWidget(new OnboardingBulletList(
-            {copy.pick("Screen Recording is required before Vellomark can frame text on your screen.",
-                       "框选屏幕文字前，需要先允许 Vellomark 使用屏幕录制权限。"),
-             copy.pick("Click Open Privacy Settings, then allow Vellomark in Privacy & Security > Screen "
-                       "Recording.",
-                       "点击打开隐私设置，在“隐私与安全性 > 屏幕录制”里勾选 Vellomark。"),
-             copy.pick(
-                 "After granting access, return to Vellomark. If the system does not refresh the status, "
-                 "restart the app once.",
-                 "授权后回到 Vellomark；如果状态未刷新，请重启应用让系统设置生效。")},
+            {copy.pick("On an X11 desktop Vellomark reads the screen directly: framing text needs no "
+                       "permission.",
+                       "在 X11 桌面上，Vellomark 可以直接读取屏幕，框选文字无需额外权限。"),
+             copy.pick("On Wayland the capture hot key is not available; Paste Text still turns text into "
+                       "tasks.",
+                       "在 Wayland 下无法使用截图快捷键，仍可用“粘贴文本”把文字转成任务。"),
+             copy.pick("Text is recognised on this computer with Tesseract; screenshots never leave it.",
+                       "文字由本机的 Tesseract 识别，截图不会离开这台电脑。")},
             body));
         const QPointer<OnboardingGuideView> self(this);
         auto* callout = new OnboardingPermissionCallout(
@@ -522,7 +520,7 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
             break;
         case AgentOnboardingStepState::providersDetected:
             column->addWidget(new OnboardingBulletList(
-                {copy.pick("Vellomark detected: ", "已检测到：") + detectedProviderNames() +
+                {copy.pick("Vellomark detected: ", "已检测到：") + detectedProviderNames(copy) +
                      copy.pick(".", "。"),
                  copy.pick(
                      "After authorization, Vellomark monitors when Code Agent tasks start, finish or need "
@@ -594,12 +592,13 @@ QWidget* OnboardingGuideView::makeBody(const AppCopy& copy)
         column->addWidget(new OnboardingBulletList(
             {copy.pick("AI turns OCR text into candidate tasks; you can edit or discard them before Today.",
                        "AI 会把 OCR 文本转成候选任务；进入今日列表前，你可以编辑或丢弃。"),
-             copy.pick("Screenshots are not uploaded by default, and Apple Vision OCR runs locally.",
-                       "截图默认不会上传，Apple Vision OCR 在本地运行。"),
+             copy.pick("Screenshots are never uploaded, and text recognition (Tesseract) runs on this "
+                       "computer.",
+                       "截图不会上传，文字识别（Tesseract）在本机运行。"),
              copy.pick(
-                 "Cloud AI receives OCR text only when you choose extraction; the status island and flight "
-                 "reminders stay lightweight.",
-                 "只有你选择提取时，云端 AI 才接收 OCR 文本；状态岛和飞行提醒保持轻量克制。"),
+                 "A backend receives the recognised text only when one is set up and you choose extraction; "
+                 "the status island and flight reminders stay lightweight.",
+                 "只有设置了后端且你选择提取时，后端才会收到识别出的文字；状态岛和飞行提醒保持轻量克制。"),
              copy.pick("You can keep using Vellomark locally without logging in.",
                        "你可以不登录，直接使用本地模式。")},
             body));

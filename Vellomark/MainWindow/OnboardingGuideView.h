@@ -71,8 +71,8 @@ public:
     std::optional<OnboardingStep> previousStep() const;
     AgentOnboardingStepState agentStepState() const;
     bool isInstalling() const;
-    // The detected agents' names joined by "、".
-    QString detectedProviderNames() const;
+    // The detected agents' names joined by ", " in English and "、" in Chinese.
+    QString detectedProviderNames(const AppCopy& copy) const;
     QString primaryButtonTitle(const AppCopy& copy) const;
     QString primaryButtonSystemImage() const;
 

@@ -38,32 +38,26 @@ QString capText(const ShortcutKeyToken& token)
     return token.symbol ? *token.symbol + QLatin1Char(' ') + token.label : token.label;
 }
 
-// The key caps in a row, each a light rounded key with its symbol and label.
+// The key caps in a row, each a light rounded key with its symbol and label, with a "+"
+// between two caps.
 QSizeF capsSize(const QList<ShortcutKeyToken>& tokens)
 {
-    const QFontMetricsF metrics(capFont());
-    qreal width = 0;
-    for (const ShortcutKeyToken& token : tokens) {
-        width += metrics.horizontalAdvance(capText(token)) + 2 * kCapPadding;
-    }
-    width += kCapSpacing * std::max<qsizetype>(0, tokens.size() - 1);
-    return {std::ceil(width), kCapHeight};
+    const auto pieces = OnboardingShortcutBullet::capsLayout(tokens);
+    return {pieces.isEmpty() ? 0.0 : std::ceil(pieces.last().frame.right()), kCapHeight};
 }
 
 void paintCaps(QPainter& painter, const QRectF& frame, const QList<ShortcutKeyToken>& tokens)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(capFont());
-    const QFontMetricsF metrics(capFont());
-    qreal x = frame.left();
-    for (const ShortcutKeyToken& token : tokens) {
-        const QString text = capText(token);
-        const QRectF cap(x, frame.top(), metrics.horizontalAdvance(text) + 2 * kCapPadding, kCapHeight);
-        ui::paintRoundedCard(painter, cap.adjusted(0.5, 0.5, -0.5, -0.5), 6, ui::blackAt(0.05),
-                             ui::blackAt(0.12));
-        painter.setPen(RootTheme::primaryText());
-        painter.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, text);
-        x = cap.right() + kCapSpacing;
+    for (const OnboardingShortcutBullet::CapsPiece& piece : OnboardingShortcutBullet::capsLayout(tokens)) {
+        const QRectF box = piece.frame.translated(frame.topLeft());
+        if (!piece.isSeparator) {
+            ui::paintRoundedCard(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), 6, ui::blackAt(0.05),
+                                 ui::blackAt(0.12));
+        }
+        painter.setPen(piece.isSeparator ? RootTheme::secondaryText() : RootTheme::primaryText());
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, piece.text);
     }
 }
 
@@ -93,6 +87,27 @@ OnboardingShortcutBullet::OnboardingShortcutBullet(const CaptureHotKey& hotKey, 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QList<OnboardingShortcutBullet::CapsPiece>
+OnboardingShortcutBullet::capsLayout(const QList<ShortcutKeyToken>& tokens)
+{
+    const QFontMetricsF metrics(capFont());
+    const QString separator = QStringLiteral("+");
+    QList<CapsPiece> pieces;
+    qreal x = 0;
+    for (qsizetype index = 0; index < tokens.size(); ++index) {
+        if (index > 0) {
+            const qreal width = 2 * kCapSpacing + metrics.horizontalAdvance(separator);
+            pieces.append({QRectF(x, 0, width, kCapHeight), separator, true});
+            x += width;
+        }
+        const QString text = capText(tokens[index]);
+        const qreal width = metrics.horizontalAdvance(text) + 2 * kCapPadding;
+        pieces.append({QRectF(x, 0, width, kCapHeight), text, false});
+        x += width;
+    }
+    return pieces;
 }
 
 OnboardingShortcutBullet::Geometry OnboardingShortcutBullet::geometryFor(int width) const

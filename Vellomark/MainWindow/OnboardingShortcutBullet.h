@@ -21,6 +21,15 @@ class OnboardingShortcutBullet final : public QWidget {
 public:
     OnboardingShortcutBullet(const CaptureHotKey& hotKey, const AppCopy& copy, QWidget* parent = nullptr);
 
+    // One piece of the key caps row: a key cap, or the "+" between two of them.
+    struct CapsPiece {
+        QRectF frame;
+        QString text;
+        bool isSeparator = false;
+    };
+    // The key caps row of `tokens`, left to right from x = 0.
+    static QList<CapsPiece> capsLayout(const QList<ShortcutKeyToken>& tokens);
+
     // Whether lead and action share one line at `width`.
     bool isSingleLine(int width) const;
     const QList<ShortcutKeyToken>& tokens() const { return tokens_; }

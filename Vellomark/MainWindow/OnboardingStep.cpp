@@ -6,7 +6,7 @@ QString title(OnboardingStep step, const AppCopy& copy)
 {
     switch (step) {
     case OnboardingStep::permission:
-        return copy.pick("Screen Recording", "授权屏幕录制");
+        return copy.pick("Screen access", "屏幕访问");
     case OnboardingStep::capture:
         return copy.pick("Capture & confirm", "捕获与确认");
     case OnboardingStep::agents:

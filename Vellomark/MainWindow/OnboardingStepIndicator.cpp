@@ -17,6 +17,7 @@ constexpr qreal kDot = 22;
 constexpr qreal kDotTitleSpacing = 7;
 constexpr qreal kItemSpacing = 8;
 constexpr qreal kConnectorWidth = 28;
+constexpr qreal kMinConnectorWidth = 10;
 
 QFont titleFont()
 {
@@ -36,48 +37,77 @@ OnboardingStepIndicator::OnboardingStepIndicator(OnboardingStep currentStep,
         items_.append(
             {steps[index], title(steps[index], copy), index <= position, found >= 0 && index == found});
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-QSize OnboardingStepIndicator::sizeHint() const
+qreal OnboardingStepIndicator::stepsWidth() const
 {
     const QFontMetricsF metrics(titleFont());
     qreal width = 0;
     for (const Item& item : items_) {
-        width += kDot + kDotTitleSpacing + metrics.horizontalAdvance(item.title);
+        width += kDot + kDotTitleSpacing + std::ceil(metrics.horizontalAdvance(item.title));
     }
-    width += connectorCount() * (kConnectorWidth + 2 * kItemSpacing);
-    return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(kDot)};
+    return width + connectorCount() * 2 * kItemSpacing;
+}
+
+QSize OnboardingStepIndicator::sizeHint() const
+{
+    return {static_cast<int>(std::ceil(stepsWidth() + connectorCount() * kConnectorWidth)) + 1,
+            static_cast<int>(kDot)};
+}
+
+QSize OnboardingStepIndicator::minimumSizeHint() const
+{
+    return {static_cast<int>(std::ceil(stepsWidth() + connectorCount() * kMinConnectorWidth)) + 1,
+            static_cast<int>(kDot)};
+}
+
+OnboardingStepIndicator::Layout OnboardingStepIndicator::layoutFor(qreal width) const
+{
+    const QFontMetricsF metrics(titleFont());
+    const int connectors = connectorCount();
+    const qreal connector = connectors == 0 ? 0
+                                            : std::clamp((width - 1 - stepsWidth()) / connectors,
+                                                         kMinConnectorWidth, kConnectorWidth);
+    Layout layout;
+    qreal x = 0;
+    for (qsizetype index = 0; index < items_.size(); ++index) {
+        layout.dots.append(QRectF(x, 0, kDot, kDot));
+        x += kDot + kDotTitleSpacing;
+        const qreal titleWidth = std::ceil(metrics.horizontalAdvance(items_[index].title));
+        layout.titles.append(QRectF(x, 0, titleWidth, kDot));
+        x += titleWidth;
+        if (index + 1 < items_.size()) {
+            x += kItemSpacing;
+            layout.connectors.append(QRectF(x, kDot / 2 - 0.5, connector, 1));
+            x += connector + kItemSpacing;
+        }
+    }
+    return layout;
 }
 
 void OnboardingStepIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF metrics(titleFont());
-    const qreal middle = height() / 2.0;
-    qreal x = 0;
+    const Layout layout = layoutFor(width());
+    const qreal top = (height() - kDot) / 2.0;
     for (qsizetype index = 0; index < items_.size(); ++index) {
         const Item& item = items_[index];
-        const QRectF dot(x, middle - kDot / 2, kDot, kDot);
+        const QRectF dot = layout.dots[index].translated(0, top);
         painter.setPen(Qt::NoPen);
         painter.setBrush(item.reached ? RootTheme::accent() : ui::blackAt(0.08));
         painter.drawEllipse(dot);
         painter.setFont(ui::systemFont(12, ui::FontWeight::bold));
         painter.setPen(item.reached ? QColor(Qt::white) : RootTheme::secondaryText());
         painter.drawText(dot, Qt::AlignCenter, QString::number(index + 1));
-        x = dot.right() + kDotTitleSpacing;
-        const qreal titleWidth = metrics.horizontalAdvance(item.title);
         painter.setFont(titleFont());
         painter.setPen(item.current ? RootTheme::primaryText() : RootTheme::secondaryText());
-        painter.drawText(QRectF(x, 0, titleWidth + 1, height()),
+        painter.drawText(layout.titles[index].translated(0, top).adjusted(0, 0, 1, 0),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.title);
-        x += titleWidth;
-        if (index + 1 < items_.size()) {
-            x += kItemSpacing;
-            painter.fillRect(QRectF(x, middle - 0.5, kConnectorWidth, 1), ui::blackAt(0.08));
-            x += kConnectorWidth + kItemSpacing;
-        }
+    }
+    for (const QRectF& connector : layout.connectors) {
+        painter.fillRect(connector.translated(0, top), ui::blackAt(0.08));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "MainWindow/OnboardingStep.h"
 
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 #include <algorithm>
@@ -33,13 +34,27 @@ public:
     const QList<Item>& items() const { return items_; }
     int connectorCount() const { return std::max(0, static_cast<int>(items_.size()) - 1); }
 
+    // Where each step's dot and whole title go in a row `width` wide: the lines between the
+    // steps shorten (down to a short dash) before anything else gives way.
+    struct Layout {
+        QList<QRectF> dots;
+        QList<QRectF> titles;
+        QList<QRectF> connectors;
+    };
+    Layout layoutFor(qreal width) const;
+
+    // With full-length lines between the steps.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // With the shortest lines: every title still whole.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The dots, titles and spacing, without the lines between the steps.
+    qreal stepsWidth() const;
+
     QList<Item> items_;
 };
 

@@ -60,6 +60,9 @@ struct CalendarAccessResult {
     bool granted = false;
     // The kind of failure the request reported, when it reported one.
     std::optional<QString> errorType;
+    // False when nothing was put to the user (nothing to read, no way to ask, or the question
+    // could not be shown now).
+    bool asked = true;
 
     bool operator==(const CalendarAccessResult&) const = default;
 };

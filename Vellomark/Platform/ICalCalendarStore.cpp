@@ -117,17 +117,40 @@ void ICalCalendarStore::requestFullAccess(CalendarEntityType type,
         return;
     }
     if (!prompt_) {
-        completion({false, QStringLiteral("CalendarAccessPromptUnavailable")});
+        completion({false, kPromptUnavailableError, false});
         return;
     }
+    if (sourcePaths().isEmpty()) {
+        completion({false, kNoSourceError, false});
+        return;
+    }
+    QList<CalendarEntityType> types{type};
+    for (const CalendarEntityType other : {CalendarEntityType::Event, CalendarEntityType::Reminder}) {
+        if (other != type && settings_.status(other) == CalendarAuthorizationStatus::NotDetermined) {
+            types.append(other);
+        }
+    }
     auto pending = std::make_shared<std::function<void(CalendarAccessResult)>>(std::move(completion));
-    prompt_(type, [settings = settings_, type, pending](bool allowed) mutable {
+    prompt_(types, [settings = settings_, types, pending](AccessAnswer answer) mutable {
         if (!*pending) {
             return; // answered already
         }
-        settings.setAllowed(type, allowed);
         const auto completion = std::exchange(*pending, nullptr);
-        completion({allowed, std::nullopt});
+        switch (answer) {
+        case AccessAnswer::Allowed:
+        case AccessAnswer::Refused:
+            for (const CalendarEntityType asked : types) {
+                settings.setAllowed(asked, answer == AccessAnswer::Allowed);
+            }
+            completion({answer == AccessAnswer::Allowed, std::nullopt});
+            return;
+        case AccessAnswer::Dismissed:
+            completion({false, kDismissedError});
+            return;
+        case AccessAnswer::NotShown:
+            break;
+        }
+        completion({false, kNotShownError, false});
     });
 }
 

@@ -24,7 +24,10 @@ namespace vellomark {
 // .ics file or vdir folder (a folder of .ics files) the user added.
 //
 // Linux has no calendar permission of its own, so access is the user's consent per kind of
-// data, asked once through the access prompt and kept in CalendarAccessSettings.
+// data, asked through the access prompt and kept in CalendarAccessSettings. Nothing is asked
+// while there is nothing to read (no desktop calendar or task file exists and none was
+// added), and only an answer is kept: a question closed without one leaves the kinds
+// undecided.
 //
 // Files are only read, never written, and read on a thread of the store's own (prefetch());
 // quitting the application or destroying the store stops a read within a line or a
@@ -35,10 +38,22 @@ namespace vellomark {
 // the same. The store is used on the GUI thread.
 class ICalCalendarStore final : public CalendarStore {
 public:
-    // Asks the user whether `type` may be read and calls `answer` once with the answer;
-    // closing the question counts as a refusal.
+    // How an access question ended. Only Allowed and Refused are answers; a question closed
+    // without one (Escape, the window going away) or not shown at all is asked again at the
+    // next occasion.
+    enum class AccessAnswer { Allowed, Refused, Dismissed, NotShown };
+    // Asks the user, in one question, whether `types` may be read (the requested kind first,
+    // then the other kind when it is undecided too) and calls `answer` once; the answer holds
+    // for every kind asked.
     using AccessPrompt =
-        std::function<void(CalendarEntityType type, std::function<void(bool allowed)> answer)>;
+        std::function<void(QList<CalendarEntityType> types, std::function<void(AccessAnswer answer)> answer)>;
+
+    // The error types of access requests that asked nothing and stored nothing.
+    static inline const QString kPromptUnavailableError = QStringLiteral("CalendarAccessPromptUnavailable");
+    static inline const QString kNoSourceError = QStringLiteral("CalendarSourceMissing");
+    static inline const QString kNotShownError = QStringLiteral("CalendarAccessNotShown");
+    // A question closed without an answer.
+    static inline const QString kDismissedError = QStringLiteral("CalendarAccessDismissed");
 
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr int kMaxFilesPerFolder = 10000;

@@ -13,9 +13,16 @@ namespace vellomark {
 // Secret Service answers (no session bus, no keyring daemon, no usable collection) the
 // error is a KeychainUnavailableError. Calls block until the service answers: keep them
 // off the GUI thread where a prompt or a slow bus could stall it.
+//
+// With Prompts::Never the store never makes the Secret Service ask the user anything: it
+// works only in the default collection, and only when that collection exists and is
+// unlocked already. A missing or locked default collection is a KeychainUnavailableError
+// (no keyring is created, none is unlocked), so a caller with a fallback uses it instead.
 class KeychainStore final : public KeychainStoring {
 public:
-    explicit KeychainStore(QString service);
+    enum class Prompts { Allowed, Never };
+
+    explicit KeychainStore(QString service, Prompts prompts = Prompts::Allowed);
 
     void save(const QString& value, const QString& account) override;
     std::optional<QString> load(const QString& account) override;
@@ -25,6 +32,7 @@ public:
 
 private:
     QString service_;
+    Prompts prompts_;
 };
 
 } // namespace vellomark

@@ -147,9 +147,9 @@ void CalendarSourceToolbar::refresh()
     calendarPill_->setLook(
         permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy));
     remindersPill_->setLook(
-        permissionPill(copy.pick("Reminders", "提醒"), service_.reminderAuthorizationState(), copy));
-    ui::setPlainToolTip(calendarButton_, copy.pick("Open Calendar Privacy", "打开日历权限"));
-    ui::setPlainToolTip(remindersButton_, copy.pick("Open Reminders Privacy", "打开提醒权限"));
+        permissionPill(copy.pick("To-dos", "待办事项"), service_.reminderAuthorizationState(), copy));
+    ui::setPlainToolTip(calendarButton_, copy.pick("Allow reading calendar events", "允许读取日历事件"));
+    ui::setPlainToolTip(remindersButton_, copy.pick("Allow reading to-dos", "允许读取待办事项"));
     ui::setPlainToolTip(fetchButton_, copy.pick("Fetch from Calendar", "从日历获取"));
     const bool refreshing = service_.isRefreshing();
     fetchLabel_->setContent(copy.pick("Fetch Tasks", "获取任务"),

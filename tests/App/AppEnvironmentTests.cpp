@@ -161,48 +161,53 @@ TEST_F(AppEnvironmentTest, FirstOpenIsLoggedAtEveryLaunch)
     EXPECT_EQ(linesWith(QStringLiteral("event=app_first_open metadata_keys=mode")), 2);
 }
 
-TEST_F(AppEnvironmentTest, OnlyTheExactValueOneSelectsTheOfflineAIClient)
+TEST_F(AppEnvironmentTest, OfflineExtractionUnlessABackendAddressIsConfigured)
 {
+    const QString base = QStringLiteral("VELLOMARK_API_BASE_URL");
+    const QString development = QStringLiteral("http://127.0.0.1:8001/vellomark/api/v1/ai/extract-tasks");
     const struct {
-        std::optional<QString> value;
-        bool mock;
+        std::optional<QString> mockValue;
+        std::optional<QString> baseValue;
+        // Nothing: the offline client.
+        std::optional<QString> endpoint;
     } cases[] = {
-        {std::nullopt, false},         {QString(), false},
-        {QStringLiteral("0"), false},  {QStringLiteral("true"), false},
-        {QStringLiteral(" 1"), false}, {QStringLiteral("1 "), false},
-        {QStringLiteral("1"), true},
-    };
-    for (const auto& entry : cases) {
-        processEnvironment = FixedProcessEnvironment();
-        if (entry.value) {
-            processEnvironment.set(AppEnvironment::kMockAIVariable, *entry.value);
-        }
-        EXPECT_EQ(dynamic_cast<MockAIClient*>(&boot().aiClient()) != nullptr, entry.mock)
-            << entry.value.value_or(QStringLiteral("<unset>")).toStdString();
-    }
-}
-
-TEST_F(AppEnvironmentTest, BackendClientUsesTheConfiguredBaseURL)
-{
-    const struct {
-        std::optional<QString> value;
-        QString endpoint;
-    } cases[] = {
-        {std::nullopt, QStringLiteral("http://127.0.0.1:8001/vellomark/api/v1/ai/extract-tasks")},
-        {QStringLiteral("  https://api.example.test/base/  "),
+        // No address anywhere: nobody runs the development endpoint, so the text stays here.
+        {std::nullopt, std::nullopt, std::nullopt},
+        {std::nullopt, QStringLiteral("$(VELLOMARK_API_BASE_URL)"), std::nullopt},
+        {std::nullopt, QStringLiteral("   "), std::nullopt},
+        {QStringLiteral("0"), std::nullopt, std::nullopt},
+        // The development endpoint is used when it is named.
+        {std::nullopt, QStringLiteral("http://127.0.0.1:8001/vellomark/api"), development},
+        {std::nullopt, QStringLiteral("  https://api.example.test/base/  "),
          QStringLiteral("https://api.example.test/base/v1/ai/extract-tasks")},
-        {QStringLiteral("$(VELLOMARK_API_BASE_URL)"),
-         QStringLiteral("http://127.0.0.1:8001/vellomark/api/v1/ai/extract-tasks")},
+        // Only the exact value "1" selects the offline client over a configured address.
+        {QString(), QStringLiteral("https://api.example.test"),
+         QStringLiteral("https://api.example.test/v1/ai/extract-tasks")},
+        {QStringLiteral("true"), QStringLiteral("https://api.example.test"),
+         QStringLiteral("https://api.example.test/v1/ai/extract-tasks")},
+        {QStringLiteral(" 1"), QStringLiteral("https://api.example.test"),
+         QStringLiteral("https://api.example.test/v1/ai/extract-tasks")},
+        {QStringLiteral("1"), QStringLiteral("https://api.example.test"), std::nullopt},
     };
     for (const auto& entry : cases) {
         processEnvironment = FixedProcessEnvironment();
-        if (entry.value) {
-            processEnvironment.set(QStringLiteral("VELLOMARK_API_BASE_URL"), *entry.value);
+        if (entry.mockValue) {
+            processEnvironment.set(AppEnvironment::kMockAIVariable, *entry.mockValue);
         }
-        auto* client = dynamic_cast<HTTPAIClient*>(&boot().aiClient());
-        ASSERT_NE(client, nullptr);
-        EXPECT_EQ(client->endpoint().toString(), entry.endpoint)
-            << entry.value.value_or(QStringLiteral("<unset>")).toStdString();
+        if (entry.baseValue) {
+            processEnvironment.set(base, *entry.baseValue);
+        }
+        const std::string label = entry.mockValue.value_or(QStringLiteral("<unset>")).toStdString() + " / " +
+                                  entry.baseValue.value_or(QStringLiteral("<unset>")).toStdString();
+        AIClient& client = boot().aiClient();
+        EXPECT_EQ(client.extractsOnThisComputer(), !entry.endpoint.has_value()) << label;
+        if (entry.endpoint) {
+            auto* http = dynamic_cast<HTTPAIClient*>(&client);
+            ASSERT_NE(http, nullptr) << label;
+            EXPECT_EQ(http->endpoint().toString(), *entry.endpoint) << label;
+        } else {
+            EXPECT_NE(dynamic_cast<MockAIClient*>(&client), nullptr) << label;
+        }
     }
 }
 

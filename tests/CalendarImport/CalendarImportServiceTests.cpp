@@ -65,7 +65,7 @@ TEST_F(CalendarImportServiceTest, AccessStatesDecideTheOutcome)
          Outcome::success(1, false),
          State::Granted,
          State::Granted,
-         {E, R},
+         {E},
          1,
          1},
         {"both denied",
@@ -154,6 +154,34 @@ TEST_F(CalendarImportServiceTest, AccessStatesDecideTheOutcome)
     store.requests.clear();
     refresh();
     EXPECT_EQ(store.requests, (QList<CalendarEntityType>{CalendarEntityType::Event}));
+}
+
+TEST_F(CalendarImportServiceTest, RefreshesNobodyAskedForPutOneQuestionPerRun)
+{
+    const auto E = CalendarEntityType::Event;
+    store.eventStatus = Status::NotDetermined;
+    store.reminderStatus = Status::NotDetermined;
+    // The question could not be shown (the guide is open, or nothing to read): not counted.
+    store.eventRequestResult = {false, QStringLiteral("NotShown"), false};
+    restart();
+    EXPECT_EQ(refresh(CalendarImportRefreshReason::Automatic), Outcome::needsUserAction());
+    EXPECT_EQ(refresh(CalendarImportRefreshReason::Automatic), Outcome::needsUserAction());
+    EXPECT_EQ(store.requests, (QList<CalendarEntityType>{E, E})) << "one request for both kinds, each time";
+    // Shown and closed without an answer: both kinds stay undecided, and no refresh of its own
+    // asks again in this run.
+    store.eventRequestResult = {false, QStringLiteral("Dismissed"), true};
+    store.requests.clear();
+    EXPECT_EQ(refresh(CalendarImportRefreshReason::Automatic), Outcome::needsUserAction());
+    EXPECT_EQ(refresh(CalendarImportRefreshReason::Automatic), Outcome::needsUserAction());
+    EXPECT_EQ(store.requests, (QList<CalendarEntityType>{E}));
+    EXPECT_EQ(service->authorizationState(), State::NotDetermined);
+    EXPECT_EQ(service->reminderAuthorizationState(), State::NotDetermined);
+    // The user's own fetch asks; the next start asks again too.
+    EXPECT_EQ(refresh(CalendarImportRefreshReason::Manual), Outcome::needsUserAction());
+    EXPECT_EQ(store.requests.size(), 2);
+    restart();
+    refresh(CalendarImportRefreshReason::Automatic);
+    EXPECT_EQ(store.requests.size(), 3);
 }
 
 TEST_F(CalendarImportServiceTest, FetchesTheLocalDayAndKeepsHandledCandidatesWhenTheyAreGone)

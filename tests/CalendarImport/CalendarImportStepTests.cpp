@@ -170,13 +170,15 @@ TEST_F(CalendarImportStepTest, AKeyWhoseTaskExistsOrWasDeletedCreatesNoTaskButIs
     EXPECT_TRUE(said.isEmpty());
 }
 
-TEST_F(CalendarImportStepTest, FeedbackAndTheAccessDialogFollowTheStatesAndThePreferredPane)
+TEST_F(CalendarImportStepTest, FeedbackAndTheAccessQuestionFollowTheStatesAndThePreferredPane)
 {
     using S = CalendarAuthorizationStatus;
-    const QString calendarOpened = QStringLiteral("System Settings opened. Allow Vellomark under Calendar.");
-    const QString remindersOpened =
-        QStringLiteral("System Settings opened. Allow Vellomark under Reminders.");
-    const QString off = QStringLiteral("Calendar access is off. Enable it in System Settings.");
+    const QString calendarChoose = QStringLiteral("Choose Allow to read your calendar events.");
+    const QString todosChoose = QStringLiteral("Choose Allow to read your to-dos.");
+    const QString off =
+        QStringLiteral("Reading calendar events is off. To allow it, click the Calendar pill.");
+    const QString undecided =
+        QStringLiteral("Fetch Tasks asks for calendar access once a local calendar or task list exists.");
     struct Case {
         const char* name;
         S events;
@@ -187,28 +189,39 @@ TEST_F(CalendarImportStepTest, FeedbackAndTheAccessDialogFollowTheStatesAndThePr
         QList<Pane> opened;
     };
     const Case cases[] = {
-        {"events allowed, reminders denied",
+        // Fetch after a refusal says how to allow access and asks nothing.
+        {"fetch, events allowed, to-dos refused",
          S::FullAccess,
          S::Denied,
          std::nullopt,
          true,
-         {QStringLiteral("Imported 0 local calendar tasks."), remindersOpened},
+         {QStringLiteral("Imported 0 local calendar tasks.")},
+         {}},
+        {"fetch, both refused", S::Denied, S::Denied, std::nullopt, true, {off}, {}},
+        // A pill asks for its own source.
+        {"to-dos pill, to-dos refused",
+         S::FullAccess,
+         S::Denied,
+         Pane::Reminders,
+         true,
+         {QStringLiteral("Imported 0 local calendar tasks."), todosChoose},
          {Pane::Reminders}},
-        {"both denied", S::Denied, S::Denied, std::nullopt, true, {off, calendarOpened}, {Pane::Calendar}},
-        {"reminders pane, reminders allowed",
+        {"to-dos pill, to-dos allowed",
          S::Denied,
          S::FullAccess,
          Pane::Reminders,
          true,
-         {off, calendarOpened},
+         {off, calendarChoose},
          {Pane::Calendar}},
-        {"calendar pane, both allowed",
+        {"calendar pill, both allowed",
          S::FullAccess,
          S::FullAccess,
          Pane::Calendar,
          true,
          {QStringLiteral("Imported 0 local calendar tasks.")},
          {}},
+        // The refresh itself put the question; it is not put again right after.
+        {"calendar pill, undecided", S::NotDetermined, S::Denied, Pane::Calendar, true, {undecided}, {}},
         {"automatic refreshes never speak", S::Denied, S::Denied, std::nullopt, false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -225,14 +238,30 @@ TEST_F(CalendarImportStepTest, FeedbackAndTheAccessDialogFollowTheStatesAndThePr
         EXPECT_EQ(std::vector(opened.begin(), opened.end()), std::vector(c.opened.begin(), c.opened.end()));
     }
 
-    // When the dialog cannot be shown the user is told what to do instead.
+    // When the question cannot be shown the user is told what to do instead.
     openSucceeds = false;
+    store.eventStatus = S::Denied;
     said.clear();
-    run();
+    run(CalendarImportRefreshReason::Manual, true, Pane::Calendar);
     EXPECT_EQ(said, (QStringList{off, off}));
-    EXPECT_EQ(CalendarImportStep::permissionGuidance(CalendarImportAuthorizationState::NotDetermined,
-                                                     CalendarImportAuthorizationState::Granted, AppCopy{}),
-              QStringLiteral("Fetch once to grant Calendar access."));
+    // Access is Vellomark's own question on Linux: no text sends the user to System Settings.
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{shown};
+        for (const auto state :
+             {CalendarImportAuthorizationState::NotDetermined, CalendarImportAuthorizationState::Denied,
+              CalendarImportAuthorizationState::Restricted}) {
+            const QString text = CalendarImportStep::permissionGuidance(state, state, copy);
+            EXPECT_FALSE(text.contains(QStringLiteral("System Settings")) ||
+                         text.contains(QStringLiteral(u"系统设置")))
+                << text.toStdString();
+        }
+        for (const Pane pane : {Pane::Calendar, Pane::Reminders}) {
+            const QString text = CalendarImportStep::privacySettingsOpenedText(pane, copy);
+            EXPECT_FALSE(text.contains(QStringLiteral("System Settings")) ||
+                         text.contains(QStringLiteral(u"系统设置")))
+                << text.toStdString();
+        }
+    }
     store.eventsThrow = true;
     store.eventStatus = S::FullAccess;
     store.reminderStatus = S::FullAccess;

@@ -138,11 +138,15 @@ public:
 
 class FakeAI final : public AIClient {
 public:
-    using Answer = std::variant<TaskExtractionResult, VellomarkError>;
+    // An exception pointer is any failure of the client's own (transport, status, decoding).
+    using Answer = std::variant<TaskExtractionResult, VellomarkError, std::exception_ptr>;
     std::deque<Answer> script;
     // When set, each call waits for it first.
     std::shared_ptr<Gate> gate;
     QStringList texts;
+    bool onThisComputer = false;
+
+    bool extractsOnThisComputer() const override { return onThisComputer; }
 
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token) override
     {
@@ -157,6 +161,9 @@ public:
         }
         if (const auto* error = std::get_if<VellomarkError>(&answer)) {
             throw *error;
+        }
+        if (const auto* failure = std::get_if<std::exception_ptr>(&answer)) {
+            std::rethrow_exception(*failure);
         }
         co_return std::get<TaskExtractionResult>(answer);
     }

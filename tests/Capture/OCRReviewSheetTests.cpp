@@ -1,17 +1,21 @@
 #include "Capture/CaptureReviewActions.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
+#include "Capture/HTTPAIClient.h"
 #include "Capture/OCRPlainTextView.h"
 #include "Capture/OCRReviewEditor.h"
 #include "Capture/OCRReviewHistoryButton.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
-#include "UI/VellomarkConfirmationDialog.h"
-#include "UI/VellomarkModalShell.h"
-#include "UI/VellomarkTheme.h"
+#include "Core/BackendExchangeError.h"
+#include "Core/BackendRequest.h"
+#include "Core/JsonCoding.h"
 #include "FakeCaptureServices.h"
 #include "UI/Colors.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkTheme.h"
 #include "support/AwaitTask.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
@@ -285,6 +289,27 @@ TEST_F(ReviewFlowTest, SuccessfulExtractionRecordsItsEventsInOrderAndOpensTheCon
     EXPECT_EQ(world.telemetry.events.back().properties.at("count"), TelemetryProperty::numeric(2));
 }
 
+TEST_F(ReviewFlowTest, TheSheetSaysWhenTasksWereExtractedOnThisComputer)
+{
+    for (const bool onThisComputer : {false, true}) {
+        world.ai.onThisComputer = onThisComputer;
+        world.ai.script = {extraction({titled(QStringLiteral("Send report"))})};
+        language.setLanguage(AppLanguage::English);
+        auto flow = makeFlow(QStringLiteral("Send report"));
+        flow->reviewSheet()->extractButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return flow->confirmationView() != nullptr; }));
+        EXPECT_EQ(flow->confirmationSession()->extractedOnThisComputer, onThisComputer);
+        const auto subtitle = [&] { return flow->confirmationView()->shell()->fields().subtitle; };
+        if (!onThisComputer) {
+            EXPECT_EQ(subtitle(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(subtitle(), QStringLiteral("Extracted on this computer: no backend address is set up."));
+        language.setLanguage(AppLanguage::Chinese);
+        EXPECT_EQ(subtitle(), QStringLiteral(u"已在本机提取：未设置后端地址。"));
+    }
+}
+
 TEST_F(ReviewFlowTest, FailedExtractionKeepsTheReviewWithTheClientsMessage)
 {
     world.ai.script = {VellomarkError::invalidAIResponse(QStringLiteral("AI response could not be read."))};
@@ -296,6 +321,60 @@ TEST_F(ReviewFlowTest, FailedExtractionKeepsTheReviewWithTheClientsMessage)
     EXPECT_EQ(world.telemetry.summary(),
               (QStringList{"ai_extract_started source,text_length", "ai_extract_completed success"}));
     EXPECT_EQ(closes, 0);
+}
+
+TEST_F(ReviewFlowTest, FailedExchangesAreToldInTheInterfaceLanguage)
+{
+    using Reason = BackendTransportError::Reason;
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        QString english;
+        QString chinese;
+    } cases[] = {
+        {"refused",
+         std::make_exception_ptr(BackendTransportError(Reason::Failed, QNetworkReply::ConnectionRefusedError,
+                                                       QStringLiteral("Connection refused"))),
+         QStringLiteral(
+             "The backend cannot be reached. Check the network and the backend address, then try again."),
+         QStringLiteral(u"无法连接后端。请检查网络和后端地址后重试。")},
+        {"timed out",
+         std::make_exception_ptr(BackendTransportError(Reason::TimedOut, QNetworkReply::TimeoutError,
+                                                       QStringLiteral("The request timed out."))),
+         QStringLiteral("The backend did not answer in time. Try again later."),
+         QStringLiteral(u"后端未及时响应，请稍后重试。")},
+        {"session refused",
+         std::make_exception_ptr(BackendExchangeError(401, HTTPAIClient::kUnavailableMessage)),
+         QStringLiteral("The backend did not accept the session. Store a new session and try again."),
+         QStringLiteral(u"后端未接受当前会话。请保存新的会话后重试。")},
+        {"server error",
+         std::make_exception_ptr(BackendExchangeError(502, HTTPAIClient::kUnavailableMessage)),
+         QStringLiteral("The backend is unavailable right now. Try again later."),
+         QStringLiteral(u"后端暂时不可用，请稍后重试。")},
+        {"not HTTP",
+         std::make_exception_ptr(BackendExchangeError(std::nullopt, HTTPAIClient::kNoHTTPResponseMessage)),
+         QStringLiteral("The backend's answer could not be read. Try again later."),
+         QStringLiteral(u"无法读取后端的回复，请稍后重试。")},
+        {"nonsense", std::make_exception_ptr(JsonDecodingError("the data is not an object")),
+         QStringLiteral("The backend's answer could not be read. Try again later."),
+         QStringLiteral(u"无法读取后端的回复，请稍后重试。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+            world.settings.updateLanguage(shown);
+            world.ai.script = {c.failure};
+            auto flow = makeFlow(QStringLiteral("Send report"));
+            flow->reviewSheet()->extractButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !flow->reviewSheet()->isExtracting(); }));
+            EXPECT_EQ(flow->reviewSheet()->aiError(), shown == AppLanguage::English ? c.english : c.chinese);
+        }
+    }
+    // A cancellation is still the user's and passes unchanged.
+    world.ai.script = {std::make_exception_ptr(BackendTransportError(
+        Reason::Cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("cancelled")))};
+    CaptureReviewActions actions(world.services().review);
+    EXPECT_THROW(awaitTask(actions.extract(QStringLiteral("Send report"), {}, false)), BackendTransportError);
 }
 
 TEST_F(ReviewFlowTest, DiscardAndFeedbackAreLoggedAndCancelRecordsNothing)

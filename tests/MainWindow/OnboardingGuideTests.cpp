@@ -155,8 +155,12 @@ TEST_F(OnboardingGuideTest, RemindersStepWaitsForDetectionAndGrowsWhenAgentsAppe
     guide->handlePrimaryAction();
     EXPECT_EQ(guide->step(), OnboardingStep::agents);
     EXPECT_EQ(guide->agentStepState(), AgentOnboardingStepState::providersDetected);
-    EXPECT_EQ(guide->detectedProviderNames(), QString::fromUtf8("Claude Code、Codex"));
-    EXPECT_TRUE(bodyShows(*guide, QString::fromUtf8("Vellomark detected: Claude Code、Codex.")));
+    // English punctuation in English, Chinese in Chinese.
+    EXPECT_EQ(guide->detectedProviderNames(AppCopy{AppLanguage::English}),
+              QStringLiteral("Claude Code, Codex"));
+    EXPECT_EQ(guide->detectedProviderNames(AppCopy{AppLanguage::Chinese}),
+              QString::fromUtf8("Claude Code、Codex"));
+    EXPECT_TRUE(bodyShows(*guide, QStringLiteral("Vellomark detected: Claude Code, Codex.")));
     EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Authorize & Install"));
     EXPECT_EQ(agents.authorizeCalls, 0);
 }
@@ -319,6 +323,72 @@ TEST_F(OnboardingGuideTest, ShortcutBulletStacksInANarrowColumn)
     EXPECT_FALSE(bullet.isSingleLine(320));
     EXPECT_GT(bullet.heightForWidth(320), bullet.heightForWidth(900));
     EXPECT_FALSE(bullet.tokens().isEmpty());
+}
+
+TEST_F(OnboardingGuideTest, TheGuideSpeaksOfThisDesktop)
+{
+    const QStringList foreign = {QStringLiteral("Privacy & Security"), QStringLiteral("Screen Recording"),
+                                 QStringLiteral("Apple Vision"), QString::fromUtf8("隐私与安全性"),
+                                 QString::fromUtf8("屏幕录制")};
+    agents.finishDetection({AgentProvider::Codex});
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(shown);
+        auto guide = makeGuide();
+        for (int step = 0; step < 4; ++step) {
+            QStringList texts = bodyTexts(*guide);
+            for (const OnboardingStepIndicator::Item& item : guide->indicator()->items()) {
+                texts.append(item.title);
+            }
+            for (const QString& text : texts) {
+                for (const QString& word : foreign) {
+                    EXPECT_FALSE(text.contains(word)) << text.toStdString();
+                }
+            }
+            if (guide->step() != OnboardingStep::agents) {
+                guide->handlePrimaryAction();
+            }
+        }
+    }
+}
+
+TEST_F(OnboardingGuideTest, TheStepBarShowsEveryTitleWholeWithFourSteps)
+{
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(shown);
+        auto guide = makeGuide();
+        agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
+        guide->show();
+        QCoreApplication::processEvents();
+        OnboardingStepIndicator* indicator = guide->indicator();
+        ASSERT_EQ(indicator->items().size(), 4);
+        EXPECT_GE(indicator->width(), indicator->minimumSizeHint().width());
+        const QRect inGuide(indicator->mapTo(guide.get(), QPoint(0, 0)), indicator->size());
+        EXPECT_LE(inGuide.right(), guide->width()) << "the bar is not cut by the guide";
+        const auto layout = indicator->layoutFor(indicator->width());
+        for (qsizetype index = 0; index < layout.titles.size(); ++index) {
+            EXPECT_LE(layout.titles[index].right(), indicator->width())
+                << indicator->items()[index].title.toStdString();
+        }
+        EXPECT_FALSE(indicator->items().first().title.contains(QStringLiteral("Recording")));
+    }
+}
+
+TEST_F(OnboardingGuideTest, ShortcutKeyCapsAreJoinedByPlusSigns)
+{
+    const QList<ShortcutKeyToken> tokens = shortcutTokens(CaptureHotKey::defaultKey());
+    ASSERT_EQ(tokens.size(), 3) << "Ctrl, Alt, Space";
+    const auto pieces = OnboardingShortcutBullet::capsLayout(tokens);
+    ASSERT_EQ(pieces.size(), 5);
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        EXPECT_EQ(pieces[index].isSeparator, index % 2 == 1) << index;
+        if (pieces[index].isSeparator) {
+            EXPECT_EQ(pieces[index].text, QStringLiteral("+"));
+            EXPECT_GT(pieces[index].frame.width(), 0);
+        }
+        if (index > 0) {
+            EXPECT_GE(pieces[index].frame.left(), pieces[index - 1].frame.right()) << "no overlap";
+        }
+    }
 }
 
 } // namespace

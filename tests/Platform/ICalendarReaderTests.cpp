@@ -464,36 +464,62 @@ TEST_F(ICalCalendarStoreTest, AStoreDestroyedWhileReadingStopsTheReadAndAnswersN
     EXPECT_FALSE(ready);
 }
 
-TEST_F(ICalCalendarStoreTest, AccessIsTheUsersAnswerAskedOnceAndKept)
+TEST_F(ICalCalendarStoreTest, AccessIsTheUsersAnswerToOneQuestionAndOnlyAnAnswerIsKept)
 {
+    using Answer = ICalCalendarStore::AccessAnswer;
     ICalCalendarStore store(defaults, kBerlin);
     std::optional<CalendarAccessResult> result;
-    store.requestFullAccess(CalendarEntityType::Event, [&](CalendarAccessResult r) { result = r; });
-    EXPECT_EQ(result, (CalendarAccessResult{false, QStringLiteral("CalendarAccessPromptUnavailable")}));
+    auto request = [&](CalendarEntityType type) {
+        result.reset();
+        store.requestFullAccess(type, [&](CalendarAccessResult r) { result = r; });
+    };
+    request(CalendarEntityType::Event);
+    EXPECT_EQ(result, (CalendarAccessResult{false, ICalCalendarStore::kPromptUnavailableError, false}));
 
-    std::function<void(bool)> pendingAnswer;
-    int prompts = 0;
-    store.setAccessPrompt([&](CalendarEntityType type, std::function<void(bool)> answer) {
-        EXPECT_EQ(type, CalendarEntityType::Reminder);
-        ++prompts;
+    QList<QList<CalendarEntityType>> asked;
+    std::function<void(Answer)> pendingAnswer;
+    store.setAccessPrompt([&](QList<CalendarEntityType> types, std::function<void(Answer)> answer) {
+        asked.append(types);
         pendingAnswer = std::move(answer);
     });
-    result.reset();
-    store.requestFullAccess(CalendarEntityType::Reminder, [&](CalendarAccessResult r) { result = r; });
+    // Nothing to read: nobody is asked.
+    request(CalendarEntityType::Event);
+    EXPECT_EQ(result, (CalendarAccessResult{false, ICalCalendarStore::kNoSourceError, false}));
+    EXPECT_TRUE(asked.isEmpty());
+
+    place(home().dataHome() + QStringLiteral("/evolution/tasks/system/tasks.ics"), fixture("day.ics"));
+    // A question not shown, or closed without an answer, keeps both kinds undecided.
+    for (const auto& [answer, expected] :
+         {std::pair{Answer::NotShown, CalendarAccessResult{false, ICalCalendarStore::kNotShownError, false}},
+          std::pair{Answer::Dismissed,
+                    CalendarAccessResult{false, ICalCalendarStore::kDismissedError, true}}}) {
+        request(CalendarEntityType::Reminder);
+        pendingAnswer(answer);
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(store.authorizationStatus(CalendarEntityType::Event),
+                  CalendarAuthorizationStatus::NotDetermined);
+        EXPECT_EQ(store.authorizationStatus(CalendarEntityType::Reminder),
+                  CalendarAuthorizationStatus::NotDetermined);
+    }
+    // One question asks for both undecided kinds, the requested one first; its answer holds for both.
+    request(CalendarEntityType::Reminder);
+    EXPECT_EQ(asked.last(),
+              (QList<CalendarEntityType>{CalendarEntityType::Reminder, CalendarEntityType::Event}));
     EXPECT_FALSE(result.has_value());
-    pendingAnswer(true);
-    pendingAnswer(false); // a second answer changes nothing
-    EXPECT_EQ(result, (CalendarAccessResult{true, std::nullopt}));
-    EXPECT_EQ(store.authorizationStatus(CalendarEntityType::Reminder),
-              CalendarAuthorizationStatus::FullAccess);
-    EXPECT_EQ(store.authorizationStatus(CalendarEntityType::Event),
-              CalendarAuthorizationStatus::NotDetermined);
-    EXPECT_EQ(ICalCalendarStore(defaults, kBerlin).authorizationStatus(CalendarEntityType::Reminder),
-              CalendarAuthorizationStatus::FullAccess);
-    // Decided sources are not asked again.
-    store.requestFullAccess(CalendarEntityType::Reminder, [](CalendarAccessResult) {});
-    EXPECT_EQ(prompts, 1);
-    CalendarAccessSettings(defaults).setAllowed(CalendarEntityType::Event, false);
+    pendingAnswer(Answer::Allowed);
+    pendingAnswer(Answer::Refused); // a second answer changes nothing
+    EXPECT_EQ(result, (CalendarAccessResult{true, std::nullopt, true}));
+    for (const CalendarEntityType type : {CalendarEntityType::Event, CalendarEntityType::Reminder}) {
+        EXPECT_EQ(store.authorizationStatus(type), CalendarAuthorizationStatus::FullAccess);
+        EXPECT_EQ(ICalCalendarStore(defaults, kBerlin).authorizationStatus(type),
+                  CalendarAuthorizationStatus::FullAccess);
+    }
+    // Decided kinds are not asked again.
+    const auto questions = asked.size();
+    request(CalendarEntityType::Reminder);
+    EXPECT_EQ(asked.size(), questions);
+    CalendarAccessSettings settings(defaults);
+    settings.setAllowed(CalendarEntityType::Event, false);
     EXPECT_EQ(store.authorizationStatus(CalendarEntityType::Event), CalendarAuthorizationStatus::Denied);
 }
 

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -84,34 +85,46 @@ bool insideThrowAwayKeyring()
     return qEnvironmentVariable("VELLOMARK_TEST_KEYRING_SESSION") == QLatin1String("1");
 }
 
+// Runs the test `name` again inside a private D-Bus session where `setUp` (a shell
+// command; "$1" is gnome-keyring-daemon) has started the keyring daemon, with no display
+// for a prompt. Without the tools the test is skipped.
+void runInsideThrowAwayKeyring(const QString& setUp, const QString& name)
+{
+    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    const QString secretTool = QStandardPaths::findExecutable(QStringLiteral("secret-tool"));
+    if (runSession.isEmpty() || keyring.isEmpty() || secretTool.isEmpty()) {
+        GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or secret-tool is not installed "
+                        "(scripts/setup.sh installs them)";
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLOMARK_TEST_KEYRING_SESSION"), QStringLiteral("1"));
+    env.remove(QStringLiteral("DISPLAY")); // no prompt window may be asked for
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString filter = QStringLiteral("--gtest_filter=KeychainStoreTest.") + name;
+    child.start(runSession, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             setUp + QStringLiteral(" && exec \"$2\" \"$3\""), QStringLiteral("sh"), keyring,
+                             self, filter});
+    ASSERT_TRUE(child.waitForFinished(test::kGenerousWaitMs));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The daemon with a login keyring unlocked by a test password (its default collection).
+const QString kUnlockedKeyring =
+    QStringLiteral("printf %s vellomark-test | \"$1\" --unlock --components=secrets >/dev/null");
+
 TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
 {
     if (!insideThrowAwayKeyring()) {
-        const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (runSession.isEmpty() || keyring.isEmpty()) {
-            GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup.sh "
-                            "installs them)";
-        }
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLOMARK_TEST_KEYRING_SESSION"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DISPLAY")); // no prompt window may be asked for
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        const QString self = QCoreApplication::applicationFilePath();
-        const QString filter = QStringLiteral(
-            "--gtest_filter=KeychainStoreTest.StoresReadsReplacesAndRemovesItemsOfTheSecretService");
-        child.start(runSession,
-                    {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("printf %s vellomark-test | \"$1\" --unlock --components=secrets "
-                                    ">/dev/null && exec \"$2\" \"$3\""),
-                     QStringLiteral("sh"), keyring, self, filter});
-        ASSERT_TRUE(child.waitForFinished(test::kGenerousWaitMs));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        runInsideThrowAwayKeyring(kUnlockedKeyring,
+                                  QStringLiteral("StoresReadsReplacesAndRemovesItemsOfTheSecretService"));
         return;
     }
 
@@ -141,6 +154,57 @@ TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
     EXPECT_EQ(copy.readAll(), identifier.toUtf8());
     EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// Two runs of the application over `keychain` read the same identifier, kept in the private file.
+void expectAStableIdentifierInThePrivateFile(const std::shared_ptr<KeychainStoring>& keychain)
+{
+    const QString identifier =
+        DeviceIdentityStore(keychain, std::make_shared<PrivateFileStore>()).anonymousDeviceID();
+    EXPECT_TRUE(uuidFromText(identifier).has_value());
+    EXPECT_EQ(PrivateFileStore().load(DeviceIdentityStore::kAccount), identifier);
+    EXPECT_EQ(DeviceIdentityStore(keychain, std::make_shared<PrivateFileStore>()).anonymousDeviceID(),
+              identifier)
+        << "the next run";
+}
+
+// The device identifier is no secret: a keyring that does not exist yet is not created for
+// it, and a locked one is not unlocked, since either would raise a password prompt. The
+// private file serves, and the identifier stays the same from one run to the next.
+TEST_F(KeychainStoreTest, TheIdentifierNeverAsksForAKeyringThatDoesNotExist)
+{
+    if (!insideThrowAwayKeyring()) {
+        runInsideThrowAwayKeyring(QStringLiteral("\"$1\" --start --components=secrets >/dev/null"),
+                                  QStringLiteral("TheIdentifierNeverAsksForAKeyringThatDoesNotExist"));
+        EXPECT_TRUE(QDir(home().dataHome() + QStringLiteral("/keyrings"))
+                        .entryList({QStringLiteral("*.keyring")}, QDir::Files)
+                        .isEmpty())
+            << "no keyring was created";
+        return;
+    }
+    auto keychain = std::make_shared<KeychainStore>(kService, KeychainStore::Prompts::Never);
+    EXPECT_THROW(keychain->load(DeviceIdentityStore::kAccount), KeychainUnavailableError);
+    EXPECT_THROW(keychain->save(QStringLiteral("x"), DeviceIdentityStore::kAccount),
+                 KeychainUnavailableError);
+    expectAStableIdentifierInThePrivateFile(keychain);
+}
+
+TEST_F(KeychainStoreTest, TheIdentifierNeverAsksToUnlockALockedKeyring)
+{
+    if (!insideThrowAwayKeyring()) {
+        runInsideThrowAwayKeyring(
+            kUnlockedKeyring +
+                QStringLiteral(" && printf %s locked-away | secret-tool store --label=x service ") +
+                kService +
+                QStringLiteral(" account other.v1 && secret-tool lock "
+                               "--collection=/org/freedesktop/secrets/collection/login"),
+            QStringLiteral("TheIdentifierNeverAsksToUnlockALockedKeyring"));
+        return;
+    }
+    auto keychain = std::make_shared<KeychainStore>(kService, KeychainStore::Prompts::Never);
+    EXPECT_THROW(keychain->load(QStringLiteral("other.v1")), KeychainUnavailableError);
+    EXPECT_THROW(keychain->remove(QStringLiteral("other.v1")), KeychainUnavailableError);
+    expectAStableIdentifierInThePrivateFile(keychain);
 }
 
 } // namespace

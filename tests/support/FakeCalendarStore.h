@@ -34,8 +34,15 @@ public:
         }
         Held request = held.takeFirst();
         const bool events = request.type == CalendarEntityType::Event;
+        // Like the desktop's store, one question covers the other kind when it is undecided too.
+        const bool otherUndecided =
+            (events ? reminderStatus : eventStatus) == CalendarAuthorizationStatus::NotDetermined;
         if (const auto after = events ? eventStatusAfterRequest : reminderStatusAfterRequest) {
             (events ? eventStatus : reminderStatus) = *after;
+        }
+        if (const auto after = events ? reminderStatusAfterRequest : eventStatusAfterRequest;
+            after && otherUndecided) {
+            (events ? reminderStatus : eventStatus) = *after;
         }
         request.completion(events ? eventRequestResult : reminderRequestResult);
     }
