@@ -115,7 +115,7 @@ RootViewServices VellomarkApp::rootViewServices()
              environment.telemetry(), environment.flightReminderRequests(), environment.clock(),
              [&environment](const QString& source) { environment.requestStartCapturePipeline(source); },
              [&environment](DefaultTodaySortMode mode) {
-                 environment.settingsCommands().updateDefaultTodaySortMode(mode);
+                 return environment.settingsCommands().updateDefaultTodaySortMode(mode);
              },
              [&environment]() -> std::shared_ptr<TodayCalendarImport> {
                  return std::make_shared<LocalCalendarImport>(LocalCalendarImport::Dependencies{

@@ -1,5 +1,6 @@
 #include "Core/LocalSettingsStore.h"
 
+#include "Core/AppCopy.h"
 #include "Core/TextMetrics.h"
 
 #include <limits>
@@ -133,108 +134,149 @@ template <typename Change> void LocalSettingsStore::publish(Change change)
     emit settingsChanged(settings_);
 }
 
-void LocalSettingsStore::updateBool(bool AppSettings::*field, const QString& key, bool value)
+template <typename Change, typename Write>
+bool LocalSettingsStore::commit(Change change, const QStringList& keys, Write write)
 {
-    publish([&](AppSettings& next) { next.*field = value; });
-    defaults_->setBool(key, value);
+    const AppSettings previous = settings_;
+    QList<QJsonValue> stored;
+    for (const QString& key : keys) {
+        stored.append(defaults_->value(key));
+    }
+    publish(change);
+    if (write()) {
+        return true;
+    }
+    // The file keeps the old values; so do memory and every view.
+    for (qsizetype index = 0; index < keys.size(); ++index) {
+        if (stored[index].isUndefined()) {
+            defaults_->remove(keys[index]);
+        } else {
+            defaults_->setValue(keys[index], stored[index]);
+        }
+    }
+    settings_ = previous;
+    emit settingsChanged(settings_);
+    emit writeFailed();
+    return false;
 }
 
-void LocalSettingsStore::updateLanguage(AppLanguage language)
+bool LocalSettingsStore::updateBool(bool AppSettings::*field, const QString& key, bool value)
 {
-    publish([&](AppSettings& next) { next.language = language; });
-    defaults_->setString(SettingsKey::kLanguage, toRaw(language));
+    return commit([&](AppSettings& next) { next.*field = value; }, {key},
+                  [&] { return defaults_->setBool(key, value); });
 }
 
-void LocalSettingsStore::updateOnboardingCompleted(bool completed)
+template <typename Enum>
+bool LocalSettingsStore::updateEnum(Enum AppSettings::*field, const QString& key, Enum value)
 {
-    updateBool(&AppSettings::onboardingCompleted, SettingsKey::kOnboardingCompleted, completed);
+    return commit([&](AppSettings& next) { next.*field = value; }, {key},
+                  [&] { return defaults_->setString(key, toRaw(value)); });
 }
 
-void LocalSettingsStore::updateCaptureHotKey(const CaptureHotKey& hotKey)
+bool LocalSettingsStore::updateLanguage(AppLanguage language)
+{
+    return updateEnum(&AppSettings::language, SettingsKey::kLanguage, language);
+}
+
+bool LocalSettingsStore::updateOnboardingCompleted(bool completed)
+{
+    return updateBool(&AppSettings::onboardingCompleted, SettingsKey::kOnboardingCompleted, completed);
+}
+
+bool LocalSettingsStore::updateCaptureHotKey(const CaptureHotKey& hotKey)
 {
     const CaptureHotKey normalized = hotKey.normalizedToPreset();
-    publish([&](AppSettings& next) { next.captureHotKey = normalized; });
-    persistCaptureHotKey(normalized);
+    return commit([&](AppSettings& next) { next.captureHotKey = normalized; },
+                  {SettingsKey::kHotKeyKind, SettingsKey::kHotKeyKeyCode, SettingsKey::kHotKeyModifiers,
+                   SettingsKey::kHotKeyLabel, SettingsKey::kHotKeyPreset},
+                  [&] { return persistCaptureHotKey(normalized); });
 }
 
-void LocalSettingsStore::updateFlightRemindersEnabled(bool enabled)
+bool LocalSettingsStore::updateFlightRemindersEnabled(bool enabled)
 {
-    updateBool(&AppSettings::flightRemindersEnabled, SettingsKey::kFlightRemindersEnabled, enabled);
+    return updateBool(&AppSettings::flightRemindersEnabled, SettingsKey::kFlightRemindersEnabled, enabled);
 }
 
-void LocalSettingsStore::updateFlightReminderSoundEnabled(bool enabled)
+bool LocalSettingsStore::updateFlightReminderSoundEnabled(bool enabled)
 {
-    updateBool(&AppSettings::flightReminderSoundEnabled, SettingsKey::kFlightReminderSoundEnabled, enabled);
+    return updateBool(&AppSettings::flightReminderSoundEnabled, SettingsKey::kFlightReminderSoundEnabled,
+                      enabled);
 }
 
-void LocalSettingsStore::updateFlightReminderFrequency(FlightReminderFrequency frequency)
+bool LocalSettingsStore::updateFlightReminderFrequency(FlightReminderFrequency frequency)
 {
-    publish([&](AppSettings& next) { next.flightReminderFrequency = frequency; });
-    defaults_->setString(SettingsKey::kFlightReminderFrequency, toRaw(frequency));
+    return updateEnum(&AppSettings::flightReminderFrequency, SettingsKey::kFlightReminderFrequency,
+                      frequency);
 }
 
-void LocalSettingsStore::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
+bool LocalSettingsStore::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
 {
-    publish([&](AppSettings& next) { next.flightReminderLeadTime = leadTime; });
-    defaults_->setString(SettingsKey::kFlightReminderLeadTime, toRaw(leadTime));
+    return updateEnum(&AppSettings::flightReminderLeadTime, SettingsKey::kFlightReminderLeadTime, leadTime);
 }
 
-void LocalSettingsStore::updateFlightReminderAtDeadlineEnabled(bool enabled)
+bool LocalSettingsStore::updateFlightReminderAtDeadlineEnabled(bool enabled)
 {
-    updateBool(&AppSettings::flightReminderAtDeadlineEnabled, SettingsKey::kFlightReminderAtDeadline,
-               enabled);
+    return updateBool(&AppSettings::flightReminderAtDeadlineEnabled, SettingsKey::kFlightReminderAtDeadline,
+                      enabled);
 }
 
-void LocalSettingsStore::updateConservativeFlightSilenceEnabled(bool enabled)
+bool LocalSettingsStore::updateConservativeFlightSilenceEnabled(bool enabled)
 {
-    updateBool(&AppSettings::conservativeFlightSilenceEnabled, SettingsKey::kConservativeSilence, enabled);
+    return updateBool(&AppSettings::conservativeFlightSilenceEnabled, SettingsKey::kConservativeSilence,
+                      enabled);
 }
 
-void LocalSettingsStore::updateStatusIslandMode(StatusIslandMode mode)
+bool LocalSettingsStore::updateStatusIslandMode(StatusIslandMode mode)
 {
-    publish([&](AppSettings& next) { next.statusIslandMode = mode; });
-    defaults_->setString(SettingsKey::kStatusIslandMode, toRaw(mode));
+    return updateEnum(&AppSettings::statusIslandMode, SettingsKey::kStatusIslandMode, mode);
 }
 
-void LocalSettingsStore::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
+bool LocalSettingsStore::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
 {
-    publish([&](AppSettings& next) { next.defaultTodaySortMode = mode; });
-    defaults_->setString(SettingsKey::kDefaultTodaySortMode, toRaw(mode));
+    return updateEnum(&AppSettings::defaultTodaySortMode, SettingsKey::kDefaultTodaySortMode, mode);
 }
 
-void LocalSettingsStore::updateAgentMonitoringEnabled(bool enabled)
+bool LocalSettingsStore::updateAgentMonitoringEnabled(bool enabled)
 {
-    updateBool(&AppSettings::agentMonitoringEnabled, SettingsKey::kAgentMonitoringEnabled, enabled);
+    return updateBool(&AppSettings::agentMonitoringEnabled, SettingsKey::kAgentMonitoringEnabled, enabled);
 }
 
-void LocalSettingsStore::updateClaudeCodeMonitoringEnabled(bool enabled)
+bool LocalSettingsStore::updateClaudeCodeMonitoringEnabled(bool enabled)
 {
-    updateBool(&AppSettings::claudeCodeMonitoringEnabled, SettingsKey::kClaudeCodeMonitoringEnabled, enabled);
+    return updateBool(&AppSettings::claudeCodeMonitoringEnabled, SettingsKey::kClaudeCodeMonitoringEnabled,
+                      enabled);
 }
 
-void LocalSettingsStore::updateCodexMonitoringEnabled(bool enabled)
+bool LocalSettingsStore::updateCodexMonitoringEnabled(bool enabled)
 {
-    updateBool(&AppSettings::codexMonitoringEnabled, SettingsKey::kCodexMonitoringEnabled, enabled);
+    return updateBool(&AppSettings::codexMonitoringEnabled, SettingsKey::kCodexMonitoringEnabled, enabled);
 }
 
-void LocalSettingsStore::updateCursorMonitoringEnabled(bool enabled)
+bool LocalSettingsStore::updateCursorMonitoringEnabled(bool enabled)
 {
-    updateBool(&AppSettings::cursorMonitoringEnabled, SettingsKey::kCursorMonitoringEnabled, enabled);
+    return updateBool(&AppSettings::cursorMonitoringEnabled, SettingsKey::kCursorMonitoringEnabled, enabled);
 }
 
-void LocalSettingsStore::updateAgentOnboardingSkipped(bool skipped)
+bool LocalSettingsStore::updateAgentOnboardingSkipped(bool skipped)
 {
-    updateBool(&AppSettings::agentOnboardingSkipped, SettingsKey::kAgentOnboardingSkipped, skipped);
+    return updateBool(&AppSettings::agentOnboardingSkipped, SettingsKey::kAgentOnboardingSkipped, skipped);
 }
 
-void LocalSettingsStore::updateCodexHooksTrustConfirmed(bool confirmed)
+bool LocalSettingsStore::updateCodexHooksTrustConfirmed(bool confirmed)
 {
-    updateBool(&AppSettings::codexHooksTrustConfirmed, SettingsKey::kCodexHooksTrustConfirmed, confirmed);
+    return updateBool(&AppSettings::codexHooksTrustConfirmed, SettingsKey::kCodexHooksTrustConfirmed,
+                      confirmed);
 }
 
-void LocalSettingsStore::updateAgentConnectionVerified(AgentProvider provider, bool verified)
+bool LocalSettingsStore::updateAgentConnectionVerified(AgentProvider provider, bool verified)
 {
-    updateBool(connectionFlag(provider), connectionKey(provider), verified);
+    return updateBool(connectionFlag(provider), connectionKey(provider), verified);
+}
+
+QString LocalSettingsStore::notSavedMessage(AppLanguage language)
+{
+    return AppCopy{language}.pick("This change could not be saved. The previous setting is kept.",
+                                  "此更改未能保存，已恢复原设置。");
 }
 
 bool LocalSettingsStore::isAgentConnectionVerified(AgentProvider provider) const
@@ -260,20 +302,18 @@ CaptureHotKey LocalSettingsStore::storedCaptureHotKey(const UserDefaults& defaul
     return CaptureHotKey::fromPreset(preset);
 }
 
-void LocalSettingsStore::persistCaptureHotKey(const CaptureHotKey& hotKey)
+bool LocalSettingsStore::persistCaptureHotKey(const CaptureHotKey& hotKey)
 {
     if (!hotKey.preset) {
-        defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("custom"));
-        defaults_->setInteger(SettingsKey::kHotKeyKeyCode, hotKey.keyCode);
-        defaults_->setInteger(SettingsKey::kHotKeyModifiers, hotKey.carbonModifiers);
-        defaults_->setString(SettingsKey::kHotKeyLabel, hotKey.keyLabel);
-        return;
+        return defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("custom")) &&
+               defaults_->setInteger(SettingsKey::kHotKeyKeyCode, hotKey.keyCode) &&
+               defaults_->setInteger(SettingsKey::kHotKeyModifiers, hotKey.carbonModifiers) &&
+               defaults_->setString(SettingsKey::kHotKeyLabel, hotKey.keyLabel);
     }
-    defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("preset"));
-    defaults_->setString(SettingsKey::kHotKeyPreset, toRaw(*hotKey.preset));
-    defaults_->remove(SettingsKey::kHotKeyKeyCode);
-    defaults_->remove(SettingsKey::kHotKeyModifiers);
-    defaults_->remove(SettingsKey::kHotKeyLabel);
+    return defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("preset")) &&
+           defaults_->setString(SettingsKey::kHotKeyPreset, toRaw(*hotKey.preset)) &&
+           defaults_->remove(SettingsKey::kHotKeyKeyCode) &&
+           defaults_->remove(SettingsKey::kHotKeyModifiers) && defaults_->remove(SettingsKey::kHotKeyLabel);
 }
 
 } // namespace vellomark

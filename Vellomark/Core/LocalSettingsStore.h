@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,6 +49,10 @@ inline const QString kConnectionStateSchemaVersion =
 // settingsChanged, also when nothing changed) and then writes that one setting at once.
 // The store is the only writer of its keys: nothing else publishes or writes a setting.
 //
+// Every setter checks its write and returns whether it was saved. A setting that cannot be
+// saved (a full disk, a read-only or unreadable file) is not changed: the previous value is
+// published again, stays in memory, and writeFailed tells whoever reports it to the user.
+//
 // `captureEnabled` has no setter: the application never writes it. Three setters belong
 // to one caller each: updateOnboardingCompleted() to the first-launch guide,
 // updateAgentOnboardingSkipped() and updateCodexHooksTrustConfirmed() to the agent
@@ -62,26 +67,29 @@ public:
 
     const AppSettings& settings() const { return settings_; }
 
-    void updateLanguage(AppLanguage language);
-    void updateOnboardingCompleted(bool completed);
+    bool updateLanguage(AppLanguage language);
+    bool updateOnboardingCompleted(bool completed);
     // Publishes and stores the chord after normalizedToPreset().
-    void updateCaptureHotKey(const CaptureHotKey& hotKey);
-    void updateFlightRemindersEnabled(bool enabled);
-    void updateFlightReminderSoundEnabled(bool enabled);
-    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
-    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
-    void updateFlightReminderAtDeadlineEnabled(bool enabled);
-    void updateConservativeFlightSilenceEnabled(bool enabled);
-    void updateStatusIslandMode(StatusIslandMode mode);
-    void updateDefaultTodaySortMode(DefaultTodaySortMode mode);
-    void updateAgentMonitoringEnabled(bool enabled);
-    void updateClaudeCodeMonitoringEnabled(bool enabled);
-    void updateCodexMonitoringEnabled(bool enabled);
-    void updateCursorMonitoringEnabled(bool enabled);
-    void updateAgentOnboardingSkipped(bool skipped);
-    void updateCodexHooksTrustConfirmed(bool confirmed);
-    void updateAgentConnectionVerified(AgentProvider provider, bool verified);
+    bool updateCaptureHotKey(const CaptureHotKey& hotKey);
+    bool updateFlightRemindersEnabled(bool enabled);
+    bool updateFlightReminderSoundEnabled(bool enabled);
+    bool updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    bool updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
+    bool updateFlightReminderAtDeadlineEnabled(bool enabled);
+    bool updateConservativeFlightSilenceEnabled(bool enabled);
+    bool updateStatusIslandMode(StatusIslandMode mode);
+    bool updateDefaultTodaySortMode(DefaultTodaySortMode mode);
+    bool updateAgentMonitoringEnabled(bool enabled);
+    bool updateClaudeCodeMonitoringEnabled(bool enabled);
+    bool updateCodexMonitoringEnabled(bool enabled);
+    bool updateCursorMonitoringEnabled(bool enabled);
+    bool updateAgentOnboardingSkipped(bool skipped);
+    bool updateCodexHooksTrustConfirmed(bool confirmed);
+    bool updateAgentConnectionVerified(AgentProvider provider, bool verified);
     bool isAgentConnectionVerified(AgentProvider provider) const;
+
+    // What the interface says where a setting was changed when the change could not be saved.
+    static QString notSavedMessage(AppLanguage language);
 
     // The settings as they are stored in `defaults` (without the marker handling of a
     // store's creation).
@@ -89,11 +97,18 @@ public:
 
 signals:
     void settingsChanged(const vellomark::AppSettings& settings);
+    // A setter could not save its change and took it back.
+    void writeFailed();
 
 private:
     template <typename Change> void publish(Change change);
-    void updateBool(bool AppSettings::*field, const QString& key, bool value);
-    void persistCaptureHotKey(const CaptureHotKey& hotKey);
+    // Publishes `change`, then runs `write` over `keys`; when it fails, the keys and the
+    // published value go back to what they were.
+    template <typename Change, typename Write>
+    bool commit(Change change, const QStringList& keys, Write write);
+    bool updateBool(bool AppSettings::*field, const QString& key, bool value);
+    template <typename Enum> bool updateEnum(Enum AppSettings::*field, const QString& key, Enum value);
+    bool persistCaptureHotKey(const CaptureHotKey& hotKey);
 
     std::shared_ptr<UserDefaults> defaults_;
     AppSettings settings_;

@@ -223,28 +223,37 @@ FlightReminderActions FlightReminderRequests::makeFlightReminderActions()
     return actions;
 }
 
-void FlightReminderRequests::updateFlightRemindersEnabled(bool enabled)
+bool FlightReminderRequests::updateFlightRemindersEnabled(bool enabled)
 {
-    settingsStore_.updateFlightRemindersEnabled(enabled);
+    if (!settingsStore_.updateFlightRemindersEnabled(enabled)) {
+        return false;
+    }
     reminderScheduler_.muteAllReminders(!enabled);
     telemetry_.track(TelemetryEvent::ReminderMuted,
                      {{QStringLiteral("muted"), TelemetryProperty::boolean(!enabled)},
                       {QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("settings"))}});
+    return true;
 }
 
-void FlightReminderRequests::updateFlightReminderFrequency(FlightReminderFrequency frequency)
+bool FlightReminderRequests::updateFlightReminderFrequency(FlightReminderFrequency frequency)
 {
-    settingsStore_.updateFlightReminderFrequency(frequency);
+    if (!settingsStore_.updateFlightReminderFrequency(frequency)) {
+        return false;
+    }
     logger_.info(QStringLiteral("flight_reminder_frequency_updated"),
                  {{QStringLiteral("frequency"), text(toRaw(frequency))}});
+    return true;
 }
 
-void FlightReminderRequests::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
+bool FlightReminderRequests::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
 {
-    settingsStore_.updateFlightReminderLeadTime(leadTime);
+    if (!settingsStore_.updateFlightReminderLeadTime(leadTime)) {
+        return false;
+    }
     logger_.info(
         QStringLiteral("flight_reminder_lead_time_updated"),
         {{QStringLiteral("lead_minutes"), PrivacyLogValue::numeric(leadTimeInterval(leadTime) / 60)}});
+    return true;
 }
 
 } // namespace vellomark

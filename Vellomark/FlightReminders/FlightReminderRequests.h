@@ -62,9 +62,10 @@ public:
 
     // The settings facade (the caller announces the change of the environment first).
     // Switching reminders off also takes the flight on the screen down.
-    void updateFlightRemindersEnabled(bool enabled);
-    void updateFlightReminderFrequency(FlightReminderFrequency frequency);
-    void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
+    // Each returns whether the setting was saved; one that was not changes nothing else.
+    bool updateFlightRemindersEnabled(bool enabled);
+    bool updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    bool updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
 
     // When each task last had an admitted product-triggered request (entries younger
     // than 2 s at the last product request).

@@ -8,69 +8,94 @@ SettingsCommands::SettingsCommands(LocalSettingsStore& settingsStore, FlightRemi
                                    PrivacyLogger logger, QObject* parent)
     : QObject(parent), settingsStore_(settingsStore), flights_(flights), logger_(std::move(logger))
 {
+    connect(&settingsStore_, &LocalSettingsStore::writeFailed, this, &SettingsCommands::reportNotSaved);
 }
 
-void SettingsCommands::updateStatusIslandMode(StatusIslandMode mode)
+void SettingsCommands::reportNotSaved()
+{
+    logger_.error(QStringLiteral("settings_change_not_saved"));
+    emit changeNotSaved(LocalSettingsStore::notSavedMessage(settingsStore_.settings().language));
+}
+
+bool SettingsCommands::updateStatusIslandMode(StatusIslandMode mode)
 {
     emit willChange();
-    settingsStore_.updateStatusIslandMode(mode);
+    if (!settingsStore_.updateStatusIslandMode(mode)) {
+        return false;
+    }
     logger_.info(QStringLiteral("status_island_mode_updated"),
                  {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
+    return true;
 }
 
-void SettingsCommands::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
+bool SettingsCommands::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
 {
     emit willChange();
-    settingsStore_.updateDefaultTodaySortMode(mode);
+    if (!settingsStore_.updateDefaultTodaySortMode(mode)) {
+        return false;
+    }
     logger_.info(QStringLiteral("today_default_sort_updated"),
                  {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
+    return true;
 }
 
-void SettingsCommands::updateLanguage(AppLanguage language)
+bool SettingsCommands::updateLanguage(AppLanguage language)
 {
     emit willChange();
-    settingsStore_.updateLanguage(language);
+    if (!settingsStore_.updateLanguage(language)) {
+        return false;
+    }
     logger_.info(QStringLiteral("language_updated"),
                  {{QStringLiteral("language"), PrivacyLogValue::publicText(toRaw(language))}});
+    return true;
 }
 
-void SettingsCommands::updateFlightRemindersEnabled(bool enabled)
+bool SettingsCommands::updateFlightRemindersEnabled(bool enabled)
 {
     emit willChange();
-    flights_.updateFlightRemindersEnabled(enabled);
+    return flights_.updateFlightRemindersEnabled(enabled);
 }
 
-void SettingsCommands::updateFlightReminderFrequency(FlightReminderFrequency frequency)
+bool SettingsCommands::updateFlightReminderFrequency(FlightReminderFrequency frequency)
 {
     emit willChange();
-    flights_.updateFlightReminderFrequency(frequency);
+    return flights_.updateFlightReminderFrequency(frequency);
 }
 
-void SettingsCommands::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
+bool SettingsCommands::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
 {
     emit willChange();
-    flights_.updateFlightReminderLeadTime(leadTime);
+    return flights_.updateFlightReminderLeadTime(leadTime);
 }
 
-void SettingsCommands::updateFlightReminderSoundEnabled(bool enabled)
+bool SettingsCommands::updateFlightReminderSoundEnabled(bool enabled)
 {
     emit willChange();
-    settingsStore_.updateFlightReminderSoundEnabled(enabled);
+    if (!settingsStore_.updateFlightReminderSoundEnabled(enabled)) {
+        return false;
+    }
     logSwitch("flight_reminder_sound_updated", enabled);
+    return true;
 }
 
-void SettingsCommands::updateFlightReminderAtDeadlineEnabled(bool enabled)
+bool SettingsCommands::updateFlightReminderAtDeadlineEnabled(bool enabled)
 {
     emit willChange();
-    settingsStore_.updateFlightReminderAtDeadlineEnabled(enabled);
+    if (!settingsStore_.updateFlightReminderAtDeadlineEnabled(enabled)) {
+        return false;
+    }
     logSwitch("flight_reminder_deadline_updated", enabled);
+    return true;
 }
 
-void SettingsCommands::updateConservativeFlightSilenceEnabled(bool enabled)
+bool SettingsCommands::updateConservativeFlightSilenceEnabled(bool enabled)
 {
     emit willChange();
-    settingsStore_.updateConservativeFlightSilenceEnabled(enabled);
+    if (!settingsStore_.updateConservativeFlightSilenceEnabled(enabled)) {
+        return false;
+    }
     logSwitch("flight_reminder_conservative_silence_updated", enabled);
+    return true;
 }
 
 void SettingsCommands::logSwitch(const char* event, bool enabled) const

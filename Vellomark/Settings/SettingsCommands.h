@@ -13,8 +13,12 @@ class FlightReminderRequests;
 // Every change of a setting that the user makes from a view (the settings panes, the Today
 // sort menu): each announces the change first (`willChange`), writes the setting and logs
 // one line; the flight settings also reach the flight gate, which mutes the flight on the
-// screen when reminders are switched off. Tests may observe the commands by overriding them.
-// GUI thread only.
+// screen when reminders are switched off. Each returns whether the change was saved.
+//
+// The one place that tells of a setting that could not be saved, whoever wrote it: the
+// store has already taken the change back (so every control shows the previous value), and
+// `changeNotSaved` carries the message in the interface language for the view to show.
+// Tests may observe the commands by overriding them. GUI thread only.
 class SettingsCommands : public QObject {
     Q_OBJECT
 
@@ -22,16 +26,16 @@ public:
     SettingsCommands(LocalSettingsStore& settingsStore, FlightReminderRequests& flights, PrivacyLogger logger,
                      QObject* parent = nullptr);
 
-    virtual void updateStatusIslandMode(StatusIslandMode mode);
-    virtual void updateDefaultTodaySortMode(DefaultTodaySortMode mode);
-    virtual void updateLanguage(AppLanguage language);
+    virtual bool updateStatusIslandMode(StatusIslandMode mode);
+    virtual bool updateDefaultTodaySortMode(DefaultTodaySortMode mode);
+    virtual bool updateLanguage(AppLanguage language);
 
-    virtual void updateFlightRemindersEnabled(bool enabled);
-    virtual void updateFlightReminderFrequency(FlightReminderFrequency frequency);
-    virtual void updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
-    virtual void updateFlightReminderSoundEnabled(bool enabled);
-    virtual void updateFlightReminderAtDeadlineEnabled(bool enabled);
-    virtual void updateConservativeFlightSilenceEnabled(bool enabled);
+    virtual bool updateFlightRemindersEnabled(bool enabled);
+    virtual bool updateFlightReminderFrequency(FlightReminderFrequency frequency);
+    virtual bool updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);
+    virtual bool updateFlightReminderSoundEnabled(bool enabled);
+    virtual bool updateFlightReminderAtDeadlineEnabled(bool enabled);
+    virtual bool updateConservativeFlightSilenceEnabled(bool enabled);
 
     // For a change that goes through another owner (the capture hot key).
     void announceChange() { emit willChange(); }
@@ -39,9 +43,12 @@ public:
 signals:
     // Sent before a setting changes what views show.
     void willChange();
+    // A change could not be saved and was taken back; `message` says so.
+    void changeNotSaved(const QString& message);
 
 private:
     void logSwitch(const char* event, bool enabled) const;
+    void reportNotSaved();
 
     LocalSettingsStore& settingsStore_;
     FlightReminderRequests& flights_;

@@ -5,6 +5,7 @@
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,6 +28,7 @@ SettingsPopupButton::SettingsPopupButton(QWidget* parent) : QComboBox(parent)
     setFont(ui::systemFont(15, ui::FontWeight::semibold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    ui::wheelScrollsPage(this);
     connect(this, &QComboBox::activated, this, &SettingsPopupButton::selectOption);
 }
 

@@ -4,6 +4,7 @@
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(QStringList titles, int width,
 {
     setFixedSize(width, 30);
     setCursor(Qt::PointingHandCursor);
+    ui::wheelScrollsPage(this);
 }
 
 void SettingsSegmentedPicker::setSelectedIndex(int index)

@@ -164,12 +164,34 @@ SettingsView::SettingsView(SettingsServices services, SettingsPane initialSectio
     content->setPalette(palette);
     ui::applyOverlayScrollBarStyle(detail_);
 
+    // Above the scrolling part, so it shows wherever the control was.
+    auto* noticeBand = new QWidget;
+    auto* noticeLayout = new QHBoxLayout(noticeBand);
+    noticeLayout->setContentsMargins(38, 14, 56, 0);
+    saveNotice_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold),
+                                    SettingsTheme::destructive(), 0, noticeBand);
+    noticeLayout->addWidget(saveNotice_, 1);
+    noticeBand->hide();
+    auto* detailColumn = new QVBoxLayout;
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    detailColumn->addWidget(noticeBand);
+    detailColumn->addWidget(detail_, 1);
+
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sidebar_);
     layout->addWidget(new SettingsDivider);
-    layout->addWidget(detail_, 1);
+    layout->addLayout(detailColumn, 1);
+    if (services_.commands) {
+        connect(services_.commands, &SettingsCommands::changeNotSaved, this,
+                [this, noticeBand](const QString& message) {
+                    saveNotice_->setText(message);
+                    noticeBand->show();
+                });
+        connect(services_.commands, &SettingsCommands::willChange, noticeBand, &QWidget::hide);
+    }
 
     ui::applyLanguage(this, [this](const AppCopy& copy) {
         setWindowTitle(copy.pick("Settings", "设置"));
@@ -425,7 +447,7 @@ void SettingsView::clearLocalTasks()
 }
 
 SettingsSwitch* SettingsView::flightSettingSwitch(bool AppSettings::*field,
-                                                  void (SettingsCommands::*update)(bool))
+                                                  bool (SettingsCommands::*update)(bool))
 {
     auto* toggle = new SettingsSwitch;
     connect(toggle, &SettingsSwitch::toggledByUser, this,

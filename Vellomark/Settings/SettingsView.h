@@ -73,6 +73,8 @@ public:
     ui::TextLabel* shortcutFeedback() const { return shortcutFeedback_; }
     QAbstractButton* exportButton(bool markdown) const;
     ui::TextLabel* exportFeedback() const { return exportFeedback_; }
+    // Says that a change could not be saved; hidden until one fails.
+    ui::TextLabel* saveNotice() const { return saveNotice_; }
 
     // The agents pane's controls.
     struct AgentRowControls {
@@ -126,7 +128,7 @@ private:
     QWidget* exportPane();
     QWidget* agentProviderRow(AgentProvider provider);
     void refreshAgentRow(AgentProvider provider);
-    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, void (SettingsCommands::*update)(bool));
+    SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, bool (SettingsCommands::*update)(bool));
     void presentClearConfirmation();
 
     // The shortcut recorder's outcomes.
@@ -147,6 +149,7 @@ private:
     std::map<SettingsPane, QWidget*> panes_;
     SettingsPaneSidebar* sidebar_ = nullptr;
     QScrollArea* detail_ = nullptr;
+    ui::TextLabel* saveNotice_ = nullptr;
     SettingsSwitch* islandSwitch_ = nullptr;
     SettingsMenuButton* islandMenu_ = nullptr;
     SettingsMenuButton* sortMenu_ = nullptr;

@@ -9,6 +9,7 @@
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkTheme.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -296,6 +297,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     sort_->setFixedWidth(kSortMenuWidth);
     sort_->setFont(ui::systemFont(13, ui::FontWeight::medium));
     sort_->setStyleSheet(sortMenuStyleSheet());
+    ui::wheelScrollsPage(sort_);
     for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
         sort_->addItem(QString(), static_cast<int>(mode));
     }

@@ -28,8 +28,8 @@ struct TodayListServices {
     Clock& clock;
     // Starts a capture for a request source ("today_toolbar").
     std::function<void(const QString& source)> requestStartCapture;
-    // Stores the sort mode the page starts with next time.
-    std::function<void(DefaultTodaySortMode)> updateDefaultTodaySortMode;
+    // Stores the sort mode the page starts with next time; false when it could not be saved.
+    std::function<bool(DefaultTodaySortMode)> updateDefaultTodaySortMode;
     // Makes the page's calendar import, once per page; empty while there is none.
     std::function<std::shared_ptr<TodayCalendarImport>()> makeCalendarImport;
     ui::LanguageSource& language = ui::LanguageSource::shared();

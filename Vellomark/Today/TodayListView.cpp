@@ -22,9 +22,11 @@
 #include "UI/TextLabel.h"
 #include "UI/VellomarkTheme.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace vellomark {
 
@@ -220,13 +222,19 @@ void TodayListView::selectTab(TaskSourceTab tab)
 
 void TodayListView::chooseSortMode(DefaultTodaySortMode mode)
 {
+    const DefaultTodaySortMode previous = sortMode_;
     sortMode_ = mode;
     header_->setSortMode(mode);
     refresh();
-    if (services_.updateDefaultTodaySortMode) {
-        services_.updateDefaultTodaySortMode(mode);
-    }
     const AppCopy copy = services_.language.copy();
+    if (services_.updateDefaultTodaySortMode && !services_.updateDefaultTodaySortMode(mode)) {
+        // Not saved: the menu and the list go back to the order they had.
+        sortMode_ = previous;
+        header_->setSortMode(previous);
+        refresh();
+        actions_->showFeedback(LocalSettingsStore::notSavedMessage(copy.language));
+        return;
+    }
     actions_->showFeedback(copy.sortedBy(TodayHeader::sortModeLabel(mode, copy)));
 }
 
@@ -241,6 +249,11 @@ void TodayListView::showEvent(QShowEvent* event)
     header_->setSortMode(sortMode_);
     // Appearing sets the current date, which redraws the page.
     actions_->appear();
+}
+
+void TodayListView::wheelEvent(QWheelEvent* event)
+{
+    QCoreApplication::sendEvent(scroll_->viewport(), event);
 }
 
 void TodayListView::refresh()

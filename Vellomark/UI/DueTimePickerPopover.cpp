@@ -7,6 +7,7 @@
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkTheme.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -71,6 +72,7 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     column->addWidget(title);
 
     auto* picker = new QDateTimeEdit(content);
+    ui::wheelScrollsPage(picker);
     picker->setCalendarPopup(true);
     picker->setTimeSpec(Qt::LocalTime);
     const QLocale locale;

@@ -43,8 +43,17 @@ QWidget* LazyRowList::rowView(int index) const
 
 void LazyRowList::reload(int count)
 {
-    while (!rows_.empty()) {
-        drop(rows_.begin()->first);
+    reload(count, [](QWidget*, int) { return false; });
+}
+
+void LazyRowList::reload(int count, const std::function<bool(QWidget* row, int index)>& shows)
+{
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        const int index = (it++)->first;
+        QWidget* row = rows_[index];
+        if (index >= count || row == nullptr || !shows(row, index)) {
+            drop(index);
+        }
     }
     count_ = std::max(0, count);
     canvas_->setFixedHeight(count_ * rowHeight_);

@@ -26,6 +26,10 @@ public:
     int rowHeight() const { return rowHeight_; }
     // Sets the number of rows and builds the rows in view anew.
     void reload(int count);
+    // Sets the number of rows and keeps each built row for which `shows(row, index)` says it
+    // still shows its item; only the others are built anew (so an unchanged row keeps its
+    // hover and pressed state, and a click in progress on it ends normally).
+    void reload(int count, const std::function<bool(QWidget* row, int index)>& shows);
     int rowCount() const { return count_; }
     // The rows that exist now, and the view of one of them (null when it is not built).
     int builtRowCount() const { return static_cast<int>(rows_.size()); }

@@ -6,6 +6,7 @@
 #include "UI/TaskPriorityStyle.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkTheme.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@ PrioritySegmentedControl::PrioritySegmentedControl(Style style, ui::LanguageSour
 {
     setFixedHeight(style_.height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui::wheelScrollsPage(this);
     if (style_.pointingCursor) {
         setCursor(Qt::PointingHandCursor);
     }

@@ -48,6 +48,12 @@ bool WindowOverlay::event(QEvent* event)
     if (open_ && event->type() == QEvent::LayoutRequest) {
         relayout(); // the content's size hint changed
     }
+    if (event->type() == QEvent::Wheel) {
+        // What the overlay's content leaves of a wheel stops here: a sheet or a popover is in
+        // front of the page, and the page under it does not scroll.
+        event->accept();
+        return true;
+    }
     return QWidget::event(event);
 }
 

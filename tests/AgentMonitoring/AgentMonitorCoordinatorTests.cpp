@@ -241,7 +241,7 @@ TEST_F(AgentMonitorCoordinatorTest, EnvelopesChangeNothingAndLeaveNoTraceWhileMo
     struct Case {
         const char* name;
         bool monitoring;
-        void (LocalSettingsStore::*providerSwitch)(bool);
+        bool (LocalSettingsStore::*providerSwitch)(bool);
     };
     const Case cases[] = {
         {"monitoring off", false, nullptr},

@@ -1,7 +1,9 @@
 #include "Core/JsonCoding.h"
 #include "Core/LocalSettingsStore.h"
+#include "support/BlockedFolder.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -197,68 +199,77 @@ TEST_F(LocalSettingsStoreTest, TrustAndConnectionFlagsStartOverOnceWhenTheMarker
     EXPECT_EQ(defaults->boolValue(SettingsKey::kCodexConnectionVerified), true);
 }
 
+// One case per setter: what it writes under which key, and what the settings then hold.
+struct SetterCase {
+    std::function<bool(LocalSettingsStore&)> set;
+    QString key;
+    QJsonValue written;
+    std::function<bool(const AppSettings&)> holds;
+};
+
+std::vector<SetterCase> setterCases()
+{
+    return std::vector<SetterCase>{
+        {[](auto& s) { return s.updateLanguage(AppLanguage::Chinese); }, SettingsKey::kLanguage,
+         QStringLiteral("zh-Hans"), [](auto& s) { return s.language == AppLanguage::Chinese; }},
+        {[](auto& s) { return s.updateLanguage(AppLanguage::English); }, SettingsKey::kLanguage,
+         QStringLiteral("en"), [](auto& s) { return s.language == AppLanguage::English; }},
+        {[](auto& s) { return s.updateFlightRemindersEnabled(true); }, SettingsKey::kFlightRemindersEnabled,
+         true, [](auto& s) { return s.flightRemindersEnabled; }},
+        {[](auto& s) { return s.updateFlightReminderSoundEnabled(false); },
+         SettingsKey::kFlightReminderSoundEnabled, false,
+         [](auto& s) { return !s.flightReminderSoundEnabled; }},
+        {[](auto& s) { return s.updateFlightReminderFrequency(FlightReminderFrequency::High); },
+         SettingsKey::kFlightReminderFrequency, QStringLiteral("high"),
+         [](auto& s) { return s.flightReminderFrequency == FlightReminderFrequency::High; }},
+        {[](auto& s) { return s.updateFlightReminderLeadTime(FlightReminderLeadTime::FourHours); },
+         SettingsKey::kFlightReminderLeadTime, QStringLiteral("fourHours"),
+         [](auto& s) { return s.flightReminderLeadTime == FlightReminderLeadTime::FourHours; }},
+        {[](auto& s) { return s.updateFlightReminderAtDeadlineEnabled(false); },
+         SettingsKey::kFlightReminderAtDeadline, false,
+         [](auto& s) { return !s.flightReminderAtDeadlineEnabled; }},
+        {[](auto& s) { return s.updateConservativeFlightSilenceEnabled(false); },
+         SettingsKey::kConservativeSilence, false,
+         [](auto& s) { return !s.conservativeFlightSilenceEnabled; }},
+        {[](auto& s) { return s.updateStatusIslandMode(StatusIslandMode::MenuBarOnly); },
+         SettingsKey::kStatusIslandMode, QStringLiteral("menuBarOnly"),
+         [](auto& s) { return s.statusIslandMode == StatusIslandMode::MenuBarOnly; }},
+        {[](auto& s) { return s.updateDefaultTodaySortMode(DefaultTodaySortMode::Due); },
+         SettingsKey::kDefaultTodaySortMode, QStringLiteral("due"),
+         [](auto& s) { return s.defaultTodaySortMode == DefaultTodaySortMode::Due; }},
+        {[](auto& s) { return s.updateAgentMonitoringEnabled(true); }, SettingsKey::kAgentMonitoringEnabled,
+         true, [](auto& s) { return s.agentMonitoringEnabled; }},
+        {[](auto& s) { return s.updateClaudeCodeMonitoringEnabled(false); },
+         SettingsKey::kClaudeCodeMonitoringEnabled, false,
+         [](auto& s) { return !s.claudeCodeMonitoringEnabled; }},
+        {[](auto& s) { return s.updateCodexMonitoringEnabled(false); }, SettingsKey::kCodexMonitoringEnabled,
+         false, [](auto& s) { return !s.codexMonitoringEnabled; }},
+        {[](auto& s) { return s.updateCursorMonitoringEnabled(false); },
+         SettingsKey::kCursorMonitoringEnabled, false, [](auto& s) { return !s.cursorMonitoringEnabled; }},
+        {[](auto& s) { return s.updateOnboardingCompleted(true); }, SettingsKey::kOnboardingCompleted, true,
+         [](auto& s) { return s.onboardingCompleted; }},
+        {[](auto& s) { return s.updateAgentOnboardingSkipped(true); }, SettingsKey::kAgentOnboardingSkipped,
+         true, [](auto& s) { return s.agentOnboardingSkipped; }},
+        {[](auto& s) { return s.updateCodexHooksTrustConfirmed(true); },
+         SettingsKey::kCodexHooksTrustConfirmed, true, [](auto& s) { return s.codexHooksTrustConfirmed; }},
+        {[](auto& s) { return s.updateCodexHooksTrustConfirmed(false); },
+         SettingsKey::kCodexHooksTrustConfirmed, false, [](auto& s) { return !s.codexHooksTrustConfirmed; }},
+        {[](auto& s) { return s.updateAgentConnectionVerified(AgentProvider::ClaudeCode, true); },
+         SettingsKey::kClaudeCodeConnectionVerified, true,
+         [](auto& s) { return s.claudeCodeConnectionVerified; }},
+        {[](auto& s) { return s.updateAgentConnectionVerified(AgentProvider::Cursor, true); },
+         SettingsKey::kCursorConnectionVerified, true, [](auto& s) { return s.cursorConnectionVerified; }},
+    };
+}
+
 TEST_F(LocalSettingsStoreTest, EverySetterPublishesOnceAndWritesItsKeyEvenWithoutAChange)
 {
     LocalSettingsStore store(defaults);
-    struct Case {
-        std::function<void(LocalSettingsStore&)> set;
-        QString key;
-        QJsonValue written;
-        std::function<bool(const AppSettings&)> holds;
-    };
-    const std::vector<Case> cases = {
-        {[](auto& s) { s.updateLanguage(AppLanguage::Chinese); }, SettingsKey::kLanguage,
-         QStringLiteral("zh-Hans"), [](auto& s) { return s.language == AppLanguage::Chinese; }},
-        {[](auto& s) { s.updateLanguage(AppLanguage::English); }, SettingsKey::kLanguage,
-         QStringLiteral("en"), [](auto& s) { return s.language == AppLanguage::English; }},
-        {[](auto& s) { s.updateFlightRemindersEnabled(true); }, SettingsKey::kFlightRemindersEnabled, true,
-         [](auto& s) { return s.flightRemindersEnabled; }},
-        {[](auto& s) { s.updateFlightReminderSoundEnabled(false); }, SettingsKey::kFlightReminderSoundEnabled,
-         false, [](auto& s) { return !s.flightReminderSoundEnabled; }},
-        {[](auto& s) { s.updateFlightReminderFrequency(FlightReminderFrequency::High); },
-         SettingsKey::kFlightReminderFrequency, QStringLiteral("high"),
-         [](auto& s) { return s.flightReminderFrequency == FlightReminderFrequency::High; }},
-        {[](auto& s) { s.updateFlightReminderLeadTime(FlightReminderLeadTime::FourHours); },
-         SettingsKey::kFlightReminderLeadTime, QStringLiteral("fourHours"),
-         [](auto& s) { return s.flightReminderLeadTime == FlightReminderLeadTime::FourHours; }},
-        {[](auto& s) { s.updateFlightReminderAtDeadlineEnabled(false); },
-         SettingsKey::kFlightReminderAtDeadline, false,
-         [](auto& s) { return !s.flightReminderAtDeadlineEnabled; }},
-        {[](auto& s) { s.updateConservativeFlightSilenceEnabled(false); }, SettingsKey::kConservativeSilence,
-         false, [](auto& s) { return !s.conservativeFlightSilenceEnabled; }},
-        {[](auto& s) { s.updateStatusIslandMode(StatusIslandMode::MenuBarOnly); },
-         SettingsKey::kStatusIslandMode, QStringLiteral("menuBarOnly"),
-         [](auto& s) { return s.statusIslandMode == StatusIslandMode::MenuBarOnly; }},
-        {[](auto& s) { s.updateDefaultTodaySortMode(DefaultTodaySortMode::Due); },
-         SettingsKey::kDefaultTodaySortMode, QStringLiteral("due"),
-         [](auto& s) { return s.defaultTodaySortMode == DefaultTodaySortMode::Due; }},
-        {[](auto& s) { s.updateAgentMonitoringEnabled(true); }, SettingsKey::kAgentMonitoringEnabled, true,
-         [](auto& s) { return s.agentMonitoringEnabled; }},
-        {[](auto& s) { s.updateClaudeCodeMonitoringEnabled(false); },
-         SettingsKey::kClaudeCodeMonitoringEnabled, false,
-         [](auto& s) { return !s.claudeCodeMonitoringEnabled; }},
-        {[](auto& s) { s.updateCodexMonitoringEnabled(false); }, SettingsKey::kCodexMonitoringEnabled, false,
-         [](auto& s) { return !s.codexMonitoringEnabled; }},
-        {[](auto& s) { s.updateCursorMonitoringEnabled(false); }, SettingsKey::kCursorMonitoringEnabled,
-         false, [](auto& s) { return !s.cursorMonitoringEnabled; }},
-        {[](auto& s) { s.updateOnboardingCompleted(true); }, SettingsKey::kOnboardingCompleted, true,
-         [](auto& s) { return s.onboardingCompleted; }},
-        {[](auto& s) { s.updateAgentOnboardingSkipped(true); }, SettingsKey::kAgentOnboardingSkipped, true,
-         [](auto& s) { return s.agentOnboardingSkipped; }},
-        {[](auto& s) { s.updateCodexHooksTrustConfirmed(true); }, SettingsKey::kCodexHooksTrustConfirmed,
-         true, [](auto& s) { return s.codexHooksTrustConfirmed; }},
-        {[](auto& s) { s.updateCodexHooksTrustConfirmed(false); }, SettingsKey::kCodexHooksTrustConfirmed,
-         false, [](auto& s) { return !s.codexHooksTrustConfirmed; }},
-        {[](auto& s) { s.updateAgentConnectionVerified(AgentProvider::ClaudeCode, true); },
-         SettingsKey::kClaudeCodeConnectionVerified, true,
-         [](auto& s) { return s.claudeCodeConnectionVerified; }},
-        {[](auto& s) { s.updateAgentConnectionVerified(AgentProvider::Cursor, true); },
-         SettingsKey::kCursorConnectionVerified, true, [](auto& s) { return s.cursorConnectionVerified; }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<SetterCase> cases = setterCases();
+    for (const SetterCase& c : cases) {
         defaults->remove(c.key);
         QSignalSpy spy(&store, &LocalSettingsStore::settingsChanged);
-        c.set(store);
+        EXPECT_TRUE(c.set(store)) << c.key.toStdString();
         ASSERT_EQ(spy.count(), 1) << c.key.toStdString();
         EXPECT_TRUE(c.holds(spy.at(0).at(0).value<AppSettings>())) << c.key.toStdString();
         EXPECT_TRUE(c.holds(store.settings())) << c.key.toStdString();
@@ -267,6 +278,41 @@ TEST_F(LocalSettingsStoreTest, EverySetterPublishesOnceAndWritesItsKeyEvenWithou
             c.holds(LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings()))
             << c.key.toStdString() << " does not survive a restart";
     }
+}
+
+// A setter whose write fails changes nothing: it says so, publishes the previous settings
+// again, keeps the previous value in memory (so a later write does not save it after all)
+// and leaves the file as it was.
+TEST_F(LocalSettingsStoreTest, ASetterThatCannotSaveTakesItsChangeBackAndSaysSo)
+{
+    LocalSettingsStore store(defaults);
+    const AppSettings start = store.settings();
+    QSignalSpy failures(&store, &LocalSettingsStore::writeFailed);
+    std::vector<SetterCase> cases = setterCases();
+    cases.push_back(
+        {[](auto& s) {
+             return s.updateCaptureHotKey(CaptureHotKey{12, 256, QStringLiteral("q"), std::nullopt});
+         },
+         SettingsKey::kHotKeyKind, QStringLiteral("custom"),
+         [](auto& s) { return s.captureHotKey.keyCode == 12; }});
+    {
+        const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
+        ASSERT_TRUE(blocked.isBlocked());
+        for (const SetterCase& c : cases) {
+            SCOPED_TRACE(c.key.toStdString());
+            const QJsonValue stored = defaults->value(c.key);
+            QSignalSpy spy(&store, &LocalSettingsStore::settingsChanged);
+            const int failuresBefore = static_cast<int>(failures.count());
+            EXPECT_FALSE(c.set(store));
+            ASSERT_EQ(spy.count(), 2) << "the change, then the previous value";
+            EXPECT_EQ(spy.at(1).at(0).value<AppSettings>(), start);
+            EXPECT_EQ(store.settings(), start);
+            EXPECT_EQ(defaults->value(c.key), stored);
+            EXPECT_EQ(failures.count(), failuresBefore + 1);
+        }
+    }
+    EXPECT_TRUE(store.updateDefaultTodaySortMode(start.defaultTodaySortMode));
+    EXPECT_EQ(LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings(), start);
 }
 
 TEST_F(LocalSettingsStoreTest, HotKeysAreNormalisedAndStoredAsPresetOrCustomKeys)

@@ -13,6 +13,7 @@
 #include "FriendReminders/UI/FriendReminderRecordsPanel.h"
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
 #include "FriendReminders/UI/FriendRemindersContent.h"
+#include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "Today/TaskEditorInputField.h"
 #include "Today/TaskEditorSheet.h"
@@ -190,6 +191,55 @@ TEST_F(FriendListViewTest, ContactRowButtonsChangeTheSelectionAndThePermissions)
     EXPECT_EQ(client->permissionUpdates[0].iCanRemindThem, false);
     EXPECT_FALSE(client->permissionUpdates[0].muted);
     EXPECT_EQ(client->count("deleteContact"), 1);
+}
+
+// The page's refresh builds only the rows whose data changed: an unchanged row stays the
+// same view, so a click pressed before a refresh and released after it still lands.
+TEST_F(FriendListViewTest, ARefreshKeepsUnchangedRowsAndTheClickInProgress)
+{
+    client->contacts = {contact("c-bob", "Bob", "ACTIVE", true), contact("c-mei", "Mei", "ACTIVE", true)};
+    client->records = {received("rem-1", "Ann"), received("rem-2", "Zoe")};
+    FriendRemindersContent& content = show();
+    const QList<FriendContactRow*> contactRows = content.contactsPanel()->rows();
+    const QList<FriendReminderRecordRow*> recordRows = content.recordsPanel()->rows();
+    ASSERT_EQ(contactRows.size(), 2);
+    ASSERT_EQ(recordRows.size(), 2);
+    const auto refresh = [&] {
+        clock.advance(FriendRemindersRefreshLoop::kInterval);
+        drain();
+    };
+
+    QAbstractButton* lock = contactRows[1]->buttons()[1];
+    QTest::mousePress(lock, Qt::LeftButton);
+    refresh();
+    EXPECT_EQ(content.contactsPanel()->rows(), contactRows);
+    EXPECT_EQ(content.recordsPanel()->rows(), recordRows);
+    EXPECT_TRUE(lock->isDown());
+    QTest::mouseRelease(lock, Qt::LeftButton);
+    drain();
+    ASSERT_EQ(client->permissionUpdates.size(), 1) << "the click survived the refresh";
+    EXPECT_EQ(client->permissionUpdates[0].connectionID, "c-mei");
+
+    // A changed contact and a changed record are built anew; the others stay.
+    const QList<FriendContactRow*> before = content.contactsPanel()->rows();
+    client->contacts[0].muted = true;
+    client->records[1].status = QStringLiteral("CANCELLED");
+    refresh();
+    const QList<FriendContactRow*> after = content.contactsPanel()->rows();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_TRUE(after[0]->contact().muted);
+    EXPECT_EQ(after[1], before[1]);
+    const QList<FriendReminderRecordRow*> records = content.recordsPanel()->rows();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0], recordRows[0]);
+    EXPECT_NE(records[1], recordRows[1]);
+    EXPECT_EQ(records[1]->record().status, QStringLiteral("CANCELLED"));
+
+    // A new language builds every row in it.
+    ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+    drain();
+    EXPECT_NE(content.contactsPanel()->rows()[1], after[1]);
 }
 
 TEST_F(FriendListViewTest, RecordsPanelShowsTenRowsAndTheModalUpToAHundred)

@@ -11,24 +11,31 @@
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
 #include "FriendReminders/UI/FriendReminderHelpButton.h"
 #include "FriendReminders/UI/FriendReminderInlineMessage.h"
+#include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
+#include "FriendReminders/UI/FriendReminderRecordsPanel.h"
 #include "FriendReminders/UI/FriendReminderTopPill.h"
 #include "FriendReminders/UI/FriendRemindersContent.h"
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "FriendReminders/UI/FriendRequestCard.h"
 #include "FriendReminders/UI/FriendSettingsToggleRow.h"
-#include "UI/RootTheme.h"
 #include "UI/LanguageSource.h"
+#include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/RenderOutput.h"
+#include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +337,99 @@ TEST_F(FriendPageTest, OutsideTextIsPlain)
     awaitRefresh();
     ASSERT_TRUE(store.errorMessage());
     EXPECT_FALSE(content.helpButton()->toolTip().contains(QStringLiteral("<img")));
+}
+
+// Scrolling the page with the wheel over the composer's date and time, the limit stepper or
+// the record filter moves the page only; a focused date field still takes the wheel. Over
+// the quiet-hours sheet the wheel changes neither time.
+TEST_F(FriendPageTest, TheWheelScrollsThePageAndMovesNoTimeOrLimit)
+{
+    withData();
+    FriendRemindersContent& content = show();
+    page->resize(960, 600);
+    QApplication::setActiveWindow(page.get());
+    drain();
+    auto* area = content.findChild<QScrollArea*>(QStringLiteral("friendRemindersScroll"));
+    ASSERT_NE(area, nullptr);
+    QScrollBar* scroll = area->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    const auto state = [&] {
+        return QStringList{content.scheduledAt().toString(Qt::ISODate),
+                           QString::number(content.permissionCard()->limitStepper()->value()),
+                           QString::number(static_cast<int>(content.recordFilter())),
+                           QString::number(client->sentSettings.size())};
+    };
+    const struct {
+        const char* name;
+        QWidget* control;
+    } cases[] = {
+        {"date", content.composer()->datePicker()},
+        {"time", content.composer()->timePicker()},
+        {"limit stepper", content.permissionCard()->limitStepper()},
+        {"record filter", content.recordsPanel()->picker()},
+    };
+    const QStringList before = state();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        scroll->setValue(0);
+        test::turnWheel(entry.control);
+        test::turnWheel(entry.control);
+        drain();
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(entry.control->hasFocus());
+        EXPECT_GT(scroll->value(), 0) << "the page scrolled";
+    }
+
+    scroll->setValue(0);
+    content.composer()->datePicker()->setFocus(Qt::TabFocusReason);
+    test::turnWheel(content.composer()->datePicker());
+    EXPECT_NE(content.scheduledAt(), clock.now().addSecs(900)) << "the focused field chose";
+    EXPECT_EQ(scroll->value(), 0);
+
+    content.permissionCard()->editQuietHoursButton()->click();
+    FriendQuietHoursEditorModal* editor = content.permissionCard()->quietHoursEditor();
+    ASSERT_NE(editor, nullptr);
+    const int offset = scroll->value();
+    for (FriendQuietTimeField* field : {editor->startField(), editor->endField()}) {
+        const QString text = field->text();
+        test::turnWheel(field->field());
+        EXPECT_EQ(field->text(), text);
+    }
+    EXPECT_EQ(scroll->value(), offset) << "the page under the sheet stayed";
+    editor->cancelButton()->click();
+    drain();
+}
+
+// The 8-second refresh leaves the date and time fields as the user has them, text and cursor;
+// a time chosen elsewhere (a quick time) still shows in them.
+TEST_F(FriendPageTest, ARefreshKeepsTheTimeBeingTyped)
+{
+    withData();
+    FriendRemindersContent& content = show();
+    QApplication::setActiveWindow(page.get());
+    QTimeEdit* time = content.composer()->timePicker();
+    auto* edit = time->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    time->setFocus(Qt::TabFocusReason);
+    edit->setCursorPosition(0);
+    QTest::keyClick(time, Qt::Key_1);
+    const QString typed = edit->text();
+    const int cursor = edit->cursorPosition();
+
+    client->profile.todaySentCount = 4; // the pass publishes something new
+    clock.advance(FriendRemindersRefreshLoop::kInterval);
+    drain();
+    ASSERT_EQ(store.profile()->todaySentCount, 4);
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_EQ(edit->cursorPosition(), cursor);
+    QTest::keyClick(time, Qt::Key_5);
+    EXPECT_EQ(time->time().hour(), 15);
+    EXPECT_EQ(content.scheduledAt().toLocalTime().time().hour(), 15);
+
+    content.composer()->quickTimeButtons()[0]->click(); // in 15 minutes
+    const QDateTime quick = clock.now().addSecs(900).toLocalTime();
+    EXPECT_EQ(time->time(), QTime(quick.time().hour(), quick.time().minute()));
+    EXPECT_EQ(content.composer()->datePicker()->date(), quick.date());
 }
 
 TEST_F(FriendPageTest, PermissionsAndQuietHours)

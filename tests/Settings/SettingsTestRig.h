@@ -117,50 +117,50 @@ public:
                 [this] { calls_ << QStringLiteral("willChange"); });
     }
 
-    void updateStatusIslandMode(StatusIslandMode mode) override
+    bool updateStatusIslandMode(StatusIslandMode mode) override
     {
         record(QStringLiteral("island ") + toRaw(mode));
-        SettingsCommands::updateStatusIslandMode(mode);
+        return SettingsCommands::updateStatusIslandMode(mode);
     }
-    void updateDefaultTodaySortMode(DefaultTodaySortMode mode) override
+    bool updateDefaultTodaySortMode(DefaultTodaySortMode mode) override
     {
         record(QStringLiteral("sort ") + toRaw(mode));
-        SettingsCommands::updateDefaultTodaySortMode(mode);
+        return SettingsCommands::updateDefaultTodaySortMode(mode);
     }
-    void updateLanguage(AppLanguage language) override
+    bool updateLanguage(AppLanguage language) override
     {
         record(QStringLiteral("language ") + toRaw(language));
-        SettingsCommands::updateLanguage(language);
+        return SettingsCommands::updateLanguage(language);
     }
-    void updateFlightRemindersEnabled(bool on) override
+    bool updateFlightRemindersEnabled(bool on) override
     {
         record(QStringLiteral("flights %1").arg(on));
-        SettingsCommands::updateFlightRemindersEnabled(on);
+        return SettingsCommands::updateFlightRemindersEnabled(on);
     }
-    void updateFlightReminderFrequency(FlightReminderFrequency value) override
+    bool updateFlightReminderFrequency(FlightReminderFrequency value) override
     {
         record(QStringLiteral("frequency ") + toRaw(value));
-        SettingsCommands::updateFlightReminderFrequency(value);
+        return SettingsCommands::updateFlightReminderFrequency(value);
     }
-    void updateFlightReminderLeadTime(FlightReminderLeadTime value) override
+    bool updateFlightReminderLeadTime(FlightReminderLeadTime value) override
     {
         record(QStringLiteral("lead ") + toRaw(value));
-        SettingsCommands::updateFlightReminderLeadTime(value);
+        return SettingsCommands::updateFlightReminderLeadTime(value);
     }
-    void updateFlightReminderSoundEnabled(bool on) override
+    bool updateFlightReminderSoundEnabled(bool on) override
     {
         record(QStringLiteral("sound %1").arg(on));
-        SettingsCommands::updateFlightReminderSoundEnabled(on);
+        return SettingsCommands::updateFlightReminderSoundEnabled(on);
     }
-    void updateFlightReminderAtDeadlineEnabled(bool on) override
+    bool updateFlightReminderAtDeadlineEnabled(bool on) override
     {
         record(QStringLiteral("deadline %1").arg(on));
-        SettingsCommands::updateFlightReminderAtDeadlineEnabled(on);
+        return SettingsCommands::updateFlightReminderAtDeadlineEnabled(on);
     }
-    void updateConservativeFlightSilenceEnabled(bool on) override
+    bool updateConservativeFlightSilenceEnabled(bool on) override
     {
         record(QStringLiteral("silence %1").arg(on));
-        SettingsCommands::updateConservativeFlightSilenceEnabled(on);
+        return SettingsCommands::updateConservativeFlightSilenceEnabled(on);
     }
 
 private:

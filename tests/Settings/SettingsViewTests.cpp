@@ -1,4 +1,3 @@
-#include "UI/VellomarkConfirmationDialog.h"
 #include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsPaneButton.h"
 #include "Settings/SettingsPaneSidebar.h"
@@ -8,8 +7,14 @@
 #include "Settings/SettingsTestRig.h"
 #include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "support/BlockedFolder.h"
+#include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,8 +61,12 @@ TEST_F(SettingsViewTest, EachRowWritesThroughItsOwnOperationOnly)
         std::function<void()> act;
         QStringList calls;
     } cases[] = {
-        {"island switch off", [&] { settings.statusIslandSwitch()->click(); }, {"island hidden", "willChange"}},
-        {"island switch on", [&] { settings.statusIslandSwitch()->click(); }, {"island centered", "willChange"}},
+        {"island switch off",
+         [&] { settings.statusIslandSwitch()->click(); },
+         {"island hidden", "willChange"}},
+        {"island switch on",
+         [&] { settings.statusIslandSwitch()->click(); },
+         {"island centered", "willChange"}},
         {"island menu",
          [&] { settings.statusIslandMenu()->popup()->selectOption(1); },
          {"island menuBarOnly", "willChange"}},
@@ -69,9 +78,13 @@ TEST_F(SettingsViewTest, EachRowWritesThroughItsOwnOperationOnly)
         {"sound", [&] { settings.flightSwitch(1)->click(); }, {"sound 0", "willChange"}},
         {"deadline", [&] { settings.flightSwitch(2)->click(); }, {"deadline 0", "willChange"}},
         {"silence", [&] { settings.flightSwitch(3)->click(); }, {"silence 0", "willChange"}},
-        {"lead time", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {"lead fourHours", "willChange"}},
+        {"lead time",
+         [&] { settings.leadTimeMenu()->popup()->selectOption(3); },
+         {"lead fourHours", "willChange"}},
         {"lead time same", [&] { settings.leadTimeMenu()->popup()->selectOption(3); }, {}},
-        {"frequency", [&] { settings.frequencyMenu()->popup()->selectOption(0); }, {"frequency low", "willChange"}},
+        {"frequency",
+         [&] { settings.frequencyMenu()->popup()->selectOption(0); },
+         {"frequency low", "willChange"}},
     };
     for (const auto& entry : cases) {
         rig.calls.clear();
@@ -128,6 +141,99 @@ TEST_F(SettingsViewTest, LanguageChangeRedrawsEveryTextAndDropsTheMessages)
     rig.calls.clear();
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentCentre(1));
     EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+// Scrolling the panes with the wheel moves the page and never a setting; a menu that has the
+// keyboard focus still takes the wheel.
+TEST_F(SettingsViewTest, TheWheelScrollsThePanesAndChoosesOnlyInAFocusedMenu)
+{
+    SettingsView& settings = open(SettingsPane::General);
+    settings.resize(settings.minimumSize());
+    QApplication::setActiveWindow(&settings);
+    const auto menuIndex = [](SettingsMenuButton* menu) { return menu->popup()->currentIndex(); };
+    const struct {
+        const char* name;
+        SettingsPane pane;
+        std::function<QWidget*()> control;
+        std::function<int()> value;
+        bool menu;
+    } cases[] = {
+        {"island position", SettingsPane::General, [&] { return settings.statusIslandMenu()->popup(); },
+         [&] { return menuIndex(settings.statusIslandMenu()); }, true},
+        {"default sorting", SettingsPane::General, [&] { return settings.sortMenu()->popup(); },
+         [&] { return menuIndex(settings.sortMenu()); }, true},
+        {"language", SettingsPane::General, [&] { return settings.languagePicker(); },
+         [&] { return settings.languagePicker()->selectedIndex(); }, false},
+        {"lead time", SettingsPane::Flight, [&] { return settings.leadTimeMenu()->popup(); },
+         [&] { return menuIndex(settings.leadTimeMenu()); }, true},
+        {"frequency", SettingsPane::Flight, [&] { return settings.frequencyMenu()->popup(); },
+         [&] { return menuIndex(settings.frequencyMenu()); }, true},
+    };
+    QScrollBar* scroll = settings.detailArea()->verticalScrollBar();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        settings.setSelectedSection(entry.pane);
+        QApplication::processEvents();
+        ASSERT_GT(scroll->maximum(), 0) << "the pane is taller than the window";
+        const AppSettings before = rig.settingsStore.settings();
+        const int value = entry.value();
+        rig.calls.clear();
+        scroll->setValue(0);
+        test::turnWheel(entry.control());
+        EXPECT_GT(scroll->value(), 0) << "the pane scrolled";
+        EXPECT_EQ(entry.value(), value);
+        EXPECT_TRUE(rig.calls.isEmpty());
+        EXPECT_EQ(rig.settingsStore.settings(), before);
+        if (!entry.menu) {
+            continue;
+        }
+        scroll->setValue(0);
+        entry.control()->setFocus(Qt::TabFocusReason);
+        test::turnWheel(entry.control());
+        EXPECT_NE(entry.value(), value) << "a focused menu chose";
+        EXPECT_FALSE(rig.calls.isEmpty());
+        EXPECT_EQ(scroll->value(), 0);
+        entry.control()->clearFocus();
+    }
+}
+
+// A change that cannot be saved shows the previous value again and a message in the
+// interface language; the next change that is saved takes the message away.
+TEST_F(SettingsViewTest, AChangeThatCannotBeSavedShowsThePreviousValueAndSaysSo)
+{
+    const struct {
+        AppLanguage language;
+        const char* message;
+    } cases[] = {
+        {AppLanguage::English, "This change could not be saved. The previous setting is kept."},
+        {AppLanguage::Chinese, "此更改未能保存，已恢复原设置。"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.message);
+        ASSERT_TRUE(rig.settingsStore.updateLanguage(entry.language));
+        SettingsView& settings = open(SettingsPane::General);
+        const AppSettings before = rig.settingsStore.settings();
+        const QString islandTitle = settings.statusIslandMenu()->selectedTitle();
+        EXPECT_FALSE(settings.saveNotice()->isVisibleTo(&settings));
+        {
+            const test::BlockedFolder blocked(QFileInfo(rig.defaults->filePath()).absolutePath());
+            ASSERT_TRUE(blocked.isBlocked());
+            settings.statusIslandMenu()->popup()->selectOption(1);
+            EXPECT_EQ(settings.statusIslandMenu()->selectedTitle(), islandTitle);
+            EXPECT_EQ(settings.statusIslandMenu()->popup()->currentIndex(), 0);
+            settings.statusIslandSwitch()->click();
+            EXPECT_TRUE(settings.statusIslandSwitch()->isOn());
+            settings.flightSwitch(1)->click();
+            EXPECT_TRUE(settings.flightSwitch(1)->isOn());
+            EXPECT_EQ(rig.settingsStore.settings(), before);
+            EXPECT_TRUE(settings.saveNotice()->isVisibleTo(&settings));
+            EXPECT_EQ(settings.saveNotice()->text(), QString::fromUtf8(entry.message));
+        }
+        settings.sortMenu()->popup()->selectOption(1);
+        EXPECT_FALSE(settings.saveNotice()->isVisibleTo(&settings));
+        EXPECT_EQ(rig.settingsStore.settings().defaultTodaySortMode, DefaultTodaySortMode::Due);
+        ASSERT_TRUE(rig.settingsStore.updateDefaultTodaySortMode(DefaultTodaySortMode::Priority));
+    }
 }
 
 TEST_F(SettingsViewTest, ClearEmptiesTheTaskListAfterConfirmationOnly)

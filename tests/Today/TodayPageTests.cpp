@@ -1,7 +1,7 @@
 #include "AgentMonitoring/AgentRunStore.h"
-#include "Core/NotificationHub.h"
-#include "UI/VellomarkModalShell.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Core/LocalSettingsStore.h"
+#include "Core/NotificationHub.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentSourceToolbar.h"
 #include "Today/CalendarSourceToolbar.h"
@@ -18,13 +18,17 @@
 #include "Today/TodayListView.h"
 #include "TodayActionFakes.h"
 #include "UI/SheetPresenter.h"
+#include "UI/VellomarkModalShell.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +71,10 @@ protected:
                                        services->flights,
                                        services->clock,
                                        [this](const QString& source) { captureSources.append(source); },
-                                       [this](DefaultTodaySortMode mode) { storedSortModes.push_back(mode); },
+                                       [this](DefaultTodaySortMode mode) {
+                                           storedSortModes.push_back(mode);
+                                           return sortModeSaves;
+                                       },
                                        [calendar] { return calendar; },
                                        language};
         auto page = std::make_unique<TodayListView>(std::move(pageServices));
@@ -87,6 +94,7 @@ protected:
     ui::LanguageSource language;
     QStringList captureSources;
     std::vector<DefaultTodaySortMode> storedSortModes;
+    bool sortModeSaves = true;
 };
 
 TEST_F(TodayPageTest, ATaskCreatedInTheEditorIsInTheDatabaseAfterARestart)
@@ -170,6 +178,13 @@ TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds
     page->chooseSortMode(DefaultTodaySortMode::Created);
     EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Sorted By created time."));
     EXPECT_EQ(storedSortModes, std::vector<DefaultTodaySortMode>{DefaultTodaySortMode::Created});
+    // A sort mode that cannot be saved is taken back and says so.
+    sortModeSaves = false;
+    page->chooseSortMode(DefaultTodaySortMode::Due);
+    EXPECT_EQ(page->sortMode(), DefaultTodaySortMode::Created);
+    EXPECT_EQ(page->header()->sortMenu()->currentIndex(), 2);
+    EXPECT_EQ(page->feedbackBar()->message(), LocalSettingsStore::notSavedMessage(AppLanguage::English));
+    sortModeSaves = true;
     services->clock.advance(2s);
     EXPECT_FALSE(page->feedbackBar()->isVisible());
 
@@ -202,6 +217,47 @@ TEST_F(TodayPageTest, TheAgentTabAndItsNotificationMarkUnreadRemindersRead)
     runs.updateReminderState(run.id, AgentRunReminderState::Unread);
     services->clock.advance(15s);
     EXPECT_TRUE(runs.reminderRuns(AgentRunReminderState::Unread).isEmpty());
+}
+
+// A wheel over the header's sort menu scrolls the list and sorts nothing; over the editor's
+// choices it changes none of them, and the page under the sheet stays where it was.
+TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
+{
+    TodoTaskList tasks;
+    for (int index = 0; index < 30; ++index) {
+        tasks.append(todayTask(QStringLiteral("Task %1").arg(index)));
+    }
+    start(tasks);
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    QComboBox* sort = page->header()->sortMenu();
+    const int sortIndex = sort->currentIndex();
+
+    test::turnWheel(sort);
+    EXPECT_EQ(sort->currentIndex(), sortIndex);
+    EXPECT_TRUE(storedSortModes.empty());
+    EXPECT_FALSE(sort->hasFocus());
+    EXPECT_GT(scroll->value(), 0) << "the list scrolled";
+
+    const int offset = scroll->value();
+    page->header()->createButton()->click();
+    TaskEditorSheet* editor = editorOf(*page);
+    ASSERT_NE(editor, nullptr);
+    TaskEditorPrioritySelector* priority = editor->prioritySelector();
+    const TodoTaskPriority chosen = priority->priority();
+    test::turnWheel(priority);
+    test::turnWheel(priority, 1);
+    EXPECT_EQ(priority->priority(), chosen);
+    editor->dueSelector()->chooseButton()->click();
+    QDateTimeEdit* picker = editor->dueSelector()->popover().picker;
+    ASSERT_NE(picker, nullptr);
+    const QDateTime due = picker->dateTime();
+    test::turnWheel(picker);
+    EXPECT_EQ(picker->dateTime(), due);
+    EXPECT_EQ(editor->dueSelector()->dueAt(), due.toUTC());
+    EXPECT_EQ(scroll->value(), offset) << "the page under the sheet did not move";
 }
 
 TEST_F(TodayPageTest, TheTerminationRequestClosesTheEditorWithoutSaving)

@@ -59,9 +59,16 @@ FriendContactRow::FriendContactRow(const FriendConnection& contact, bool isSelec
 
 FriendContactRow::FriendContactRow(Variant variant, const FriendConnection& contact, bool isSelected,
                                    Actions actions, QWidget* parent)
-    : QWidget(parent), contact_(contact), actions_(std::move(actions))
+    : QWidget(parent), contact_(contact), isSelected_(isSelected),
+      language_(ui::LanguageSource::shared().copy().language), actions_(std::move(actions))
 {
     build(variant, isSelected);
+}
+
+bool FriendContactRow::shows(const FriendConnection& contact, bool isSelected) const
+{
+    return contact == contact_ && isSelected == isSelected_ &&
+           language_ == ui::LanguageSource::shared().copy().language;
 }
 
 QStringList FriendContactRow::texts() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AppLanguage.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 
 #include <QWidget>
@@ -36,6 +37,9 @@ public:
                      QWidget* parent = nullptr);
 
     const FriendConnection& contact() const { return contact_; }
+    // Whether the row shows `contact` with this selection in the current language, so a
+    // refresh can keep it.
+    bool shows(const FriendConnection& contact, bool isSelected) const;
     // The buttons the row shows, in order (icon buttons, or Accept and Reject, or Cancel).
     QList<QAbstractButton*> buttons() const { return buttons_; }
     // The texts of the row as shown: name, subtitle, the two badges, today, state word.
@@ -53,6 +57,8 @@ private:
     QWidget* buildActions(Variant variant, bool isSelected, QWidget* parent);
 
     FriendConnection contact_;
+    bool isSelected_ = false;
+    AppLanguage language_;
     Actions actions_;
     int hairlineIndent_ = 0;
     QList<QAbstractButton*> buttons_;

@@ -7,12 +7,15 @@
 #include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
 #include "UI/Fonts.h"
+#include "UI/KeptRows.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellomark {
 
@@ -132,17 +135,23 @@ void FriendContactsPanel::refresh()
     const AppCopy copy = ui::LanguageSource::shared().copy();
     showFriendContactChips(chips_, binding_.filter ? binding_.filter() : FriendContactFilter::all,
                            store_->contacts(), store_->requests());
-    // The rows go later: one may be sending the click being handled.
-    removeLayoutItemsLater(rows_);
     const QList<FriendConnection> contacts = filteredContacts();
     const QSet<QString> selection =
         binding_.selectedContactIDs ? binding_.selectedContactIDs() : QSet<QString>{};
     empty_->setVisible(contacts.isEmpty());
-    for (qsizetype i = 0; i < contacts.size() && i < kMaxRows; ++i) {
-        const FriendConnection& contact = contacts[i];
-        rows_->addWidget(new FriendContactRow(contact, selection.contains(contact.connectionID),
-                                              friendContactRowActions(store_, binding_, contact), this));
-    }
+    // Only the rows whose contact or selection changed are built again.
+    ui::keepRows(
+        rows_, static_cast<int>(std::min<qsizetype>(contacts.size(), kMaxRows)),
+        [&](QWidget* row, int index) {
+            auto* contactRow = qobject_cast<FriendContactRow*>(row);
+            const FriendConnection& contact = contacts[index];
+            return contactRow && contactRow->shows(contact, selection.contains(contact.connectionID));
+        },
+        [&](int index) -> QWidget* {
+            const FriendConnection& contact = contacts[index];
+            return new FriendContactRow(contact, selection.contains(contact.connectionID),
+                                        friendContactRowActions(store_, binding_, contact), this);
+        });
     link_->setTexts(copy.pick("View all contacts", "查看全部联系人"),
                     QStringLiteral("(%1)").arg(contacts.size()));
 }

@@ -6,6 +6,7 @@
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/TextLabel.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,6 +16,7 @@ namespace vellomark {
 FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent)
     : QWidget(parent)
 {
+    ui::wheelScrollsPage(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

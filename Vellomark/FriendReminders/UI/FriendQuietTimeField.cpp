@@ -4,6 +4,7 @@
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title,
     titleLabel->setText(std::move(title));
     column->addWidget(titleLabel);
     field_ = new QLineEdit(this);
+    ui::wheelScrollsPage(field_);
     field_->setPlaceholderText(QStringLiteral("22:00"));
     field_->setAlignment(Qt::AlignCenter);
     field_->setFont(ui::systemFont(18, ui::FontWeight::bold, ui::FontDesign::rounded));

@@ -16,6 +16,7 @@
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -123,6 +124,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
         picker->setStyleSheet(pickerStyle());
         picker->setFont(ui::systemFont(14, ui::FontWeight::semibold));
         picker->setMinimumDateTime(QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
+        ui::wheelScrollsPage(picker);
         layout->addWidget(picker);
         return box;
     };
@@ -202,6 +204,8 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
 void FriendReminderComposerPanel::pickScheduledAt(const QDateTime& local)
 {
     if (callbacks_.setScheduledAt && local.isValid()) {
+        // The fields already show it: the page's answer leaves them as the user has them.
+        shownScheduledAt_ = local.toUTC();
         callbacks_.setScheduledAt(local.toUTC());
     }
 }
@@ -233,7 +237,10 @@ void FriendReminderComposerPanel::refresh()
     counter_->setText(FriendReminderComposerLimits::counterText(inputs_.message));
     counter_->setColor(overLimit ? RootTheme::destructive() : RootTheme::secondaryText());
 
-    if (inputs_.scheduledAt.isValid()) {
+    // The date and time fields are set only when the time changed elsewhere (a quick time,
+    // a sent reminder): a refresh of the page never resets what the user is typing there.
+    if (inputs_.scheduledAt.isValid() && inputs_.scheduledAt != shownScheduledAt_) {
+        shownScheduledAt_ = inputs_.scheduledAt;
         const QDateTime local = inputs_.scheduledAt.toLocalTime();
         const QSignalBlocker blockDate(date_);
         const QSignalBlocker blockTime(time_);

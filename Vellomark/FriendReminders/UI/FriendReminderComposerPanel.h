@@ -82,6 +82,8 @@ private:
     Callbacks callbacks_;
     Inputs inputs_;
     QStringList chipIDs_;
+    // The time the date and time fields show (in UTC).
+    QDateTime shownScheduledAt_;
 
     QWidget* chipRow_ = nullptr;
     QToolButton* add_ = nullptr;

@@ -173,7 +173,13 @@ void FriendReminderContactsModal::refresh()
     shell_->setFields(shellFields(copy, shown_.size()));
     list_->setVisible(!shown_.isEmpty());
     empty_->setVisible(shown_.isEmpty());
-    list_->reload(static_cast<int>(shown_.size()));
+    const QSet<QString> selection =
+        binding_.selectedContactIDs ? binding_.selectedContactIDs() : QSet<QString>{};
+    list_->reload(static_cast<int>(shown_.size()), [&](QWidget* row, int index) {
+        auto* contactRow = qobject_cast<FriendContactRow*>(row);
+        const FriendConnection& contact = shown_[index];
+        return contactRow && contactRow->shows(contact, selection.contains(contact.connectionID));
+    });
     // Over the scroll bar the header keeps the room the rows lose to it.
     const bool scrolls = shown_.size() * kRowHeight > list_->height();
     header_->setTrailingInset(scrolls ? list_->verticalScrollBar()->sizeHint().width() : 0);

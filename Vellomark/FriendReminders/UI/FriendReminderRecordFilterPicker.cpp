@@ -5,6 +5,7 @@
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
+#include "UI/WheelScrollsPage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@ FriendReminderRecordFilterPicker::FriendReminderRecordFilterPicker(
 {
     setFixedSize(276, 24);
     setCursor(Qt::PointingHandCursor);
+    ui::wheelScrollsPage(this);
     setAccessibleName(QStringLiteral("Reminder direction filter"));
 }
 

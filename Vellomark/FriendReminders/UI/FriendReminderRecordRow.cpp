@@ -32,10 +32,26 @@ FriendReminderRecordRow::FriendReminderRecordRow(const FriendReminderRecord& rec
 FriendReminderRecordRow::FriendReminderRecordRow(Variant variant, const FriendReminderRecord& record,
                                                  bool isAddedToToday, const QDateTime& now, Actions actions,
                                                  QWidget* parent)
-    : QWidget(parent), record_(record), action_(friendReminderRecordAction(record, isAddedToToday)),
-      actions_(std::move(actions))
+    : QWidget(parent), record_(record), isAddedToToday_(isAddedToToday),
+      action_(friendReminderRecordAction(record, isAddedToToday)), actions_(std::move(actions))
 {
     build(variant, now);
+}
+
+QStringList FriendReminderRecordRow::timeTexts(const QDateTime& now) const
+{
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    return {FriendReminderDateMath::shortDateTime(record_.scheduledAt ? record_.scheduledAt : record_.dueAt,
+                                                  copy, now),
+            FriendReminderRecordState::title(record_, copy, now),
+            friendToneColor(FriendReminderRecordState::tone(record_, now)).name(QColor::HexArgb),
+            FriendDirectionBadge::text(record_, copy)};
+}
+
+bool FriendReminderRecordRow::shows(const FriendReminderRecord& record, bool isAddedToToday,
+                                    const QDateTime& now) const
+{
+    return record == record_ && isAddedToToday == isAddedToToday_ && timeTexts(now) == shownTimeTexts_;
 }
 
 void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
@@ -93,6 +109,7 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     row->addWidget(actionCell);
 
     texts_ = {direction->text(), ui::singleLineText(record_.displayName), record_.message, time, state};
+    shownTimeTexts_ = timeTexts(now);
 }
 
 QWidget* FriendReminderRecordRow::buildActions(Variant variant)

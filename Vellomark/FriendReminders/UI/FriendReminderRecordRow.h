@@ -32,6 +32,8 @@ public:
                             Actions actions, QWidget* parent = nullptr);
 
     const FriendReminderRecord& record() const { return record_; }
+    // Whether the row shows `record` as it would be built now, so a refresh can keep it.
+    bool shows(const FriendReminderRecord& record, bool isAddedToToday, const QDateTime& now) const;
     FriendReminderRecordAction action() const { return action_; }
     // The buttons of the action cell, in order (none for the check mark and "-").
     QList<QAbstractButton*> buttons() const { return buttons_; }
@@ -51,12 +53,17 @@ private:
     void build(Variant variant, const QDateTime& now);
     QWidget* buildActions(Variant variant);
 
+    // The time and state texts of `now`, in the current language.
+    QStringList timeTexts(const QDateTime& now) const;
+
     FriendReminderRecord record_;
+    bool isAddedToToday_ = false;
     FriendReminderRecordAction action_;
     Actions actions_;
     int hairlineIndent_ = 0;
     QList<QAbstractButton*> buttons_;
     QStringList texts_;
+    QStringList shownTimeTexts_;
     QString actionToolTip_;
 };
 

@@ -226,7 +226,15 @@ void FriendReminderRecordsModal::refresh()
         [filter](const AppCopy& language) { return friendReminderRecordFilterEmptyText(filter, language); });
     list_->setVisible(!shown_.isEmpty());
     empty_->setVisible(shown_.isEmpty());
-    list_->reload(static_cast<int>(shown_.size()));
+    Clock& clock = services_.task.clock ? *services_.task.clock : SystemClock::shared();
+    const QDateTime now = clock.now();
+    list_->reload(static_cast<int>(shown_.size()), [&](QWidget* row, int index) {
+        auto* recordRow = qobject_cast<FriendReminderRecordRow*>(row);
+        const FriendReminderRecord& record = shown_[index];
+        const bool added = services_.task.taskStore &&
+                           FriendReminderTaskSaver::isAddedToToday(*services_.task.taskStore, record);
+        return recordRow && recordRow->shows(record, added, now);
+    });
     // Over the scroll bar the header keeps the room the rows lose to it.
     const bool scrolls = shown_.size() * kRowHeight > list_->height();
     header_->setTrailingInset(scrolls ? list_->verticalScrollBar()->sizeHint().width() : 0);

@@ -10,6 +10,7 @@
 #include "FriendReminders/UI/FriendReminderRecordsHeader.h"
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
 #include "UI/Fonts.h"
+#include "UI/KeptRows.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
@@ -159,27 +160,35 @@ void FriendReminderRecordsPanel::refresh()
     picker_->setInputs(filter, store_->records());
     emptyLine_->setText(
         [filter](const AppCopy& copy) { return friendReminderRecordFilterEmptyText(filter, copy); });
-    // The rows go later: one may be sending the click being handled.
-    removeLayoutItemsLater(rows_);
     const QList<FriendReminderRecord> records = shownRecords();
     empty_->setVisible(records.isEmpty());
     Clock& clock = services_.task.clock ? *services_.task.clock : SystemClock::shared();
     const QDateTime now = clock.now();
     const QPointer<FriendReminderRecordsPanel> self(this);
-    for (const FriendReminderRecord& record : records) {
-        const bool added = services_.task.taskStore &&
-                           FriendReminderTaskSaver::isAddedToToday(*services_.task.taskStore, record);
-        rows_->addWidget(new FriendReminderRecordRow(
-            record, added, now,
-            friendRecordRowActions(store_, services_, record,
-                                   [self, record] {
-                                       if (self) {
-                                           self->notice_->hide();
-                                           self->editor_->open(self->window(), record);
-                                       }
-                                   }),
-            this));
-    }
+    const auto added = [this](const FriendReminderRecord& record) {
+        return services_.task.taskStore &&
+               FriendReminderTaskSaver::isAddedToToday(*services_.task.taskStore, record);
+    };
+    // Only the rows whose record (or what it shows at this time) changed are built again.
+    ui::keepRows(
+        rows_, static_cast<int>(records.size()),
+        [&](QWidget* row, int index) {
+            auto* recordRow = qobject_cast<FriendReminderRecordRow*>(row);
+            return recordRow && recordRow->shows(records[index], added(records[index]), now);
+        },
+        [&](int index) -> QWidget* {
+            const FriendReminderRecord& record = records[index];
+            return new FriendReminderRecordRow(record, added(record), now,
+                                               friendRecordRowActions(store_, services_, record,
+                                                                      [self, record] {
+                                                                          if (self) {
+                                                                              self->notice_->hide();
+                                                                              self->editor_->open(
+                                                                                  self->window(), record);
+                                                                          }
+                                                                      }),
+                                               this);
+        });
     link_->setTexts(ui::LanguageSource::shared().copy().pick("View all records", "查看全部记录"));
 }
 
