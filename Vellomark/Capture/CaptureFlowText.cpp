@@ -66,6 +66,12 @@ bool mentionsScreenRecording(const QString& message)
     return message.contains(QStringLiteral("Screen Recording"), Qt::CaseInsensitive);
 }
 
+bool suggestsPasteText(const QString& message)
+{
+    return message.contains(QStringLiteral("Paste Text"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral(u"粘贴文本"));
+}
+
 bool hasLowConfidence(const OCRResult& result)
 {
     for (const OCRTextBlock& block : result.blocks) {

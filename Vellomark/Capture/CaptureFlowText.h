@@ -35,6 +35,9 @@ FailureDescription describe(const std::exception_ptr& failure);
 bool isCancellation(const QString& message);
 // The message names the Screen Recording permission (any letter case).
 bool mentionsScreenRecording(const QString& message);
+// The message sends the user to Paste Text (an empty or a too slow recognition), in either
+// language.
+bool suggestsPasteText(const QString& message);
 // At least one line was read with a confidence below the threshold.
 bool hasLowConfidence(const OCRResult& result);
 

@@ -454,6 +454,12 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
     connect(reviewSheet_, &ui::SheetPresenter::dismissed, this, [this, id = current.id](bool) {
         if (ocrReviewSession_ && ocrReviewSession_->id == id) {
             ocrReviewSession_.reset();
+            // A review closed without a result (Escape) ends the run as Cancel does; an
+            // extraction still under way answers into nothing. After a successful extraction
+            // the sheet closes itself with the page already confirming.
+            if (status_ == Status::reviewing || status_ == Status::extracting) {
+                status_ = Status::idle;
+            }
         }
         reviewSheet_ = nullptr;
         refresh();

@@ -64,6 +64,15 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
         row->addWidget(privacy);
         privacy_ = privacy;
     }
+    if (actions_.onPasteText) {
+        auto* paste = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), footer);
+        paste->setLocalizedText([](const AppCopy& copy) { return copy.pick("Paste Text", "粘贴文本"); },
+                                language);
+        paste->setSymbol(QStringLiteral("doc.on.clipboard"));
+        connect(paste, &QAbstractButton::clicked, this, [this] { actions_.onPasteText(); });
+        row->addWidget(paste);
+        paste_ = paste;
+    }
     row->addStretch(1);
     auto* close = new VellomarkModalButton(VellomarkModalButtonKind::quiet, QString(), footer);
     close->setLocalizedText([](const AppCopy& copy) { return copy.pick("Close", "关闭"); }, language);

@@ -4,6 +4,8 @@
 #include "UI/VellomarkModalShell.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
@@ -28,6 +30,7 @@ FloatingCapturePanel::~FloatingCapturePanel() = default;
 
 void FloatingCapturePanel::setContent(QWidget* content)
 {
+    guard_ = nullptr;
     if (content_ != nullptr) {
         content_->hide();
         content_->deleteLater();
@@ -57,6 +60,22 @@ void FloatingCapturePanel::refreshShape()
     clearMask();
 }
 
+void FloatingCapturePanel::prepareContent(QSize size)
+{
+    if (content_ == nullptr) {
+        return;
+    }
+    content_->resize(size);
+    // Layout requests of the new views are otherwise handled only on the next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (content_->layout() != nullptr) {
+        content_->layout()->activate();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The first drawing of a view (text shaping, glyphs, symbols) is the slow one: do it here.
+    static_cast<void>(content_->grab());
+}
+
 void FloatingCapturePanel::closeForOwner()
 {
     closingForOwner_ = true;
@@ -64,8 +83,17 @@ void FloatingCapturePanel::closeForOwner()
     closingForOwner_ = false;
 }
 
+void FloatingCapturePanel::setCloseGuard(std::function<bool()> guard)
+{
+    guard_ = std::move(guard);
+}
+
 void FloatingCapturePanel::closeEvent(QCloseEvent* event)
 {
+    if (!closingForOwner_ && guard_ && !guard_()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (!closingForOwner_) {
         emit closedByUser();

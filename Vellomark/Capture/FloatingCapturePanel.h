@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace vellomark {
 
 // The one window of the floating capture road: frameless, above other windows, on every
@@ -12,7 +14,7 @@ namespace vellomark {
 // modal frame, so it looks right without a compositor.
 //
 // The owner replaces the content and closes the panel; `closedByUser` fires when the window
-// closes any other way (the window manager's close).
+// closes any other way (the window manager's close), which the close guard may refuse first.
 class FloatingCapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +26,15 @@ public:
     QWidget* content() const { return content_; }
     // Recuts the window to the visible modal card (after the content changed its stage).
     void refreshShape();
+    // Lays the content out at `size` and draws it once off the screen before the window takes
+    // that size, so that the window never shows a content not yet laid out or drawn (a plain
+    // white block) when it appears or grows.
+    void prepareContent(QSize size);
     // Closes the window for the owner; `closedByUser` does not fire.
     void closeForOwner();
+    // Asked before the window closes any other way; returning false keeps it open. Replacing
+    // the content drops it.
+    void setCloseGuard(std::function<bool()> guard);
 
 signals:
     void closedByUser();
@@ -36,6 +45,7 @@ protected:
 
 private:
     QPointer<QWidget> content_;
+    std::function<bool()> guard_;
     bool closingForOwner_ = false;
 };
 

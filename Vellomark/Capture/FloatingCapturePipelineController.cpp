@@ -6,6 +6,7 @@
 #include "Capture/FloatingCapturePanel.h"
 #include "Capture/FloatingCaptureProgressView.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
+#include "Capture/ManualTextCaptureSheet.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TextMetrics.h"
 
@@ -145,9 +146,11 @@ void FloatingCapturePipelineController::showPanel(QSize size, std::optional<quin
             }
         });
     }
+    panel_->setContent(content);
+    panel_->prepareContent(size);
     panel_->setGeometry(rect);
     panel_->setFixedSize(size);
-    panel_->setContent(content);
+    panel_->refreshShape();
     bringPanelForward();
     emit panelContentShown();
 }
@@ -179,6 +182,13 @@ void FloatingCapturePipelineController::showErrorPanel(const QString& message, c
         }
     };
     actions.openScreenRecordingSettings = services_.openScreenRecordingSettings;
+    if (CaptureFlowText::suggestsPasteText(message)) {
+        actions.onPasteText = [self, source, displayID] {
+            if (self) {
+                self->showPasteTextPanel(source, displayID);
+            }
+        };
+    }
     showPanel(kErrorSize, displayID,
               new FloatingCaptureErrorView(message, CaptureFlowText::mentionsScreenRecording(message),
                                            std::move(actions), *services_.review.telemetry, language_));
@@ -197,12 +207,50 @@ void FloatingCapturePipelineController::showReviewPanel(std::optional<quint32> d
         },
         language_);
     showPanel(kReviewSize, displayID, flow);
+    const QPointer<FloatingCaptureReviewFlowView> guardedFlow(flow);
+    panel_->setCloseGuard(
+        [guardedFlow] { return guardedFlow == nullptr || guardedFlow->requestWindowClose(); });
     const QPointer<FloatingCapturePanel> panel(panel_);
     connect(flow, &FloatingCaptureReviewFlowView::stageChanged, panel_, [panel] {
         if (panel) {
             panel->refreshShape();
         }
     });
+}
+
+void FloatingCapturePipelineController::showPasteTextPanel(const QString& source,
+                                                           std::optional<quint32> displayID)
+{
+    const QPointer<FloatingCapturePipelineController> self(this);
+    auto text = std::make_shared<QString>();
+    auto sheet = std::make_shared<QPointer<ManualTextCaptureSheet>>();
+    auto* view = new ManualTextCaptureSheet(
+        QString(), [text](const QString& changed) { *text = changed; },
+        [self, text, sheet, source, displayID] {
+            if (!self) {
+                return;
+            }
+            // The review takes the panel's place; the sheet must not close the panel after.
+            if (*sheet != nullptr) {
+                (*sheet)->setDismissAction(nullptr);
+            }
+            const QString trimmed = trimmedText(*text);
+            if (trimmed.isEmpty()) {
+                self->showErrorPanel(CaptureFlowText::noTextMessage(self->language_.copy()), source,
+                                     displayID);
+                return;
+            }
+            self->showReviewPanel(displayID,
+                                  OCRReviewSession{QUuid::createUuid(), trimmed, std::nullopt, true});
+        },
+        language_);
+    *sheet = view;
+    view->setDismissAction([self] {
+        if (self) {
+            self->closePanel();
+        }
+    });
+    showPanel(kPasteTextSize, displayID, view);
 }
 
 void FloatingCapturePipelineController::closePanel()

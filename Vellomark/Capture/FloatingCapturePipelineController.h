@@ -30,6 +30,7 @@ public:
     static constexpr QSize kProgressSize{320, 148};
     static constexpr QSize kErrorSize{460, 300};
     static constexpr QSize kReviewSize{1100, 700};
+    static constexpr QSize kPasteTextSize{640, 460};
 
     FloatingCapturePipelineController(CapturePipelineServices services,
                                       std::shared_ptr<ScreenSnapshotSource> screens,
@@ -61,6 +62,7 @@ private:
     void showPanel(QSize size, std::optional<quint32> displayID, QWidget* content);
     void showErrorPanel(const QString& message, const QString& source, std::optional<quint32> displayID);
     void showReviewPanel(std::optional<quint32> displayID, const OCRReviewSession& session);
+    void showPasteTextPanel(const QString& source, std::optional<quint32> displayID);
     void closePanel();
     void bringPanelForward();
 

@@ -57,6 +57,23 @@ TaskConfirmationView* FloatingCaptureReviewFlowView::confirmationView() const
     return confirmationView_;
 }
 
+bool FloatingCaptureReviewFlowView::requestWindowClose()
+{
+    if (confirmationView_ != nullptr) {
+        if (confirmationView_->allowsInteractiveDismiss()) {
+            return true;
+        }
+        confirmationView_->requestDiscardConfirmation();
+        return false;
+    }
+    if (reviewSheet_ != nullptr) {
+        // Once the window's close has been refused: the cancellation closes the panel.
+        QMetaObject::invokeMethod(reviewSheet_.data(), &OCRReviewSheet::cancel, Qt::QueuedConnection);
+        return false;
+    }
+    return true;
+}
+
 void FloatingCaptureReviewFlowView::openTextConfirmation(const QString& text,
                                                          const std::optional<OCRResult>& ocrResult,
                                                          bool createdFromManualText)

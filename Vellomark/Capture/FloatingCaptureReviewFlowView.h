@@ -34,6 +34,12 @@ public:
     const std::optional<TaskConfirmationSession>& confirmationSession() const { return confirmationSession_; }
     const std::optional<QString>& lastOCRTextForRetry() const { return lastOCRTextForRetry_; }
 
+    // The window holding the flow is closed by other means than the flow's own controls (the
+    // window manager's close). Returns whether it may close at once, which it may only while
+    // the confirmation holds no drafts; otherwise it goes as the shown sheet's close control:
+    // the review is cancelled, the confirmation asks whether to discard its drafts.
+    bool requestWindowClose();
+
     // The sheet on show; null in the other stage.
     OCRReviewSheet* reviewSheet() const;
     TaskConfirmationView* confirmationView() const;

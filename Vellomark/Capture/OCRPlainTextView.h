@@ -16,6 +16,19 @@ public:
     // Replaces the text only when it differs, without reporting an edit.
     void setTextFromBinding(const QString& text);
 
+    // Where each logical line (the pieces between line breaks, numbered from 1) begins on
+    // screen: the rectangle of its first display line, in the viewport's coordinates. Only
+    // lines at or below the top of the viewport, up to its bottom; a break that does not
+    // start a new display line gives no place but still counts.
+    struct LinePlace {
+        int number = 0;
+        QRectF firstLine;
+    };
+    QList<LinePlace> visibleLinePlaces() const;
+
+    // The characters that end a logical line.
+    static bool isLineBreak(QChar character);
+
 signals:
     void edited(const QString& text);
 

@@ -8,6 +8,7 @@
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkTheme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -21,8 +22,6 @@ constexpr qreal kCornerRadius = 12;
 constexpr int kNumberWidth = 28;
 constexpr int kGutterSideInset = 10;
 constexpr int kGutterWidth = kNumberWidth + 2 * kGutterSideInset + 1;
-constexpr qreal kGutterTopInset = 22;
-constexpr qreal kNumberSpacing = 12;
 constexpr int kTextInset = 16;
 constexpr int kPlaceholderHorizontalInset = 20;
 constexpr int kPlaceholderVerticalInset = 24;
@@ -52,6 +51,14 @@ OCRReviewEditor::OCRReviewEditor(const QString& placeholder, qreal minHeight, QW
         refresh();
         emit edited(text);
     });
+    // The numbers follow the lines when the text scrolls or is laid out anew.
+    connect(textView_, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (dy != 0) {
+            update();
+        }
+    });
+    connect(textView_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { update(); });
     setMinimumHeight(static_cast<int>(std::ceil(minHeight_)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusProxy(textView_);
@@ -83,21 +90,25 @@ int OCRReviewEditor::lineCount(const QString& text)
 {
     int lines = 1;
     for (const QChar character : text) {
-        switch (character.unicode()) {
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x85:
-        case 0x2028:
-        case 0x2029:
+        if (OCRPlainTextView::isLineBreak(character)) {
             ++lines;
-            break;
-        default:
-            break;
         }
     }
     return lines;
+}
+
+QList<QPair<int, QRectF>> OCRReviewEditor::lineNumberPlaces() const
+{
+    QList<QPair<int, QRectF>> places;
+    const QFontMetricsF metrics(numberFont());
+    const QPointF origin = textView_->viewport()->mapTo(this, QPoint(0, 0));
+    for (const OCRPlainTextView::LinePlace& place : textView_->visibleLinePlaces()) {
+        // The number sits on the middle of its line's first display line.
+        const qreal middle = origin.y() + place.firstLine.center().y();
+        places.append({place.number, QRectF(kGutterSideInset, middle - metrics.height() / 2, kNumberWidth,
+                                            metrics.height())});
+    }
+    return places;
 }
 
 QSize OCRReviewEditor::sizeHint() const
@@ -141,16 +152,14 @@ void OCRReviewEditor::paintEvent(QPaintEvent*)
                      ui::withOpacity(VellomarkModalTheme::controlStroke(), 0.8));
     painter.setFont(numberFont());
     painter.setPen(ui::withOpacity(VellomarkTheme::secondaryText(), 0.7));
-    const QFontMetricsF metrics(numberFont());
-    const qreal step = metrics.height() + kNumberSpacing;
-    const int lines = lineCount();
-    for (int line = 0; line < lines; ++line) {
-        const qreal top = kGutterTopInset + line * step;
-        if (top > height()) {
-            break;
+    // Each number beside the first display line of its line, wherever wrapping and
+    // scrolling put it.
+    const QRectF textArea(textView_->geometry());
+    for (const auto& [number, place] : lineNumberPlaces()) {
+        if (place.bottom() < textArea.top() - 1 || place.top() > textArea.bottom() + 1) {
+            continue;
         }
-        painter.drawText(QRectF(kGutterSideInset, top, kNumberWidth, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+        painter.drawText(place, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
     }
     painter.restore();
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
+#include <QRectF>
 #include <QWidget>
 
 namespace vellomark {
@@ -25,6 +28,8 @@ public:
     // The pieces of the text between line breaks, at least 1.
     static int lineCount(const QString& text);
     int lineCount() const { return lineCount(text()); }
+    // The line numbers shown now and where they are drawn, in the editor's coordinates.
+    QList<QPair<int, QRectF>> lineNumberPlaces() const;
 
     OCRPlainTextView* textView() const { return textView_; }
     ui::TextLabel* placeholderView() const { return placeholder_; }

@@ -66,6 +66,9 @@ public:
     void recordTextChange(const QString& text);
     void undoTextChange();
     void redoTextChange();
+    // What the close control and Cancel do: the host hears of the cancellation, and a sheet
+    // closes.
+    void cancel();
 
     // The parts, for tests.
     VellomarkModalShell* shell() const { return shell_; }
@@ -86,7 +89,6 @@ private:
     void refresh();
     // Undo and redo: the last text of `from` becomes the text, the text goes onto `to`.
     void stepThroughHistory(QStringList& from, QStringList& to);
-    void cancel();
     void useText();
     void startExtraction();
     void dismissIfSheet();

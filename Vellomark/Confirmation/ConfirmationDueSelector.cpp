@@ -129,8 +129,10 @@ void ConfirmationDueSelector::pick(const QDateTime& local)
 void ConfirmationDueSelector::openPopover()
 {
     if (!hasDueAt_) {
-        // Opening the picker sets the due date to the time already held.
+        // Opening the picker sets a due date: the time already held while it is ahead, else
+        // the next whole hour.
         hasDueAt_ = true;
+        dueAt_ = DueTimePickerPopover::startingDueTime(dueAt_, clock_.now());
         refresh();
         emit changed(hasDueAt_, dueAt_);
     }

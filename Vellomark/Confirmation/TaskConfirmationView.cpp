@@ -223,7 +223,7 @@ QWidget* TaskConfirmationView::buildFooter()
         ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Not a Task", "不是任务"); },
         QStringLiteral("hand.raised"), language_, footer);
     recognitionError_ = makeConfirmationFooterButton(
-        ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Recognition Error", "识别错误"); },
+        ghost, kGhostWidth, [this](const AppCopy& copy) { return recognitionErrorText(copy); },
         QStringLiteral("exclamationmark.bubble"), language_, footer);
     merge_ = makeConfirmationFooterButton(
         ghost, kGhostWidth, [](const AppCopy& copy) { return copy.pick("Merge Similar", "合并相似"); },
@@ -246,8 +246,17 @@ QWidget* TaskConfirmationView::buildFooter()
     row->addWidget(add_);
 
     connect(notTask_, &QAbstractButton::clicked, this, &TaskConfirmationView::dropFocusedDraft);
-    connect(recognitionError_, &QAbstractButton::clicked, this,
-            [this] { sendFeedback(kRecognitionErrorFeedback); });
+    connect(recognitionError_, &QAbstractButton::clicked, this, [this] {
+        const QPointer<TaskConfirmationView> self(this);
+        sendFeedback(kRecognitionErrorFeedback);
+        // The report leaves a mark on the button; pressing again reports again.
+        if (self != nullptr && !recognitionErrorReported_) {
+            recognitionErrorReported_ = true;
+            static_cast<VellomarkModalButton*>(recognitionError_)
+                ->setSymbol(QStringLiteral("checkmark.circle"));
+            refreshFooter();
+        }
+    });
     connect(merge_, &QAbstractButton::clicked, this, [this] { state_->mergeSimilarTasks(); });
     connect(cancel_, &QAbstractButton::clicked, this, &TaskConfirmationView::requestDiscardConfirmation);
     connect(add_, &QAbstractButton::clicked, this, &TaskConfirmationView::addToToday);
@@ -285,6 +294,13 @@ void TaskConfirmationView::refreshFooter()
     merge_->setEnabled(state_->drafts().size() >= 2);
     add_->setEnabled(selectedCandidateCount_ > 0);
     add_->setText(addButtonText(copy));
+    recognitionError_->setText(recognitionErrorText(copy));
+}
+
+QString TaskConfirmationView::recognitionErrorText(const AppCopy& copy) const
+{
+    return recognitionErrorReported_ ? copy.pick("Reported", "已反馈")
+                                     : copy.pick("Recognition Error", "识别错误");
 }
 
 QString TaskConfirmationView::addButtonText(const AppCopy& copy) const

@@ -99,6 +99,7 @@ private:
     void refreshBody();
     void showFocusedDraft();
     QString addButtonText(const AppCopy& copy) const;
+    QString recognitionErrorText(const AppCopy& copy) const;
     void addToToday();
     void discard();
     void dropFocusedDraft();
@@ -128,6 +129,8 @@ private:
     QPointer<VellomarkConfirmationDialog> discardDialog_;
     int selectedCandidateCount_ = 0;
     bool allowedDismiss_ = false;
+    // The user reported a recognition error from this sheet.
+    bool recognitionErrorReported_ = false;
     // Set once the user confirmed or discarded: nothing more is handed over.
     bool finished_ = false;
 };

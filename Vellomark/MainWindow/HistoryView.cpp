@@ -4,6 +4,7 @@
 #include "Core/TaskStore.h"
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/PageTitle.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/ScrollBars.h"
@@ -25,6 +26,8 @@ constexpr std::chrono::milliseconds kTickInterval{60'000};
 HistoryView::HistoryView(TaskStore& taskStore, Clock& clock, ui::LanguageSource& language, QWidget* parent)
     : QWidget(parent), taskStore_(taskStore), clock_(clock), language_(language)
 {
+    // The page paints its own background under its views' decorations.
+    ui::DecorationUnderlay::markAsDecorationSurface(this);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -9,6 +9,8 @@
 #include "MainWindow/DiagnosticsView.h"
 #include "MainWindow/HistoryView.h"
 #include "MainWindow/RootSidebar.h"
+#include "Today/TodayListView.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
@@ -23,10 +25,13 @@ namespace vellomark {
 
 namespace {
 
-// A plain area in one colour.
+// A plain area in one colour; the decorations of the views on it are drawn over that colour.
 class FilledArea final : public QWidget {
 public:
-    FilledArea(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {}
+    FilledArea(const QColor& color, QWidget* parent) : QWidget(parent), color_(color)
+    {
+        ui::DecorationUnderlay::markAsDecorationSurface(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -77,7 +82,16 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     hub.observe(NotificationName::openDiagnostics, this,
                 [this](const QVariant&) { select(Section::diagnostics); });
     hub.observe(NotificationName::openTodayList, this, [this](const QVariant&) { select(Section::today); });
-    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) { select(Section::today); });
+    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) {
+        const QPointer<QWidget> shown = page_;
+        select(Section::today);
+        // A Today page built for this request came too late to observe it.
+        if (page_ != shown) {
+            if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
+                today->openAgentTasks();
+            }
+        }
+    });
     hub.observe(NotificationName::openFriendReminders, this,
                 [this](const QVariant&) { select(Section::friendReminders); });
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {

@@ -191,8 +191,9 @@ void TaskEditorDueSelector::refresh()
 
 void TaskEditorDueSelector::openPopover()
 {
-    // Choosing sets the due time at once, to the time already held.
-    set(true, dueAt_);
+    // Choosing sets the due time at once: the time already held, or, for an item that had
+    // none, a time still ahead.
+    set(true, hasDueAt_ ? dueAt_ : DueTimePickerPopover::startingDueTime(dueAt_, clock_.now(), zone_));
     if (popover_.popover != nullptr) {
         return;
     }

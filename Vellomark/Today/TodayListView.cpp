@@ -16,6 +16,7 @@
 #include "Today/TodayListActions.h"
 #include "Today/TodayListOrdering.h"
 #include "Today/TodayTaskListProjection.h"
+#include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/ScrollBars.h"
 #include "UI/SheetPresenter.h"
@@ -62,6 +63,8 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services))
 {
     setObjectName(QStringLiteral("todayListView"));
+    // The page paints its own background under its views' decorations.
+    ui::DecorationUnderlay::markAsDecorationSurface(this);
     std::shared_ptr<TodayCalendarImport> calendarImport =
         services_.makeCalendarImport ? services_.makeCalendarImport() : nullptr;
     ui::LanguageSource& language = services_.language;
@@ -90,16 +93,19 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     NotificationHub& hub = NotificationHub::defaultHub();
     hub.observe(NotificationName::applicationTerminationRequested, this,
                 [this](const QVariant&) { closeEditor(); });
-    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) {
-        selectTab(TaskSourceTab::Agent);
-        services_.agentRunStore.markUnreadRemindersRead();
-    });
+    hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) { openAgentTasks(); });
     refresh();
 }
 
 TodayListView::~TodayListView()
 {
     closeEditor();
+}
+
+void TodayListView::openAgentTasks()
+{
+    selectTab(TaskSourceTab::Agent);
+    services_.agentRunStore.markUnreadRemindersRead();
 }
 
 void TodayListView::buildPage()

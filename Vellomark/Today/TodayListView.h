@@ -44,6 +44,10 @@ public:
 
     TaskSourceTab selectedTab() const { return selectedTab_; }
     void selectTab(TaskSourceTab tab);
+    // The request to open the agent tasks ("Vellomark.openAgentTasks"): the Agent tab, with
+    // every unread agent reminder marked read. The page follows the notification itself; a
+    // page built while it is being delivered is handed it by whoever built the page.
+    void openAgentTasks();
     DefaultTodaySortMode sortMode() const { return sortMode_; }
     void chooseSortMode(DefaultTodaySortMode mode);
     // Opens the editor on a new task, or on `task`.

@@ -60,7 +60,9 @@ QWidget* DecorationUnderlay::findSurface() const
     }
     QWidget* widget = target_->parentWidget();
     while (widget != nullptr) {
-        if (widget->isWindow() || widget->property(kSurfaceProperty).toBool()) {
+        // A widget that fills its background would cover an underlay placed further up.
+        if (widget->isWindow() || widget->autoFillBackground() ||
+            widget->property(kSurfaceProperty).toBool()) {
             return widget;
         }
         QWidget* parent = widget->parentWidget();

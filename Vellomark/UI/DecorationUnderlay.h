@@ -10,10 +10,11 @@ namespace vellomark::ui {
 // Draws a widget's decorations (shadow, background shape, a slight growth when hovered) under
 // it and past its edges, without changing its size in the layout. The underlay is a sibling
 // view that lives on the nearest decoration surface above the target (an ancestor marked with
-// markAsDecorationSurface(), the widget a scroll area scrolls, or the window), is stacked just
-// below the target's branch there, follows the target's geometry and visibility, and never
-// takes mouse input. Whatever lies between it and the target must not paint an opaque
-// background, which holds for the kit's containers.
+// markAsDecorationSurface(), one that fills its own background (autoFillBackground), the widget
+// a scroll area scrolls, or the window), is stacked just below the target's branch there,
+// follows the target's geometry and visibility, and never takes mouse input. Whatever lies
+// between it and the target must not paint an opaque background: a widget that paints one in
+// its paintEvent marks itself as a decoration surface.
 class DecorationUnderlay : public QWidget {
     Q_OBJECT
 public:

@@ -101,6 +101,10 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     ui::PopoverOptions options;
     options.padding = kPadding;
     result.popover = ui::PopoverPresenter::show(anchor, content, options);
+    // The first key typed belongs to the picker, not to the popover around it.
+    if (result.popover != nullptr) {
+        picker->setFocus(Qt::PopupFocusReason);
+    }
     const QPointer<ui::PopoverPresenter> popover = result.popover;
     QObject::connect(confirm, &QAbstractButton::clicked, confirm, [popover] {
         if (popover != nullptr) {
@@ -108,6 +112,17 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
         }
     });
     return result;
+}
+
+QDateTime DueTimePickerPopover::startingDueTime(const QDateTime& held, const QDateTime& now,
+                                                const QTimeZone& zone)
+{
+    if (held.isValid() && held > now) {
+        return held;
+    }
+    const QDateTime local = now.toTimeZone(zone);
+    const QDateTime hour(local.date(), QTime(local.time().hour(), 0), zone);
+    return hour.addSecs(3600).toUTC();
 }
 
 } // namespace vellomark

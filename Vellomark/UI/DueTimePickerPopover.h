@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -22,10 +23,17 @@ struct DueTimePickerPopover {
     QPointer<QAbstractButton> confirm;
 
     // Opens under `anchor`, `width` points wide with 16 points of padding, showing `dueAt`
-    // (when valid); `onPick` gets each picked value in local time.
+    // (when valid), with the keyboard in the picker; `onPick` gets each picked value in local
+    // time.
     static DueTimePickerPopover show(QWidget* anchor, int width, const QDateTime& dueAt,
                                      ui::LanguageSource& language,
                                      std::function<void(const QDateTime&)> onPick);
+
+    // The due time a picker opened on an item without one starts from: `held` while it is
+    // still ahead of `now`, otherwise the next whole hour after `now` in `zone`, so that
+    // confirming at once never gives a time already past.
+    static QDateTime startingDueTime(const QDateTime& held, const QDateTime& now,
+                                     const QTimeZone& zone = QTimeZone::systemTimeZone());
 };
 
 } // namespace vellomark

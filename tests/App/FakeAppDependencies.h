@@ -11,14 +11,16 @@
 
 namespace vellomark::test {
 
-// A selection the user always cancels, so a capture request runs to its end at once.
+// A selection that always fails, cancelled by the user unless `message` says otherwise, so a
+// capture request runs to its end at once.
 class CancelledSelection final : public ScreenCaptureService {
 public:
     int calls = 0;
+    QString message = QStringLiteral("Capture was cancelled.");
     QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
     {
         ++calls;
-        throw VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."));
+        throw VellomarkError::permissionRequired(message);
         co_return {};
     }
 };

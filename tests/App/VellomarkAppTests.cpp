@@ -1,3 +1,4 @@
+#include "AgentMonitoring/AgentRunStore.h"
 #include "App/AppDelegate.h"
 #include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
@@ -5,6 +6,7 @@
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "Capture/CapturePipelineView.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "MainWindow/OnboardingGuideView.h"
@@ -15,6 +17,7 @@
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
+#include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
 #include "support/SqliteFullDisk.h"
@@ -202,6 +205,64 @@ TEST_F(VellomarkAppTest, TheTodaySectionShowsTheTodayPageBuiltAnewEachTime)
     EXPECT_EQ(first, nullptr);
     NotificationHub::defaultHub().post(NotificationName::openTodayList);
     EXPECT_NE(qobject_cast<TodayListView*>(root.currentPage()), nullptr);
+}
+
+// "Open agent tasks" lands on the Today page's Agent tab with the agent reminders read, from
+// whichever page the window shows, also when the Today page is built for the request.
+TEST_F(VellomarkAppTest, OpenAgentTasksFromEveryPageShowsTheAgentTabAndReadsTheReminders)
+{
+    app->environment().settingsStore().updateOnboardingCompleted(true);
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    AgentRunStore& runs = app->environment().agentRunStore();
+    const AgentRun run = runs.recordRunStart(AgentProvider::Codex, QStringLiteral("s1"), std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt, clock.now())
+                             .run;
+    for (const RootView::Section section :
+         {RootView::Section::today, RootView::Section::history, RootView::Section::settings,
+          RootView::Section::friendReminders, RootView::Section::diagnostics, RootView::Section::capture}) {
+        root.select(section);
+        runs.updateReminderState(run.id, AgentRunReminderState::Unread);
+        NotificationHub::defaultHub().post(NotificationName::openAgentTasks);
+        auto* today = qobject_cast<TodayListView*>(root.currentPage());
+        ASSERT_NE(today, nullptr) << static_cast<int>(section);
+        EXPECT_EQ(today->selectedTab(), TaskSourceTab::Agent) << static_cast<int>(section);
+        EXPECT_TRUE(runs.reminderRuns(AgentRunReminderState::Unread).isEmpty()) << static_cast<int>(section);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (app->environment().friendReminderStore().isLoading() && waited.elapsed() < test::kGenerousWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// The buttons of the pages draw their fill and outline under themselves: in the main window
+// as well as alone, whatever the page paints as its background.
+TEST_F(VellomarkAppTest, ModalButtonsKeepTheirLookOnThePagesOfTheMainWindow)
+{
+    app->environment().settingsStore().updateOnboardingCompleted(true);
+    fakes.selection->message = QStringLiteral(
+        "Screen Recording permission is required before Vellomark can capture the selected region.");
+    app->start();
+    VellomarkMainWindow& window = app->mainWindow();
+    RootView& root = window.rootView();
+    NotificationHub::defaultHub().post(NotificationName::startCapturePipeline);
+    ASSERT_NE(root.capturePage(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return root.capturePage()->lastError().has_value(); }));
+    CapturePipelineView& page = *root.capturePage();
+    ASSERT_TRUE(page.startButton()->isVisible());
+    ASSERT_TRUE(page.privacySettingsButton()->isVisible());
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&window), QStringList{});
+
+    page.presentManualText();
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&window), QStringList{});
+
+    for (const RootView::Section section : {RootView::Section::diagnostics, RootView::Section::settings}) {
+        root.select(section);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(test::modalButtonsWithoutDecorations(&window), QStringList{}) << static_cast<int>(section);
+    }
 }
 
 // Created before the application opens its database, so every connection can run out of disk.

@@ -321,6 +321,42 @@ TEST_F(CapturePageTest, LateExtractionIsDroppedAfterCancelOrANewRun)
     ASSERT_TRUE(settled());
 }
 
+// Escape closes the review as Cancel does, during an extraction too: the page is ready for
+// the next run, and the extraction's late answer opens nothing.
+TEST_F(CapturePageTest, EscapeOnTheReviewReturnsThePageToIdle)
+{
+    world.ai.gate = std::make_shared<Gate>();
+    world.ai.script = {extraction({titled(QStringLiteral("Call Ann"))})};
+    build(0);
+    page->runManualTextPipeline(QStringLiteral("Call Ann"));
+    ASSERT_EQ(page->status(), Status::reviewing);
+    QTest::keyClick(page->reviewSheet(), Qt::Key_Escape);
+    EXPECT_EQ(page->status(), Status::idle);
+    EXPECT_FALSE(page->ocrReviewSession().has_value());
+
+    page->runManualTextPipeline(QStringLiteral("Call Ann"));
+    reviewSheet()->extractButton()->click();
+    ASSERT_EQ(page->status(), Status::extracting);
+    QTest::keyClick(page->reviewSheet(), Qt::Key_Escape);
+    EXPECT_EQ(page->status(), Status::idle);
+    EXPECT_EQ(page->reviewSheet(), nullptr);
+    EXPECT_TRUE(page->startButton()->isEnabled());
+    EXPECT_TRUE(page->pasteTextButton()->isEnabled());
+    EXPECT_EQ(page->startButton()->text(), QStringLiteral("Start Capture"));
+
+    world.ai.gate->open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->status(), Status::idle);
+    EXPECT_FALSE(page->confirmationSession().has_value());
+    EXPECT_EQ(page->confirmationSheet(), nullptr);
+
+    // The next capture request starts a run.
+    world.selection.script = {VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    page->setTriggerCounter(1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(world.selection.calls, 1);
+}
+
 // Closing the page while its work is pending never crashes.
 TEST_F(CapturePageTest, PageClosedWhileWorkIsPending)
 {

@@ -3,16 +3,24 @@
 #include "Capture/FloatingCapturePipelineController.h"
 #include "Capture/FloatingCaptureProgressView.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
+#include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "FakeCaptureServices.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "UI/VellomarkModalShell.h"
+#include "UI/VellomarkModalTextEditor.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +108,26 @@ TEST_F(FloatingCaptureTest, EmptyTextShowsTheErrorPanelAndKeepsTheSessionComplet
     EXPECT_EQ(world.sessions.calls, (QStringList{"begin hotkey", "complete"}));
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(world.telemetry.events.back().properties.at("block_count"), TelemetryProperty::numeric(0));
+
+    // The message sends the user to Paste Text, and the panel offers it: the pasted text
+    // goes to the review as typed text.
+    ASSERT_NE(error->pasteTextButton(), nullptr);
+    error->pasteTextButton()->click();
+    auto* paste = shown<ManualTextCaptureSheet>();
+    ASSERT_NE(paste, nullptr);
+    paste->editor()->textArea()->setPlainText(QStringLiteral("  Call Ann at 5 \n"));
+    paste->reviewButton()->click();
+    auto* flow = shown<FloatingCaptureReviewFlowView>();
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(flow->reviewSheet(), nullptr);
+    EXPECT_EQ(flow->reviewSheet()->text(), QStringLiteral("Call Ann at 5"));
+    EXPECT_TRUE(flow->reviewSheet()->session().createdFromManualText);
+    flow->reviewSheet()->useTextButton()->click();
+    flow->confirmationView()->addButton()->click();
+    EXPECT_EQ(controller.panel(), nullptr);
+    ASSERT_EQ(world.tasks.tasks().size(), 1);
+    EXPECT_EQ(world.telemetry.events.back().properties.at("source"),
+              TelemetryProperty::publicText(QStringLiteral("manual_text")));
 }
 
 TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
@@ -114,6 +142,7 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
         auto* error = shown<FloatingCaptureErrorView>();
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->message(), VisionOCRService::engineFailureMessage());
+        EXPECT_EQ(error->pasteTextButton(), nullptr);
         error->retryButton()->click();
         ASSERT_TRUE(waitForIdle());
         EXPECT_EQ(world.sessions.calls.value(world.sessions.calls.size() - 3),
@@ -250,6 +279,114 @@ TEST_F(FloatingCaptureTest, LateExtractionAfterTheReviewWasClosedIsDropped)
     selectionGate->open();
     world.recognition.script = {ocrResult(QStringLiteral(""), {})};
     ASSERT_TRUE(waitForIdle());
+}
+
+// Counts the paint events that reach each view.
+class PaintedViews : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted.insert(watched);
+        }
+        return false;
+    }
+    QSet<QObject*> painted;
+};
+
+// When the panel shows a content (it appears, or grows from the progress to the review), the
+// content is already laid out at the panel's size, the window cut to its card and the views
+// drawn once: no plain white block in between.
+TEST_F(FloatingCaptureTest, EachContentIsLaidOutAndDrawnBeforeThePanelShowsIt)
+{
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral("Buy milk"))};
+    PaintedViews views;
+    qApp->installEventFilter(&views);
+    struct Seen {
+        QString kind;
+        bool laidOut;
+        bool drawn;
+        bool cut;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&controller, &FloatingCapturePipelineController::panelContentShown, [&] {
+        FloatingCapturePanel* panel = controller.panel();
+        QWidget* content = panel->content();
+        const auto shells = content->findChildren<VellomarkModalShell*>();
+        const bool drawn =
+            views.painted.contains(content) && (shells.isEmpty() || views.painted.contains(shells.first()));
+        const bool cut =
+            shells.isEmpty() || panel->mask().boundingRect() ==
+                                    QRect(shells.first()->mapTo(panel, shells.first()->cardRect().topLeft()),
+                                          shells.first()->cardRect().size());
+        seen.push_back({QString::fromLatin1(content->metaObject()->className()),
+                        content->geometry() == panel->rect(), drawn, cut});
+    });
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    qApp->removeEventFilter(&views);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, QStringLiteral("vellomark::FloatingCaptureProgressView"));
+    EXPECT_EQ(seen[1].kind, QStringLiteral("vellomark::FloatingCaptureReviewFlowView"));
+    for (const Seen& shown : seen) {
+        EXPECT_TRUE(shown.laidOut) << shown.kind.toStdString();
+        EXPECT_TRUE(shown.drawn) << shown.kind.toStdString();
+        EXPECT_TRUE(shown.cut) << shown.kind.toStdString();
+    }
+}
+
+// What the window manager's close (Alt+F4, the title bar's button) sends the panel's window.
+bool closeThroughTheWindowManager(QWidget* panel)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(panel->windowHandle(), &event);
+    QCoreApplication::processEvents();
+    return event.isAccepted();
+}
+
+// Closing the panel from the window manager goes as the shown sheet's own close control: the
+// review is cancelled, and drafts go only after the discard question, which is logged.
+TEST_F(FloatingCaptureTest, WindowManagerCloseAsksBeforeDraftsAreLost)
+{
+    world.selection.script = {capturedRegion(7), capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral("Buy milk")), ocrResult(QStringLiteral("Call Ann"))};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    auto* flow = shown<FloatingCaptureReviewFlowView>();
+    ASSERT_NE(flow, nullptr);
+    flow->reviewSheet()->useTextButton()->click();
+    TaskConfirmationView* confirmation = flow->confirmationView();
+    ASSERT_NE(confirmation, nullptr);
+    QPointer<FloatingCapturePanel> panel = controller.panel();
+    log.clear();
+
+    EXPECT_FALSE(closeThroughTheWindowManager(panel));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(confirmation->isDiscardConfirmationShown());
+    confirmation->discardDialog()->cancelButton()->click(); // Keep Editing
+    EXPECT_EQ(confirmation->state().drafts().size(), 1);
+    EXPECT_FALSE(closeThroughTheWindowManager(panel));
+    ASSERT_TRUE(confirmation->isDiscardConfirmationShown());
+    confirmation->discardDialog()->destructiveButton()->click();
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_EQ(log.lines(), QStringList{"event=confirm_modal_discarded metadata_keys="});
+    EXPECT_TRUE(world.tasks.tasks().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The review's close control is its Cancel: an edited text closes with the panel.
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    flow = shown<FloatingCaptureReviewFlowView>();
+    ASSERT_NE(flow, nullptr);
+    flow->reviewSheet()->recordTextChange(QStringLiteral("Call Ann at 5"));
+    panel = controller.panel();
+    closeThroughTheWindowManager(panel);
+    EXPECT_EQ(controller.panel(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("confirm_modal_discarded")).size(), 1);
 }
 
 TEST(FloatingCapturePanelPlacementTest, CentresOnTheDisplayOrFallsBack)

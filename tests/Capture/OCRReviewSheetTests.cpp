@@ -24,7 +24,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,43 @@ TEST(OCRReviewEditorTest, GutterCountsLogicalLines)
     editor.setText(QStringLiteral("from outside"));
     EXPECT_TRUE(edits.isEmpty());
     EXPECT_FALSE(editor.isPlaceholderVisible());
+}
+
+// Each number sits beside the first display line of its line, after a line that wraps, after
+// an empty line and once the text has scrolled.
+TEST(OCRReviewEditorTest, LineNumbersSitBesideTheirLines)
+{
+    OCRReviewEditor editor(QString(), 200);
+    editor.resize(420, 200);
+    editor.show();
+    QStringList lines{QStringLiteral("Buy milk"), QStringLiteral("Call the bank about the card ").repeated(6),
+                      QString(), QStringLiteral(u"有空给牙医打电话")};
+    for (int i = 0; i < 12; ++i) {
+        lines << QStringLiteral("Line %1").arg(i + 5);
+    }
+    editor.setText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    OCRPlainTextView* view = editor.textView();
+    const auto check = [&] {
+        const auto places = editor.lineNumberPlaces();
+        EXPECT_GE(places.size(), 4);
+        const QPoint origin = view->viewport()->mapTo(&editor, QPoint(0, 0));
+        for (const auto& [number, place] : places) {
+            const QTextCursor start(view->document()->findBlockByNumber(number - 1));
+            const QRectF line = QRectF(view->cursorRect(start)).translated(origin);
+            EXPECT_NEAR(place.center().y(), line.center().y(), 1.5) << number;
+        }
+        return places;
+    };
+    const auto top = check();
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_EQ(top.first().first, 1);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const auto scrolled = check();
+    ASSERT_FALSE(scrolled.isEmpty());
+    EXPECT_GT(scrolled.first().first, 1);
+    EXPECT_EQ(scrolled.last().first, 16);
 }
 
 // The review flow in its panel: the two stages and what each records.

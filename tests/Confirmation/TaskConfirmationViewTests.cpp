@@ -163,9 +163,15 @@ TEST(TaskConfirmationViewTest, FeedbackButtonsSendTheirCodesAndNotATaskDropsTheF
     EXPECT_TRUE(view.listPane()->row(0).isFocused);
     EXPECT_EQ(badgeOf(view), QStringLiteral("Candidates 2"));
 
+    // A report shows on the button, which reports again when pressed again.
+    EXPECT_EQ(view.recognitionErrorButton()->text(), QStringLiteral("Recognition Error"));
     QTest::mouseClick(view.recognitionErrorButton(), Qt::LeftButton);
+    EXPECT_EQ(view.recognitionErrorButton()->text(), QStringLiteral("Reported"));
     QTest::mouseClick(view.recognitionErrorButton(), Qt::LeftButton);
     EXPECT_EQ(f.host.feedback, (QStringList{"not_task", "recognition_error", "recognition_error"}));
+    f.languageSource.setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(view.recognitionErrorButton()->text(), QStringLiteral(u"已反馈"));
+    f.languageSource.setLanguage(AppLanguage::English);
     EXPECT_EQ(view.state().drafts().size(), 2);
     EXPECT_TRUE(f.host.confirmed.isEmpty());
     EXPECT_EQ(f.host.dismissed, 0);
@@ -281,12 +287,21 @@ TEST(TaskConfirmationViewTest, DueRowClearsKeepsTheTimeAndThePickerSetsTheDateAt
     EXPECT_EQ(due.dueDisplayText(), QStringLiteral("Not set"));
     EXPECT_FALSE(due.clearButton()->isEnabled());
 
-    // Opening the picker sets the due date to the moment the draft was made: today.
+    // Opening the picker sets a due date still ahead: the draft was made now, so the next
+    // whole hour, which confirming at once keeps.
     QTest::mouseClick(due.pickerButton(), Qt::LeftButton);
     ASSERT_TRUE(due.isDuePopoverPresented());
     EXPECT_TRUE(view.state().drafts()[0].hasDueAt);
-    EXPECT_EQ(view.state().drafts()[0].dueAt, f.clock.now());
-    EXPECT_EQ(due.dueDisplayText(), QStringLiteral("Today"));
+    const QDateTime nextHour = f.clock.now().toLocalTime().addSecs(3600);
+    EXPECT_EQ(view.state().drafts()[0].dueAt,
+              QDateTime(nextHour.date(), QTime(nextHour.time().hour(), 0), Qt::LocalTime).toUTC());
+    EXPECT_GT(view.state().drafts()[0].dueAt, f.clock.now());
+    EXPECT_EQ(due.picker()->dateTime().toUTC(), view.state().drafts()[0].dueAt);
+    // The keyboard is in the picker: the first key typed changes it.
+    ASSERT_EQ(view.window()->focusWidget(), due.picker());
+    QTest::keyClick(view.window()->focusWidget(), Qt::Key_Up);
+    EXPECT_NE(due.picker()->dateTime().toUTC(),
+              QDateTime(nextHour.date(), QTime(nextHour.time().hour(), 0), Qt::LocalTime).toUTC());
     const QDateTime picked = localAt(f.clock, 1, 18, 15);
     due.picker()->setDateTime(picked.toLocalTime());
     EXPECT_EQ(view.state().drafts()[0].dueAt, picked);

@@ -376,6 +376,25 @@ TEST_F(TaskEditorSheetTest, TheDueButtonsFollowTheDayOfTheDueTime)
     EXPECT_EQ(saved[0].dueAt, QDateTime(todayNow().date().addDays(1), QTime(9, 0), Qt::UTC));
 }
 
+// A new task's held due time is the moment the editor opened: choosing a time and
+// confirming at once gives the next whole hour, never a time already past.
+TEST_F(TaskEditorSheetTest, ChoosingATimeAtOnceGivesATimeStillAhead)
+{
+    TaskEditorSheet* editor = open(TaskEditorSheet::Mode::create, std::nullopt);
+    editor->titleField()->setText(QStringLiteral("Call the dentist"));
+    clock.advance(std::chrono::seconds(20));
+    TaskEditorDueSelector* due = editor->dueSelector();
+    due->chooseButton()->click();
+    ASSERT_TRUE(due->isCustomDuePopoverPresented());
+    due->popover().confirm->click();
+    settle();
+    editor->saveButton()->click();
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].dueAt, QDateTime(todayNow().date(), QTime(todayNow().time().hour() + 1, 0), Qt::UTC));
+    EXPECT_GT(saved[0].dueAt, clock.now());
+}
+
 TEST(TodayHeaderTest, SubtitleAndKeycapsInBothLanguages)
 {
     const AppCopy en{AppLanguage::English};
