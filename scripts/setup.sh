@@ -13,7 +13,7 @@ PACKAGES=(
   # X11
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xinput-dev libx11-xcb-dev
   # keychain, calendar
-  libsecret-1-dev libsecret-tools libglib2.0-dev libical-dev gnome-keyring dbus dbus-bin dbus-x11
+  libsecret-1-dev libsecret-tools libglib2.0-dev libglib2.0-bin libical-dev gnome-keyring dbus dbus-bin dbus-x11
   # system journal
   libsystemd-dev
   # hook helper
@@ -21,7 +21,7 @@ PACKAGES=(
   # fonts
   fonts-inter fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr x11-utils util-linux imagemagick
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr openbox x11-utils util-linux imagemagick
 )
 
 missing=()

@@ -291,8 +291,11 @@ void paintBannerCloth(QPainter& painter, const FlightReminderAircraftGroup& grou
 void paintBanner(QPainter& painter, const FlightReminderAircraftGroup& group,
                  const FlightReminderAircraftGroup::Colors& colors, AgentProviderIconResolver* icons)
 {
-    drawShadow(painter, QStringLiteral("banner"), bannerSilhouette(), {rgb(0, 0, 0, 0.24), 14, QPointF(0, 8)},
-               kBannerRestingAngle + FlightReminderAircraftGroup::kRestingAngle);
+    if (group.drawsShadows) {
+        drawShadow(painter, QStringLiteral("banner"), bannerSilhouette(),
+                   {rgb(0, 0, 0, 0.24), 14, QPointF(0, 8)},
+                   kBannerRestingAngle + FlightReminderAircraftGroup::kRestingAngle);
+    }
     const double wave = std::sin(9 * kPi * group.progress);
     if (!group.bannerPictures) {
         paintBannerCloth(painter, group, colors, icons, wave);
@@ -308,12 +311,28 @@ void paintBanner(QPainter& painter, const FlightReminderAircraftGroup& group,
     painter.restore();
 }
 
+// The tow line's dashes in its frame: 5 × 3 each, 12 apart from the top-left corner.
+QList<QRectF> towLineDashes(const QRectF& frame)
+{
+    QList<QRectF> dashes;
+    const int count = pixelTowLineDashCount(frame.width());
+    for (int i = 0; i < count; ++i) {
+        dashes.append(QRectF(frame.left() + i * 12, frame.top(), 5, 3));
+    }
+    return dashes;
+}
+
 void paintTowLine(QPainter& painter, const QRectF& frame)
 {
-    const int dashes = pixelTowLineDashCount(frame.width());
-    for (int i = 0; i < dashes; ++i) {
-        painter.fillRect(QRectF(frame.left() + i * 12, frame.top(), 5, 3), rgb(0, 0, 0, 0.34));
+    for (const QRectF& dash : towLineDashes(frame)) {
+        painter.fillRect(dash, rgb(0, 0, 0, 0.34));
     }
+}
+
+// Where the tow line lies in the group at a moment of the sway.
+QRectF towLineFrame(const FlightReminderAircraftGroup::Sway& s)
+{
+    return centredRect(QPointF(-46, 2 * s.waveB - 32), kTowLineSize);
 }
 
 } // namespace
@@ -387,16 +406,18 @@ void FlightReminderAircraftGroup::paint(QPainter& painter, double clockSeconds,
 
         painter.save();
         painter.setOpacity(baseOpacity * s.unfurl);
-        paintTowLine(painter, centredRect(QPointF(-46, 2 * s.waveB - 32), kTowLineSize));
+        paintTowLine(painter, towLineFrame(s));
         painter.restore();
     }
 
     painter.save();
     painter.setTransform(planeTransform(s), true);
-    QColor shadowColor = c.accent;
-    shadowColor.setAlphaF(0.28f);
-    drawShadow(painter, QStringLiteral("plane-%1").arg(shadowColor.rgba()), planeSilhouette(),
-               {shadowColor, 18, QPointF(0, 8)}, FlightReminderAircraftGroup::kRestingAngle);
+    if (drawsShadows) {
+        QColor shadowColor = c.accent;
+        shadowColor.setAlphaF(0.28f);
+        drawShadow(painter, QStringLiteral("plane-%1").arg(shadowColor.rgba()), planeSilhouette(),
+                   {shadowColor, 18, QPointF(0, 8)}, FlightReminderAircraftGroup::kRestingAngle);
+    }
     flightPlane().paint(painter, centredRect(QPointF(), kPlaneSize), clockSeconds);
     painter.restore();
 }
@@ -405,9 +426,13 @@ QPainterPath FlightReminderAircraftGroup::solidOutline(double opacity, double cl
 {
     const Sway s = sway(progress);
     QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
     if (opacity * s.unfurl >= 0.5) {
         outline.addPath(
             bannerTransform(s, flagTheme == FlightReminderFlagTheme::Standard).map(bannerSilhouette()));
+        for (const QRectF& dash : towLineDashes(towLineFrame(s))) {
+            outline.addRect(dash);
+        }
     }
     if (opacity >= 0.5) {
         outline.addPath(

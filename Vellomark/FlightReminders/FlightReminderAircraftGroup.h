@@ -65,6 +65,9 @@ struct FlightReminderAircraftGroup {
     std::optional<AgentFlagOutcomeBadge> agentOutcomeBadge;
     // Keeps the banner's pictures from frame to frame; none draws the banner afresh.
     FlightBannerPictures* bannerPictures = nullptr;
+    // Soft shadows under the banner and the aeroplane. A window that cannot blend with the
+    // desktop (no compositing manager) goes without: a shadow would show as a dark blot.
+    bool drawsShadows = true;
 
     // The sway values at a progress: u, the unfurl (0 up to progress 0.05, 1 from 0.18, a
     // smooth step between), and the two waves sA = sin(10πp), sB = sin(12πp).
@@ -87,9 +90,9 @@ struct FlightReminderAircraftGroup {
     // `icons` gives the agents' icons (none: no icons).
     void paint(QPainter& painter, double clockSeconds, AgentProviderIconResolver* icons) const;
     // Where `paint` draws solid shapes when the group is drawn at `opacity` at a clock time,
-    // in the same coordinates: the banner's ribbon while it shows at least half opaque, and
-    // the aeroplane's outline while the group does. Shadows, the tow line and the fades'
-    // faint edges are left out.
+    // in the same coordinates: the banner's ribbon and the tow line's dashes while they show
+    // at least half opaque, and the aeroplane's outline while the group does. Shadows and
+    // the fades' faint edges are left out.
     QPainterPath solidOutline(double opacity, double clockSeconds) const;
 };
 

@@ -2,7 +2,7 @@
 
 #include "FlightReminders/FlightReminderView.h"
 #include "FlightReminders/FlightSoundPlayer.h"
-#include "Platform/MotionPreference.h"
+#include "Platform/DesktopMotionPreference.h"
 #include "Platform/OverlayWindowSupport.h"
 #include "UI/AgentProviderIconResolver.h"
 
@@ -52,6 +52,7 @@ public:
         QObject::connect(view, &FlightReminderView::frameAdvanced, this, [this] { reshape(); });
         // The window exists before it is shown, so that it takes no click before its first frame.
         winId();
+        setDesktopWindowLevel(windowHandle(), DesktopWindowLevel::Flight);
         applyInputRegion(QRegion());
     }
 
@@ -137,13 +138,15 @@ void FlightReminderPanelController::show(const TodoTask& task, const FlightRemin
     const QRect frame =
         panelFrame(screen ? std::optional<QRect>(screen->availableGeometry()) : std::optional<QRect>());
 
-    auto* panel = new FlightReminderPanel(frame, services_.compositingAvailable());
+    const bool translucent = services_.compositingAvailable();
+    auto* panel = new FlightReminderPanel(frame, translucent);
     const QPointer<QWidget> ownPanel(panel);
     FlightReminderView::Options options;
     options.logger = logger_;
     options.playSound = playSound;
     options.bannerStyle = bannerStyle;
     options.reduceMotion = services_.prefersReducedMotion();
+    options.drawsShadows = translucent;
     options.sounds = sounds_.get();
     options.icons = services_.icons;
     options.onProgress = [](double) {};

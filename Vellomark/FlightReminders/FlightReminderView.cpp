@@ -351,6 +351,7 @@ FlightReminderAircraftGroup FlightReminderView::aircraftGroup() const
     group.agentProviders = actions_.presentation.agentProviders();
     group.agentOutcomeBadge = outcomeBadge(actions_.presentation);
     group.bannerPictures = &bannerPictures_;
+    group.drawsShadows = options_.drawsShadows;
     return group;
 }
 

@@ -49,6 +49,9 @@ public:
         bool playSound = true;
         FlightReminderBannerStyle bannerStyle = FlightReminderBannerStyle::Normal;
         bool reduceMotion = false;
+        // Soft shadows under the banner and the aeroplane; off where the window cannot blend
+        // with the desktop.
+        bool drawsShadows = true;
         // Plays the engine and horn; none means a silent flight.
         FlightSoundPlayer* sounds = nullptr;
         // The agents' icons for agent banners; none means no icons.

@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWindow>
 #include <QtMath>
 
 #include <xcb/shape.h>
 
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vellomark {
@@ -104,6 +107,95 @@ void setDesktopPanelWindowHints(QWindow* window)
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(connection);
+}
+
+namespace {
+
+const char* const kLevelProperty = "vellomarkDesktopWindowLevel";
+
+// The child of the root window that holds `window`: the window itself, or the frame a
+// window manager put it in. Nothing when the window is gone.
+std::optional<xcb_window_t> topLevelAncestor(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_window_t current = window;
+    // A frame is a few windows deep at most; the bound only guards against a broken server.
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        const auto tree = takeXcbReply(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), &error), error);
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) {
+            return current;
+        }
+        current = tree->parent;
+    }
+    return std::nullopt;
+}
+
+bool bypassesWindowManager(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    const auto attributes = takeXcbReply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), &error),
+        error);
+    return attributes && attributes->override_redirect;
+}
+
+} // namespace
+
+void setDesktopWindowLevel(QWindow* window, DesktopWindowLevel level)
+{
+    if (window) {
+        window->setProperty(kLevelProperty, static_cast<int>(level));
+    }
+}
+
+int desktopWindowLevel(const QWindow* window)
+{
+    if (!window) {
+        return 0;
+    }
+    bool marked = false;
+    const int level = window->property(kLevelProperty).toInt(&marked);
+    if (marked) {
+        return level;
+    }
+    return window->flags().testFlag(Qt::WindowStaysOnTopHint) ? INT_MAX : 0;
+}
+
+void stackWindowAbove(QWindow* upper, QWindow* lower)
+{
+    xcb_connection_t* connection = applicationXcbConnection();
+    if (!upper || !lower || !upper->handle() || !lower->handle() || !connection ||
+        xcb_connection_has_error(connection)) {
+        return;
+    }
+    const auto upperWindow = static_cast<xcb_window_t>(upper->winId());
+    const auto lowerWindow = static_cast<xcb_window_t>(lower->winId());
+    const std::optional<xcb_window_t> upperTop = topLevelAncestor(connection, upperWindow);
+    const std::optional<xcb_window_t> lowerTop = topLevelAncestor(connection, lowerWindow);
+    if (!upperTop || !lowerTop || *upperTop == *lowerTop) {
+        return;
+    }
+    if (*lowerTop == lowerWindow && bypassesWindowManager(connection, lowerWindow)) {
+        // Nobody else stacks this window: it goes right below the upper one's frame.
+        const uint32_t values[] = {*upperTop, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(connection, lowerWindow,
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else if (*upperTop == upperWindow && !bypassesWindowManager(connection, lowerWindow) &&
+               *lowerTop == lowerWindow) {
+        // No window manager frames either window: raise the upper one over the lower.
+        const uint32_t values[] = {lowerWindow, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection, upperWindow,
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // A window manager stacks the upper window: ask it to raise it (within its layer).
+        const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection, upperWindow, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
     xcb_flush(connection);
 }
 

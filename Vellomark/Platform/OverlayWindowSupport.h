@@ -24,4 +24,23 @@ void setWindowInputRegion(QWindow* window, const QRegion& region);
 // _NET_WM_DESKTOP all). Does nothing off X11.
 void setDesktopPanelWindowHints(QWindow* window);
 
+// Where the application's windows over the desktop lie relative to each other, lowest first.
+// Ordinary windows are at 0; an unmarked window that stays on top counts as above them all.
+enum class DesktopWindowLevel : int {
+    Ordinary = 0,
+    Flight = 25,
+    StatusIsland = 39,
+};
+
+// Marks a window with its level among the application's windows.
+void setDesktopWindowLevel(QWindow* window, DesktopWindowLevel level);
+// The level a window was marked with; unmarked windows as described above.
+int desktopWindowLevel(const QWindow* window);
+
+// Puts `upper` above `lower` in the window stack. A window that bypasses the window
+// manager is moved directly below `upper` (its top-level frame, when a window manager
+// framed it); otherwise `upper` is raised, through the window manager when there is one.
+// Does nothing off X11 or when either window has no native window.
+void stackWindowAbove(QWindow* upper, QWindow* lower);
+
 } // namespace vellomark

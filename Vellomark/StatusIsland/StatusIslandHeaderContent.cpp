@@ -1,11 +1,11 @@
 #include "StatusIsland/StatusIslandHeaderContent.h"
 
 #include "Core/OutsideText.h"
-#include "UI/PixelPlaneMark.h"
 #include "StatusIsland/StatusIslandCompactCarouselPolicy.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/PixelPlaneMark.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -41,8 +41,9 @@ RowLayout rowLayout(const StatusIslandMetrics& metrics)
 
 } // namespace
 
-StatusIslandHeaderContent::StatusIslandHeaderContent(const StatusIslandMetrics& metrics, QWidget* parent)
-    : QWidget(parent), metrics_(metrics)
+StatusIslandHeaderContent::StatusIslandHeaderContent(const StatusIslandMetrics& metrics, QWidget* parent,
+                                                     Clock* clock, std::function<bool()> reduceMotion)
+    : QWidget(parent), metrics_(metrics), clock_(clock), reduceMotion_(std::move(reduceMotion))
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -50,12 +51,62 @@ StatusIslandHeaderContent::StatusIslandHeaderContent(const StatusIslandMetrics& 
 void StatusIslandHeaderContent::setContent(Content content, const StatusIslandMetrics& metrics)
 {
     const Drawn before = drawn();
+    const QString previousTitle = title();
+    const QColor previousColor = titleColor();
+    const bool wasExpanded = content_.isExpanded;
     const bool sameMetrics = metrics_ == metrics;
+    // The first content is shown as it is; later ones change what is on the screen.
+    const bool shown = hasContent_ && isVisible();
+    hasContent_ = true;
     content_ = std::move(content);
     metrics_ = metrics;
+    if (content_.isExpanded != wasExpanded) {
+        startTitleFade(content_.isExpanded ? 0 : 1);
+    }
+    if (shown && !content_.isExpanded && !wasExpanded && title() != previousTitle) {
+        previousTitleColor_ = previousColor;
+        startTitleChange(previousTitle);
+    }
     if (!sameMetrics || drawn() != before) {
         update();
     }
+}
+
+bool StatusIslandHeaderContent::animates() const
+{
+    return clock_ && !(reduceMotion_ && reduceMotion_());
+}
+
+void StatusIslandHeaderContent::startTitleFade(double target)
+{
+    finishedFade_ = std::move(titleFade_);
+    if (!animates()) {
+        titleOpacity_ = target;
+        return;
+    }
+    const double from = titleOpacity_;
+    titleFade_ = std::make_unique<StatusIslandAnimation>(
+        *clock_, StatusIslandMotion::kTitleFadeSeconds, [this, from, target](double seconds) {
+            titleOpacity_ = from + (target - from) * StatusIslandMotion::easeInOut(
+                                                         seconds / StatusIslandMotion::kTitleFadeSeconds);
+            update();
+        });
+}
+
+void StatusIslandHeaderContent::startTitleChange(const QString& previous)
+{
+    finishedCrossFade_ = std::move(titleCrossFade_);
+    if (!animates() || titleOpacity_ <= 0) {
+        titleChange_ = 1;
+        return;
+    }
+    previousTitle_ = previous;
+    titleChange_ = 0;
+    titleCrossFade_ = std::make_unique<StatusIslandAnimation>(
+        *clock_, StatusIslandMotion::kTitleChangeSeconds, [this](double seconds) {
+            titleChange_ = StatusIslandMotion::easeInOut(seconds / StatusIslandMotion::kTitleChangeSeconds);
+            update();
+        });
 }
 
 StatusIslandHeaderContent::Drawn StatusIslandHeaderContent::drawn() const
@@ -144,14 +195,24 @@ void StatusIslandHeaderContent::paintEvent(QPaintEvent*)
         titleRight = chevron.left() - layout.spacing;
     }
 
-    if (!content_.isExpanded) {
+    if (titleOpacity_ > 0) {
         const double titleLeft = left + layout.planeSize.width() + layout.spacing;
         const QFont titleFont = ui::systemFont(layout.titleSize, ui::FontWeight::bold);
+        // While expanded the title keeps the room of the compact row (no chevron there).
         const QRectF titleRect(titleLeft, 0, std::max(0.0, titleRight - titleLeft), rowHeight);
         painter.setFont(titleFont);
-        painter.setPen(titleColor());
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, titleRect.width()));
+        const auto drawTitle = [&](const QString& text, const QColor& color, double opacity) {
+            if (opacity <= 0) {
+                return;
+            }
+            painter.setOpacity(opacity);
+            painter.setPen(color);
+            painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetricsF(titleFont).elidedText(text, Qt::ElideRight, titleRect.width()));
+        };
+        drawTitle(previousTitle_, previousTitleColor_, titleOpacity_ * (1 - titleChange_));
+        drawTitle(title(), titleColor(), titleOpacity_ * titleChange_);
+        painter.setOpacity(1);
     }
 }
 

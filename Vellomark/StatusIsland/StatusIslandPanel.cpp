@@ -2,6 +2,11 @@
 
 #include "Platform/OverlayWindowSupport.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QWindow>
 
 namespace vellomark {
@@ -21,6 +26,7 @@ StatusIslandPanel::StatusIslandPanel(bool translucent)
     } else {
         setAttribute(Qt::WA_NoSystemBackground);
     }
+    qApp->installEventFilter(this);
 }
 
 void StatusIslandPanel::setIslandOutline(const QPainterPath& outline)
@@ -48,13 +54,63 @@ void StatusIslandPanel::present()
     if (!marked_) {
         winId();
         setDesktopPanelWindowHints(windowHandle());
+        setDesktopWindowLevel(windowHandle(), DesktopWindowLevel::StatusIsland);
         marked_ = true;
         applyRegions();
     }
-    // A newly mapped window goes on top of the stack; nothing needs raising.
     if (!isVisible()) {
         show();
+        raiseAboveLowerWindows();
     }
+}
+
+void StatusIslandPanel::paintEvent(QPaintEvent* event)
+{
+    // Everything above paints over what lies beneath it, and the surface is not quite
+    // opaque: start every repaint from nothing, or a window that keeps its pixels (no
+    // compositing manager) shows the last picture faintly through the new one.
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : event->region()) {
+        painter.fillRect(rect, Qt::transparent);
+    }
+}
+
+bool StatusIslandPanel::coversWhenShown(const QWidget* window) const
+{
+    return window && window != this && window->isWindow() && window->isVisible() && window->windowHandle() &&
+           window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip &&
+           desktopWindowLevel(window->windowHandle()) < desktopWindowLevel(windowHandle());
+}
+
+void StatusIslandPanel::raiseAboveLowerWindows()
+{
+    if (!isVisible() || !windowHandle()) {
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (coversWhenShown(window)) {
+            stackWindowAbove(windowHandle(), window->windowHandle());
+        }
+    }
+}
+
+bool StatusIslandPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Another of the application's windows below the island in level, shown now, lies on
+    // top of the stack: put the island back above it once it is mapped.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != this &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                if (window && isVisible() && coversWhenShown(window)) {
+                    stackWindowAbove(windowHandle(), window->windowHandle());
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vellomark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Clock.h"
 #include "StatusIsland/StatusIslandActions.h"
 #include "StatusIsland/StatusIslandMetrics.h"
 #include "StatusIsland/StatusIslandTaskLists.h"
@@ -9,12 +10,14 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace vellomark {
 
 class AgentRunStore;
 class StatusIslandExpandedContent;
+class StatusIslandListEffect;
 class StatusIslandHeaderContent;
 class TaskStore;
 
@@ -24,13 +27,25 @@ class TaskStore;
 class StatusIslandSurface final : public QWidget {
     Q_OBJECT
 public:
+    // With a clock, the header's title fades (see StatusIslandHeaderContent).
     StatusIslandSurface(TaskStore& taskStore, const AgentRunStore* agentRunStore, StatusIslandActions actions,
                         ui::LanguageSource& language, const StatusIslandMetrics& metrics,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, Clock* clock = nullptr,
+                        std::function<bool()> reduceMotion = {});
 
-    // Redraws for the given state and moment; the widget takes the metrics' island size.
+    // Takes the state, metrics and moment and redraws what they change; present() then
+    // gives the surface its size.
     void refresh(bool isExpanded, const StatusIslandMetrics& metrics, const QDateTime& now);
+    // The surface `size` large (part way between its compact and expanded sizes during a
+    // transition), with the list shown `expansion` of the way (0: gone, 1: fully there),
+    // `listHeight` high under the header. The list enters scaled
+    // up from 0.975 and fading in, and leaves scaled down to 0.99 and fading out, both
+    // anchored at its top.
+    void present(const QSize& size, double expansion, int listHeight);
 
+    // The list's opacity and scale as last presented.
+    double listOpacity() const;
+    double listScale() const;
     const StatusIslandTaskLists& taskLists() const { return lists_; }
     bool isExpanded() const { return isExpanded_; }
     StatusIslandHeaderContent* header() const { return header_; }
@@ -61,6 +76,7 @@ private:
     std::optional<FillKey> fillKey_;
     StatusIslandHeaderContent* header_ = nullptr;
     StatusIslandExpandedContent* expanded_ = nullptr;
+    StatusIslandListEffect* listEffect_ = nullptr;
 };
 
 } // namespace vellomark

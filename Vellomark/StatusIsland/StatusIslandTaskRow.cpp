@@ -1,5 +1,7 @@
 #include "StatusIsland/StatusIslandTaskRow.h"
 
+#include "Core/InterfaceLocale.h"
+
 #include "Core/OutsideText.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
@@ -10,7 +12,6 @@
 #include "UI/Symbols.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -97,8 +98,7 @@ QString StatusIslandTaskRow::dueTime() const
     if (!task_.dueAt) {
         return {};
     }
-    const QLocale locale(language_.copy().isChinese() ? QStringLiteral("zh_CN") : QStringLiteral("en_US"));
-    return locale.toString(task_.dueAt->toLocalTime().time(), QLocale::ShortFormat);
+    return timeOfDayText(*task_.dueAt, language_.copy().language);
 }
 
 QString StatusIslandTaskRow::dueLine() const

@@ -3,6 +3,7 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
+#include "Platform/DesktopMotionPreference.h"
 #include "Platform/GlobalMouseDownMonitor.h"
 #include "Platform/OverlayWindowSupport.h"
 #include "Platform/PointerPosition.h"
@@ -48,6 +49,9 @@ StatusIslandWindowController::StatusIslandWindowController(Dependencies dependen
     }
     if (!dependencies_.compositingAvailable) {
         dependencies_.compositingAvailable = desktopCompositingAvailable;
+    }
+    if (!dependencies_.prefersReducedMotion) {
+        dependencies_.prefersReducedMotion = desktopPrefersReducedMotion;
     }
     StatusIslandExpansion::Hooks hooks;
     hooks.updateVisibility = [this](std::optional<bool> animated) { updateVisibility(animated); };
@@ -216,9 +220,9 @@ void StatusIslandWindowController::ensureHostingView(const StatusIslandMetrics& 
     auto* hosting = new StatusIslandHostingView(panel_);
     hosting->setGeometry(QRect(QPoint(0, 0), metrics.panelSize.toSize()));
     hosting->setHitTestFrame(metrics.hitTestFrame);
-    hosting->setRootView(new StatusIslandFloatingView(*services_->taskStore, services_->agentRunStore,
-                                                      std::move(actions), *dependencies_.language, clock_,
-                                                      metrics, panel_->isTranslucent()));
+    hosting->setRootView(new StatusIslandFloatingView(
+        *services_->taskStore, services_->agentRunStore, std::move(actions), *dependencies_.language, clock_,
+        metrics, panel_->isTranslucent(), nullptr, dependencies_.prefersReducedMotion));
     hosting->onHoverStateChanged = [controller](bool isInside) {
         if (auto* self = controller()) {
             self->expansion_->handleHoverState(isInside);
@@ -230,8 +234,6 @@ void StatusIslandWindowController::ensureHostingView(const StatusIslandMetrics& 
 
 void StatusIslandWindowController::reposition(bool animated)
 {
-    // Moves happen at once; an animated move would only delay the island on X11.
-    static_cast<void>(animated);
     if (!panel_) {
         return;
     }
@@ -252,9 +254,29 @@ void StatusIslandWindowController::reposition(bool animated)
     const StatusIslandMetrics metrics =
         lastMetrics_.value_or(StatusIslandMetrics(geometry, expansion_->isExpanded(), false));
     const QRect frame = StatusIslandPlacement(geometry, metrics).panelFrame.toAlignedRect();
-    if (panel_->geometry() != frame) {
-        panel_->setGeometry(frame);
+    const bool moving = move_ && move_->isRunning();
+    if (moving && moveTarget_ == frame.topLeft() && panel_->size() == frame.size()) {
+        return;
     }
+    if (panel_->geometry() == frame) {
+        finishedMove_ = std::move(move_);
+        return;
+    }
+    finishedMove_ = std::move(move_);
+    const bool onlyMoves = panel_->size() == frame.size();
+    if (!animated || !onlyMoves || !panel_->isVisible() || dependencies_.prefersReducedMotion()) {
+        panel_->setGeometry(frame);
+        return;
+    }
+    const QPoint from = panel_->pos();
+    moveTarget_ = frame.topLeft();
+    move_ = std::make_unique<StatusIslandAnimation>(
+        clock_, StatusIslandMotion::kPanelMoveSeconds, [this, from, to = frame.topLeft()](double seconds) {
+            const double t = StatusIslandMotion::easeInOut(seconds / StatusIslandMotion::kPanelMoveSeconds);
+            if (panel_) {
+                panel_->move(from + (to - from) * t);
+            }
+        });
 }
 
 void StatusIslandWindowController::dismiss()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "StatusIsland/StatusIslandAnimation.h"
 #include "StatusIsland/StatusIslandExpansion.h"
 #include "StatusIsland/StatusIslandMetrics.h"
 #include "StatusIsland/StatusIslandScreenSource.h"
@@ -47,6 +48,9 @@ struct StatusIslandServices {
 // island is shown; resting on the island expands it, leaving it (for 0.32 s) or a click
 // elsewhere on the desktop collapses it. The island writes nothing and logs nothing.
 //
+// A refresh of a visible island moves its panel in 0.25 s (ease-in-out) when only its place
+// changes; sizes change at once, and nothing moves while the desktop asks for reduced motion.
+//
 // GUI thread only; one controller for the application.
 class StatusIslandWindowController final : public QObject {
     Q_OBJECT
@@ -65,6 +69,9 @@ public:
         // Whether see-through windows show what lies beneath; asked once, when the panel is
         // created. The window system is asked when absent.
         std::function<bool()> compositingAvailable;
+        // The desktop's reduce-motion setting, asked at each transition; the desktop's own
+        // settings when absent.
+        std::function<bool()> prefersReducedMotion;
     };
 
     StatusIslandWindowController();
@@ -113,6 +120,10 @@ private:
     std::optional<StatusIslandMetrics> lastMetrics_;
     std::optional<QString> lastScreenName_;
     std::unique_ptr<ClockTimer> pendingUpdate_;
+    // An animated move of the panel to `moveTarget_`, and the one before it.
+    std::unique_ptr<StatusIslandAnimation> move_;
+    std::unique_ptr<StatusIslandAnimation> finishedMove_;
+    QPoint moveTarget_;
     bool updatePending_ = false;
     std::shared_ptr<StatusIslandWindowController*> self_;
 };

@@ -1,5 +1,7 @@
 #include "Today/TaskPillTexts.h"
 
+#include "Core/InterfaceLocale.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -68,9 +70,9 @@ QString agentRunLabel(const AgentRun& run, const QDateTime& now, const AppCopy& 
 QString dueText(const QDateTime& dueAt, TodoTaskDeadlineState state, const AppCopy& copy,
                 const QDateTime& currentDate)
 {
-    const QLocale locale(copy.isChinese() ? QStringLiteral("zh_CN") : QStringLiteral("en_US"));
+    const QLocale locale = interfaceLocale(copy.language);
     const QDateTime local = dueAt.toLocalTime();
-    const QString time = locale.toString(local, QStringLiteral("HH:mm"));
+    const QString time = timeOfDayText(dueAt, copy.language);
     if (state == TodoTaskDeadlineState::Overdue) {
         return copy.pick("Overdue", "已逾期") + QLatin1Char(' ') + time;
     }

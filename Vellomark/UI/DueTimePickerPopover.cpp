@@ -1,5 +1,7 @@
 #include "UI/DueTimePickerPopover.h"
 
+#include "Core/InterfaceLocale.h"
+
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
@@ -10,7 +12,6 @@
 #include "UI/WheelScrollsPage.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace vellomark {
@@ -75,10 +76,10 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     ui::wheelScrollsPage(picker);
     picker->setCalendarPopup(true);
     picker->setTimeSpec(Qt::LocalTime);
-    const QLocale locale;
-    picker->setLocale(locale);
-    picker->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                             locale.timeFormat(QLocale::ShortFormat));
+    // In the interface language, not the desktop's locale: no month name of another
+    // language, and hour and minute as the task lists show them.
+    picker->setLocale(interfaceLocale(language.copy().language));
+    picker->setDisplayFormat(dateAndTimeFieldFormat(language.copy().language));
     picker->setFont(ui::systemFont(13, ui::FontWeight::medium));
     picker->setStyleSheet(pickerStyleSheet());
     if (dueAt.isValid()) {

@@ -3,10 +3,12 @@
 #include "UI/Shapes.h"
 
 #include <QFile>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -214,8 +216,52 @@ int PixelPlaneMark::fallbackPropellerFrame(bool animated, double clockSeconds)
     return animated ? static_cast<int>(static_cast<qint64>(std::floor(clockSeconds * 10)) % 2) : 0;
 }
 
+namespace {
+
+// Paints through `paint` as one picture: while the painter is partly transparent the
+// drawing is made opaque in a layer of its own and the layer is then faded as a whole, so
+// parts that lie on each other never show through each other.
+void paintFlattened(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& paint)
+{
+    const double opacity = painter.opacity();
+    if (opacity >= 1) {
+        paint(painter);
+        return;
+    }
+    if (!(opacity > 0)) {
+        return;
+    }
+    const QTransform device = painter.deviceTransform();
+    const QRect area = device.mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.setTransform(device * QTransform::fromTranslate(-area.left(), -area.top()));
+        paint(layerPainter);
+    }
+    painter.save();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.drawImage(area.topLeft(), layer);
+    painter.restore();
+}
+
+} // namespace
+
 void PixelPlaneMark::paint(QPainter& painter, const QRectF& frame, double clockSeconds) const
 {
+    if (painter.opacity() < 1) {
+        // The propeller reaches a little past the frame.
+        const QRectF bounds =
+            frame.adjusted(-frame.width() / 4, -frame.height() / 4, frame.width() / 4, frame.height() / 4);
+        paintFlattened(painter, bounds, [&](QPainter& layer) { paint(layer, frame, clockSeconds); });
+        return;
+    }
     const auto& picture = VellomarkVisualAssets::flightPlaneDog();
     if (!picture) {
         paintFallback(painter, frame, color_, animated_, clockSeconds);
@@ -240,6 +286,11 @@ void PixelPlaneMark::paint(QPainter& painter, const QRectF& frame, double clockS
 void PixelPlaneMark::paintFallback(QPainter& painter, const QRectF& frame, const QColor& color, bool animated,
                                    double clockSeconds)
 {
+    if (painter.opacity() < 1) {
+        paintFlattened(painter, frame,
+                       [&](QPainter& layer) { paintFallback(layer, frame, color, animated, clockSeconds); });
+        return;
+    }
     const auto [u, origin] = fallbackGrid(frame);
     if (!(u > 0)) {
         return;

@@ -1,11 +1,11 @@
-#include "UI/AgentProviderIconResolver.h"
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "FlightReminders/FlightReminderView.h"
 #include "FlightReminders/FlightSoundPlayer.h"
+#include "UI/AgentProviderIconResolver.h"
 #include "UI/PixelPlaneMark.h"
-#include "support/FakeSoundOutput.h"
 #include "support/FakeClock.h"
+#include "support/FakeSoundOutput.h"
 #include "support/MemoryLogSink.h"
 #include "support/RenderOutput.h"
 
@@ -105,7 +105,8 @@ TEST(FlightReminderViewTest, ScaleTitleAndPanelFrameFollowTheScreen)
 // One flight on a view of its own, driven frame by frame.
 class FlightTest : public ::testing::Test {
 protected:
-    std::unique_ptr<FlightReminderView> makeView(bool reduceMotion, bool playSound = true)
+    std::unique_ptr<FlightReminderView> makeView(bool reduceMotion, bool playSound = true,
+                                                 bool drawsShadows = true)
     {
         FlightReminderActions actions;
         actions.presentation =
@@ -117,6 +118,7 @@ protected:
         options.logger = PrivacyLogger();
         options.playSound = playSound;
         options.reduceMotion = reduceMotion;
+        options.drawsShadows = drawsShadows;
         options.sounds = &sounds;
         options.onDismiss = [this] { calls << "onDismiss"; };
         auto view = std::make_unique<FlightReminderView>(task, actions, std::move(options));
@@ -231,9 +233,48 @@ TEST_F(FlightTest, WindowShapeIsTheSolidBannerAeroplaneAndAction)
     EXPECT_TRUE(shape.contains(QPoint(858, 147)));
     EXPECT_TRUE(shape.contains(QPoint(406, 146)));
     EXPECT_TRUE(shape.contains(view->primaryActionRect().center().toPoint()));
-    // The faint tow line between them and the empty corners are left out.
-    EXPECT_FALSE(shape.contains(QPoint(620, 150)));
+    // The tow line's dashes (black at 0.34) belong to it, so they show without compositing;
+    // the empty corners are left out.
+    const QImage frame = view->renderFrame();
+    int dashPixels = 0;
+    int inShape = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            if (std::abs(qAlpha(pixel) - 87) <= 3 && qRed(pixel) == 0 && qGreen(pixel) == 0 &&
+                qBlue(pixel) == 0) {
+                ++dashPixels;
+                inShape += shape.contains(QPoint(x, y)) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(dashPixels, 40);
+    EXPECT_GE(inShape, dashPixels * 9 / 10);
     EXPECT_FALSE(shape.contains(QPoint(2, 2)));
+}
+
+// Without compositing the flight draws no soft shadows: they would show as dark blots.
+TEST_F(FlightTest, ShadowsOnlyWhereTheWindowBlendsWithTheDesktop)
+{
+    int darkPixels[2] = {0, 0};
+    for (const bool shadows : {true, false}) {
+        auto view = makeView(false, false, shadows);
+        view->startFlight();
+        while (view->progress() < 0.5) {
+            view->tick();
+        }
+        const QImage frame = view->renderFrame();
+        const QRegion shape = view->paintedRegion();
+        // Painted pixels outside the solid shape: shadows (and the faint edges of fades).
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                darkPixels[shadows ? 0 : 1] +=
+                    qAlpha(frame.pixel(x, y)) > 8 && !shape.contains(QPoint(x, y)) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(darkPixels[0], 2000) << "with shadows";
+    EXPECT_LT(darkPixels[1], darkPixels[0] / 10) << "without";
 }
 
 TEST(FlightReminderPanelControllerTest, AnEarlierFlightNeverEndsOrReportsANewerOne)

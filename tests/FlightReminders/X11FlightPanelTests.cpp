@@ -92,6 +92,53 @@ TEST_P(X11FlightPanelTest, FlightDrawsOverTheDesktopAndEndsByItself)
     EXPECT_EQ(probe.exitCode(), 0);
 }
 
+// The desktop's animation switch as a settings manager publishes it on the X server decides
+// whether the aeroplane moves, and a change is followed by the next flight of a running
+// application (here, the next probe on the same server).
+TEST(X11FlightMotionTest, FollowsTheDesktopsAnimationSwitch)
+{
+    XvfbSession server(XvfbSession::Options{1280, 800, false});
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QProcessEnvironment environment = server.environment();
+    // Nothing of this machine's own desktop settings takes part.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), config.path());
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    for (const auto& [published, reduced] :
+         std::vector<std::pair<int, bool>>{{0, true}, {1, false}, {0, true}}) {
+        SCOPED_TRACE(published);
+        ASSERT_TRUE(
+            server.publishXSettings(vellomark::test::xsettingsList({{"Gtk/EnableAnimations", published}})));
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(VELLOMARK_FLIGHT_PROBE_PATH), {QStringLiteral("--desktop-motion")});
+        ASSERT_TRUE(probe.waitForStarted(vellomark::test::kGenerousWaitMs));
+        QString line;
+        QDeadlineTimer deadline(vellomark::test::kGenerousWaitMs);
+        while (!line.startsWith(QLatin1String("PROGRESS")) && !deadline.hasExpired()) {
+            if (!probe.canReadLine() && !probe.waitForReadyRead(100) &&
+                probe.state() == QProcess::NotRunning) {
+                break;
+            }
+            while (probe.canReadLine() && !line.startsWith(QLatin1String("PROGRESS"))) {
+                line = QString::fromUtf8(probe.readLine()).trimmed();
+            }
+        }
+        ASSERT_TRUE(line.startsWith(QLatin1String("PROGRESS"))) << line.toStdString();
+        const double progress = line.section(' ', 1).toDouble();
+        if (reduced) {
+            EXPECT_EQ(progress, 1.0) << "the aeroplane stands at the centre";
+        } else {
+            EXPECT_LT(progress, 1.0) << "the aeroplane flies";
+        }
+        probe.kill();
+        probe.waitForFinished(vellomark::test::kGenerousWaitMs);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Display, X11FlightPanelTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Composited" : "Shaped"; });
 

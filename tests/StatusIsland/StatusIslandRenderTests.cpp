@@ -60,6 +60,7 @@ TEST_P(StatusIslandRenderTest, DrawsTheIsland)
         world.pointer = QPoint(720, 10);
         world.clock.advance(80ms);
         ASSERT_EQ(controller->state(), StatusIslandState::Expanded);
+        world.clock.advance(1000ms); // the spring comes to rest
     }
     StatusIslandPanel& panel = *controller->panel();
     const QImage island = test::renderWidget(panel);
@@ -150,11 +151,18 @@ TEST(StatusIslandContentTest, HeaderAndRowsFollowDeadlinesAndLanguage)
     EXPECT_TRUE(lateRow.dueLine().startsWith(QStringLiteral("Overdue ")));
     StatusIslandTaskRow undated(islandTask(QStringLiteral("No date"), now), now, {}, {}, world.language);
     EXPECT_TRUE(undated.dueLine().isEmpty());
+    // Times read as in the Today list, 24-hour, in either language.
+    const QDateTime earlyTomorrow(now.toLocalTime().date().addDays(1), QTime(1, 55), Qt::LocalTime);
+    StatusIslandTaskRow early(
+        islandTask(QStringLiteral("Early"), now, earlyTomorrow.toUTC(), TodoTaskPriority::Low), now, {}, {},
+        world.language);
+    EXPECT_EQ(early.dueLine(), QStringLiteral("01:55"));
     EXPECT_EQ(undated.dotColor(), StatusIslandStyle::mediumAmber());
     world.language.setLanguage(AppLanguage::Chinese);
     EXPECT_EQ(lateRow.completeButton()->toolTip(), ui::plainToolTip(QStringLiteral(u"已完成")));
     EXPECT_EQ(lateRow.snoozeButton()->toolTip(), ui::plainToolTip(QStringLiteral(u"稍后提醒")));
     EXPECT_TRUE(lateRow.dueLine().startsWith(QStringLiteral(u"已逾期")));
+    EXPECT_EQ(early.dueLine(), QStringLiteral("01:55"));
 }
 
 } // namespace

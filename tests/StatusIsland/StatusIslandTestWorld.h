@@ -3,12 +3,12 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
-#include "support/FakeGlobalMouseDownMonitorSource.h"
 #include "Platform/UserDefaults.h"
 #include "StatusIsland/StatusIslandScreenSource.h"
 #include "StatusIsland/StatusIslandWindowController.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"
+#include "support/FakeGlobalMouseDownMonitorSource.h"
 
 #include <QTemporaryDir>
 
@@ -72,7 +72,8 @@ struct StatusIslandTestWorld {
         dependencies.screens = &screens;
         dependencies.mouseDownMonitors = &monitors;
         dependencies.language = &language;
-        dependencies.compositingAvailable = [] { return true; };
+        dependencies.compositingAvailable = [this] { return compositing; };
+        dependencies.prefersReducedMotion = [this] { return reduceMotion; };
         return std::make_unique<StatusIslandWindowController>(std::move(dependencies));
     }
 
@@ -92,6 +93,10 @@ struct StatusIslandTestWorld {
     FakeGlobalMouseDownMonitorSource monitors;
     ui::LanguageSource language;
     QPoint pointer{5, 890};
+    // Whether see-through windows show the desktop beneath (a compositing manager runs).
+    bool compositing = true;
+    // The desktop's reduce-motion setting.
+    bool reduceMotion = false;
     int captureRequests = 0;
     QStringList openedWith;
 };

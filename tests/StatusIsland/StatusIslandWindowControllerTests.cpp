@@ -1,4 +1,5 @@
 #include "Core/OutsideText.h"
+#include "StatusIsland/StatusIslandAnimation.h"
 #include "StatusIsland/StatusIslandExpandedContent.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
 #include "StatusIsland/StatusIslandHeaderContent.h"
@@ -11,6 +12,8 @@
 #include "UI/PlainText.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,9 @@ protected:
         world.clock.advance(80ms);
         settle();
         ASSERT_EQ(controller->state(), StatusIslandState::Expanded);
+        // The spring comes to rest.
+        world.clock.advance(500ms);
+        settle();
     }
     StatusIslandSurface& surface() const { return *controller->hostingView()->rootView()->surface(); }
     QString headerTitle() const { return surface().header()->title(); }
@@ -259,6 +265,176 @@ TEST_F(StatusIslandWindowControllerTest, RowsCompleteAndSnoozeThroughTheTaskStor
     EXPECT_EQ(world.tasks.tasks().at(1).status, TodoTaskStatus::Snoozed);
     EXPECT_EQ(world.tasks.tasks().at(1).dueAt, world.clock.now().addSecs(600));
     EXPECT_EQ(surface().header()->badgeText(), QStringLiteral("4")) << "a snoozed task stays active";
+}
+
+// What the panel's window holds on the screen inside the island, against the island drawn
+// afresh: nothing of an earlier picture may show through the near-black surface. Without a
+// compositing manager the window keeps its old pixels under every repaint.
+class StatusIslandRepaintTest : public StatusIslandWindowControllerTest {
+protected:
+    void SetUp() override
+    {
+        world.compositing = false;
+        StatusIslandWindowControllerTest::SetUp();
+    }
+
+    // The largest difference of a channel between the window's pixels and a fresh drawing,
+    // inside the island less a 2-pixel edge.
+    int staleness()
+    {
+        QApplication::processEvents();
+        StatusIslandPanel* panel = controller->panel();
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(panel->winId(), 0, 0, panel->width(), panel->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QImage fresh(panel->size(), QImage::Format_RGB32);
+        fresh.fill(Qt::black);
+        {
+            QPainter painter(&fresh);
+            painter.drawPixmap(0, 0, panel->grab());
+        }
+        EXPECT_EQ(shown.size(), fresh.size());
+        int worst = 0;
+        const QRect island = controller->lastMetrics()->hitTestFrame.toRect().adjusted(2, 2, -2, -2);
+        for (int y = island.top(); y <= island.bottom() && shown.size() == fresh.size(); ++y) {
+            for (int x = island.left(); x <= island.right(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = fresh.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        return worst;
+    }
+};
+
+TEST_F(StatusIslandRepaintTest, NoStalePixelsAfterExpandingCompletingAndSnoozing)
+{
+    const QDateTime now = world.clock.now();
+    TodoTaskList tasks;
+    for (int i = 0; i < 5; ++i) {
+        tasks.append(islandTask(QStringLiteral("A long title for task number %1").arg(i), now.addSecs(i),
+                                now.addSecs(3600 * (i + 1))));
+    }
+    world.tasks.setTasks(tasks);
+    configure();
+    ASSERT_FALSE(controller->panel()->isTranslucent());
+    EXPECT_LE(staleness(), 1) << "compact";
+
+    expand();
+    EXPECT_LE(staleness(), 1) << "expanded over the compact title";
+
+    surface().expandedContent()->rows().at(0)->completeButton()->click();
+    settle();
+    EXPECT_LE(staleness(), 1) << "after completing a row";
+    surface().expandedContent()->rows().at(0)->snoozeButton()->click();
+    settle();
+    EXPECT_LE(staleness(), 1) << "after snoozing a row";
+}
+
+// The expansion's spring, the title's fade, the list's entry and exit and the panel's moves
+// run on the clock with their curves, stop when done, and do not run at all while the
+// desktop asks for reduced motion.
+TEST_F(StatusIslandWindowControllerTest, TransitionsRunOnTheClockWithTheirCurves)
+{
+    using namespace StatusIslandMotion;
+    configure();
+    StatusIslandFloatingView& view = *controller->hostingView()->rootView();
+    const int idleTimers = world.clock.pendingCount();
+    const auto width = [](double amount) { return 336 + (500 - 336) * amount; };
+
+    world.pointer = QPoint(720, 10);
+    world.clock.advance(80ms);
+    settle();
+    ASSERT_EQ(controller->state(), StatusIslandState::Expanded);
+    EXPECT_TRUE(view.isAnimating());
+    EXPECT_EQ(surface().size(), QSize(336, 42)) << "the spring starts from the compact pill";
+    EXPECT_DOUBLE_EQ(surface().header()->titleOpacity(), 1);
+    EXPECT_DOUBLE_EQ(surface().listOpacity(), 0);
+    EXPECT_DOUBLE_EQ(surface().listScale(), 0.975);
+
+    world.clock.advance(80ms);
+    const double at80 = spring(0.08);
+    EXPECT_NEAR(view.expansion(), at80, 1e-9);
+    EXPECT_NEAR(surface().width(), width(at80), 1);
+    EXPECT_NEAR(surface().listOpacity(), at80, 1e-9);
+    EXPECT_NEAR(surface().listScale(), 0.975 + 0.025 * at80, 1e-9);
+    EXPECT_NEAR(surface().header()->titleOpacity(), 0.5, 1e-6) << "half way through its 0.16 s";
+    world.clock.advance(80ms);
+    EXPECT_DOUBLE_EQ(surface().header()->titleOpacity(), 0);
+
+    world.clock.advance(std::chrono::milliseconds(static_cast<int>(springSettleSeconds() * 1000)));
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_EQ(surface().size(), QSize(500, 322));
+    EXPECT_DOUBLE_EQ(surface().listOpacity(), 1);
+    EXPECT_DOUBLE_EQ(surface().listScale(), 1);
+    EXPECT_EQ(world.clock.pendingCount(), idleTimers) << "nothing runs once the island is at rest";
+
+    // Leaving: the collapse 0.32 s after the pointer left, then the list fades and shrinks.
+    world.pointer = QPoint(30, 600);
+    world.clock.advance(400ms);
+    settle();
+    ASSERT_EQ(controller->state(), StatusIslandState::Collapsing);
+    world.clock.advance(96ms);
+    const double left = 1 - view.expansion();
+    EXPECT_GT(left, 0.1);
+    EXPECT_LT(left, 1);
+    EXPECT_NEAR(surface().listOpacity(), 1 - left, 1e-9);
+    EXPECT_NEAR(surface().listScale(), 0.99 + 0.01 * (1 - left), 1e-9);
+    EXPECT_GT(surface().header()->titleOpacity(), 0);
+    world.clock.advance(1000ms);
+    EXPECT_EQ(controller->state(), StatusIslandState::Compact);
+    EXPECT_EQ(surface().size(), QSize(336, 42));
+    EXPECT_FALSE(surface().expandedContent()->isVisible());
+    EXPECT_DOUBLE_EQ(surface().header()->titleOpacity(), 1);
+
+    // A move of the shown panel to another screen glides in 0.25 s.
+    world.screens.setScreens({plainScreen(QStringLiteral("main"), QRectF(0, 0, 1440, 900), false),
+                              plainScreen(QStringLiteral("side"), QRectF(1440, 0, 1440, 900), true)});
+    settle();
+    EXPECT_EQ(controller->panel()->pos(), QPoint(552, 0)) << "the screen of the last show until a refresh";
+    world.tasks.addTasks({islandTask(QStringLiteral("New"), world.clock.now())});
+    settle();
+    world.clock.advance(128ms);
+    EXPECT_NEAR(controller->panel()->x(), 552 + 1440 * easeInOut(128.0 / 250), 1);
+    world.clock.advance(200ms);
+    EXPECT_EQ(controller->panel()->pos(), QPoint(1992, 0));
+
+    // Reduced motion: every change at once, no animation.
+    world.reduceMotion = true;
+    world.pointer = QPoint(1440 + 720, 10);
+    world.clock.advance(80ms);
+    settle();
+    ASSERT_EQ(controller->state(), StatusIslandState::Expanded);
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_EQ(surface().size(), QSize(500, 322));
+    EXPECT_DOUBLE_EQ(surface().listOpacity(), 1);
+    EXPECT_DOUBLE_EQ(surface().header()->titleOpacity(), 0);
+    world.screens.setScreens({plainScreen(QStringLiteral("main"), QRectF(0, 0, 1440, 900), true),
+                              plainScreen(QStringLiteral("side"), QRectF(1440, 0, 1440, 900), false)});
+    world.tasks.addTasks({islandTask(QStringLiteral("Newer"), world.clock.now())});
+    settle();
+    EXPECT_EQ(controller->panel()->x(), 444) << "moved at once";
+}
+
+TEST(StatusIslandMotionTest, CurvesStartAndEndWhereTheyShould)
+{
+    using namespace StatusIslandMotion;
+    EXPECT_DOUBLE_EQ(spring(0), 0);
+    EXPECT_NEAR(spring(springSettleSeconds()), 1, 0.001);
+    EXPECT_NEAR(springSettleSeconds(), 0.415, 0.01);
+    double highest = 0;
+    for (double t = 0; t < 1; t += 0.001) {
+        highest = std::max(highest, spring(t));
+    }
+    EXPECT_GT(highest, 1) << "a spring damped at 0.88 passes its end a little";
+    EXPECT_LT(highest, 1.01);
+    EXPECT_DOUBLE_EQ(easeInOut(0), 0);
+    EXPECT_NEAR(easeInOut(0.5), 0.5, 1e-9);
+    EXPECT_NEAR(easeInOut(1), 1, 1e-9);
+    EXPECT_LT(easeInOut(0.1), 0.1) << "slow at the start";
+    EXPECT_GT(easeInOut(0.9), 0.9) << "slow at the end";
 }
 
 TEST_F(StatusIslandWindowControllerTest, OpenTodayAndCaptureCollapseFirst)

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,19 @@ QString waitForLine(QProcess& probe, const QString& prefix)
     return {};
 }
 
+// Starts the probe on `server` and returns the words of its READY line (none when it did
+// not get there).
+QStringList startProbe(QProcess& probe, const XvfbSession& server)
+{
+    probe.setProcessEnvironment(server.environment());
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(VELLOMARK_ISLAND_PROBE_PATH), QStringList());
+    if (!probe.waitForStarted(vellomark::test::kGenerousWaitMs)) {
+        return {};
+    }
+    return waitForLine(probe, QStringLiteral("READY")).split(' ');
+}
+
 // The real island on a private X server without a window manager: placed at the top centre,
 // not focused when shown, letting clicks through outside the island, and told of clicks
 // elsewhere by the window system.
@@ -36,11 +50,7 @@ TEST(X11StatusIslandTest, ShownAtTheTopCentreUnfocusedAndPassesClicksThrough)
     XvfbSession server(XvfbSession::Options{1280, 800, false});
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     QProcess probe;
-    probe.setProcessEnvironment(server.environment());
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(VELLOMARK_ISLAND_PROBE_PATH), QStringList());
-    ASSERT_TRUE(probe.waitForStarted(vellomark::test::kGenerousWaitMs));
-    const QStringList ready = waitForLine(probe, QStringLiteral("READY")).split(' ');
+    const QStringList ready = startProbe(probe, server);
     ASSERT_EQ(ready.size(), 3) << ready.join(' ').toStdString();
     const QString island = ready[1];
     const QString backdrop = ready[2];
@@ -85,5 +95,57 @@ TEST(X11StatusIslandTest, ShownAtTheTopCentreUnfocusedAndPassesClicksThrough)
     ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
     EXPECT_EQ(probe.exitCode(), 0);
 }
+
+// The island stays above the application's flights and ordinary windows shown after it, with
+// and without a window manager.
+class X11StatusIslandStackingTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(X11StatusIslandStackingTest, StaysAboveFlightsAndOrdinaryWindowsShownLater)
+{
+    const bool windowManager = GetParam();
+    XvfbSession::Options options{1280, 800, false};
+    options.windowManager = windowManager;
+    XvfbSession server(options);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    ASSERT_EQ(server.hasWindowManager(), windowManager) << "openbox (scripts/setup.sh installs it)";
+    QProcess probe;
+    const QStringList ready = startProbe(probe, server);
+    ASSERT_EQ(ready.size(), 3) << ready.join(' ').toStdString();
+    const quint32 island = ready[1].toUInt();
+
+    // Whether the island's top-level window lies above `other`'s; polled, as the window
+    // manager restacks on its own time.
+    auto islandAbove = [&](quint32 other) {
+        QDeadlineTimer deadline(vellomark::test::kGenerousWaitMs);
+        while (!deadline.hasExpired()) {
+            const QList<quint32> order = server.stackingOrder();
+            const qsizetype islandAt = order.indexOf(server.topLevelWindow(island));
+            const qsizetype otherAt = order.indexOf(server.topLevelWindow(other));
+            if (islandAt >= 0 && otherAt >= 0 && islandAt > otherAt) {
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    };
+
+    // Expanded, as the flight is most likely to cover its rows then.
+    probe.write("HOVER_IN\n");
+    ASSERT_FALSE(waitForLine(probe, QStringLiteral("PAINTED")).isEmpty());
+    for (const char* command : {"FLIGHT\n", "WINDOW\n", "FLIGHT\n"}) {
+        SCOPED_TRACE(command);
+        probe.write(command);
+        const QStringList shown = waitForLine(probe, QString::fromLatin1(command).trimmed()).split(' ');
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(islandAbove(shown[1].toUInt()));
+    }
+
+    probe.write("QUIT\n");
+    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
+    EXPECT_EQ(probe.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, X11StatusIslandStackingTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
 
 } // namespace

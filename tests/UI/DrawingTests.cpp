@@ -1,4 +1,5 @@
 #include "UI/DecorationUnderlay.h"
+#include "UI/PixelPlaneMark.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vellomark::ui;
 
@@ -305,4 +308,52 @@ TEST(DecorationUnderlayTest, InsideAScrollAreaDrawsOnTheScrolledView)
     area.show();
     QApplication::processEvents();
     EXPECT_EQ(underlay->surface(), page);
+}
+
+// A fading aeroplane fades as one picture: where its blocks lie on each other only the top
+// one shows, at the aeroplane's opacity, at any scale and rotation of the painter.
+TEST(PixelPlaneMarkTest, FadesAsOneFlattenedPicture)
+{
+    const QColor cream = QColor::fromRgbF(0.98f, 0.98f, 0.95f);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(QSize(92, 54) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setOpacity(0.5);
+            vellomark::PixelPlaneMark::paintFallback(painter, QRectF(0, 0, 92, 54), Qt::blue, false, 0);
+        }
+        // The cream body over the black outline at grid unit (40, 36): half cream, half white.
+        const QColor body = image.pixelColor(QPoint(40, 36) * ratio + QPoint(1, 1));
+        EXPECT_NEAR(body.red(), (cream.red() + 255) / 2, 3);
+        EXPECT_NEAR(body.blue(), (cream.blue() + 255) / 2, 3);
+        // The outline alone, at half opacity.
+        const QColor outline = image.pixelColor(QPoint(64, 25) * ratio);
+        EXPECT_NEAR(outline.red(), 128, 3);
+    }
+
+    // The same through the mark, rotated in a larger frame as the flight draws it.
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QImage opaque = image;
+    const vellomark::PixelPlaneMark mark(Qt::blue, true, vellomark::PixelPlaneMarkVariant::Flight);
+    for (QImage* target : {&image, &opaque}) {
+        QPainter painter(target);
+        painter.translate(100, 60);
+        painter.rotate(-2);
+        painter.setOpacity(target == &image ? 0.5 : 1.0);
+        mark.paint(painter, QRectF(-92, -54, 184, 108), 0);
+    }
+    // Every pixel is the opaque drawing at half strength over white.
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor faded = image.pixelColor(x, y);
+            const QColor full = opaque.pixelColor(x, y);
+            differing += std::abs(faded.red() - (full.red() + 255) / 2) > 4 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }

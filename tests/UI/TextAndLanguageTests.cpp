@@ -1,3 +1,5 @@
+#include "Core/InterfaceLocale.h"
+#include "UI/DueTimePickerPopover.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
@@ -213,4 +215,31 @@ TEST(TabularDigitsTest, EveryDigitTakesTheSameWidthSoCountersDoNotJitter)
     EXPECT_EQ(label.text(), QStringLiteral(u"已选 3 条"));
     EXPECT_EQ(label.sizeHint().width(),
               static_cast<int>(std::ceil(tabularTextWidth(QStringLiteral(u"已选 3 条"), font))));
+}
+
+// The due time field speaks the interface language whatever the desktop's locale: a date of
+// that language with hour and minute as the task lists show them, no month name of another
+// language and no seconds.
+TEST(DueTimePickerTest, ShowsDateHourAndMinuteInTheInterfaceLanguage)
+{
+    const QLocale desktop = QLocale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QDateTime due(QDate(2026, 12, 15), QTime(8, 39, 25), Qt::LocalTime);
+    for (const auto& [language, expected] : std::vector<std::pair<AppLanguage, QString>>{
+             {AppLanguage::Chinese, QStringLiteral("2026/12/15 08:39")},
+             {AppLanguage::English, QStringLiteral("12/15/26 08:39")}}) {
+        LanguageSource source;
+        source.setLanguage(language);
+        QWidget anchor;
+        anchor.resize(200, 40);
+        anchor.show();
+        const DueTimePickerPopover shown = DueTimePickerPopover::show(&anchor, 280, due, source, {});
+        ASSERT_NE(shown.picker, nullptr);
+        EXPECT_EQ(shown.picker->text(), expected);
+        EXPECT_EQ(timeOfDayText(due, language), QStringLiteral("08:39"));
+        if (shown.popover) {
+            shown.popover->close();
+        }
+    }
+    QLocale::setDefault(desktop);
 }

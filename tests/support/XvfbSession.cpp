@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -41,7 +42,63 @@ bool compositorRunning(const QString& display)
     return owned;
 }
 
+// Whether a window manager has announced itself (the root's _NET_SUPPORTING_WM_CHECK).
+bool windowManagerRunning(const QString& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool announced = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char* name = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (atom && screen) {
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            announced = property && xcb_get_property_value_length(property) >= 4;
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return announced;
+}
+
 } // namespace
+
+struct XvfbSession::XSettingsOwner {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ~XSettingsOwner()
+    {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+    }
+};
+
+QByteArray xsettingsList(const QList<std::pair<QByteArray, qint32>>& integers, quint32 serial)
+{
+    QByteArray data;
+    auto card32 = [&data](quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            data.append(static_cast<char>((value >> (8 * i)) & 0xff));
+        }
+    };
+    data.append('\0').append(3, '\0');
+    card32(serial);
+    card32(static_cast<quint32>(integers.size()));
+    for (const auto& [name, value] : integers) {
+        data.append('\0').append('\0');
+        data.append(static_cast<char>(name.size() & 0xff)).append(static_cast<char>(name.size() >> 8));
+        data.append(name).append((4 - name.size() % 4) % 4, '\0');
+        card32(serial);
+        card32(static_cast<quint32>(value));
+    }
+    return data;
+}
 
 XvfbSession::XvfbSession() : XvfbSession(Options{})
 {
@@ -118,11 +175,33 @@ XvfbSession::XvfbSession(Options options)
             }
         }
     }
+    if (options.windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        windowManager_ = std::make_unique<QProcess>();
+        // Nothing of this machine's own openbox configuration takes part.
+        windowManagerHome_ = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment managerEnvironment = environment();
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            managerEnvironment.insert(QString::fromLatin1(variable), windowManagerHome_->path());
+        }
+        managerEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+        windowManager_->setProcessEnvironment(managerEnvironment);
+        windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (windowManager_->waitForStarted(kGenerousWaitMs)) {
+            QDeadlineTimer announced(kGenerousWaitMs);
+            while (!windowManagerRunning(display_) && !announced.hasExpired()) {
+                if (windowManager_->waitForFinished(10)) {
+                    break;
+                }
+            }
+        }
+    }
 }
 
 XvfbSession::~XvfbSession()
 {
-    for (auto* process : {compositor_.get(), server_.get()}) {
+    xsettings_.reset();
+    for (auto* process : {windowManager_.get(), compositor_.get(), server_.get()}) {
         if (process && process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(3000)) {
@@ -171,6 +250,96 @@ int XvfbSession::run(const QString& program, const QStringList& arguments, QByte
         *output = process.readAllStandardOutput();
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool XvfbSession::publishXSettings(const QByteArray& settings)
+{
+    if (!xsettings_) {
+        auto owner = std::make_unique<XSettingsOwner>();
+        owner->connection = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(owner->connection)) {
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(owner->connection)).data;
+        owner->window = xcb_generate_id(owner->connection);
+        xcb_create_window(owner->connection, XCB_COPY_FROM_PARENT, owner->window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char* selection = "_XSETTINGS_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            owner->connection,
+            xcb_intern_atom(owner->connection, 0, static_cast<uint16_t>(std::strlen(selection)), selection),
+            nullptr);
+        if (!atom) {
+            return false;
+        }
+        xcb_set_selection_owner(owner->connection, owner->window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xsettings_ = std::move(owner);
+    }
+    const char* name = "_XSETTINGS_SETTINGS";
+    xcb_intern_atom_reply_t* property = xcb_intern_atom_reply(
+        xsettings_->connection,
+        xcb_intern_atom(xsettings_->connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (!property) {
+        return false;
+    }
+    xcb_change_property(xsettings_->connection, XCB_PROP_MODE_REPLACE, xsettings_->window, property->atom,
+                        property->atom, 8, static_cast<uint32_t>(settings.size()), settings.constData());
+    std::free(property);
+    // A round trip, so that the value is on the server when this returns.
+    std::free(xcb_get_input_focus_reply(xsettings_->connection, xcb_get_input_focus(xsettings_->connection),
+                                        nullptr));
+    return true;
+}
+
+bool XvfbSession::hasWindowManager() const
+{
+    return windowManager_ && windowManager_->state() == QProcess::Running && windowManagerRunning(display_);
+}
+
+QList<quint32> XvfbSession::stackingOrder() const
+{
+    QList<quint32> order;
+    xcb_connection_t* connection = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_connection_has_error(connection)
+                                     ? nullptr
+                                     : xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                order.append(children[i]);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(connection);
+    return order;
+}
+
+quint32 XvfbSession::topLevelWindow(quint32 window) const
+{
+    xcb_connection_t* connection = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    quint32 current = window;
+    while (!xcb_connection_has_error(connection) && current != 0) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        if (!tree) {
+            current = 0;
+            break;
+        }
+        const bool underRoot = tree->parent == tree->root;
+        const quint32 parent = tree->parent;
+        std::free(tree);
+        if (underRoot) {
+            break;
+        }
+        current = parent;
+    }
+    xcb_disconnect(connection);
+    return current;
 }
 
 } // namespace vellomark::test

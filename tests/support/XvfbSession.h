@@ -2,8 +2,12 @@
 
 #include "support/Waits.h"
 
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <utility>
 
 #include <memory>
 
@@ -12,12 +16,17 @@ namespace vellomark::test {
 // A private X server for one test: Xvfb on a free display number (chosen by the server
 // itself through -displayfd), optionally with the xcompmgr compositor for tests that
 // screenshot translucent windows. Everything is stopped when the session ends.
+// The integer settings as an XSETTINGS manager publishes them (little-endian).
+QByteArray xsettingsList(const QList<std::pair<QByteArray, qint32>>& integers, quint32 serial = 1);
+
 class XvfbSession {
 public:
     struct Options {
         int width = 1600;
         int height = 1000;
         bool compositor = false;
+        // Runs the openbox window manager (with its default configuration) on the server.
+        bool windowManager = false;
     };
 
     XvfbSession();
@@ -39,11 +48,28 @@ public:
     // `output` when given.
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
             int timeoutMs = kGenerousWaitMs) const;
+    // Acts as the screen's XSETTINGS manager, publishing `settings` (an _XSETTINGS_SETTINGS
+    // value); a later call replaces what was published, as a manager does on a change.
+    bool publishXSettings(const QByteArray& settings);
+
+    // Whether the requested window manager runs (it has announced itself on the root window).
+    bool hasWindowManager() const;
+
+    // The windows directly under the root, bottom of the stack first.
+    QList<quint32> stackingOrder() const;
+    // The window directly under the root that holds `window` (itself, or the window manager's
+    // frame around it); 0 when it is gone.
+    quint32 topLevelWindow(quint32 window) const;
 
 private:
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> compositor_;
+    std::unique_ptr<QProcess> windowManager_;
+    std::unique_ptr<QTemporaryDir> windowManagerHome_;
     QString display_;
+    // The XSETTINGS manager's connection and window, once something was published.
+    struct XSettingsOwner;
+    std::unique_ptr<XSettingsOwner> xsettings_;
     QString error_;
 };
 

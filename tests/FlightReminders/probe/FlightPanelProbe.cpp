@@ -1,10 +1,12 @@
 // Flies one flight through the real flight panel on the display it is started on, over a
 // white full-screen backdrop, and reports on standard output:
 //   READY <x> <y> <width> <height>   the panel is on the screen (its frame)
+//   PROGRESS <p>                     the flight's progress then (1 while motion is reduced)
 //   FRAMES <gap1> <gap2> ...          milliseconds between painted frames (with --frames)
 //   CPU <milliseconds>               process CPU time spent during the flight
 //   DISMISSED <mode>                 the flight ended
-// Options: --reduce-motion (the aeroplane stands at the centre), --frames, --hold-ms N (stay
+// Options: --reduce-motion (the aeroplane stands at the centre), --desktop-motion (the
+// desktop's own reduce-motion setting decides instead), --frames, --hold-ms N (stay
 // READY this long before the flight's timer starts counting, for screenshots).
 #include "Core/Clock.h"
 #include "FlightReminders/FlightReminderPanelController.h"
@@ -69,7 +71,9 @@ int main(int argc, char* argv[])
     backdrop.show();
 
     FlightReminderPanelController::Services services;
-    services.prefersReducedMotion = [reduceMotion] { return reduceMotion; };
+    if (!arguments.contains(QStringLiteral("--desktop-motion"))) {
+        services.prefersReducedMotion = [reduceMotion] { return reduceMotion; };
+    }
     FlightReminderPanelController controller(PrivacyLogger(), SystemClock::shared(), std::move(services));
     PaintRecorder recorder;
     double cpuAtStart = 0;
@@ -101,8 +105,9 @@ int main(int argc, char* argv[])
         controller.show(task, actions, true, FlightReminderBannerStyle::Normal);
         controller.view()->installEventFilter(&recorder);
         const QRect frame = controller.panel()->geometry();
-        QTimer::singleShot(400, [frame] {
+        QTimer::singleShot(400, [frame, &controller] {
             std::fprintf(stdout, "READY %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
+            std::fprintf(stdout, "PROGRESS %.4f\n", controller.view() ? controller.view()->progress() : -1.0);
             std::fflush(stdout);
         });
     });

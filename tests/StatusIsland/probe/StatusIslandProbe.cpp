@@ -2,7 +2,9 @@
 // clicks it receives. Prints "READY <island window> <backdrop window>" once the island is on
 // the screen, then one line per event: "BACKDROP_CLICK x y", "GLOBAL_PRESS", "PAINTED <ms>"
 // (the expanded list painted, <ms> after the poll that saw the pointer inside). Reads
-// commands from standard input: "HOVER_IN", "HOVER_OUT", "QUIT".
+// commands from standard input: "HOVER_IN", "HOVER_OUT", "QUIT", "FLIGHT" (shows a flight,
+// then prints "FLIGHT <panel window>"), "WINDOW" (shows an ordinary window, then prints
+// "WINDOW <window>").
 //
 //     StatusIslandProbe [--real-pointer] [--tasks N]
 //
@@ -11,6 +13,7 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
+#include "FlightReminders/FlightReminderPanelController.h"
 #include "Platform/GlobalMouseDownMonitor.h"
 #include "Platform/PointerPosition.h"
 #include "Platform/UserDefaults.h"
@@ -183,6 +186,26 @@ int main(int argc, char* argv[])
     });
     ready.start();
 
+    FlightReminderPanelController::Services flightServices;
+    flightServices.prefersReducedMotion = [] { return true; };
+    FlightReminderPanelController flights(std::nullopt, SystemClock::shared(), std::move(flightServices));
+    QWidget ordinaryWindow(nullptr, Qt::FramelessWindowHint);
+    ordinaryWindow.setStyleSheet(QStringLiteral("background: #3060c0"));
+    ordinaryWindow.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -200));
+    // Reports a window once it is mapped.
+    auto reportWhenExposed = [](const QString& name, QWidget* window) {
+        auto* poll = new QTimer(window);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [name, window, poll] {
+            if (window->windowHandle() && window->windowHandle()->isExposed()) {
+                poll->stop();
+                poll->deleteLater();
+                say(QStringLiteral("%1 %2").arg(name).arg(window->winId()));
+            }
+        });
+        poll->start();
+    };
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[256];
@@ -196,6 +219,19 @@ int main(int argc, char* argv[])
                 hoverInside = true;
             } else if (command == "HOVER_OUT") {
                 hoverInside = false;
+            } else if (command == "FLIGHT") {
+                TodoTask task;
+                task.id = QUuid::createUuid();
+                task.title = QStringLiteral("Flight over the island");
+                FlightReminderActions actions;
+                actions.presentation =
+                    FlightReminderPresentation(QStringLiteral("Done"), FlightReminderPresentation::Kind::Task,
+                                               FlightReminderFlagTheme::Standard);
+                flights.show(task, actions, false, FlightReminderBannerStyle::Normal);
+                reportWhenExposed(QStringLiteral("FLIGHT"), flights.panel());
+            } else if (command == "WINDOW") {
+                ordinaryWindow.show();
+                reportWhenExposed(QStringLiteral("WINDOW"), &ordinaryWindow);
             } else if (command == "QUIT") {
                 QApplication::quit();
             }
