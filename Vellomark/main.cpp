@@ -1,14 +1,13 @@
 #include "App/DatabasePreload.h"
+#include "App/StartupTimeline.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "BundleInfo.h"
-#include "Capture/VisionOCRService.h"
 #include "Platform/LogSink.h"
 #include "Platform/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -27,6 +26,7 @@ QStringList argumentList(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    vellomark::StartupTimeline::start();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Turns text on the screen into tasks."));
     const QCommandLineOption help = parser.addHelpOption();
@@ -61,6 +61,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(vellomark::bundle::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(vellomark::bundle::kIdentifier));
     QApplication::setQuitOnLastWindowClosed(false);
+    vellomark::StartupTimeline::mark(QStringLiteral("application object"));
     parser.process(application); // answers --help, --version and unknown options, then exits
 
     switch (instanceGuard.claim()) {
@@ -78,14 +79,15 @@ int main(int argc, char* argv[])
                      &vellomark::VellomarkApp::reopen);
     if (parser.isSet(reportFirstPaint)) {
         QObject::connect(&vellomarkApp.mainWindow(), &vellomark::VellomarkMainWindow::firstPainted, [] {
+            vellomark::StartupTimeline::mark(QStringLiteral("first paint"));
+            for (const auto& [name, milliseconds] : vellomark::StartupTimeline::marks()) {
+                std::printf("startup %s %.1f\n", qPrintable(name), milliseconds);
+            }
             std::fputs("first-paint\n", stdout);
             std::fflush(stdout);
         });
     }
     vellomarkApp.start();
-    // The recognition models load on a worker thread while the user has not asked for a
-    // capture yet, so the first capture does not wait for them.
-    QTimer::singleShot(0, [] { vellomark::VisionOCRService::warmUp(); });
     const int status = QApplication::exec();
     vellomark::LogSink::install(nullptr);
     return status;

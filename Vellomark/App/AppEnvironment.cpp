@@ -1,9 +1,11 @@
 #include "App/AppEnvironment.h"
 
 #include "App/MainWindowLookup.h"
+#include "App/StartupTimeline.h"
 #include "BundleInfo.h"
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
+#include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/NotificationHub.h"
@@ -14,6 +16,7 @@
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
 #include "Platform/QtScreenSnapshotSource.h"
+#include "Platform/TesseractEngine.h"
 
 #include <QPointer>
 
@@ -66,6 +69,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
                                       ? dependencies.preloadedDatabase.get()
                                       : PreloadedDatabase::load(defaults_, logger_);
+    StartupTimeline::mark(QStringLiteral("database taken"));
     database_ = preloaded.database;
     if (!database_->thread()) {
         database_->moveToThread(thread()); // read ahead on a thread that has ended
@@ -206,7 +210,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                 },
                 Qt::QueuedConnection);
         }};
-    capturePipelineServices_.warmUpRecognition = [] { VisionOCRService::warmUp(); };
+    recognitionModels_ = std::make_unique<RecognitionModelKeeper>(
+        TesseractEngine::shared(), clock_, RecognitionModelKeeper::kReleaseAfterIdle, logger_);
+    capturePipelineServices_.recognitionModels = recognitionModels_.get();
     floatingCapturePipelineController_ = std::make_unique<FloatingCapturePipelineController>(
         capturePipelineServices_, std::make_shared<QtScreenSnapshotSource>());
 

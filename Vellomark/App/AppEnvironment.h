@@ -62,6 +62,8 @@ namespace vellomark {
 // capture hot key, main window, capture requests and the start operations of the
 // feature services). Views never receive it: the application hands each view the few
 // services and operations it uses. GUI thread only.
+class RecognitionModelKeeper;
+
 class AppEnvironment final : public QObject {
     Q_OBJECT
 
@@ -211,6 +213,8 @@ private:
     QNetworkAccessManager networkSession_;
     std::unique_ptr<AIClient> aiClient_;
     std::unique_ptr<OCRService> ocrService_;
+    // Before the capture roads that hold it, so it outlives them.
+    std::unique_ptr<RecognitionModelKeeper> recognitionModels_;
     std::unique_ptr<CaptureHotKeyController> captureHotKeyController_;
     CapturePipelineServices capturePipelineServices_;
     std::unique_ptr<FloatingCapturePipelineController> floatingCapturePipelineController_;

@@ -1,5 +1,7 @@
 #include "App/DatabasePreload.h"
 
+#include "App/StartupTimeline.h"
+
 #include <QGuiApplication>
 
 namespace vellomark {
@@ -53,6 +55,7 @@ std::future<PreloadedDatabase> PreloadedDatabase::loadInBackground(std::shared_p
     return std::async(std::launch::async,
                       [defaults = std::move(defaults), logger = std::move(logger)]() mutable {
                           PreloadedDatabase result = load(std::move(defaults), std::move(logger));
+                          StartupTimeline::mark(QStringLiteral("database read (worker)"));
                           // Leaves this thread, which ends now; the GUI thread takes the store over.
                           result.database->moveToThread(nullptr);
                           return result;

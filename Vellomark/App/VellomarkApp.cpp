@@ -5,6 +5,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/OnboardingAgentOperationsAdapter.h"
 #include "App/SettingsAgentOperationsAdapter.h"
+#include "App/StartupTimeline.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/LocalCalendarImport.h"
@@ -29,6 +30,7 @@ void AppLaunchStatusIslandBootstrap::configure(StatusIslandWindowController& sta
 {
     QTimer::singleShot(0, context, [&statusIslandController, services = std::move(services)] {
         statusIslandController.configure(services());
+        StartupTimeline::mark(QStringLiteral("status island"));
     });
 }
 
@@ -39,7 +41,9 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     // Needs nothing of the environment (and overlaps a database read ahead).
     ui::initialiseVellomarkUi();
     QApplication::setWindowIcon(AppIcons::applicationIcon());
+    StartupTimeline::mark(QStringLiteral("interface kit"));
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
+    StartupTimeline::mark(QStringLiteral("environment"));
 
     // The views pick their texts from the language source: keep it on the setting. Nothing
     // else in the views reads the language.
@@ -59,8 +63,10 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
         [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
+    StartupTimeline::mark(QStringLiteral("main window"));
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
     mainWindow_->rootView().setServices(rootViewServices());
+    StartupTimeline::mark(QStringLiteral("first page"));
     environment_->mainWindowOpening().setOpener([this] { openMainWindowScene(); });
     menuBarCommands_ =
         std::make_unique<VellomarkMenuBarCommands>([this] { openMainWindowScene(); },
@@ -139,6 +145,7 @@ void VellomarkApp::start()
 {
     mainWindow_->show();
     menuBarCommands_->showWhenAvailable();
+    StartupTimeline::mark(QStringLiteral("shown"));
     QTimer::singleShot(0, appDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
 }
 

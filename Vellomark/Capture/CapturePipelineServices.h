@@ -8,6 +8,7 @@ namespace vellomark {
 
 class CaptureSessionRecording;
 class OCRService;
+class RecognitionModelKeeper;
 class ScreenCaptureService;
 
 // Everything a capture road uses, handed over by the application: the selection, the
@@ -20,8 +21,9 @@ struct CapturePipelineServices {
     // Opens the desktop's Screen Recording privacy settings; X11 has no such pane, so the
     // application gives nothing here and the buttons only record that they were pressed.
     std::function<void()> openScreenRecordingSettings;
-    // Loads the recognition models on a worker thread when they are not loaded yet.
-    std::function<void()> warmUpRecognition;
+    // Loads the recognition's models ahead of a capture and keeps them while captures come;
+    // none means the recognition loads them when it runs.
+    RecognitionModelKeeper* recognitionModels = nullptr;
 };
 
 } // namespace vellomark

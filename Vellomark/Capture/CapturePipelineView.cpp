@@ -5,6 +5,7 @@
 #include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/PipelineBadge.h"
+#include "Capture/RecognitionModelKeeper.h"
 #include "Confirmation/TaskConfirmationHosts.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/NotificationHub.h"
@@ -263,6 +264,10 @@ bool CapturePipelineView::isBusy(Status status)
 void CapturePipelineView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A capture is likely to follow the page's opening: its models load meanwhile.
+    if (services_.recognitionModels != nullptr) {
+        services_.recognitionModels->prepare();
+    }
     if (triggerCounter_ > 0) {
         handleTrigger(triggerCounter_);
     }

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureFlowText.h"
 #include "Capture/OCRService.h"
+#include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureService.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/CaptureSessionRecording.h"
@@ -32,6 +33,10 @@ AppCopy currentCopy(const CapturePipelineServices& services)
 QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices services, QString surface,
                                                      std::function<void(quint32)> onRecognising)
 {
+    // The models load while the user frames the region and stay for the whole run.
+    const RecognitionModelKeeper::Hold modelsHold = services.recognitionModels != nullptr
+                                                        ? services.recognitionModels->hold()
+                                                        : RecognitionModelKeeper::Hold();
     Clock& clock = *services.review.clock;
     const TelemetryClient& telemetry = *services.review.telemetry;
     const QDateTime started = clock.now();

@@ -7,6 +7,7 @@
 #include "Capture/FloatingCaptureProgressView.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
 #include "Capture/ManualTextCaptureSheet.h"
+#include "Capture/RecognitionModelKeeper.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TextMetrics.h"
 
@@ -70,10 +71,9 @@ QRect FloatingCapturePipelineController::panelRect(QSize size, std::optional<qui
 
 void FloatingCapturePipelineController::start(const QString& source)
 {
-    // The first request warms the recognition engine if start-up has not done it yet.
-    if (!warmUpRequested_ && services_.warmUpRecognition) {
-        warmUpRequested_ = true;
-        services_.warmUpRecognition();
+    // The models load while the user frames the region.
+    if (services_.recognitionModels != nullptr) {
+        services_.recognitionModels->prepare();
     }
     if (isRunning_) {
         services_.review.logger.info(QStringLiteral("capture_pipeline_request_skipped"),

@@ -71,7 +71,6 @@ private:
     ui::LanguageSource& language_;
     QPointer<FloatingCapturePanel> panel_;
     bool isRunning_ = false;
-    bool warmUpRequested_ = false;
 };
 
 } // namespace vellomark

@@ -155,11 +155,6 @@ VisionOCRService::VisionOCRService(std::shared_ptr<TextRecognitionEngine> engine
 {
 }
 
-void VisionOCRService::warmUp()
-{
-    static_cast<void>(runInBackground([] { TesseractEngine::shared()->warmUp(); }));
-}
-
 QString VisionOCRService::timeoutMessage(AppLanguage language)
 {
     return AppCopy{language}.pick("OCR did not finish in time. Use Paste Text to continue without waiting.",

@@ -40,9 +40,6 @@ public:
     QCoro::Task<OCRResult> recognizeText(QImage image, AppLanguage language,
                                          std::stop_token stop = {}) override;
 
-    // Sets the shared engine up on a worker thread, so the first capture does not wait for it.
-    static void warmUp();
-
     static QString timeoutMessage(AppLanguage language);
     static QString noRecognitionMessage()
     {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -95,10 +96,10 @@ TesseractEngine::TesseractEngine(Options options) : options_(std::move(options))
 
 TesseractEngine::~TesseractEngine()
 {
-    release();
+    freeModels();
 }
 
-void TesseractEngine::release()
+void TesseractEngine::freeModels()
 {
     std::lock_guard lock(mutex_);
     if (api_) {
@@ -108,11 +109,19 @@ void TesseractEngine::release()
     initialised_ = false;
 }
 
+void TesseractEngine::releaseModels()
+{
+    freeModels();
+    // The models are tens of thousands of small blocks; freed, they stay in the allocator's
+    // pools (one per thread that loaded or used them) until it is told to return them.
+    malloc_trim(0);
+}
+
 namespace {
 
 void releaseSharedEngine()
 {
-    TesseractEngine::shared()->release();
+    TesseractEngine::shared()->releaseModels();
 }
 
 } // namespace
@@ -128,7 +137,7 @@ std::shared_ptr<TesseractEngine> TesseractEngine::shared()
     return engine;
 }
 
-bool TesseractEngine::warmUp()
+bool TesseractEngine::loadModels()
 {
     std::lock_guard lock(mutex_);
     return ensureInitialisedLocked();

@@ -35,17 +35,19 @@ public:
     // lives; its models are freed when that object goes away.
     static std::shared_ptr<TesseractEngine> shared();
 
-    // Sets the engine up now (blocking) so the first recognition does not pay for it.
+    // Sets the engine up now (blocking) so the next recognition does not pay for it.
     // Returns false when the language data cannot be loaded.
-    bool warmUp();
-    // Frees the models (waiting for a running recognition); the next call sets them up again.
-    void release();
+    bool loadModels() override;
+    // Frees the models (waiting for a running recognition) and hands the freed memory back
+    // to the system; the next call sets them up again.
+    void releaseModels() override;
 
     std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
                                                          const std::function<bool()>& shouldCancel) override;
 
 private:
     bool ensureInitialisedLocked();
+    void freeModels();
 
     Options options_;
     std::mutex mutex_;

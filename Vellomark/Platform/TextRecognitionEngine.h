@@ -78,6 +78,14 @@ public:
     // nothing: a stopped run has no usable result. Throws TextRecognitionFailure.
     virtual std::optional<std::vector<RecognizedLine>>
     recognize(const TextRecognitionRequest& request, const std::function<bool()>& shouldCancel) = 0;
+
+    // Loads the recognition models now, blocking, so that the next recognition does not
+    // wait for them. False when they cannot be loaded. An engine without models to load
+    // answers true.
+    virtual bool loadModels() { return true; }
+    // Frees the models and the memory they held, waiting for a recognition that is running.
+    // The next recognition (or loadModels()) loads them again.
+    virtual void releaseModels() {}
 };
 
 } // namespace vellomark

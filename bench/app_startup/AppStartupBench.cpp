@@ -1,7 +1,9 @@
 // Cold start of Vellomark under a private X server: the time from starting the process
 // to the main window's first paint, next to a minimal Qt window program measured the same
 // way in the same run, with a task list of --tasks tasks in the application's storage;
-// and the application's resident memory after --idle-ms of idling.
+// the moments of the start-up that the first paint waited for, as the application reports
+// them; and the application's resident memory after --idle-ms of idling, with that task
+// list and with an empty one.
 //
 //     app_startup_bench [--runs N] [--tasks N] [--idle-ms N]
 #include "Core/CoreDataLocalStore.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,8 @@ struct Options {
 struct Sample {
     double firstPaintMs = 0;
     std::optional<double> residentMb;
+    // The application's start-up moments, in milliseconds since its main() began.
+    std::vector<std::pair<QString, double>> moments;
 };
 
 Options parse(const QStringList& arguments)
@@ -74,6 +79,8 @@ TodoTaskList makeTasks(int count)
     return tasks;
 }
 
+// A saved list of `count` tasks; an empty one is a saved empty list (not a first start,
+// which would bring the sample tasks).
 void seedStorage(int count)
 {
     CoreDataLocalStore database(QString(), false,
@@ -95,8 +102,9 @@ std::optional<double> residentMegabytes(qint64 pid)
     return std::nullopt;
 }
 
-// Starts `program`, waits for "first-paint" on its standard output, optionally idles and
-// reads its resident memory, then ends it with SIGTERM.
+// Starts `program`, waits for "first-paint" on its standard output (taking the
+// "startup <moment> <ms>" lines before it), optionally idles and reads its resident
+// memory, then ends it with SIGTERM.
 std::optional<Sample> measure(const QProcessEnvironment& environment, const QString& program,
                               const QStringList& arguments, std::optional<int> idleMs)
 {
@@ -119,6 +127,13 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
     }
     Sample sample;
     sample.firstPaintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 3 && fields.front() == "startup") {
+            sample.moments.emplace_back(QString::fromUtf8(fields.mid(1, fields.size() - 2).join(' ')),
+                                        fields.back().toDouble());
+        }
+    }
     if (idleMs) {
         QThread::msleep(static_cast<unsigned long>(*idleMs));
         sample.residentMb = residentMegabytes(process.processId());
@@ -133,9 +148,89 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
 
 double median(std::vector<double> values)
 {
+    if (values.empty()) {
+        return -1;
+    }
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Figures {
+    std::vector<double> minimalTimes;
+    std::vector<double> appTimes;
+    std::vector<double> resident;
+    // Each moment's times, in the order the moments first came.
+    std::vector<std::pair<QString, std::vector<double>>> moments;
+};
+
+// `runs` starts of the minimal window and of the application, alternating, over the
+// storage of the current HOME.
+std::optional<Figures> measureRuns(const QProcessEnvironment& environment, const Options& options,
+                                   const char* label)
+{
+    const QString app = QStringLiteral(VELLOMARK_APP_PATH);
+    const QString minimal = QStringLiteral(MINIMAL_WINDOW_PATH);
+    const QStringList appArguments{QStringLiteral("--report-first-paint")};
+    // One unmeasured start of each fills the font cache of the temporary HOME.
+    if (!measure(environment, minimal, {}, std::nullopt) ||
+        !measure(environment, app, appArguments, std::nullopt)) {
+        return std::nullopt;
+    }
+    Figures figures;
+    for (int run = 0; run < options.runs; ++run) {
+        const auto minimalSample = measure(environment, minimal, {}, std::nullopt);
+        const auto appSample = measure(environment, app, appArguments, options.idleMs);
+        if (!minimalSample || !appSample) {
+            return std::nullopt;
+        }
+        figures.minimalTimes.push_back(minimalSample->firstPaintMs);
+        figures.appTimes.push_back(appSample->firstPaintMs);
+        if (appSample->residentMb) {
+            figures.resident.push_back(*appSample->residentMb);
+        }
+        for (const auto& [name, milliseconds] : appSample->moments) {
+            auto found = std::find_if(figures.moments.begin(), figures.moments.end(),
+                                      [&name](const auto& moment) { return moment.first == name; });
+            if (found == figures.moments.end()) {
+                figures.moments.emplace_back(name, std::vector<double>{});
+                found = std::prev(figures.moments.end());
+            }
+            found->second.push_back(milliseconds);
+        }
+        std::printf("{\"list\": \"%s\", \"run\": %d, \"minimal_first_paint_ms\": %.1f, "
+                    "\"vellomark_first_paint_ms\": %.1f, \"vellomark_idle_rss_mb\": %.1f}\n",
+                    label, run, minimalSample->firstPaintMs, appSample->firstPaintMs,
+                    appSample->residentMb.value_or(-1));
+    }
+    return figures;
+}
+
+void printFigures(const Figures& figures, const char* label)
+{
+    const double minimalMedian = median(figures.minimalTimes);
+    const double appMedian = median(figures.appTimes);
+    const double maxResident =
+        figures.resident.empty() ? -1 : *std::max_element(figures.resident.begin(), figures.resident.end());
+    std::printf("  %s:\n", label);
+    std::printf("    minimal window first paint: median %.1f ms\n", minimalMedian);
+    std::printf("    Vellomark first paint:      median %.1f ms (%.2fx the minimal window; target <= 2x)\n",
+                appMedian, appMedian / minimalMedian);
+    std::printf("    Vellomark idle RSS:         median %.1f MB, max %.1f MB (target < 80 MB)\n",
+                median(figures.resident), maxResident);
+    if (figures.moments.empty()) {
+        return;
+    }
+    // The application counts from its main(); what comes before (loading the program and
+    // its libraries) is the rest of the process's time to the first paint.
+    std::printf("    what the first paint waited for (median ms since main() began):\n");
+    double previous = 0;
+    for (const auto& [name, times] : figures.moments) {
+        const double at = median(times);
+        std::printf("      %-28s %7.1f  (+%.1f)\n", qPrintable(name), at, at - previous);
+        previous = at;
+    }
+    std::printf("      %-28s %7.1f\n", "process start to main()", appMedian - previous);
 }
 
 } // namespace
@@ -150,44 +245,19 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "app_startup: no X server: %s\n", qPrintable(xvfb.error()));
         return 1;
     }
-    test::ScopedHome home;
-    seedStorage(options.tasks);
-    const QProcessEnvironment environment = xvfb.environment(QProcessEnvironment::systemEnvironment());
-    const QString app = QStringLiteral(VELLOMARK_APP_PATH);
-    const QString minimal = QStringLiteral(MINIMAL_WINDOW_PATH);
-    const QStringList appArguments{QStringLiteral("--report-first-paint")};
-
-    // One unmeasured start of each fills the font cache of the temporary HOME.
-    if (!measure(environment, minimal, {}, std::nullopt) ||
-        !measure(environment, app, appArguments, std::nullopt)) {
+    // Each list in a home of its own, which the programs started get as theirs.
+    auto measureList = [&](int tasks, const char* label) {
+        test::ScopedHome home;
+        seedStorage(tasks);
+        return measureRuns(xvfb.environment(QProcessEnvironment::systemEnvironment()), options, label);
+    };
+    const std::optional<Figures> withTasks = measureList(options.tasks, "tasks");
+    const std::optional<Figures> empty = measureList(0, "empty");
+    if (!withTasks || !empty) {
         return 1;
     }
-    std::vector<double> minimalTimes;
-    std::vector<double> appTimes;
-    std::vector<double> resident;
-    for (int run = 0; run < options.runs; ++run) {
-        const auto minimalSample = measure(environment, minimal, {}, std::nullopt);
-        const auto appSample = measure(environment, app, appArguments, options.idleMs);
-        if (!minimalSample || !appSample) {
-            return 1;
-        }
-        minimalTimes.push_back(minimalSample->firstPaintMs);
-        appTimes.push_back(appSample->firstPaintMs);
-        if (appSample->residentMb) {
-            resident.push_back(*appSample->residentMb);
-        }
-        std::printf("{\"run\": %d, \"minimal_first_paint_ms\": %.1f, \"vellomark_first_paint_ms\": %.1f, "
-                    "\"vellomark_idle_rss_mb\": %.1f}\n",
-                    run, minimalSample->firstPaintMs, appSample->firstPaintMs,
-                    appSample->residentMb.value_or(-1));
-    }
-    const double minimalMedian = median(minimalTimes);
-    const double appMedian = median(appTimes);
-    const double maxResident = resident.empty() ? -1 : *std::max_element(resident.begin(), resident.end());
     std::printf("app_startup: runs=%d tasks=%d idle_ms=%d\n", options.runs, options.tasks, options.idleMs);
-    std::printf("  minimal window first paint: median %.1f ms\n", minimalMedian);
-    std::printf("  Vellomark first paint:      median %.1f ms (%.2fx the minimal window; target <= 3x)\n",
-                appMedian, appMedian / minimalMedian);
-    std::printf("  Vellomark idle RSS:         max %.1f MB (target < 80 MB)\n", maxResident);
+    printFigures(*withTasks, qPrintable(QStringLiteral("%1 tasks").arg(options.tasks)));
+    printFigures(*empty, "empty task list");
     return 0;
 }

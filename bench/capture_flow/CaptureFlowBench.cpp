@@ -3,10 +3,19 @@
 // - request to overlay: from the hot key's request (the controller's start) until the
 //   selection overlay is exposed on the screen;
 // - release to text: from the mouse release that ends the selection until the review panel
-//   is exposed with the recognised text in it, with a warm recognition engine.
-// The pointer is driven by xdotool. Prints the median, the fastest and the slowest run.
+//   is exposed with the recognised text in it, for
+//   - the first capture of a freshly started process, whose recognition models start
+//     loading at the hot key's request, as in the application,
+//   - the first capture after the models were released for want of captures,
+//   - a capture with the models in place.
+// The pointer is driven by xdotool; a drag takes --drag-ms from the button press to the
+// release (people take a second or more to frame a region). Each of --starts processes
+// makes one first capture, then --runs captures with the models in place, then lets the
+// models go (after --idle-ms without a capture instead of the application's minutes) and
+// captures again, --releases times. Prints the median, the fastest and the slowest run,
+// and the process's resident memory around the models.
 //
-//     capture_flow_bench [--runs N]
+//     capture_flow_bench [--runs N] [--starts N] [--releases N] [--drag-ms N] [--idle-ms N]
 
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/FloatingCapturePanel.h"
@@ -14,6 +23,7 @@
 #include "Capture/FloatingCaptureReviewFlowView.h"
 #include "Capture/MockAIClient.h"
 #include "Capture/OCRReviewSheet.h"
+#include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/CaptureSessionRecording.h"
@@ -29,6 +39,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -36,11 +47,41 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace vellomark;
+
+struct Options {
+    int runs = 10;
+    int starts = 3;
+    int releases = 3;
+    int dragMs = 1000;
+    int idleMs = 2000;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (int index = 1; index + 1 < arguments.size(); ++index) {
+        const QString& name = arguments[index];
+        const int value = arguments[index + 1].toInt();
+        if (name == QLatin1String("--runs")) {
+            options.runs = std::max(1, value);
+        } else if (name == QLatin1String("--starts")) {
+            options.starts = std::max(1, value);
+        } else if (name == QLatin1String("--releases")) {
+            options.releases = std::max(1, value);
+        } else if (name == QLatin1String("--drag-ms")) {
+            options.dragMs = std::max(0, value);
+        } else if (name == QLatin1String("--idle-ms")) {
+            options.idleMs = std::max(1, value);
+        }
+    }
+    return options;
+}
 
 class NoRecords final : public CaptureSessionRecording {
 public:
@@ -82,15 +123,92 @@ bool overlayExposed()
     return false;
 }
 
-void report(const char* name, std::vector<double> samples, double target)
+double residentMegabytes()
 {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2];
-    std::printf("%-20s median %7.1f ms  fastest %7.1f ms  slowest %7.1f ms  (target %.0f ms, %zu runs)\n",
-                name, median, samples.front(), samples.back(), target, samples.size());
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
 }
 
-int runChild(int runs)
+// A press at the region's corner, a drag across it in steps lasting `dragMs`, a release.
+QStringList dragArguments(int dragMs)
+{
+    constexpr int kSteps = 10;
+    QStringList arguments{"mousemove", "90", "90", "mousedown", "1"};
+    for (int step = 1; step <= kSteps; ++step) {
+        arguments << "sleep" << QString::number(dragMs / 1000.0 / kSteps, 'f', 3) << "mousemove"
+                  << QString::number(90 + 880 * step / kSteps) << QString::number(90 + 180 * step / kSteps);
+    }
+    arguments << "mouseup"
+              << "1";
+    return arguments;
+}
+
+struct Capture {
+    double toOverlayMs = 0;
+    double toTextMs = 0;
+    QString text;
+};
+
+class Road {
+public:
+    Road(FloatingCapturePipelineController& controller, int dragMs) : controller_(controller), dragMs_(dragMs)
+    {
+        clock_.start();
+        release_.clock = &clock_;
+        qApp->installEventFilter(&release_);
+    }
+
+    std::optional<Capture> capture()
+    {
+        release_.releasedAt = -1;
+        Capture result;
+        const qint64 requested = clock_.nsecsElapsed();
+        controller_.start(QStringLiteral("hotkey"));
+        while (!overlayExposed()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        result.toOverlayMs = (clock_.nsecsElapsed() - requested) / 1e6;
+
+        QProcess drag;
+        drag.start(QStringLiteral("xdotool"), dragArguments(dragMs_));
+        FloatingCaptureReviewFlowView* flow = nullptr;
+        const bool shown = test::waitUntil([&] {
+            FloatingCapturePanel* panel = controller_.panel();
+            flow =
+                panel != nullptr ? qobject_cast<FloatingCaptureReviewFlowView*>(panel->content()) : nullptr;
+            return flow != nullptr && exposed(panel) && release_.releasedAt >= 0;
+        });
+        drag.waitForFinished();
+        if (!shown || flow->reviewSheet() == nullptr || flow->reviewSheet()->text().isEmpty()) {
+            std::fputs("the review panel never showed the text\n", stderr);
+            return std::nullopt;
+        }
+        result.toTextMs = (clock_.nsecsElapsed() - release_.releasedAt) / 1e6;
+        result.text = flow->reviewSheet()->text().replace('\n', QStringLiteral(" | "));
+        flow->reviewSheet()->cancelButton()->click();
+        test::waitUntil([&] { return controller_.panel() == nullptr && !controller_.isRunning(); });
+        QApplication::processEvents();
+        return result;
+    }
+
+private:
+    FloatingCapturePipelineController& controller_;
+    int dragMs_;
+    QElapsedTimer clock_;
+    ReleaseWatch release_;
+};
+
+// One process: a first capture, captures with the models in place, captures after releases.
+// Prints one line of figures per capture for the parent, and the memory around the models.
+int runChild(const Options& options)
 {
     ui::initialiseVellomarkUi();
     QLabel text(QStringLiteral("Send the Q3 budget to finance\nBook the room for Thursday\nCall Ann at five"),
@@ -106,8 +224,6 @@ int runChild(int runs)
         std::fputs("the text window was never shown\n", stderr);
         return 2;
     }
-    // A warm engine, as after the application's start-up warm-up.
-    TesseractEngine::shared()->warmUp();
 
     test::ScopedHome home;
     auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardFilePath());
@@ -116,71 +232,94 @@ int runChild(int runs)
     LocalTelemetryClient telemetry;
     ScreenCaptureCoordinator selection;
     VisionOCRService recognition;
+    RecognitionModelKeeper models(TesseractEngine::shared(), SystemClock::shared(),
+                                  std::chrono::milliseconds(options.idleMs));
     MockAIClient ai;
     NoRecords records;
     CapturePipelineServices services;
     services.selection = &selection;
     services.recognition = &recognition;
+    services.recognitionModels = &models;
     services.sessionRecorder = &records;
     services.review = {&ai, &tasks, &settings, &telemetry, PrivacyLogger(), &SystemClock::shared(), {}};
     FloatingCapturePipelineController controller(services, std::make_shared<QtScreenSnapshotSource>());
 
-    QElapsedTimer clock;
-    clock.start();
     // What reading the screens costs on its own (part of the request-to-overlay time).
-    std::vector<double> screenReads;
     QtScreenSnapshotSource snapshots;
-    for (int run = 0; run < runs; ++run) {
-        const qint64 started = clock.nsecsElapsed();
+    for (int run = 0; run < options.runs; ++run) {
+        QElapsedTimer read;
+        read.start();
         for (const ScreenDescription& screen : snapshots.screens()) {
             if (screen.displayID) {
                 static_cast<void>(snapshots.snapshot(*screen.displayID));
             }
         }
-        screenReads.push_back((clock.nsecsElapsed() - started) / 1e6);
+        std::printf("sample screen_read %.2f\n", read.nsecsElapsed() / 1e6);
     }
-    ReleaseWatch release;
-    release.clock = &clock;
-    qApp->installEventFilter(&release);
-    std::vector<double> toOverlay;
-    std::vector<double> toText;
-    for (int run = 0; run < runs; ++run) {
-        release.releasedAt = -1;
-        const qint64 requested = clock.nsecsElapsed();
-        controller.start(QStringLiteral("hotkey"));
-        while (!overlayExposed()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-        toOverlay.push_back((clock.nsecsElapsed() - requested) / 1e6);
 
-        QProcess drag;
-        drag.start(QStringLiteral("xdotool"), {"mousemove", "90", "90", "mousedown", "1", "mousemove", "500",
-                                               "200", "mousemove", "970", "270", "mouseup", "1"});
-        FloatingCaptureReviewFlowView* flow = nullptr;
-        const bool shown = test::waitUntil([&] {
-            FloatingCapturePanel* panel = controller.panel();
-            flow =
-                panel != nullptr ? qobject_cast<FloatingCaptureReviewFlowView*>(panel->content()) : nullptr;
-            return flow != nullptr && exposed(panel) && release.releasedAt >= 0;
-        });
-        drag.waitForFinished();
-        if (!shown || flow->reviewSheet() == nullptr || flow->reviewSheet()->text().isEmpty()) {
-            std::fputs("the review panel never showed the text\n", stderr);
+    const double residentBefore = residentMegabytes();
+    Road road(controller, options.dragMs);
+    auto report = [](const char* kind, const Capture& capture) {
+        std::printf("sample request_to_overlay %.2f\nsample %s %.2f\n", capture.toOverlayMs, kind,
+                    capture.toTextMs);
+    };
+    const auto first = road.capture();
+    if (!first) {
+        return 1;
+    }
+    report("first_release_to_text", *first);
+    std::printf("recognised: %s\n", qPrintable(first->text));
+    for (int run = 0; run < options.runs; ++run) {
+        const auto warm = road.capture();
+        if (!warm) {
             return 1;
         }
-        toText.push_back((clock.nsecsElapsed() - release.releasedAt) / 1e6);
-        if (run == 0) {
-            std::printf("recognised: %s\n",
-                        qPrintable(flow->reviewSheet()->text().replace('\n', QStringLiteral(" | "))));
-        }
-        flow->reviewSheet()->cancelButton()->click();
-        test::waitUntil([&] { return controller.panel() == nullptr && !controller.isRunning(); });
-        QApplication::processEvents();
+        report("warm_release_to_text", *warm);
     }
-    report("screen read", screenReads, 100);
-    report("request to overlay", toOverlay, 100);
-    report("release to text", toText, 500);
+    const double residentLoaded = residentMegabytes();
+    double residentReleased = -1;
+    for (int release = 0; release < options.releases; ++release) {
+        // Released once the idle time has passed without a capture.
+        if (!test::waitUntil([&] { return !models.isLoaded() && !models.isBusy(); })) {
+            std::fputs("the models were never released\n", stderr);
+            return 1;
+        }
+        residentReleased = residentMegabytes();
+        const auto after = road.capture();
+        if (!after) {
+            return 1;
+        }
+        report("after_release_release_to_text", *after);
+    }
+    std::printf("sample resident_before_first_mb %.1f\nsample resident_loaded_mb %.1f\n"
+                "sample resident_released_mb %.1f\n",
+                residentBefore, residentLoaded, residentReleased);
     return 0;
+}
+
+struct Series {
+    const char* key;
+    const char* label;
+    double target;
+    std::vector<double> samples;
+};
+
+void report(const Series& series, const char* unit)
+{
+    if (series.samples.empty()) {
+        return;
+    }
+    std::vector<double> samples = series.samples;
+    std::sort(samples.begin(), samples.end());
+    const double median = samples.size() % 2
+                              ? samples[samples.size() / 2]
+                              : (samples[samples.size() / 2 - 1] + samples[samples.size() / 2]) / 2;
+    std::printf("%-32s median %7.1f %s  fastest %7.1f  slowest %7.1f", series.label, median, unit,
+                samples.front(), samples.back());
+    if (series.target > 0) {
+        std::printf("  (target %.0f %s)", series.target, unit);
+    }
+    std::printf("  %zu samples\n", samples.size());
 }
 
 } // namespace
@@ -191,14 +330,10 @@ int main(int argc, char* argv[])
     for (int index = 0; index < argc; ++index) {
         arguments << QString::fromLocal8Bit(argv[index]);
     }
-    int runs = 10;
-    const qsizetype runsAt = arguments.indexOf(QStringLiteral("--runs"));
-    if (runsAt >= 0 && runsAt + 1 < arguments.size()) {
-        runs = std::max(1, arguments[runsAt + 1].toInt());
-    }
+    const Options options = parse(arguments);
     if (arguments.contains(QStringLiteral("--child"))) {
         QApplication app(argc, argv);
-        return runChild(runs);
+        return runChild(options);
     }
     QCoreApplication app(argc, argv);
     test::XvfbSession xvfb(test::XvfbSession::Options{1920, 1080, false});
@@ -206,12 +341,55 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.error()));
         return 2;
     }
-    QProcess child;
-    child.setProcessEnvironment(xvfb.environment());
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--child", "--runs", QString::number(runs)});
-    if (!child.waitForFinished(-1)) {
-        return 2;
+    std::vector<Series> series{
+        {"screen_read", "screen read", 100, {}},
+        {"request_to_overlay", "request to overlay", 100, {}},
+        {"first_release_to_text", "release to text, first capture", 500, {}},
+        {"after_release_release_to_text", "release to text, after a release", 500, {}},
+        {"warm_release_to_text", "release to text, models in place", 500, {}},
+    };
+    std::vector<Series> memory{
+        {"resident_before_first_mb", "resident before the first capture", 0, {}},
+        {"resident_loaded_mb", "resident with the models", 0, {}},
+        {"resident_released_mb", "resident after a release", 0, {}},
+    };
+    for (int start = 0; start < options.starts; ++start) {
+        QProcess child;
+        child.setProcessEnvironment(xvfb.environment());
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setReadChannel(QProcess::StandardOutput);
+        QStringList childArguments{"--child"};
+        childArguments << arguments.mid(1);
+        child.start(QCoreApplication::applicationFilePath(), childArguments);
+        if (!child.waitForFinished(-1)) {
+            return 2;
+        }
+        std::fputs(child.readAllStandardError().constData(), stderr);
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3 && fields[0] == "sample") {
+                for (auto* group : {&series, &memory}) {
+                    for (Series& each : *group) {
+                        if (fields[1] == each.key) {
+                            each.samples.push_back(fields[2].toDouble());
+                        }
+                    }
+                }
+            } else if (start == 0 && line.startsWith("recognised: ")) {
+                std::printf("%s\n", line.constData());
+            }
+        }
+        if (child.exitCode() != 0) {
+            return child.exitCode();
+        }
     }
-    return child.exitCode();
+    std::printf("capture_flow: starts=%d runs=%d releases=%d drag_ms=%d idle_ms=%d\n", options.starts,
+                options.runs, options.releases, options.dragMs, options.idleMs);
+    for (const Series& each : series) {
+        report(each, "ms");
+    }
+    for (const Series& each : memory) {
+        report(each, "MB");
+    }
+    return 0;
 }

@@ -303,7 +303,7 @@ int main(int argc, char* argv[])
     const auto engine = TesseractEngine::shared();
     QElapsedTimer warmTimer;
     warmTimer.start();
-    if (!engine->warmUp()) {
+    if (!engine->loadModels()) {
         std::fprintf(stderr, "the Tesseract language data could not be loaded\n");
         return 1;
     }

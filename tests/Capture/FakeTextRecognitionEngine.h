@@ -86,6 +86,93 @@ private:
     bool released_ = false;
 };
 
+// An engine with models to load and release, as the real one: loading and releasing can
+// be held up by the test, run one at a time, and a recognition waits for the models (or
+// loads them itself). Counts what it was asked to do.
+class FakeModelEngine final : public TextRecognitionEngine {
+public:
+    std::vector<RecognizedLine> lines;
+
+    std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest&,
+                                                         const std::function<bool()>&) override
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !busy_; });
+        if (!loaded) {
+            loadLocked(lock);
+        }
+        ++recognitions;
+        return lines;
+    }
+
+    bool loadModels() override
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !busy_; });
+        if (loaded) {
+            return true;
+        }
+        return loadLocked(lock);
+    }
+
+    void releaseModels() override
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !busy_; });
+        busy_ = true;
+        releasing = true;
+        wake_.wait(lock, [this] { return !holdReleases; });
+        releasing = false;
+        loaded = false;
+        ++releases;
+        busy_ = false;
+        wake_.notify_all();
+    }
+
+    // Holding up: loads and releases wait until the test lets them go.
+    void setHoldLoads(bool hold)
+    {
+        std::lock_guard lock(mutex_);
+        holdLoads = hold;
+        wake_.notify_all();
+    }
+    void setHoldReleases(bool hold)
+    {
+        std::lock_guard lock(mutex_);
+        holdReleases = hold;
+        wake_.notify_all();
+    }
+
+    std::atomic<int> loads = 0;
+    std::atomic<int> releases = 0;
+    std::atomic<int> recognitions = 0;
+    std::atomic<bool> loaded = false;
+    std::atomic<bool> loading = false;
+    std::atomic<bool> releasing = false;
+    std::atomic<bool> failLoads = false;
+
+private:
+    bool loadLocked(std::unique_lock<std::mutex>& lock)
+    {
+        busy_ = true;
+        loading = true;
+        wake_.wait(lock, [this] { return !holdLoads; });
+        loading = false;
+        ++loads;
+        loaded = !failLoads;
+        busy_ = false;
+        wake_.notify_all();
+        return loaded;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    // Stands for the real engine's lock: one load, release or recognition at a time.
+    bool busy_ = false;
+    bool holdLoads = false;
+    bool holdReleases = false;
+};
+
 // One line of the given words, each with the given confidence.
 inline RecognizedLine line(std::vector<QString> words, double confidence = 0.9, QRect box = {})
 {

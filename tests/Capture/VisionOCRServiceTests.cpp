@@ -291,7 +291,7 @@ void PrintTo(const RecognitionCase& c, std::ostream* os)
 // here, because the service's clock stands still. Limits are tested on a fake clock.
 class RealTesseractTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(TesseractEngine::shared()->warmUp()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(TesseractEngine::shared()->loadModels()); }
 
     test::FakeClock stillClock;
     VisionOCRService service{TesseractEngine::shared(), stillClock};

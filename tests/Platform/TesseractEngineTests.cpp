@@ -1,6 +1,6 @@
-#include "support/FakeScreenSnapshotSource.h"
 #include "Platform/QtScreenSnapshotSource.h"
 #include "Platform/TesseractEngine.h"
+#include "support/FakeScreenSnapshotSource.h"
 #include "support/RenderedText.h"
 
 #include <QGuiApplication>
@@ -59,6 +59,28 @@ TEST(TesseractEngineTest, StopsThroughItsProgressMonitorAndForgetsTheImage)
     EXPECT_EQ((*next)[0].words[1].text, QStringLiteral("start"));
 }
 
+TEST(TesseractEngineTest, ReleasedModelsLoadAgainForTheNextRecognition)
+{
+    const auto image = test::renderTextImage({{QStringLiteral("Fresh start")}, 20}).image;
+    auto words = [](const std::optional<std::vector<RecognizedLine>>& lines) {
+        QStringList found;
+        for (const auto& line : lines.value_or(std::vector<RecognizedLine>{})) {
+            for (const auto& word : line.words) {
+                found << word.text;
+            }
+        }
+        return found;
+    };
+    // English alone: the loading and freeing are the same for every language, and cheaper.
+    TesseractEngine engine({QStringLiteral("eng"), {}});
+    ASSERT_TRUE(engine.loadModels());
+    EXPECT_EQ(words(engine.recognize({image}, {})), (QStringList{"Fresh", "start"}));
+    engine.releaseModels();
+    engine.releaseModels(); // nothing left to free
+    // The next recognition sets the models up again by itself, and reads the same.
+    EXPECT_EQ(words(engine.recognize({image}, {})), (QStringList{"Fresh", "start"}));
+}
+
 TEST(TesseractEngineTest, OddImagesAndMissingLanguageData)
 {
     EXPECT_EQ(TesseractEngine::shared()->recognize({QImage()}, {}), std::vector<RecognizedLine>{});
@@ -70,7 +92,7 @@ TEST(TesseractEngineTest, OddImagesAndMissingLanguageData)
 
     QTemporaryDir empty;
     TesseractEngine missing({QStringLiteral("eng+chi_sim"), empty.path()});
-    EXPECT_FALSE(missing.warmUp());
+    EXPECT_FALSE(missing.loadModels());
     try {
         missing.recognize({dot}, {});
         FAIL() << "no error";
