@@ -2,6 +2,8 @@
 
 #include "Core/BackgroundWork.h"
 
+#include <QFutureWatcher>
+
 #include <utility>
 
 namespace vellomark {
@@ -102,25 +104,36 @@ void RecognitionModelKeeper::settle()
             return false;
         }
     });
-    work.then(this, [this, load](bool succeeded) {
-        busy_ = false;
-        if (load) {
-            loaded_ = succeeded;
-            if (succeeded) {
-                logger_.info(QStringLiteral("ocr_models_loaded"));
-                emit modelsLoaded();
-            } else {
-                // The next capture tries again; its recognition reports the failure.
-                wanted_ = false;
-                logger_.error(QStringLiteral("ocr_models_unavailable"));
-            }
-        } else {
-            loaded_ = false;
-            logger_.info(QStringLiteral("ocr_models_released"));
-            emit modelsReleased();
-        }
-        settle();
+    // The watcher goes with the keeper: a load that ends after the keeper is gone reports to
+    // nobody, and no continuation is left waiting for an event loop that has stopped.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
+        const bool succeeded = watcher->result();
+        watcher->deleteLater();
+        finishSettling(load, succeeded);
     });
+    watcher->setFuture(work);
+}
+
+void RecognitionModelKeeper::finishSettling(bool load, bool succeeded)
+{
+    busy_ = false;
+    if (load) {
+        loaded_ = succeeded;
+        if (succeeded) {
+            logger_.info(QStringLiteral("ocr_models_loaded"));
+            emit modelsLoaded();
+        } else {
+            // The next capture tries again; its recognition reports the failure.
+            wanted_ = false;
+            logger_.error(QStringLiteral("ocr_models_unavailable"));
+        }
+    } else {
+        loaded_ = false;
+        logger_.info(QStringLiteral("ocr_models_released"));
+        emit modelsReleased();
+    }
+    settle();
 }
 
 } // namespace vellomark

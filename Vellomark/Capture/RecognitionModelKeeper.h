@@ -77,6 +77,7 @@ private:
     // Starts the load or release that brings the models where they are wanted, unless one
     // is running (its end calls this again).
     void settle();
+    void finishSettling(bool load, bool succeeded);
 
     std::shared_ptr<TextRecognitionEngine> engine_;
     Clock& clock_;

@@ -430,8 +430,10 @@ QPainterPath FlightReminderAircraftGroup::solidOutline(double opacity, double cl
     if (opacity * s.unfurl >= 0.5) {
         outline.addPath(
             bannerTransform(s, flagTheme == FlightReminderFlagTheme::Standard).map(bannerSilhouette()));
+        // Half a pixel more on each side, so that every pixel a dash covers stays inside the
+        // window's shape however the sway places it between pixels.
         for (const QRectF& dash : towLineDashes(towLineFrame(s))) {
-            outline.addRect(dash);
+            outline.addRect(dash.adjusted(-0.5, -0.5, 0.5, 0.5));
         }
     }
     if (opacity >= 0.5) {

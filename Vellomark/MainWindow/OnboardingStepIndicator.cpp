@@ -17,7 +17,7 @@ constexpr qreal kDot = 22;
 constexpr qreal kDotTitleSpacing = 7;
 constexpr qreal kItemSpacing = 8;
 constexpr qreal kConnectorWidth = 28;
-constexpr qreal kMinConnectorWidth = 10;
+constexpr qreal kMinConnectorWidth = 4;
 
 QFont titleFont()
 {

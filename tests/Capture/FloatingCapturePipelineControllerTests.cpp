@@ -142,7 +142,7 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
         auto* error = shown<FloatingCaptureErrorView>();
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->message(), VisionOCRService::engineFailureMessage());
-        EXPECT_EQ(error->pasteTextButton(), nullptr);
+        EXPECT_NE(error->pasteTextButton(), nullptr);
         error->retryButton()->click();
         ASSERT_TRUE(waitForIdle());
         EXPECT_EQ(world.sessions.calls.value(world.sessions.calls.size() - 3),

@@ -234,15 +234,24 @@ TEST_F(FlightTest, WindowShapeIsTheSolidBannerAeroplaneAndAction)
     EXPECT_TRUE(shape.contains(QPoint(406, 146)));
     EXPECT_TRUE(shape.contains(view->primaryActionRect().center().toPoint()));
     // The tow line's dashes (black at 0.34) belong to it, so they show without compositing;
-    // the empty corners are left out.
+    // the empty corners are left out. A dash is a run of such pixels along a row; single ones
+    // elsewhere are the banner's soft edge.
     const QImage frame = view->renderFrame();
+    const auto isDash = [&frame](int x, int y) {
+        if (x < 0 || x >= frame.width()) {
+            return false;
+        }
+        const QRgb pixel = frame.pixel(x, y);
+        return std::abs(qAlpha(pixel) - 87) <= 3 && qRed(pixel) == 0 && qGreen(pixel) == 0 &&
+               qBlue(pixel) == 0;
+    };
     int dashPixels = 0;
     int inShape = 0;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
-            const QRgb pixel = frame.pixel(x, y);
-            if (std::abs(qAlpha(pixel) - 87) <= 3 && qRed(pixel) == 0 && qGreen(pixel) == 0 &&
-                qBlue(pixel) == 0) {
+            if (isDash(x, y) &&
+                ((isDash(x - 1, y) && isDash(x + 1, y)) || (isDash(x + 1, y) && isDash(x + 2, y)) ||
+                 (isDash(x - 1, y) && isDash(x - 2, y)))) {
                 ++dashPixels;
                 inShape += shape.contains(QPoint(x, y)) ? 1 : 0;
             }

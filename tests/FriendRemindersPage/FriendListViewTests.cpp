@@ -220,7 +220,9 @@ TEST_F(FriendListViewTest, ARefreshKeepsUnchangedRowsAndTheClickInProgress)
     ASSERT_EQ(client->permissionUpdates.size(), 1) << "the click survived the refresh";
     EXPECT_EQ(client->permissionUpdates[0].connectionID, "c-mei");
 
-    // A changed contact and a changed record are built anew; the others stay.
+    // A changed contact and a changed record are built anew; the others stay. (The update's
+    // answer replaced Mei's row for now; the next refresh brings the list back as fetched.)
+    refresh();
     const QList<FriendContactRow*> before = content.contactsPanel()->rows();
     client->contacts[0].muted = true;
     client->records[1].status = QStringLiteral("CANCELLED");

@@ -411,7 +411,7 @@ TEST_F(FriendPageTest, ARefreshKeepsTheTimeBeingTyped)
     auto* edit = time->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     time->setFocus(Qt::TabFocusReason);
-    edit->setCursorPosition(0);
+    time->setSelectedSection(QDateTimeEdit::HourSection);
     QTest::keyClick(time, Qt::Key_1);
     const QString typed = edit->text();
     const int cursor = edit->cursorPosition();

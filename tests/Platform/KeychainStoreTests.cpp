@@ -196,8 +196,10 @@ TEST_F(KeychainStoreTest, TheIdentifierNeverAsksToUnlockALockedKeyring)
             kUnlockedKeyring +
                 QStringLiteral(" && printf %s locked-away | secret-tool store --label=x service ") +
                 kService +
-                QStringLiteral(" account other.v1 && secret-tool lock "
-                               "--collection=/org/freedesktop/secrets/collection/login"),
+                QStringLiteral(" account other.v1 && gdbus call --session --dest org.freedesktop.secrets "
+                               "--object-path /org/freedesktop/secrets "
+                               "--method org.freedesktop.Secret.Service.Lock "
+                               "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
             QStringLiteral("TheIdentifierNeverAsksToUnlockALockedKeyring"));
         return;
     }

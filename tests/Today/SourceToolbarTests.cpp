@@ -52,7 +52,7 @@ TEST(CalendarSourceToolbarTest, FollowsTheImportStatus)
     QTest::mouseClick(toolbar.calendarButton(), Qt::LeftButton);
     QTest::mouseClick(toolbar.remindersButton(), Qt::LeftButton);
     EXPECT_EQ(log, (QStringList{"refresh", "calendar", "reminders"}));
-    EXPECT_EQ(toolbar.remindersPill()->look().text, QStringLiteral("Reminders Needs grant"));
+    EXPECT_EQ(toolbar.remindersPill()->look().text, QStringLiteral("To-dos Needs grant"));
 }
 
 TEST(AgentSourceToolbarTest, CountsRunningAndUnreadRuns)

@@ -254,6 +254,9 @@ TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
     QDateTimeEdit* picker = editor->dueSelector()->popover().picker;
     ASSERT_NE(picker, nullptr);
     const QDateTime due = picker->dateTime();
+    // The picker takes the focus when its pop-over opens, so that typing reaches it; once the
+    // user has moved the focus elsewhere the wheel over it chooses nothing.
+    picker->clearFocus();
     test::turnWheel(picker);
     EXPECT_EQ(picker->dateTime(), due);
     EXPECT_EQ(editor->dueSelector()->dueAt(), due.toUTC());

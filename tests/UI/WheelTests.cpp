@@ -36,6 +36,11 @@ struct ScrollingPage {
         page.show();
         QApplication::setActiveWindow(&page);
         QApplication::processEvents();
+        // Activating the window hands the focus to its first control; the pointer user has
+        // not clicked anything yet.
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
     }
 
     int offset() const { return page.verticalScrollBar()->value(); }
