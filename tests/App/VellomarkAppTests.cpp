@@ -9,6 +9,9 @@
 #include "Capture/CapturePipelineView.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
+#include "FriendReminders/UI/FriendPermissionCard.h"
+#include "FriendReminders/UI/FriendReminderComposerPanel.h"
+#include "FriendReminders/UI/FriendRemindersContent.h"
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
@@ -27,6 +30,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +267,67 @@ TEST_F(VellomarkAppTest, ModalButtonsKeepTheirLookOnThePagesOfTheMainWindow)
         root.select(section);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(test::modalButtonsWithoutDecorations(&window), QStringList{}) << static_cast<int>(section);
+    }
+}
+
+// The friend page fits the window's width at its default and smallest sizes in both
+// languages: nothing is reached only by scrolling sideways.
+TEST_F(VellomarkAppTest, TheFriendPageFitsTheWindowWidthAtItsDefaultAndSmallestSizes)
+{
+    app->environment().settingsStore().updateOnboardingCompleted(true);
+    app->start();
+    VellomarkMainWindow& window = app->mainWindow();
+    RootView& root = window.rootView();
+    root.select(RootView::Section::friendReminders);
+    QWidget* page = root.currentPage();
+    ASSERT_NE(page, nullptr);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("friendRemindersScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // The smallest size is the one the main window's content asks for on a screen of any usual
+    // size (the test screen is smaller than that).
+    for (const QSize size : {QSize(1180, 904), window.minimumSize().expandedTo(root.minimumSize())}) {
+        for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+            ui::LanguageSource::shared().setLanguage(language);
+            window.resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const std::string where = std::to_string(window.width()) + "x" + std::to_string(window.height()) +
+                                      (language == AppLanguage::English ? " en" : " zh");
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where;
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where;
+            // The composer and the permissions sit side by side where there is room for both.
+            auto* content = page->findChild<FriendRemindersContent*>();
+            ASSERT_NE(content, nullptr);
+            const QPoint composer = content->composer()->mapTo(content, QPoint(0, 0));
+            const QPoint permissions = content->permissionCard()->mapTo(content, QPoint(0, 0));
+            if (size.width() >= 1180) {
+                EXPECT_EQ(permissions.y(), composer.y()) << where;
+                EXPECT_GT(permissions.x(), composer.x()) << where;
+            } else {
+                EXPECT_GT(permissions.y(), composer.y()) << where;
+                EXPECT_EQ(permissions.x(), composer.x()) << where;
+            }
+            const int pageWidth = page->width();
+            const int viewportWidth = scroll->viewport()->width();
+            for (QWidget* control : page->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(page) || control->width() == 0) {
+                    continue;
+                }
+                const bool inBody = scroll->widget()->isAncestorOf(control);
+                const QRect inside =
+                    inBody ? QRect(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size())
+                           : QRect(control->mapTo(page, QPoint(0, 0)), control->size());
+                EXPECT_LE(inside.right(), (inBody ? viewportWidth : pageWidth) - 1)
+                    << where << " " << control->metaObject()->className() << " "
+                    << control->objectName().toStdString();
+                EXPECT_GE(inside.left(), 0) << where << " " << control->metaObject()->className();
+            }
+        }
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (app->environment().friendReminderStore().isLoading() && waited.elapsed() < test::kGenerousWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 }
 

@@ -110,8 +110,7 @@ void FriendContactRow::build(Variant variant, bool isSelected)
     names->addWidget(sub);
     names->addStretch(1);
     whoRow->addLayout(names, 1);
-    who->setFixedWidth(columns.contact);
-    row->addWidget(who);
+    row->addWidget(friendFlexibleListCell(who, columns.contact, this));
 
     // The two badges.
     const FriendContactRowRules::Badge permission = FriendContactRowRules::permissionBadge(contact_, copy);

@@ -41,7 +41,10 @@ FriendContactsHeader::FriendContactsHeader(Variant variant, QWidget* parent)
         label->setFixedWidth(width);
         row->addWidget(label, 0, Qt::AlignVCenter);
     };
-    add([](const AppCopy& copy) { return copy.pick("Contact", "联系人"); }, columns.contact, Qt::AlignLeft);
+    row->addWidget(friendFlexibleListCell(
+        friendListHeaderTitle(
+            modal, [](const AppCopy& copy) { return copy.pick("Contact", "联系人"); }, this),
+        columns.contact, this));
     add([](const AppCopy& copy) { return copy.pick("I can remind", "我可提醒 TA"); }, columns.mayRemind,
         Qt::AlignHCenter);
     add([](const AppCopy& copy) { return copy.pick("Can remind me", "TA 可提醒我"); }, columns.mayBeReminded,

@@ -29,6 +29,21 @@ QFont chipFont()
 constexpr qreal kLinkSpacing = 6;
 constexpr qreal kChevronSize = 13;
 
+// Wants its column's width, takes less when the row has no more room.
+class FlexibleCell : public QWidget {
+public:
+    FlexibleCell(int width, QWidget* parent) : QWidget(parent), width_(width)
+    {
+        setMinimumWidth(width * 2 / 5);
+        setMaximumWidth(width);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+
+private:
+    int width_;
+};
+
 } // namespace
 
 VellomarkModalShellLayout friendListModalLayout()
@@ -46,6 +61,18 @@ QWidget* friendListCell(QWidget* content, int width, Qt::Alignment alignment, QW
     layout->setSpacing(0);
     content->setParent(box);
     layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
+    return box;
+}
+
+QWidget* friendFlexibleListCell(QWidget* content, int width, QWidget* parent)
+{
+    auto* box = new FlexibleCell(width, parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    content->setParent(box);
+    content->setSizePolicy(QSizePolicy::Ignored, content->sizePolicy().verticalPolicy());
+    layout->addWidget(content, 1, Qt::AlignVCenter);
     return box;
 }
 

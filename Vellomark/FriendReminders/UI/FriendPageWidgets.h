@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QBoxLayout;
 class QLayout;
 
 namespace vellomark {
@@ -23,6 +24,28 @@ private:
     QColor fill_;
     QColor stroke_;
     qreal radius_ = 8;
+};
+
+// Two cards side by side while the row is at least `sideBySideWidth` wide, one above the
+// other below that, so that a narrow window shows every control without scrolling sideways.
+// Side by side the cards share the width in the proportion of their stretch factors.
+class FriendCardRow : public QWidget {
+    Q_OBJECT
+
+public:
+    FriendCardRow(int sideBySideWidth, int spacing, QWidget* parent = nullptr);
+
+    void addCard(QWidget* card, int stretch);
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(int width);
+
+    int sideBySideWidth_;
+    QBoxLayout* layout_;
 };
 
 // Takes every item but the last `keep` out of `layout`; their views are hidden and deleted on

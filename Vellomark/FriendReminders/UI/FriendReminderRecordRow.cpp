@@ -72,7 +72,6 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     row->addWidget(friendListCell(direction, columns.direction, Qt::AlignLeft, this));
 
     auto* target = new QWidget(this);
-    target->setFixedWidth(columns.target);
     auto* targetRow = new QHBoxLayout(target);
     targetRow->setContentsMargins(0, 0, 0, 0);
     targetRow->setSpacing(modal ? 9 : 8);
@@ -83,7 +82,7 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     name->setShowsFullTextToolTip(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     targetRow->addWidget(name, 1, Qt::AlignVCenter);
-    row->addWidget(target);
+    row->addWidget(friendFlexibleListCell(target, columns.target, this));
 
     auto* message = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::primaryText(),
                                       modal ? 2 : 1, this);

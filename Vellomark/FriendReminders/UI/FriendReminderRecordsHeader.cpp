@@ -69,7 +69,10 @@ FriendReminderRecordsHeader::FriendReminderRecordsHeader(Variant variant, QWidge
         }
     };
     add([](const AppCopy& copy) { return copy.pick("Direction", "方向"); }, columns.direction, Qt::AlignLeft);
-    add([](const AppCopy& copy) { return copy.pick("Target", "对象"); }, columns.target, Qt::AlignLeft);
+    row->addWidget(friendFlexibleListCell(
+        friendListHeaderTitle(
+            modal, [](const AppCopy& copy) { return copy.pick("Target", "对象"); }, this),
+        columns.target, this));
     add([](const AppCopy& copy) { return copy.pick("Content", "内容"); }, 0, Qt::AlignLeft);
     add([](const AppCopy& copy) { return copy.pick("Time", "时间"); }, columns.time, Qt::AlignLeft);
     add([](const AppCopy& copy) { return copy.pick("Status", "状态"); }, columns.status, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactsPanel.h"
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
+#include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendPermissionCard.h"
 #include "FriendReminders/UI/FriendReminderCard.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
@@ -37,11 +38,10 @@ namespace vellomark {
 
 namespace {
 
-// Places `card` inside a FriendReminderCard of the given width.
-FriendReminderCard* inCard(QWidget* content, int width, QWidget* parent)
+// Places `content` inside a FriendReminderCard; the card takes the width its row gives it.
+FriendReminderCard* inCard(QWidget* content, QWidget* parent)
 {
     auto* card = new FriendReminderCard(parent);
-    card->setFixedWidth(width);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(card);
@@ -59,7 +59,7 @@ QWidget* leadingColumn(QLayout* column, const QMargins& margins, QWidget* parent
     auto* holder = new QWidget(band);
     holder->setMaximumWidth(FriendRemindersContent::kContentWidth);
     holder->setLayout(column);
-    row->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    row->addWidget(holder, 1, Qt::AlignTop);
     row->addStretch(0);
     return band;
 }
@@ -125,7 +125,8 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     trailing->addLayout(statusRow);
     errorLine_ =
         new FriendReminderInlineMessage(QStringLiteral("exclamationmark.triangle"), RootTheme::warning());
-    errorLine_->setFixedWidth(360);
+    errorLine_->setMaximumWidth(360);
+    errorLine_->setSizePolicy(QSizePolicy::Expanding, errorLine_->sizePolicy().verticalPolicy());
     trailing->addWidget(errorLine_, 0, Qt::AlignRight);
     headerRow->addLayout(trailing);
     headerColumn->addLayout(headerRow);
@@ -142,10 +143,10 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
 
-    topRow_ = new QWidget;
-    auto* top = new QHBoxLayout(topRow_);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(16);
+    // Below these widths the two cards of a row stack.
+    constexpr int kCardsSideBySide = 800;
+    auto* topCards = new FriendCardRow(kCardsSideBySide, 16);
+    topRow_ = topCards;
     const QPointer<FriendReminderStore> guardedStore(&store);
     inviteCard_ = new FriendInviteCodeCard(FriendInviteCodeCard::Callbacks{
         [this] { copyInviteCode(); },
@@ -168,13 +169,12 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     requestCard_ = new FriendRequestCard(
         store, [this] { return inviteCodeInput_; },
         [this](const QString& code) { setInviteCodeInput(code); });
-    // 416.5 + 16 + 416.5 in whole pixels.
-    top->addWidget(inCard(inviteCard_, 416, topRow_), 0, Qt::AlignTop);
-    top->addWidget(inCard(requestCard_, 417, topRow_), 0, Qt::AlignTop);
-    body->addWidget(topRow_, 0, Qt::AlignLeft);
+    // Side by side, halves of the column.
+    topCards->addCard(inCard(inviteCard_, topCards), 1);
+    topCards->addCard(inCard(requestCard_, topCards), 1);
+    body->addWidget(topRow_);
 
-    auto* second = new QHBoxLayout;
-    second->setSpacing(16);
+    auto* second = new FriendCardRow(kCardsSideBySide, 16);
     composer_ = new FriendReminderComposerPanel(
         clock, FriendReminderComposerPanel::Callbacks{
                    [this](const QSet<QString>& ids) { setSelectedContactIDs(ids); },
@@ -182,10 +182,10 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
                    [this](const QDateTime& at) { setScheduledAt(at); }, [this] { sendReminder(); }});
     permissionCard_ = new FriendPermissionCard(store);
     permissionCard_->setFixedHeight(352);
-    second->addWidget(inCard(composer_, 480, this), 0, Qt::AlignTop);
-    second->addWidget(inCard(permissionCard_, 353, this), 0, Qt::AlignTop);
-    second->addStretch(1);
-    body->addLayout(second);
+    // 480 and 353 of the full column.
+    second->addCard(inCard(composer_, second), 480);
+    second->addCard(inCard(permissionCard_, second), 353);
+    body->addWidget(second);
 
     // The contacts and records panels go here.
     contactsSlot_ = new QWidget;
@@ -193,18 +193,17 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     recordsSlot_ = new QWidget;
     recordsSlot_->setObjectName(QStringLiteral("friendRecordsPanelSlot"));
     for (QWidget* slot : {contactsSlot_, recordsSlot_}) {
-        slot->setFixedWidth(kContentWidth);
         auto* layout = new QVBoxLayout(slot);
         layout->setContentsMargins(0, 0, 0, 0);
-        body->addWidget(slot, 0, Qt::AlignLeft | Qt::AlignTop);
+        body->addWidget(slot, 0, Qt::AlignTop);
     }
     contactsPanel_ = new FriendContactsPanel(
         store, contactsBinding(), [this] { setListPresentation(FriendReminderListPresentation::contacts); });
-    contactsSlot_->layout()->addWidget(inCard(contactsPanel_, kContentWidth, contactsSlot_));
+    contactsSlot_->layout()->addWidget(inCard(contactsPanel_, contactsSlot_));
     recordsPanel_ = new FriendReminderRecordsPanel(store, recordServices_, recordsBinding(), [this] {
         setListPresentation(FriendReminderListPresentation::records);
     });
-    recordsSlot_->layout()->addWidget(inCard(recordsPanel_, kContentWidth, recordsSlot_));
+    recordsSlot_->layout()->addWidget(inCard(recordsPanel_, recordsSlot_));
     body->addStretch(1);
     auto* bodyBand = leadingColumn(body, QMargins(24, 0, 24, 24), nullptr);
     bodyBand->setAutoFillBackground(true);
@@ -501,7 +500,6 @@ void FriendRemindersContent::refresh()
     }
     errorLine_->setVisible(error.has_value());
 
-    topRow_->setFixedHeight(topRowHeight());
     for (QWidget* card : topRow_->findChildren<FriendReminderCard*>(QString(), Qt::FindDirectChildrenOnly)) {
         card->setFixedHeight(topRowHeight());
     }
