@@ -35,6 +35,7 @@ public:
     void setAlignment(Qt::Alignment horizontal);
     // Shows the whole text as the tool tip, escaped.
     void setShowsFullTextToolTip(bool shows);
+    bool showsFullTextToolTip() const { return fullTextToolTip_; }
 
     // At the given width (the current width when absent):
     int visibleLineCount(std::optional<int> width = std::nullopt) const;

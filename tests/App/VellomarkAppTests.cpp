@@ -25,6 +25,7 @@
 #include "support/MemoryLogSink.h"
 #include "support/SqliteFullDisk.h"
 #include "support/TestEnvironment.h"
+#include "support/TextChecks.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -306,6 +307,9 @@ TEST_F(VellomarkAppTest, TheFriendPageFitsTheWindowWidthAtItsDefaultAndSmallestS
             } else {
                 EXPECT_GT(permissions.y(), composer.y()) << where;
                 EXPECT_EQ(permissions.x(), composer.x()) << where;
+            }
+            if (size.width() >= 1180) {
+                EXPECT_EQ(test::cutTexts(page), QStringList{}) << where;
             }
             const int pageWidth = page->width();
             const int viewportWidth = scroll->viewport()->width();

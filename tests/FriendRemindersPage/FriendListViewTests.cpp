@@ -24,7 +24,9 @@
 #include "UI/TextLabel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/QtPrinters.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -460,6 +462,10 @@ protected:
             sent("s-1", "SCHEDULED"),
             sent("s-2", "DELIVERED"),
         };
+        // Shown as "Tomorrow 09:05", the longest time the lists show.
+        FriendReminderRecord tomorrow = sent("s-3", "SCHEDULED");
+        tomorrow.scheduledAt = QDateTime(QDate(2026, 6, 11), QTime(9, 5), Qt::UTC);
+        client->records.prepend(tomorrow);
         tasks.setTasks({});
     }
 
@@ -489,16 +495,21 @@ TEST_F(FriendListRenderTest, PanelsAndModals)
         content.setListPresentation(std::nullopt);
         content.setContactFilter(FriendContactFilter::all);
         render(*content.contactsPanelSlot(), "friend-contacts-panel" + suffix);
+        EXPECT_EQ(cutTexts(content.contactsPanelSlot()), QStringList{}) << suffix.toStdString();
         content.setContactFilter(FriendContactFilter::pending);
         render(*content.contactsPanelSlot(), "friend-contacts-panel-pending" + suffix);
+        EXPECT_EQ(cutTexts(content.contactsPanelSlot()), QStringList{}) << suffix.toStdString();
         render(*content.recordsPanelSlot(), "friend-records-panel" + suffix);
+        EXPECT_EQ(cutTexts(content.recordsPanelSlot()), QStringList{}) << suffix.toStdString();
         content.setListPresentation(FriendReminderListPresentation::contacts);
         drain();
         content.setContactFilter(FriendContactFilter::all);
         render(*content.contactsModal(), "friend-contacts-modal" + suffix);
+        EXPECT_EQ(cutTexts(content.contactsModal()), QStringList{}) << suffix.toStdString();
         content.setListPresentation(FriendReminderListPresentation::records);
         drain();
         render(*content.recordsModal(), "friend-records-modal" + suffix);
+        EXPECT_EQ(cutTexts(content.recordsModal()), QStringList{}) << suffix.toStdString();
     }
 }
 

@@ -10,7 +10,8 @@ namespace vellomark {
 
 const FriendContactColumns& FriendContactColumns::panel()
 {
-    static const FriendContactColumns columns{190, 72, 82, 52, 52, 6, 130, 6, 4};
+    // The two last titled columns hold "Can remind me" and "Pending" whole.
+    static const FriendContactColumns columns{190, 72, 92, 52, 64, 6, 130, 6, 4};
     return columns;
 }
 

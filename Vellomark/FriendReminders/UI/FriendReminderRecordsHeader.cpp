@@ -19,7 +19,8 @@ const FriendReminderRecordColumns& FriendReminderRecordColumns::panel()
 
 const FriendReminderRecordColumns& FriendReminderRecordColumns::modal()
 {
-    static const FriendReminderRecordColumns columns{88, 190, 100, 96, 126, 12, 12};
+    // The time column holds "Tomorrow 09:05" whole; the target column gives the room.
+    static const FriendReminderRecordColumns columns{88, 178, 112, 96, 126, 12, 12};
     return columns;
 }
 
