@@ -25,6 +25,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 #include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
@@ -459,6 +460,25 @@ TEST_F(FriendPageTest, PermissionsAndQuietHours)
     editor->startField()->field()->setText(QStringLiteral("9:00"));
     editor->saveButton()->click();
     EXPECT_EQ(editor->hintText(), "Enter time as HH:mm, between 00:00 and 23:59.");
+    // The error shows whole above the footer in both languages.
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        editor->saveButton()->click();
+        drain();
+        ui::TextLabel* hint = nullptr;
+        for (ui::TextLabel* label : editor->findChildren<ui::TextLabel*>()) {
+            if (label->text() == editor->hintText()) {
+                hint = label;
+            }
+        }
+        ASSERT_NE(hint, nullptr);
+        const QRect shown(hint->mapTo(editor, QPoint(0, 0)), hint->size());
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << hint->text().toStdString();
+        EXPECT_LT(shown.bottom(), editor->saveButton()->mapTo(editor, QPoint(0, 0)).y())
+            << hint->text().toStdString();
+        EXPECT_EQ(cutTexts(editor), QStringList{});
+    }
+    ui::LanguageSource::shared().setLanguage(AppLanguage::English);
     editor->presetButtons()[1]->click(); // Work focus
     EXPECT_FALSE(editor->validationMessage());
     editor->saveButton()->click();
