@@ -167,14 +167,24 @@ QString VisionOCRService::timeoutMessage(AppLanguage language)
 // automatic language detection, explicit language lists and several model revisions:
 // - model revisions: Tesseract has one model set (the installed LSTM models), so the chain
 //   runs once instead of once per revision;
-// - fast level with automatic language detection -> full layout analysis (PSM_AUTO) with
-//   the engine's languages, eng+chi_sim, on the automatically enlarged image: ordinary
-//   screenshots need this one pass;
+// - fast level with automatic language detection -> one uniform block of lines
+//   (PSM_SINGLE_BLOCK) with the engine's languages, eng+chi_sim, on the automatically
+//   enlarged image: ordinary screenshots need this one pass. Full layout analysis
+//   (PSM_AUTO) is not used: on Chinese text it loses lines. It takes the long straight
+//   strokes of large characters (from about 26 px at 96 pixels per inch, so 13 px text on
+//   a doubled screen) for rule lines and erases them, and it files whole lines of dense
+//   characters as pictures and skips them. Measured on rendered three- and six-line
+//   Chinese selections at 13 to 40 px, light and dark, loose and tight: 90 of 144 read
+//   exactly with it, 138 as one block. English and mixed lines read the same or better;
+//   side-by-side columns come out row by row instead of column by column, with nothing
+//   missing (the layout analysis dropped the Chinese lines of such a region);
 // - accurate level with automatic detection -> sparse text (PSM_SPARSE_TEXT), which reads
-//   scattered labels and short snippets that the layout analysis took for pictures;
-// - accurate level with [Simplified Chinese, English] -> one uniform block
-//   (PSM_SINGLE_BLOCK) at twice the size, for a tight crop of a word or two whose height
-//   the line estimate could not judge;
+//   scattered labels and short snippets that one block does not find. It reads lines in
+//   pieces, so it comes only after the block;
+// - accurate level with [Simplified Chinese, English] -> one uniform block at twice the
+//   size, for a tight crop of a word or two whose height the line estimate could not
+//   judge. The language order stays eng+chi_sim: with Chinese first the engine runs
+//   English words together ("Callthe dentist");
 // - accurate level with [English] only: no attempt of its own. The engine is loaded with
 //   eng+chi_sim, English first; a second engine for English alone would double the memory
 //   and start-up cost and read nothing the combined one misses.
@@ -184,7 +194,7 @@ QString VisionOCRService::timeoutMessage(AppLanguage language)
 std::vector<OCRRecognitionConfiguration> VisionOCRService::recognitionConfigurations()
 {
     return {
-        {TextLayoutMode::Automatic, 1},
+        {TextLayoutMode::SingleBlock, 1},
         {TextLayoutMode::SparseText, 1},
         {TextLayoutMode::SingleBlock, 2},
     };

@@ -185,7 +185,8 @@ std::optional<Measurement> runCommandLine(const QString& program, const QString&
     return Measurement{median(times), text};
 }
 
-// Reads every rendered image at fixed enlargements, without the automatic choice.
+// Reads every rendered image at fixed enlargements, without the automatic choice, in the
+// layout of the service's first attempt.
 void sweep(TextRecognitionEngine& engine, const std::vector<BenchImage>& images)
 {
     std::map<std::pair<int, double>, std::vector<double>> errors;
@@ -205,8 +206,10 @@ void sweep(TextRecognitionEngine& engine, const std::vector<BenchImage>& images)
                                                            Qt::SmoothTransformation);
             QElapsedTimer timer;
             timer.start();
-            const auto lines = engine.recognize(
-                {scaled, TextLayoutMode::Automatic, static_cast<int>(std::lround(96 * scale))}, {});
+            const auto lines =
+                engine.recognize({scaled, VisionOCRService::recognitionConfigurations().front().layout,
+                                  static_cast<int>(std::lround(96 * scale))},
+                                 {});
             const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             const QString text = lines ? assembleOCRResult(*lines, scaled.size()).text : QString();
             const double cer = test::characterErrorRate(text, *image.truth);

@@ -6,6 +6,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
+#include "support/QtPrinters.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
 
@@ -51,7 +52,7 @@ std::optional<VellomarkError> errorOf(QCoro::Task<OCRResult>& task)
 TEST(VisionOCRServiceChainTest, AttemptsRunCheapestFirstUntilOneFindsText)
 {
     EXPECT_EQ(VisionOCRService::recognitionConfigurations(),
-              (std::vector<OCRRecognitionConfiguration>{{TextLayoutMode::Automatic, 1},
+              (std::vector<OCRRecognitionConfiguration>{{TextLayoutMode::SingleBlock, 1},
                                                         {TextLayoutMode::SparseText, 1},
                                                         {TextLayoutMode::SingleBlock, 2}}));
     using Kind = TextRecognitionFailure::Kind;
@@ -411,6 +412,49 @@ TEST_F(TesseractRecognitionEdgeTest, TextTouchingEveryEdgeOfATightSelectionIsRea
         EXPECT_LE(all.top(), 2) << c.name;
         EXPECT_GE(all.right(), size.width() - 2) << c.name;
         EXPECT_GE(all.bottom(), size.height() - 2) << c.name;
+    }
+}
+
+TEST_F(TesseractRecognitionEdgeTest, ShortChineseTaskLinesComeBackExactly)
+{
+    // Three short task lines as a screenshot shows them, at the text sizes of ordinary and
+    // doubled screens, framed loosely or cut tightly. Each line comes back character for
+    // character, with no space inside the Chinese, none lost and none split. Large and dense
+    // Chinese characters are what a page layout analysis erases as rules or skips as
+    // pictures: the first line lost its first character, later lines went missing, and the
+    // fallback read the lines in scattered pieces.
+    const QStringList chinese{QStringLiteral("有空给牙医打电话"), QStringLiteral("明天下午三点开会"),
+                              QStringLiteral("周五之前交房租")};
+    const QStringList mixed{QStringLiteral("有空给牙医打电话"), QStringLiteral("明天下午三点开会"),
+                            QStringLiteral("Buy milk at 5pm")};
+    struct Case {
+        const char* name;
+        const QStringList& lines;
+        int pixelSize;
+        bool dark;
+        // Cut to the ink, as a selection dragged tightly around the text.
+        bool tight;
+    };
+    const Case cases[] = {
+        {"chinese 13 px dark, tight", chinese, 13, true, true},
+        {"chinese 16 px light", chinese, 16, false, false},
+        {"chinese 18 px light", chinese, 18, false, false},
+        {"chinese 22 px light, tight", chinese, 22, false, true},
+        {"chinese 26 px dark", chinese, 26, true, false},
+        {"chinese 36 px light", chinese, 36, false, false},
+        {"mixed 16 px light", mixed, 16, false, false},
+        {"mixed 22 px light", mixed, 22, false, false},
+        {"mixed 30 px light, tight", mixed, 30, false, true},
+        {"mixed 36 px light", mixed, 36, false, false},
+    };
+    for (const auto& c : cases) {
+        test::TextImageSpec spec{c.lines, c.pixelSize, c.dark};
+        spec.cropToInk = c.tight;
+        const auto rendered = test::renderTextImage(spec);
+        auto task = service.recognizeText(rendered.image, AppLanguage::Chinese);
+        const OCRResult result = test::awaitTask(std::move(task));
+        EXPECT_EQ(result.text, rendered.text) << c.name;
+        EXPECT_EQ(result.blocks.size(), rendered.lineBoxes.size()) << c.name;
     }
 }
 
