@@ -6,7 +6,6 @@
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
-#include "support/QtPrinters.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
 
@@ -453,7 +452,7 @@ TEST_F(TesseractRecognitionEdgeTest, ShortChineseTaskLinesComeBackExactly)
         const auto rendered = test::renderTextImage(spec);
         auto task = service.recognizeText(rendered.image, AppLanguage::Chinese);
         const OCRResult result = test::awaitTask(std::move(task));
-        EXPECT_EQ(result.text, rendered.text) << c.name;
+        EXPECT_EQ(result.text, rendered.text) << c.name << ": " << result.text.toStdString();
         EXPECT_EQ(result.blocks.size(), rendered.lineBoxes.size()) << c.name;
     }
 }
