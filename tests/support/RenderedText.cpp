@@ -37,6 +37,10 @@ RenderedTextImage renderTextImage(const TextImageSpec& spec)
 {
     QFont font(spec.family);
     font.setPixelSize(spec.pixelSize);
+    // Unset properties follow the application's font, which the views change (they turn
+    // hinting off): the same text would come out differently after a view test ran in the
+    // same process.
+    font.setHintingPreference(QFont::PreferDefaultHinting);
     const QFontMetrics metrics(font);
     const int lineStep = metrics.lineSpacing() * 13 / 10;
     const int margin = metrics.lineSpacing();
