@@ -27,24 +27,18 @@ public:
         }
         return static_cast<quint8>(data_[position_++]);
     }
-    std::optional<quint16> card16()
+    // An unsigned number of the settings' byte order.
+    template <typename Number> std::optional<Number> card()
     {
-        if (data_.size() - position_ < 2) {
+        if (data_.size() - position_ < static_cast<qsizetype>(sizeof(Number))) {
             return std::nullopt;
         }
         const uchar* at = reinterpret_cast<const uchar*>(data_.constData()) + position_;
-        position_ += 2;
-        return bigEndian_ ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
+        position_ += sizeof(Number);
+        return bigEndian_ ? qFromBigEndian<Number>(at) : qFromLittleEndian<Number>(at);
     }
-    std::optional<quint32> card32()
-    {
-        if (data_.size() - position_ < 4) {
-            return std::nullopt;
-        }
-        const uchar* at = reinterpret_cast<const uchar*>(data_.constData()) + position_;
-        position_ += 4;
-        return bigEndian_ ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
-    }
+    std::optional<quint16> card16() { return card<quint16>(); }
+    std::optional<quint32> card32() { return card<quint32>(); }
     std::optional<QByteArrayView> bytes(qsizetype count)
     {
         if (count < 0 || count > data_.size() - position_) {

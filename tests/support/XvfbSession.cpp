@@ -19,6 +19,16 @@ namespace vellomark::test {
 
 namespace {
 
+// The atom named `name` on `connection`, or XCB_ATOM_NONE.
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 // Whether a compositing manager has claimed screen 0 of `display` (it owns the
 // _NET_WM_CM_S0 selection once it composites).
 bool compositorRunning(const QString& display)
@@ -26,17 +36,13 @@ bool compositorRunning(const QString& display)
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     bool owned = false;
     if (!xcb_connection_has_error(connection)) {
-        const char* name = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        if (atom) {
-            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        const xcb_atom_t atom = atomNamed(connection, "_NET_WM_CM_S0");
+        if (atom != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr);
             owned = owner && owner->owner != XCB_WINDOW_NONE;
             std::free(owner);
         }
-        std::free(atom);
     }
     xcb_disconnect(connection);
     return owned;
@@ -48,19 +54,15 @@ bool windowManagerRunning(const QString& display)
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     bool announced = false;
     if (!xcb_connection_has_error(connection)) {
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
+        const xcb_atom_t atom = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        if (atom && screen) {
+        if (atom != XCB_ATOM_NONE && screen) {
             xcb_get_property_reply_t* property = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                connection, xcb_get_property(connection, 0, screen->root, atom, XCB_ATOM_WINDOW, 0, 1),
                 nullptr);
             announced = property && xcb_get_property_value_length(property) >= 4;
             std::free(property);
         }
-        std::free(atom);
     }
     xcb_disconnect(connection);
     return announced;
@@ -264,28 +266,19 @@ bool XvfbSession::publishXSettings(const QByteArray& settings)
         owner->window = xcb_generate_id(owner->connection);
         xcb_create_window(owner->connection, XCB_COPY_FROM_PARENT, owner->window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const char* selection = "_XSETTINGS_S0";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            owner->connection,
-            xcb_intern_atom(owner->connection, 0, static_cast<uint16_t>(std::strlen(selection)), selection),
-            nullptr);
-        if (!atom) {
+        const xcb_atom_t selection = atomNamed(owner->connection, "_XSETTINGS_S0");
+        if (selection == XCB_ATOM_NONE) {
             return false;
         }
-        xcb_set_selection_owner(owner->connection, owner->window, atom->atom, XCB_CURRENT_TIME);
-        std::free(atom);
+        xcb_set_selection_owner(owner->connection, owner->window, selection, XCB_CURRENT_TIME);
         xsettings_ = std::move(owner);
     }
-    const char* name = "_XSETTINGS_SETTINGS";
-    xcb_intern_atom_reply_t* property = xcb_intern_atom_reply(
-        xsettings_->connection,
-        xcb_intern_atom(xsettings_->connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    if (!property) {
+    const xcb_atom_t property = atomNamed(xsettings_->connection, "_XSETTINGS_SETTINGS");
+    if (property == XCB_ATOM_NONE) {
         return false;
     }
-    xcb_change_property(xsettings_->connection, XCB_PROP_MODE_REPLACE, xsettings_->window, property->atom,
-                        property->atom, 8, static_cast<uint32_t>(settings.size()), settings.constData());
-    std::free(property);
+    xcb_change_property(xsettings_->connection, XCB_PROP_MODE_REPLACE, xsettings_->window, property, property,
+                        8, static_cast<uint32_t>(settings.size()), settings.constData());
     // A round trip, so that the value is on the server when this returns.
     std::free(xcb_get_input_focus_reply(xsettings_->connection, xcb_get_input_focus(xsettings_->connection),
                                         nullptr));
