@@ -26,12 +26,27 @@ namespace vellomark {
 
 void AppLaunchStatusIslandBootstrap::configure(StatusIslandWindowController& statusIslandController,
                                                std::function<StatusIslandServices()> services,
-                                               QObject* context)
+                                               VellomarkMainWindow& mainWindow)
 {
-    QTimer::singleShot(0, context, [&statusIslandController, services = std::move(services)] {
+    // Whichever comes first configures; the other finds it done.
+    auto done = std::make_shared<bool>(false);
+    auto configureNow = [&statusIslandController, services = std::move(services), done] {
+        if (*done) {
+            return;
+        }
+        *done = true;
         statusIslandController.configure(services());
         StartupTimeline::mark(QStringLiteral("status island"));
-    });
+    };
+    // The island reads every active task and opens a window of its own: neither is needed
+    // for the main window's first frame, so it waits for that frame to be on the screen.
+    QObject::connect(
+        &mainWindow, &VellomarkMainWindow::firstPainted, &mainWindow,
+        [&mainWindow, configureNow] { QTimer::singleShot(0, &mainWindow, configureNow); },
+        Qt::SingleShotConnection);
+    // A main window that is never drawn (its desktop not in view) must not keep the
+    // island away.
+    QTimer::singleShot(kUndrawnWindowWait, &mainWindow, configureNow);
 }
 
 VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* parent) : QObject(parent)
@@ -57,13 +72,12 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     StatusIslandWindowController::Dependencies island;
     island.clock = clock;
     statusIslandController_ = std::make_unique<StatusIslandWindowController>(std::move(island));
-    AppLaunchStatusIslandBootstrap::configure(
-        *statusIslandController_, [this] { return statusIslandServices(); }, this);
-
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
-        [this] { openSettings(); }, [this] { statusIslandController_->configure(statusIslandServices()); });
+        [this] { openSettings(); });
     StartupTimeline::mark(QStringLiteral("main window"));
+    AppLaunchStatusIslandBootstrap::configure(
+        *statusIslandController_, [this] { return statusIslandServices(); }, *mainWindow_);
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
     mainWindow_->rootView().setServices(rootViewServices());
     StartupTimeline::mark(QStringLiteral("first page"));

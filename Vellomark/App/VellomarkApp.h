@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 namespace vellomark {
@@ -20,12 +21,13 @@ class SettingsView;
 class VellomarkMainWindow;
 class VellomarkMenuBarCommands;
 
-// Hands the island's services to the status island controller on the next turn of the
-// event loop, after the application's start-up has finished, unless `context` is gone by
-// then.
+// Hands the island's services to the status island controller once the main window has
+// drawn its first frame (or after `kUndrawnWindowWait` when it is not drawn), so that the
+// island's set-up does not hold up that frame.
 struct AppLaunchStatusIslandBootstrap {
+    static constexpr std::chrono::milliseconds kUndrawnWindowWait{3000};
     static void configure(StatusIslandWindowController& statusIslandController,
-                          std::function<StatusIslandServices()> services, QObject* context);
+                          std::function<StatusIslandServices()> services, VellomarkMainWindow& mainWindow);
 };
 
 // The application: it installs the delegate, builds the environment and the status

@@ -18,9 +18,8 @@ namespace vellomark {
 VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
                                          CaptureHotKeyController& captureHotKey,
                                          const CoreDataLocalStore& localStore,
-                                         std::function<void()> openSettings,
-                                         std::function<void()> onFirstShown, QWidget* parent)
-    : QMainWindow(parent), onFirstShown_(std::move(onFirstShown))
+                                         std::function<void()> openSettings, QWidget* parent)
+    : QMainWindow(parent)
 {
     setWindowTitle(MainWindowLookup::kTitle);
     auto* content = new QWidget(this);
@@ -48,11 +47,6 @@ void VellomarkMainWindow::showEvent(QShowEvent* event)
 {
     configurator_->configureWindow(this);
     QMainWindow::showEvent(event);
-    if (onFirstShown_) {
-        auto once = std::move(onFirstShown_);
-        onFirstShown_ = nullptr;
-        once();
-    }
 }
 
 bool VellomarkMainWindow::eventFilter(QObject* watched, QEvent* event)

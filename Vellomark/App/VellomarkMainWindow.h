@@ -17,7 +17,7 @@ class VellomarkCommands;
 // The "main" window: title "Vellomark", identifier "VellomarkMainWindow", the root view
 // as its content under the notice of the local store's saving problem, and the menu
 // commands in its menu bar. Closing it hides it; it lives
-// until the process ends. `onFirstShown` runs once, the first time it is shown.
+// until the process ends.
 class VellomarkMainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ public:
     // `localStore`'s saving problem.
     VellomarkMainWindow(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
                         const CoreDataLocalStore& localStore, std::function<void()> openSettings,
-                        std::function<void()> onFirstShown, QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
     ~VellomarkMainWindow() override;
 
     RootView& rootView() const { return *rootView_; }
@@ -47,7 +47,6 @@ private:
     SavingProblemNotice* savingProblemNotice_ = nullptr;
     VellomarkCommands* commands_ = nullptr;
     MainWindowConfigurator* configurator_ = nullptr;
-    std::function<void()> onFirstShown_;
     bool painted_ = false;
 };
 

@@ -67,11 +67,16 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     EXPECT_EQ(window.objectName(), QStringLiteral("VellomarkMainWindow"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomark"));
     EXPECT_TRUE(app->environment().mainWindowOpening().hasOpener());
-    EXPECT_FALSE(app->statusIslandController().services()) << "configured on the next turn";
+    EXPECT_FALSE(app->statusIslandController().services()) << "configured after the first frame";
 
+    // The island's set-up must not hold up the main window's first frame.
+    std::optional<bool> islandBeforeFirstFrame;
+    QObject::connect(&window, &VellomarkMainWindow::firstPainted, &window,
+                     [&] { islandBeforeFirstFrame = app->statusIslandController().services().has_value(); });
     app->start();
     EXPECT_TRUE(window.isVisible());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return app->statusIslandController().services().has_value(); }));
+    EXPECT_EQ(islandBeforeFirstFrame, std::optional(false));
     const auto& island = app->statusIslandController().services();
     ASSERT_TRUE(island);
     AppEnvironment& environment = app->environment();
