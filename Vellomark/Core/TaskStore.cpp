@@ -282,6 +282,25 @@ TodoTaskList TaskStore::activeTasks(const QDateTime& now) const
     return result;
 }
 
+std::optional<TodoTask> TaskStore::firstActiveTask(const QDateTime& now) const
+{
+    // The earliest key wins; among equal keys the first in store order, as the stable sort
+    // of activeTasks keeps them.
+    std::optional<qsizetype> first;
+    std::optional<TodayKey> firstKey;
+    for (qsizetype i = 0; i < tasks_.size(); ++i) {
+        if (!tasks_[i].isActive()) {
+            continue;
+        }
+        const TodayKey key = TodayKey::of(tasks_[i], now);
+        if (!firstKey || TodayKey::before(key, *firstKey)) {
+            first = i;
+            firstKey = key;
+        }
+    }
+    return first ? std::optional<TodoTask>(tasks_[*first]) : std::nullopt;
+}
+
 TodoTaskList TaskStore::overdueTasks(const QDateTime& now) const
 {
     return filtered(activeTasks(now),

@@ -75,6 +75,8 @@ public:
     // The active tasks in Today order: overdue first (by due time alone), then by
     // priority, then dated before undated (earlier due first), then by creation time.
     TodoTaskList activeTasks(const QDateTime& now) const;
+    // The first of `activeTasks(now)`, found without copying the list.
+    std::optional<TodoTask> firstActiveTask(const QDateTime& now) const;
     // The active tasks due strictly before `now`, in Today order.
     TodoTaskList overdueTasks(const QDateTime& now) const;
     // Not deleted and DONE, latest change first.

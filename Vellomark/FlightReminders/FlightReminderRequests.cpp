@@ -123,11 +123,7 @@ bool FlightReminderRequests::reserveProductFlightReminderRequestIfNeeded(const T
 
 std::optional<TodoTask> FlightReminderRequests::firstActiveTask() const
 {
-    const TodoTaskList active = taskStore_.activeTasks(clock_.now());
-    if (active.isEmpty()) {
-        return std::nullopt;
-    }
-    return active.first();
+    return taskStore_.firstActiveTask(clock_.now());
 }
 
 QCoro::Task<void> FlightReminderRequests::scheduleNextFlightReminder(QString reason)

@@ -31,6 +31,11 @@ StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskList& activeTask
         listed.insert(run.taskID);
         lists.runningAgentTasks.append(activeTasks[*found]);
     }
+    if (listed.isEmpty()) {
+        // Shares the list rather than copying every active task.
+        lists.orderedActiveTasks = activeTasks;
+        return lists;
+    }
     lists.orderedActiveTasks = lists.runningAgentTasks;
     for (const TodoTask& task : activeTasks) {
         if (!listed.contains(task.id)) {

@@ -266,11 +266,8 @@ void TodayListActions::watchNextAction()
 
 std::optional<QUuid> TodayListActions::firstActiveTaskID() const
 {
-    const TodoTaskList active = services_.taskStore.activeTasks(services_.clock.now());
-    if (active.isEmpty()) {
-        return std::nullopt;
-    }
-    return active.first().id;
+    const std::optional<TodoTask> first = services_.taskStore.firstActiveTask(services_.clock.now());
+    return first ? std::optional<QUuid>(first->id) : std::nullopt;
 }
 
 } // namespace vellomark

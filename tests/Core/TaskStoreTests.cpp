@@ -307,7 +307,12 @@ TEST_F(TaskStoreTest, ActiveTasksFollowTheTodayOrder)
     for (const auto& c : cases) {
         TaskStore s(c.tasks, nullptr, {}, clock);
         EXPECT_EQ(titlesOf(s.activeTasks(referenceTime())), c.expected) << c.name;
+        const std::optional<TodoTask> first = s.firstActiveTask(referenceTime());
+        EXPECT_EQ(first ? first->title : QString(), c.expected.value(0)) << c.name;
     }
+    TaskStore onlyClosed({makeTask("done", [](TodoTask& t) { t.status = TodoTaskStatus::Done; })}, nullptr,
+                         {}, clock);
+    EXPECT_FALSE(onlyClosed.firstActiveTask(referenceTime()));
 }
 
 TEST_F(TaskStoreTest, OverdueTasksAreTheActiveOnesDueStrictlyBeforeNow)
