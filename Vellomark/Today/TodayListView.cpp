@@ -275,7 +275,11 @@ void TodayListView::refresh()
     if (next) {
         tableTasks.removeIf([&next](const TodoTask& task) { return task.id == next->id; });
     }
-    tableTasks.append(TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now));
+    const TodoTaskList recent = TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now);
+    // Grown to its exact size: the table keeps this list, and a doubling would keep room for
+    // thousands of tasks more.
+    tableTasks.reserve(tableTasks.size() + recent.size());
+    tableTasks.append(recent);
 
     calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
     agentToolbar_->setVisible(tab == TaskSourceTab::Agent);
