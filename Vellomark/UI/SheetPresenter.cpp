@@ -48,16 +48,22 @@ SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions&
         QAccessible::updateAccessibility(&event);
     }
 
-    // Focus moves into the card (its first focusable view), else onto the sheet itself so that
-    // Escape still reaches it.
+    // Focus moves into the card: to its first field (a view that takes the focus from clicks
+    // and Tab alike), else to its first Tab stop (a button), else onto the sheet itself so
+    // that Escape still reaches it. A header's close button is not where typing starts.
     QWidget* first = nullptr;
+    QWidget* firstStop = nullptr;
     for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
         if (card_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
             (w->focusPolicy() & Qt::TabFocus) != 0) {
-            first = w;
-            break;
+            if ((w->focusPolicy() & Qt::ClickFocus) != 0) {
+                first = w;
+                break;
+            }
+            firstStop = firstStop != nullptr ? firstStop : w;
         }
     }
+    first = first != nullptr ? first : firstStop;
     if (first != nullptr) {
         first->setFocus(Qt::PopupFocusReason);
     } else {

@@ -25,6 +25,7 @@
 #include "UI/VellomarkModalShell.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
+#include "support/Waits.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 #include "support/WheelDelivery.h"
@@ -609,11 +610,11 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     // Create: "+" with Return, type, Tab to Save, Return.
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("New Task")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ring the vet"));
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Save")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
     settle();
     QStringList titles = test::titles(page->table()->tasks());
     titles << page->nextActionCard()->task().title;
@@ -624,7 +625,7 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Delete ") + page->nextActionCard()->task().title));
     const QString deleted = page->nextActionCard()->task().title;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, test::kGenerousWaitMs);
 }
 
 } // namespace

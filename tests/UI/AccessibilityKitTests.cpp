@@ -9,6 +9,7 @@
 #include "UI/VellomarkModalButtonStyles.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
+#include "support/Waits.h"
 
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -122,8 +123,9 @@ TEST(KeyboardButtonTest, SpaceReturnAndEnterPressAndAClickLeavesTheFocus)
         QSignalSpy clicked(button, &QAbstractButton::clicked);
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, c.key, c.modifiers);
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), c.clicks, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), c.clicks, test::kGenerousWaitMs);
         EXPECT_EQ(clicked.count(), c.clicks) << "key " << c.key;
+        EXPECT_FALSE(button->isDown()) << "no press is left pending";
 
         other->setFocus();
         QTest::mouseClick(button, Qt::LeftButton);
