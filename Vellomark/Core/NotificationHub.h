@@ -19,6 +19,7 @@ inline const QString muteFlightReminders = QStringLiteral("Vellomark.muteFlightR
 inline const QString showOnboardingGuide = QStringLiteral("Vellomark.showOnboardingGuide");
 inline const QString openAgentTasks = QStringLiteral("Vellomark.openAgentTasks");
 inline const QString requestOpenAgentTasks = QStringLiteral("Vellomark.requestOpenAgentTasks");
+inline const QString createTask = QStringLiteral("Vellomark.createTask");
 inline const QString applicationTerminationRequested =
     QStringLiteral("Vellomark.applicationTerminationRequested");
 } // namespace NotificationName

@@ -5,6 +5,7 @@
 #include "Today/SourceStatusText.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -23,11 +24,12 @@ namespace {
 // A borderless button that shows one child view as its label and is exactly its size.
 class LabelButton final : public QAbstractButton {
 public:
-    LabelButton(QWidget* label, QWidget* parent) : QAbstractButton(parent), label_(label)
+    LabelButton(QWidget* label, const ui::RingShape& ring, QWidget* parent)
+        : QAbstractButton(parent), label_(label)
     {
         label_->setParent(this);
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
+        ui::makeKeyboardButton(this, ring);
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -87,15 +89,15 @@ CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service
     row->addSpacing(10);
 
     calendarPill_ = new CalendarStatusPill;
-    calendarButton_ = new LabelButton(calendarPill_, this);
+    calendarButton_ = new LabelButton(calendarPill_, ui::RingShape::capsule(), this);
     connectCallback(calendarButton_, this, callbacks_.onRequestCalendarAccess);
     row->addWidget(calendarButton_);
     remindersPill_ = new CalendarStatusPill;
-    remindersButton_ = new LabelButton(remindersPill_, this);
+    remindersButton_ = new LabelButton(remindersPill_, ui::RingShape::capsule(), this);
     connectCallback(remindersButton_, this, callbacks_.onRequestRemindersAccess);
     row->addWidget(remindersButton_);
     fetchLabel_ = new SourceActionLabel;
-    fetchButton_ = new LabelButton(fetchLabel_, this);
+    fetchButton_ = new LabelButton(fetchLabel_, ui::RingShape::roundedRect(4), this);
     connectCallback(fetchButton_, this, callbacks_.onRefresh);
     row->addWidget(fetchButton_);
 
@@ -144,10 +146,16 @@ void CalendarSourceToolbar::refresh()
     const std::optional<QDateTime> last = service_.lastRefreshAt();
     lastFetch_->setVisible(last.has_value());
     lastFetch_->setText(last ? copy.lastFetchAt(*last) : QString());
-    calendarPill_->setLook(
-        permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy));
-    remindersPill_->setLook(
-        permissionPill(copy.pick("To-dos", "待办事项"), service_.reminderAuthorizationState(), copy));
+    const CalendarStatusPill::Look calendar =
+        permissionPill(copy.pick("Calendar", "日历"), service_.authorizationState(), copy);
+    const CalendarStatusPill::Look reminders =
+        permissionPill(copy.pick("To-dos", "待办事项"), service_.reminderAuthorizationState(), copy);
+    calendarPill_->setLook(calendar);
+    remindersPill_->setLook(reminders);
+    calendarButton_->setAccessibleName(calendar.text);
+    calendarButton_->setAccessibleDescription(copy.pick("Allow reading calendar events", "允许读取日历事件"));
+    remindersButton_->setAccessibleName(reminders.text);
+    remindersButton_->setAccessibleDescription(copy.pick("Allow reading to-dos", "允许读取待办事项"));
     ui::setPlainToolTip(calendarButton_, copy.pick("Allow reading calendar events", "允许读取日历事件"));
     ui::setPlainToolTip(remindersButton_, copy.pick("Allow reading to-dos", "允许读取待办事项"));
     ui::setPlainToolTip(fetchButton_, copy.pick("Fetch from Calendar", "从日历获取"));
@@ -155,6 +163,8 @@ void CalendarSourceToolbar::refresh()
     fetchLabel_->setContent(copy.pick("Fetch Tasks", "获取任务"),
                             refreshing ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"));
     fetchButton_->setEnabled(!refreshing);
+    fetchButton_->setAccessibleName(copy.pick("Fetch Tasks", "获取任务"));
+    fetchButton_->setAccessibleDescription(copy.pick("Fetch from Calendar", "从日历获取"));
 }
 
 void CalendarSourceToolbar::paintEvent(QPaintEvent*)

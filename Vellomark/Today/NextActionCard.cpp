@@ -7,10 +7,13 @@
 #include "Today/TaskDueSummary.h"
 #include "Today/TaskPrioritySummary.h"
 #include "Today/TaskSourcePill.h"
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
+#include "UI/PlainText.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -39,8 +42,13 @@ public:
     explicit CompleteButton(NextActionCard* card) : QAbstractButton(card), card_(card)
     {
         setFixedSize(34, 34);
-        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        ui::makeKeyboardButton(this, ui::RingShape::ellipse());
+        ui::AccessibleTraits traits;
+        traits.role = QAccessible::CheckBox;
+        traits.name = [card] { return ui::singleLineText(card->task().title); };
+        traits.checked = [card] { return card->task().status == TodoTaskStatus::Done; };
+        ui::setAccessibleTraits(this, std::move(traits));
     }
 
 protected:
@@ -145,7 +153,8 @@ NextActionCard::NextActionCard(const AgentRunStore& runs, ui::LanguageSource& la
         new ui::DecorationUnderlay(this, kShadowOverflow, [this](QPainter& painter, const QRectF& target) {
             paintShadow(painter, target);
         });
-    refresh();
+    ui::applyLanguage(
+        this, [this](const AppCopy&) { refresh(); }, language_);
 }
 
 NextActionCard::~NextActionCard() = default;
@@ -195,6 +204,14 @@ void NextActionCard::refresh()
     spinner_->setVisible(isLoading_);
     edit_->setVisible(!isLoading_);
     delete_->setVisible(!isLoading_);
+    // The card's buttons say which task they act on, as the table's rows do.
+    const AppCopy copy = language_.copy();
+    const QString title = ui::singleLineText(task_.title);
+    edit_->setAccessibleName(ui::actionOn(copy.pick("Edit", "编辑"), title));
+    delete_->setAccessibleName(ui::actionOn(copy.pick("Delete", "删除"), title));
+    QAccessible::State changed;
+    changed.checked = true;
+    ui::notifyAccessibleState(complete_, changed);
     update();
 }
 

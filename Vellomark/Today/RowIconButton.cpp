@@ -2,6 +2,7 @@
 
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -13,7 +14,6 @@ namespace vellomark {
 
 namespace {
 
-constexpr qreal kCornerRadius = 6;
 constexpr qreal kSymbolSize = 16;
 constexpr qreal kHoverScale = 1.08;
 
@@ -31,10 +31,14 @@ RowIconButton::RowIconButton(const QString& systemImage, ui::TextProvider help, 
       hoverTransition_(this, HoverAmount{}, [this] { update(); })
 {
     setFixedSize(kSide, kSide);
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(kCornerRadius));
     ui::applyLanguage(
-        this, [this, help = std::move(help)](const AppCopy& copy) { ui::setPlainToolTip(this, help(copy)); },
+        this,
+        [this, help = std::move(help)](const AppCopy& copy) {
+            ui::setPlainToolTip(this, help(copy));
+            setAccessibleName(help(copy));
+        },
         language);
 }
 

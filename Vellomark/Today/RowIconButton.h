@@ -19,13 +19,16 @@ inline HoverAmount mix(const HoverAmount& from, const HoverAmount& to, qreal t)
 
 // The small square icon button of the task rows and the next-action card (Edit, Snooze,
 // Delete): a 16 pt semibold symbol in a 28 × 28 point rounded square. Hovering tints it (the
-// accent, or full red for the destructive role) and scales it to 1.08 over 0.14 s.
+// accent, or full red for the destructive role) and scales it to 1.08 over 0.14 s. It is a
+// keyboard button named after its help text; an owner that shows several for different
+// things names them after what they act on.
 class RowIconButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Role { none, destructive };
 
     static constexpr int kSide = 28;
+    static constexpr qreal kCornerRadius = 6;
     static constexpr int kHoverAnimationMs = 140;
 
     RowIconButton(const QString& systemImage, ui::TextProvider help, Role role, ui::LanguageSource& language,

@@ -1,8 +1,10 @@
 #include "Today/TaskEditorDueSelector.h"
 
 #include "Today/TaskEditorDueDates.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/Symbols.h"
@@ -40,12 +42,23 @@ public:
     {
         setFixedSize(width, kButtonHeight);
         setCursor(Qt::PointingHandCursor);
+        ui::makeKeyboardButton(this, ui::RingShape::roundedRect(10));
+        ui::AccessibleTraits traits;
+        traits.role = QAccessible::Button;
+        traits.name = [this] { return this->title(); };
+        traits.checked = [this] { return selected_; };
+        ui::setAccessibleTraits(this, std::move(traits));
         connect(&language_, &ui::LanguageSource::languageChanged, this, [this] { update(); });
     }
 
     void setSelected(bool selected)
     {
-        selected_ = selected;
+        if (selected_ != selected) {
+            selected_ = selected;
+            QAccessible::State changed;
+            changed.checked = true;
+            ui::notifyAccessibleState(this, changed);
+        }
         update();
     }
     bool isSelected() const { return selected_; }
@@ -104,7 +117,11 @@ TaskEditorDueSelector::TaskEditorDueSelector(const Clock& clock, ui::LanguageSou
     clear_->setBackdrop(ui::SymbolButton::Backdrop::circle, ui::blackAt(0.045));
     clear_->setCursor(Qt::PointingHandCursor);
     ui::applyLanguage(
-        clear_, [this](const AppCopy& copy) { clear_->setToolTip(copy.pick("No due date", "无截止时间")); },
+        clear_,
+        [this](const AppCopy& copy) {
+            clear_->setToolTip(copy.pick("No due date", "无截止时间"));
+            clear_->setAccessibleName(copy.pick("No due date", "无截止时间"));
+        },
         language_);
     for (QWidget* item : std::initializer_list<QWidget*>{today_, tomorrow_, choose_, clear_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "Core/TextMetrics.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
@@ -77,6 +78,8 @@ TaskEditorInputField::TaskEditorInputField(ui::TextProvider placeholder, int max
                 target.adjusted(-kGlowRadius * 2, -kGlowRadius * 2, kGlowRadius * 2, kGlowRadius * 2));
         });
     }
+    // The ring goes round the whole box, not the borderless input inside it.
+    ui::registerFocusRing(input(), ui::RingShape::roundedRect(kCornerRadius), this);
     counter_ = new ui::TabularLabel(ui::systemFont(13, ui::FontWeight::bold),
                                     ui::withOpacity(VellomarkTheme::secondaryText(), 0.7), this);
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -128,6 +131,16 @@ void TaskEditorInputField::refresh()
         multiline_->setPlaceholderText(placeholder);
     }
     counter_->setText(counterText());
+    if (label_) {
+        input()->setAccessibleName(label_(language_.copy()));
+        input()->setAccessibleDescription(counterText());
+    }
+}
+
+void TaskEditorInputField::setAccessibleLabel(ui::TextProvider label)
+{
+    label_ = std::move(label);
+    refresh();
 }
 
 void TaskEditorInputField::resizeEvent(QResizeEvent* event)

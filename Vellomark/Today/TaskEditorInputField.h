@@ -33,6 +33,8 @@ public:
     QString placeholderText() const;
     // The input itself (a QLineEdit or a QPlainTextEdit).
     QWidget* input() const;
+    // Names the input for a screen reader ("Title"); the counter is its description.
+    void setAccessibleLabel(ui::TextProvider label);
 
 signals:
     void textChanged(const QString& text);
@@ -45,6 +47,7 @@ private:
     void refresh();
 
     ui::TextProvider placeholder_;
+    ui::TextProvider label_;
     ui::LanguageSource& language_;
     int maxCharacterCount_;
     int minHeight_;

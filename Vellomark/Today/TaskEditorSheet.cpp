@@ -87,6 +87,8 @@ QWidget* TaskEditorSheet::buildContent()
     notes_ = new TaskEditorInputField(
         [](const AppCopy& copy) { return copy.pick("Add task notes if needed", "可补充任务说明"); },
         kNotesMaximum, 118, true, language_, content);
+    title_->setAccessibleLabel([](const AppCopy& copy) { return copy.pick("Title", "标题"); });
+    notes_->setAccessibleLabel([](const AppCopy& copy) { return copy.pick("Notes", "备注"); });
     priority_ = new TaskEditorPrioritySelector(language_);
     due_ = new TaskEditorDueSelector(clock_, language_);
     column->addWidget(title_);

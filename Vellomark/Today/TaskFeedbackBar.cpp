@@ -3,6 +3,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
@@ -35,6 +36,7 @@ TaskFeedbackBar::TaskFeedbackBar(ui::LanguageSource& language, std::function<voi
     auto* undo = new QPushButton(this);
     undo->setFlat(true);
     undo->setCursor(Qt::PointingHandCursor);
+    ui::makeKeyboardButton(undo, ui::RingShape::roundedRect(4));
     undo->setFont(ui::systemFont(13, ui::FontWeight::semibold));
     undo->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")

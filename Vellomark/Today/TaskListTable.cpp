@@ -4,6 +4,7 @@
 #include "Core/Clock.h"
 #include "Today/EmptyTaskCard.h"
 #include "Today/TaskTableHeader.h"
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
@@ -220,6 +221,19 @@ TaskListTable::TaskListTable(const AgentRunStore& runs, ui::LanguageSource& lang
                          ui::ActivityIndicator::currentPhase());
     });
     rows_->setRowText([this](int index) { return tasks_.value(index).title; });
+    rows_->setRowDescription([this](int index) {
+        return index < tasks_.size() ? row(index).accessibleDescription(language_.copy(), clock_.now())
+                                     : QString();
+    });
+    rows_->setRowParts([this](int index, const QSize& size) {
+        const QRectF rowRect(0, 1, size.width(), TaskTableRow::kHeight);
+        return index < tasks_.size() ? row(index).accessibleParts(rowRect, runs_, language_.copy())
+                                     : QList<ui::PaintedRowPart>();
+    });
+    ui::setAccessibleText(
+        rows_, [](const AppCopy& copy) { return copy.pick("Tasks", "任务"); }, {}, language_);
+    connect(rows_, &ui::PaintedRowList::partActivated, this,
+            [this](int index, int part) { act(index, static_cast<TaskTableRow::Part>(part)); });
     rows_->setRowToolTip([this](int index, const QPoint& point) {
         const TaskTableRow::Part part = partAt(index, point);
         return part == TaskTableRow::Part::none ? QString()
@@ -383,6 +397,13 @@ void TaskListTable::rowHovered(int index, const QPoint& point)
 
 void TaskListTable::rowClicked(int index, const QPoint& point)
 {
+    if (index >= 0 && index < tasks_.size()) {
+        act(index, partAt(index, point));
+    }
+}
+
+void TaskListTable::act(int index, TaskTableRow::Part part)
+{
     if (index < 0 || index >= tasks_.size()) {
         return;
     }
@@ -392,7 +413,7 @@ void TaskListTable::rowClicked(int index, const QPoint& point)
         return;
     }
     std::function<void(const TodoTask&)> callback;
-    switch (partAt(index, point)) {
+    switch (part) {
     case TaskTableRow::Part::check:
         callback = callbacks_.onToggle;
         break;

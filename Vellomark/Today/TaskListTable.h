@@ -74,6 +74,8 @@ private:
 
     void reload();
     void rowClicked(int index, const QPoint& point);
+    // A click or a key on part `part` of row `index`.
+    void act(int index, TaskTableRow::Part part);
     void rowHovered(int index, const QPoint& point);
     void updatePendingRows();
 

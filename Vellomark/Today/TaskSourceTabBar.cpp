@@ -4,6 +4,7 @@
 #include "Today/TaskSourceTabLayoutPolicy.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardGroup.h"
 #include "UI/PlainText.h"
 #include "UI/Transition.h"
 #include "UI/VellomarkTheme.h"
@@ -28,7 +29,6 @@ public:
     TabButton(TaskSourceTabBar* bar, TaskSourceTab tab)
         : QAbstractButton(bar), bar_(bar), tab_(tab), look_(this, HoverAmount{}, [this] { update(); })
     {
-        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(kTitleHeight + kTitleToUnderline + kUnderlineHeight);
         ui::applyLanguage(
@@ -96,6 +96,14 @@ TaskSourceTabBar::TaskSourceTabBar(ui::LanguageSource& language, TaskSourceTab s
         row->addWidget(button);
     }
     row->addStretch(1);
+    group_ = new ui::KeyboardGroup(
+        this, Qt::Horizontal, [](const AppCopy& copy) { return copy.pick("Task sources", "任务来源"); },
+        language_);
+    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
+                       ui::RingShape::roundedRect(4));
+    group_->setSelection([this](const QAbstractButton* button) {
+        return static_cast<const TabButton*>(button)->tab() == selected_;
+    });
 }
 
 void TaskSourceTabBar::setSelectedTab(TaskSourceTab tab)
@@ -103,6 +111,9 @@ void TaskSourceTabBar::setSelectedTab(TaskSourceTab tab)
     selected_ = tab;
     for (TabButton* button : buttons_) {
         button->setSelectedLook(button->tab() == tab, kSelectAnimationMs);
+    }
+    if (group_ != nullptr) {
+        group_->selectionChanged();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Today/TaskTableHeader.h"
 
 #include "Today/TaskTableColumns.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
@@ -18,6 +19,22 @@ TaskTableHeader::TaskTableHeader(ui::LanguageSource& language, QWidget* parent)
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&language_, &ui::LanguageSource::languageChanged, this, qOverload<>(&QWidget::update));
+    // The column titles are headers for a screen reader. The square over the check column is
+    // a picture with no action: a header too, never a control.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::Row;
+    traits.itemCount = [] { return 5; };
+    traits.item = [this](int column, int) {
+        const AppCopy copy = language_.copy();
+        const TaskTableColumns c = TaskTableColumns::of(QRectF(rect()));
+        const QRectF rects[] = {c.check, c.task, c.priority, c.due, c.actions};
+        ui::AccessibleItem item;
+        item.role = QAccessible::ColumnHeader;
+        item.name = column == 0 ? copy.pick("Done", "完成") : titles(copy).value(column - 1);
+        item.rect = rects[std::clamp(column, 0, 4)].toAlignedRect();
+        return item;
+    };
+    ui::setAccessibleTraits(this, std::move(traits));
 }
 
 QStringList TaskTableHeader::titles(const AppCopy& copy)

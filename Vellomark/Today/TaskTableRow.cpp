@@ -1,7 +1,6 @@
 #include "Today/TaskTableRow.h"
 
 #include "AgentMonitoring/AgentRunStore.h"
-#include "UI/VellomarkTheme.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/TaskDueSummary.h"
@@ -9,11 +8,14 @@
 #include "Today/TaskPrioritySummary.h"
 #include "Today/TaskSourcePill.h"
 #include "Today/TaskTableColumns.h"
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Symbols.h"
+#include "UI/TaskPriorityStyle.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -174,6 +176,42 @@ QString TaskTableRow::toolTip(Part part, const AgentRunStore& runs, const AppCop
         break;
     }
     return help(part, copy);
+}
+
+QString TaskTableRow::accessibleDescription(const AppCopy& copy, const QDateTime& currentDate) const
+{
+    const QString priority = copy.pick("%1 priority", "%1优先级").arg(ui::priorityName(task->priority, copy));
+    const QString due = task->dueAt ? TaskPillTexts::dueText(*task->dueAt, deadlineState(), copy, currentDate)
+                                    : copy.pick("No due time", "无截止时间");
+    const QStringList parts{priority, due, TaskPillTexts::sourceLabel(task->source, copy)};
+    return parts.join(copy.pick(", ", "，"));
+}
+
+QList<ui::PaintedRowPart> TaskTableRow::accessibleParts(const QRectF& row, const AgentRunStore& runs,
+                                                        const AppCopy& copy) const
+{
+    QList<ui::PaintedRowPart> parts;
+    const QString title = ui::singleLineText(task->title);
+    ui::PaintedRowPart check;
+    check.id = static_cast<int>(Part::check);
+    const QPointF centre = partRect(Part::check, row, runs, copy).center();
+    check.rect = QRectF(centre.x() - 11, centre.y() - 11, 22, 22).toAlignedRect();
+    check.role = QAccessible::CheckBox;
+    check.name = title;
+    check.checkable = true;
+    check.checked = isDone();
+    check.enabled = !isLoading;
+    check.ring = ui::RingShape::roundedRect(4);
+    parts << check;
+    for (const Part action : actions()) {
+        ui::PaintedRowPart button;
+        button.id = static_cast<int>(action);
+        button.rect = partRect(action, row, runs, copy).toAlignedRect();
+        button.name = ui::actionOn(help(action, copy), title);
+        button.ring = ui::RingShape::roundedRect(RowIconButton::kCornerRadius);
+        parts << button;
+    }
+    return parts;
 }
 
 void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy,

@@ -3,6 +3,7 @@
 #include "Core/AppCopy.h"
 #include "Core/TodoTask.h"
 #include "Today/RowIconButton.h"
+#include "UI/PaintedRowList.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -53,6 +54,16 @@ struct TaskTableRow {
     // `spinnerPhase` turns the spinner of a loading row.
     void paint(QPainter& painter, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy,
                const QDateTime& currentDate, qreal spinnerPhase) const;
+
+    // What a screen reader says of the row after its title: the priority, the due time and
+    // the source, e.g. "High priority, Due Today 15:00, Self-created".
+    QString accessibleDescription(const AppCopy& copy, const QDateTime& currentDate) const;
+    // The controls of the row for the keyboard and a screen reader, in the order Tab walks
+    // them: the check box (named after the task, disabled while loading) and the action
+    // buttons, each named after what it does and the task ("Edit Buy milk"). Their ids are
+    // the Part values.
+    QList<ui::PaintedRowPart> accessibleParts(const QRectF& row, const AgentRunStore& runs,
+                                              const AppCopy& copy) const;
 
     static QString symbol(Part part);
     static QString help(Part part, const AppCopy& copy);

@@ -1,8 +1,10 @@
 #include "Today/TodayHeader.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -147,6 +150,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumSize(kCaptureMinWidth, kCaptureHeight);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        ui::makeKeyboardButton(this, ui::RingShape::capsule());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(kCapturePadding, 0, kCapturePadding, 0);
         row->setSpacing(10);
@@ -155,6 +159,8 @@ public:
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         label_ = new ui::TextLabel(ui::systemFont(14, ui::FontWeight::bold), Qt::white, 1, this);
         label_->setText([](const AppCopy& copy) { return copy.pick("Frame Capture", "框选捕获"); }, language);
+        ui::setAccessibleText(
+            this, [](const AppCopy& copy) { return copy.pick("Frame Capture", "框选捕获"); }, {}, language);
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
         chord_ = new KeyChord(this);
         row->addStretch(1);
@@ -202,6 +208,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(20);
+        ui::makeKeyboardButton(this, ui::RingShape::roundedRect(4));
+        ui::setAccessibleText(
+            this, [](const AppCopy& copy) { return copy.pick("Demo Flight", "演示飞行"); }, {}, language_);
         connect(&language_, &ui::LanguageSource::languageChanged, this, [this] {
             updateGeometry();
             update();
@@ -298,6 +307,17 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     sort_->setFont(ui::systemFont(13, ui::FontWeight::medium));
     sort_->setStyleSheet(sortMenuStyleSheet());
     ui::wheelScrollsPage(sort_);
+    ui::registerFocusRing(sort_, ui::RingShape::roundedRect(7));
+    // A screen reader on Linux reads a menu's value as its name and what it sets from the
+    // label that names it as its buddy; the label is not drawn.
+    auto* sortLabel = new QLabel(demoAndSort);
+    sortLabel->setBuddy(sort_);
+    sortLabel->hide();
+    ui::applyLanguage(
+        sortLabel, [sortLabel](const AppCopy& copy) { sortLabel->setText(copy.pick("Sort", "排序")); },
+        language_);
+    ui::setAccessibleText(
+        sort_, [](const AppCopy& copy) { return copy.pick("Sort", "排序"); }, {}, language_);
     for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
         sort_->addItem(QString(), static_cast<int>(mode));
     }
@@ -316,6 +336,9 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
                                         VellomarkTheme::primaryText(), QSize(44, 44), this);
     create->setBackdrop(ui::SymbolButton::Backdrop::circle, ui::blackAt(0.06));
     create->setCursor(Qt::PointingHandCursor);
+    ui::setAccessibleText(
+        create, [](const AppCopy& copy) { return copy.pick("New Task", "新建任务"); },
+        [](const AppCopy& copy) { return copy.pick("Create Manual Task", "手动创建任务"); }, language_);
     create_ = create;
     connect(create_, &QAbstractButton::clicked, this, [this] {
         if (callbacks_.onCreate) {
@@ -387,6 +410,7 @@ void TodayHeader::setHotKey(const CaptureHotKey& hotKey)
 {
     tokens_ = shortcutTokens(hotKey);
     capture_->chord()->setTokens(tokens_);
+    capture_->setAccessibleDescription(readableShortcutTitle(hotKey));
     capture_->updateGeometry();
 }
 

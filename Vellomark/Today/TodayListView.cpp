@@ -142,6 +142,7 @@ void TodayListView::buildPage()
     scroll_->setPalette(pagePalette);
     scroll_->viewport()->setPalette(pagePalette);
     ui::applyOverlayScrollBarStyle(scroll_);
+    ui::makePageScroller(scroll_);
     auto* content = new QWidget();
     content->setPalette(pagePalette);
     auto* stack = new QVBoxLayout(content);

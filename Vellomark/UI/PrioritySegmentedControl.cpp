@@ -2,6 +2,7 @@
 
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/SegmentKeyboard.h"
 #include "UI/Shapes.h"
 #include "UI/TaskPriorityStyle.h"
 #include "UI/VellomarkModalTheme.h"
@@ -33,6 +34,23 @@ PrioritySegmentedControl::PrioritySegmentedControl(Style style, ui::LanguageSour
         setCursor(Qt::PointingHandCursor);
     }
     connect(&language_, &ui::LanguageSource::languageChanged, this, [this] { update(); });
+    SegmentKeyboard::Segments segments;
+    segments.count = [] { return kSegmentCount; };
+    segments.rect = [this](int segment) { return segmentRect(priorityAt(segment)); };
+    segments.name = [this](int segment) { return ui::priorityName(priorityAt(segment), language_.copy()); };
+    segments.selected = [this] { return priorityRank(priority_); };
+    segments.pick = [this](int segment) {
+        setPriority(priorityAt(segment));
+        emit priorityPicked(priority_);
+    };
+    keyboard_ = new SegmentKeyboard(
+        this, std::move(segments), [](const AppCopy& copy) { return copy.pick("Priority", "优先级"); },
+        RingShape::roundedRect(style_.cornerRadius - 2), language_);
+}
+
+TodoTaskPriority PrioritySegmentedControl::priorityAt(int segment)
+{
+    return kAllTodoTaskPriorities[static_cast<std::size_t>(std::clamp(segment, 0, kSegmentCount - 1))];
 }
 
 void PrioritySegmentedControl::setPriority(TodoTaskPriority priority)
@@ -40,6 +58,7 @@ void PrioritySegmentedControl::setPriority(TodoTaskPriority priority)
     if (priority_ != priority) {
         priority_ = priority;
         update();
+        keyboard_->selectionChanged();
     }
 }
 
@@ -94,6 +113,7 @@ void PrioritySegmentedControl::paintEvent(QPaintEvent*)
     painter.setPen(QPen(VellomarkModalTheme::controlStroke(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
+    keyboard_->paintRing(painter);
 }
 
 void PrioritySegmentedControl::mousePressEvent(QMouseEvent* event)
@@ -116,7 +136,7 @@ void PrioritySegmentedControl::mouseReleaseEvent(QMouseEvent* event)
     if (pressed < 0 || event->button() != Qt::LeftButton) {
         return;
     }
-    const TodoTaskPriority priority = kAllTodoTaskPriorities[static_cast<std::size_t>(pressed)];
+    const TodoTaskPriority priority = priorityAt(pressed);
     if (!segmentRect(priority).contains(event->position().toPoint())) {
         return;
     }

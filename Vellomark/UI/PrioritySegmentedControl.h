@@ -7,11 +7,14 @@
 
 namespace vellomark::ui {
 
+class SegmentKeyboard;
+
 // Three segments side by side, high, medium and low, each a coloured dot and the priority's
 // name in bold, with 1-point dividers between them on a white outlined box; the segment of
 // the current priority is tinted and named in the accent. A click (pressed and released on
 // the same segment) picks its priority; there is no way to pick none. The confirmation
-// sheet and the task editor show it at their own sizes.
+// sheet and the task editor show it at their own sizes. The keyboard reaches it with Tab,
+// moves between the segments with the arrows and picks one with Space or Return.
 class PrioritySegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +54,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static TodoTaskPriority priorityAt(int segment);
+
     Style style_;
+    SegmentKeyboard* keyboard_ = nullptr;
     ui::LanguageSource& language_;
     TodoTaskPriority priority_ = TodoTaskPriority::Medium;
     int pressedSegment_ = -1;

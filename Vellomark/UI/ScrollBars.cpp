@@ -1,6 +1,7 @@
 #include "UI/ScrollBars.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace vellomark::ui {
@@ -21,6 +22,13 @@ void applyOverlayScrollBarStyle(QAbstractScrollArea* area)
         "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
     area->verticalScrollBar()->setStyleSheet(style);
     area->horizontalScrollBar()->setStyleSheet(style);
+}
+
+void makePageScroller(QScrollArea* area)
+{
+    if (area != nullptr) {
+        area->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 } // namespace vellomark::ui

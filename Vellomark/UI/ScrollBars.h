@@ -1,11 +1,16 @@
 #pragma once
 
 class QAbstractScrollArea;
+class QScrollArea;
 
 namespace vellomark::ui {
 
 // Gives a scroll area's bars the kit's slim look: no track or arrows, a rounded grey thumb.
 // The look is fixed, whatever the desktop theme.
 void applyOverlayScrollBarStyle(QAbstractScrollArea* area);
+
+// A page that scrolls is no stop of its own for Tab: the keyboard goes to its controls, and
+// the page scrolls to show the focused one.
+void makePageScroller(QScrollArea* area);
 
 } // namespace vellomark::ui

@@ -1,6 +1,9 @@
 #include "UI/SheetPresenter.h"
 
+#include "UI/Accessibility.h"
+#include "UI/TextLabel.h"
 #include "UI/Transition.h"
+#include "UI/VellomarkModalShell.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@ SheetPresenter* SheetPresenter::present(QWidget* host, QWidget* card, const Shee
 SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options)
     : WindowOverlay(host, QStringLiteral("vellomarkSheet")), card_(card), options_(options)
 {
+    exposeAsDialog();
     card_->setParent(this);
 
     fade_ = new QVariantAnimation(this);
@@ -39,22 +43,71 @@ SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions&
 
     card_->show();
     open();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DialogStart);
+        QAccessible::updateAccessibility(&event);
+    }
 
-    // Focus moves into the card (its first focusable view), else onto the sheet itself so that
-    // Escape still reaches it.
+    // Focus moves into the card: to its first field (a view that takes the focus from clicks
+    // and Tab alike), else to its first Tab stop (a button), else onto the sheet itself so
+    // that Escape still reaches it. A header's close button is not where typing starts.
     QWidget* first = nullptr;
+    QWidget* firstStop = nullptr;
     for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
         if (card_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
             (w->focusPolicy() & Qt::TabFocus) != 0) {
-            first = w;
-            break;
+            if ((w->focusPolicy() & Qt::ClickFocus) != 0) {
+                first = w;
+                break;
+            }
+            firstStop = firstStop != nullptr ? firstStop : w;
         }
     }
+    first = first != nullptr ? first : firstStop;
     if (first != nullptr) {
         first->setFocus(Qt::PopupFocusReason);
     } else {
         setFocus(Qt::PopupFocusReason);
     }
+}
+
+QString SheetPresenter::accessibleTitle() const
+{
+    if (card_ == nullptr) {
+        return {};
+    }
+    if (!card_->accessibleName().isEmpty()) {
+        return card_->accessibleName();
+    }
+    auto* shell = qobject_cast<VellomarkModalShell*>(card_.data());
+    if (shell == nullptr) {
+        shell = card_->findChild<VellomarkModalShell*>();
+    }
+    return shell != nullptr && shell->titleView() != nullptr ? shell->titleView()->text() : QString();
+}
+
+void SheetPresenter::exposeAsDialog()
+{
+    AccessibleTraits traits;
+    traits.role = QAccessible::Dialog;
+    traits.modal = true;
+    traits.name = [this] { return accessibleTitle(); };
+    setAccessibleTraits(this, std::move(traits));
+    prepareHost(parentWidget());
+}
+
+void SheetPresenter::prepareHost(QWidget* host)
+{
+    if (host == nullptr || hasAccessibleTraits(host)) {
+        return;
+    }
+    AccessibleTraits traits;
+    traits.role = host->isWindow() ? QAccessible::Window : QAccessible::Client;
+    traits.exclusiveChild = [host]() -> QWidget* {
+        const QList<SheetPresenter*> sheets = sheetsOn(host);
+        return sheets.isEmpty() ? nullptr : sheets.last();
+    };
+    setAccessibleTraits(host, std::move(traits));
 }
 
 QList<SheetPresenter*> SheetPresenter::sheetsOn(QWidget* host)
@@ -98,7 +151,11 @@ void SheetPresenter::dismiss()
 void SheetPresenter::finish(bool interactive)
 {
     fade_->stop();
-    if (closeOverlay()) {
+    if (QAccessible::isActive() && isOpen()) {
+        QAccessibleEvent event(this, QAccessible::DialogEnd);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (closeOverlay(interactive)) {
         emit dismissed(interactive);
     }
 }

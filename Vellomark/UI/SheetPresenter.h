@@ -25,7 +25,8 @@ struct SheetOptions {
 // Closing: the owner closes the sheet with dismiss(). The user's own way out (Escape) goes
 // through requestInteractiveDismiss(): it closes the sheet unless interactive dismissal is
 // disabled, in which case nothing happens but dismissRefused(). Clicks on the dimmed backdrop
-// never close a sheet. After closing, `dismissed` fires and the sheet and its card are deleted.
+// never close a sheet. After closing, `dismissed` fires and the sheet and its card are deleted,
+// and the focus goes back to what had it before the sheet opened.
 class SheetPresenter : public WindowOverlay {
     Q_OBJECT
 public:
@@ -49,6 +50,11 @@ public:
     // Places the card again (done on every resize of the host and of the card's size hint).
     void relayout() override;
 
+    // Makes `host` hide its other views from a screen reader while a sheet is open on it. A
+    // sheet does this itself, but a host a screen reader may already know (a window shown
+    // while accessibility is on) must be prepared in its constructor.
+    static void prepareHost(QWidget* host);
+
     // The sheets currently open on `host`, bottom first.
     static QList<SheetPresenter*> sheetsOn(QWidget* host);
 
@@ -66,6 +72,10 @@ protected:
 private:
     SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options);
     void finish(bool interactive);
+    // A screen reader hears the sheet as a modal dialog named after its card's title, and
+    // the host's other views are hidden from it while the sheet is open.
+    void exposeAsDialog();
+    QString accessibleTitle() const;
 
     QPointer<QWidget> card_;
     SheetOptions options_;

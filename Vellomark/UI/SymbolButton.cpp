@@ -1,5 +1,6 @@
 #include "UI/SymbolButton.h"
 
+#include "UI/KeyboardButton.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 
@@ -12,7 +13,7 @@ SymbolButton::SymbolButton(const QString& symbol, qreal symbolSize, FontWeight w
     : QAbstractButton(parent), symbol_(symbol), symbolSize_(symbolSize), weight_(weight), tint_(tint)
 {
     setFixedSize(size);
-    setFocusPolicy(Qt::NoFocus);
+    makeKeyboardButton(this, RingShape::roundedRect(6));
 }
 
 void SymbolButton::setBackdrop(Backdrop backdrop, const QColor& fill, qreal cornerRadius)
@@ -20,6 +21,9 @@ void SymbolButton::setBackdrop(Backdrop backdrop, const QColor& fill, qreal corn
     backdrop_ = backdrop;
     fill_ = fill;
     cornerRadius_ = cornerRadius;
+    registerFocusRing(this, backdrop == Backdrop::circle          ? RingShape::ellipse()
+                            : backdrop == Backdrop::roundedSquare ? RingShape::roundedRect(cornerRadius)
+                                                                  : RingShape::roundedRect(6));
     update();
 }
 

@@ -8,8 +8,9 @@
 namespace vellomark::ui {
 
 // A borderless button whose label is one symbol, centred in the button, optionally on a
-// filled circle or rounded square. The whole button takes clicks. While disabled it is drawn
-// at a reduced opacity and ignores clicks.
+// filled circle or rounded square. The whole button takes clicks; the keyboard reaches it with
+// Tab and presses it with Space or Return. Having no text, it needs an accessible name from its
+// owner. While disabled it is drawn at a reduced opacity and ignores clicks.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 public:

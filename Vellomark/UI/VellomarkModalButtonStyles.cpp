@@ -1,15 +1,17 @@
 #include "UI/VellomarkModalButtonStyles.h"
 
-#include "UI/VellomarkModalTheme.h"
-#include "UI/VellomarkTheme.h"
+#include "UI/Accessibility.h"
+#include "UI/KeyboardButton.h"
+
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QEnterEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -162,7 +164,11 @@ VellomarkModalButton::VellomarkModalButton(const VellomarkModalButtonStyle& styl
     setText(text);
     setFont(ui::systemFont(metrics_.fontSize, metrics_.fontWeight));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(metrics_.cornerRadius));
+    // A screen reader reads the label as it is drawn, an "&" included.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::Button;
+    ui::setAccessibleTraits(this, std::move(traits));
     setAttribute(Qt::WA_Hover);
     transition_.setTarget(targetLook(), 0);
     underlay_ = new ui::DecorationUnderlay(
@@ -246,26 +252,6 @@ QSize VellomarkModalButton::minimumSizeHint() const
     return sizeHint();
 }
 
-void VellomarkModalButton::focusInEvent(QFocusEvent* event)
-{
-    // The focus ring shows only when the keyboard brought the focus here.
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                     event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
-    if (underlay_ != nullptr) {
-        underlay_->update();
-    }
-}
-
-void VellomarkModalButton::focusOutEvent(QFocusEvent* event)
-{
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
-    if (underlay_ != nullptr) {
-        underlay_->update();
-    }
-}
-
 bool VellomarkModalButton::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
@@ -322,11 +308,6 @@ void VellomarkModalButton::paintBackground(QPainter& painter, const QRectF& targ
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(
             ui::continuousRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), metrics_.cornerRadius - 0.5));
-    }
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(withOpacity(VellomarkTheme::accent(), 0.45), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(ui::continuousRoundedRect(target.adjusted(-2, -2, 2, 2), metrics_.cornerRadius + 2));
     }
     painter.restore();
 }

@@ -118,8 +118,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
@@ -131,7 +129,6 @@ private:
     VellomarkModalButtonMetrics metrics_;
     QString symbol_;
     bool hovering_ = false;
-    bool keyboardFocus_ = false;
     ui::LookTransition<VellomarkModalButtonLook> transition_;
     QPointer<ui::DecorationUnderlay> underlay_;
     QMetaObject::Connection languageConnection_;

@@ -1,5 +1,6 @@
 #include "UI/VellomarkModalShell.h"
 
+#include "UI/KeyboardButton.h"
 #include "UI/VellomarkModalHeaderGeometry.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkSourceExcerpt.h"
@@ -140,7 +141,7 @@ class ModalCloseButton : public QAbstractButton {
 public:
     explicit ModalCloseButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        ui::makeKeyboardButton(this, ui::RingShape::ellipse());
         ui::applyLanguage(this,
                           [this](const AppCopy& copy) { setAccessibleName(copy.pick("Close", "关闭")); });
     }

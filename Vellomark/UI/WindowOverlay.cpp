@@ -1,5 +1,7 @@
 #include "UI/WindowOverlay.h"
 
+#include "UI/FocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 
@@ -26,7 +28,7 @@ void WindowOverlay::open()
     show();
 }
 
-bool WindowOverlay::closeOverlay()
+bool WindowOverlay::closeOverlay(bool byKeyboard)
 {
     if (!open_) {
         return false;
@@ -35,9 +37,27 @@ bool WindowOverlay::closeOverlay()
     if (parentWidget() != nullptr) {
         parentWidget()->removeEventFilter(this);
     }
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     hide();
-    if (previousFocus_ != nullptr && previousFocus_->isVisible()) {
-        previousFocus_->setFocus(Qt::PopupFocusReason);
+    QWidget* target =
+        previousFocus_ != nullptr && previousFocus_->isVisible() ? previousFocus_.data() : nullptr;
+    if (target == nullptr && hadFocus && parentWidget() != nullptr) {
+        // What opened the overlay is gone: the focus goes to the window's first control.
+        QWidget* window = parentWidget()->window();
+        for (QWidget* w = window->nextInFocusChain(); w != nullptr && w != window;
+             w = w->nextInFocusChain()) {
+            if (w != this && !isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) != 0) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (target != nullptr) {
+        if (byKeyboard) {
+            markKeyboardFocusChange(target);
+        }
+        target->setFocus(Qt::PopupFocusReason);
     }
     deleteLater();
     return true;

@@ -20,9 +20,10 @@ protected:
     WindowOverlay(QWidget* host, const QString& name);
     // Covers the host, stacks on top of its other views and shows.
     void open();
-    // Hides, gives the focus back and deletes the overlay after the current event. Returns
-    // false when the overlay was already closed.
-    bool closeOverlay();
+    // Hides, gives the focus back (to where it was, or else to the window's first control) and
+    // deletes the overlay after the current event. `byKeyboard`: the keyboard closed it, so the
+    // focus ring shows where the focus lands. Returns false when the overlay was already closed.
+    bool closeOverlay(bool byKeyboard = false);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,12 +13,19 @@
 #include "Today/TaskEditorSheet.h"
 #include "Today/TaskFeedbackBar.h"
 #include "Today/TaskListTable.h"
+#include "Today/TaskPillTexts.h"
 #include "Today/TodayHeader.h"
 #include "Today/TodayListActions.h"
 #include "Today/TodayListView.h"
 #include "TodayActionFakes.h"
+#include "UI/FocusRing.h"
+#include "UI/PaintedRowList.h"
 #include "UI/SheetPresenter.h"
+#include "UI/TaskPriorityStyle.h"
 #include "UI/VellomarkModalShell.h"
+#include "support/AccessibilityAudit.h"
+#include "support/KeyboardWalk.h"
+#include "support/Waits.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 #include "support/WheelDelivery.h"
@@ -29,6 +36,7 @@
 #include <QDateTimeEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -498,6 +506,126 @@ TEST_F(TodayPageTest, RendersThePageAndTheEditor)
         test::writeRenderIfRequested(test::renderWidget(*page),
                                      QStringLiteral("today-editor-create-%1").arg(suffix));
     }
+}
+
+// Every control of the page, and of the editor over it, has a name in the interface language
+// and a place in the keyboard's reach; a row tells its title with its priority, due time and
+// source.
+TEST_F(TodayPageTest, EveryControlIsNamedAndReachableInBothLanguages)
+{
+    start({todayTask(QStringLiteral("Pay rent")),
+           todayTask(QStringLiteral("Buy milk"),
+                     [](TodoTask& task) {
+                         task.priority = TodoTaskPriority::Low;
+                         task.dueAt = todayNow().addSecs(3600);
+                     }),
+           todayTask(QStringLiteral("Call the bank"),
+                     [](TodoTask& task) { task.status = TodoTaskStatus::Done; })});
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        auto page = makePage();
+        QApplication::setActiveWindow(page.get());
+        const QString suffix = languageSuffix(lang);
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "")
+            << suffix.toStdString();
+
+        // On Linux a menu's name is its value; a label says what it sets.
+        QAccessibleInterface* sort = QAccessible::queryAccessibleInterface(page->header()->sortMenu());
+        const auto labels = sort->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), AppCopy{lang}.pick("Sort", "排序"));
+
+        const QList<test::AccessibleFound> rows =
+            test::findAccessible(page.get(), QAccessible::ListItem, QStringLiteral("Buy milk"));
+        ASSERT_EQ(rows.size(), 1) << suffix.toStdString();
+        const QString description = rows.first().iface->text(QAccessible::Description);
+        const AppCopy copy{lang};
+        EXPECT_TRUE(description.contains(ui::priorityName(TodoTaskPriority::Low, copy)) &&
+                    description.contains(copy.pick("Today", "今天")) &&
+                    description.contains(TaskPillTexts::sourceLabel(TodoTaskSource::Manual, copy)))
+            << description.toStdString();
+
+        for (const bool create : {true, false}) {
+            if (create) {
+                page->header()->createButton()->click();
+            } else {
+                page->nextActionCard()->editButton()->click();
+            }
+            ASSERT_NE(page->editorSheet(), nullptr);
+            const QList<test::AccessibleFound> dialogs =
+                test::findAccessible(page.get(), QAccessible::Dialog);
+            ASSERT_EQ(dialogs.size(), 1);
+            EXPECT_FALSE(dialogs.first().iface->text(QAccessible::Name).isEmpty());
+            EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "")
+                << suffix.toStdString() << (create ? " create" : " edit");
+            page->editorSheet()->dismiss();
+            settle();
+        }
+    }
+}
+
+// Tab reaches the header, the tabs, the card and each row's check box and buttons; Space or
+// Return acts on the part reached, and Escape out of the editor gives the focus back to it.
+TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
+{
+    start({todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk")),
+           todayTask(QStringLiteral("Water plants"))});
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    QStringList names;
+    for (const test::TabStop& stop : test::tabStops(page.get())) {
+        names << stop.name;
+    }
+    for (const QString& expected :
+         {QStringLiteral("Frame Capture"), QStringLiteral("Demo Flight"), QStringLiteral("By priority"),
+          QStringLiteral("New Task"), QStringLiteral("All"), QStringLiteral("Pay rent"),
+          QStringLiteral("Edit Pay rent"), QStringLiteral("Delete Pay rent"), QStringLiteral("Buy milk"),
+          QStringLiteral("Edit Buy milk"), QStringLiteral("Snooze Buy milk"),
+          QStringLiteral("Delete Buy milk")}) {
+        EXPECT_TRUE(names.contains(expected)) << expected.toStdString() << " in\n"
+                                              << names.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_LT(names.indexOf(QStringLiteral("New Task")), names.indexOf(QStringLiteral("Pay rent")));
+    EXPECT_LT(names.indexOf(QStringLiteral("Pay rent")), names.indexOf(QStringLiteral("Buy milk")));
+
+    // Edit from the row, Escape back to the row's Edit.
+    ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Edit Buy milk")));
+    ui::PaintedRowList* rows = page->table()->rowList();
+    QTest::keyClick(rows, Qt::Key_Space);
+    ASSERT_NE(editorOf(*page), nullptr);
+    EXPECT_EQ(editorOf(*page)->mode(), TaskEditorSheet::Mode::edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(page->editorSheet(), nullptr);
+    EXPECT_TRUE(rows->hasFocus());
+    EXPECT_TRUE(ui::showsFocusRing(rows));
+
+    // Down to the next row, then complete it with its check box.
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Left);
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(page->feedbackBar()->message(),
+              QStringLiteral("Completed ") + isolatedText(QStringLiteral("Water plants")));
+
+    // Create: "+" with Return, type, Tab to Save, Return.
+    ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("New Task")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ring the vet"));
+    ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Save")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+    settle();
+    QStringList titles = test::titles(page->table()->tasks());
+    titles << page->nextActionCard()->task().title;
+    EXPECT_TRUE(titles.contains(QStringLiteral("Ring the vet")))
+        << titles.join(QLatin1Char(',')).toStdString();
+
+    // Delete from the card.
+    ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Delete ") + page->nextActionCard()->task().title));
+    const QString deleted = page->nextActionCard()->task().title;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, test::kGenerousWaitMs);
 }
 
 } // namespace

@@ -1,0 +1,473 @@
+#include "UI/Accessibility.h"
+
+#include <QAbstractButton>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace vellomark::ui {
+
+namespace {
+
+struct Entry {
+    AccessibleTraits traits;
+    QHash<quint64, QAccessible::Id> items;
+    int focusedItem = -1;
+    int focusedPart = -1;
+};
+
+QHash<const QWidget*, Entry>& registry()
+{
+    static QHash<const QWidget*, Entry> entries;
+    return entries;
+}
+
+const Entry* entryOf(const QWidget* widget)
+{
+    const auto it = registry().constFind(widget);
+    return it == registry().constEnd() ? nullptr : &it.value();
+}
+
+quint64 itemKey(int item, int part)
+{
+    return (static_cast<quint64>(static_cast<quint32>(item)) << 32) | static_cast<quint32>(part);
+}
+
+int itemCountOf(const Entry& entry)
+{
+    return entry.traits.itemCount && entry.traits.item ? std::max(0, entry.traits.itemCount()) : 0;
+}
+
+int partCountOf(const Entry& entry, int item)
+{
+    return entry.traits.partCount ? std::max(0, entry.traits.partCount(item)) : 0;
+}
+
+QStringList pressActions(bool checkable)
+{
+    QStringList names{QAccessibleActionInterface::pressAction()};
+    if (checkable) {
+        names << QAccessibleActionInterface::toggleAction();
+    }
+    return names;
+}
+
+// A painted element of a registered view, or a part of one.
+class KitItem final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    KitItem(QWidget* owner, int item, int part) : owner_(owner), item_(item), part_(part) {}
+
+    bool isValid() const override
+    {
+        const Entry* entry = entryOf(owner_);
+        return owner_ != nullptr && entry != nullptr && item_ < itemCountOf(*entry) &&
+               (part_ < 0 || part_ < partCountOf(*entry, item_));
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override
+    {
+        return owner_ != nullptr ? owner_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* part = child(i);
+            if (part != nullptr && part->rect().contains(x, y)) {
+                return part;
+            }
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return part_ >= 0 ? accessibleItem(owner_, item_)
+                          : QAccessible::queryAccessibleInterface(owner_.data());
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        return part_ < 0 && index >= 0 && index < childCount() ? accessibleItem(owner_, item_, index)
+                                                               : nullptr;
+    }
+    int childCount() const override
+    {
+        const Entry* entry = entryOf(owner_);
+        return part_ < 0 && entry != nullptr ? partCountOf(*entry, item_) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* item = dynamic_cast<const KitItem*>(child);
+        return item != nullptr && item->owner_ == owner_ && item->item_ == item_ && part_ < 0 ? item->part_
+                                                                                              : -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const AccessibleItem d = data();
+        switch (t) {
+        case QAccessible::Name:
+            return d.name;
+        case QAccessible::Description:
+            return d.description;
+        case QAccessible::Value:
+            return d.value;
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (owner_ == nullptr) {
+            return {};
+        }
+        const QRect r = data().rect;
+        return {owner_->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return data().role; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (owner_ == nullptr) {
+            s.invalid = true;
+            return s;
+        }
+        const AccessibleItem d = data();
+        s.disabled = !d.enabled || !owner_->isEnabled();
+        s.invisible = !owner_->isVisible();
+        s.offscreen = !owner_->visibleRegion().intersects(d.rect);
+        s.focusable = d.pressable;
+        s.focused = d.focused && owner_->hasFocus();
+        s.checkable = d.checkable;
+        s.checked = d.checked;
+        s.selectable = d.selectable;
+        s.selected = d.selected;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const AccessibleItem d = data();
+        return d.pressable && d.enabled ? pressActions(d.checkable) : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        const Entry* entry = entryOf(owner_);
+        if (entry != nullptr && entry->traits.activate && actionNames().contains(name)) {
+            const auto activate = entry->traits.activate; // the action may change the registry
+            activate(item_, part_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    const QWidget* owner() const { return owner_; }
+    int item() const { return item_; }
+    int part() const { return part_; }
+
+private:
+    AccessibleItem data() const
+    {
+        const Entry* entry = entryOf(owner_);
+        return entry != nullptr && isValid() ? entry->traits.item(item_, part_) : AccessibleItem{};
+    }
+
+    QPointer<QWidget> owner_;
+    int item_;
+    int part_;
+};
+
+// The interface of a registered view.
+class KitAccessible final : public QAccessibleWidget {
+public:
+    KitAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::Role role() const override
+    {
+        const Entry* entry = entry_();
+        return entry != nullptr ? entry->traits.role : QAccessibleWidget::role();
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const Entry* entry = entry_();
+        if (entry == nullptr) {
+            return QAccessibleWidget::text(t);
+        }
+        const AccessibleTraits& traits = entry->traits;
+        switch (t) {
+        case QAccessible::Name: {
+            if (traits.name) {
+                return traits.name();
+            }
+            if (!widget()->accessibleName().isEmpty()) {
+                return widget()->accessibleName();
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+                return button->text();
+            }
+            return QAccessibleWidget::text(t);
+        }
+        case QAccessible::Description:
+            return traits.description ? traits.description() : QAccessibleWidget::text(t);
+        case QAccessible::Value:
+            return traits.value ? traits.value() : QAccessibleWidget::text(t);
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const Entry* entry = entry_();
+        if (entry == nullptr) {
+            return s;
+        }
+        const AccessibleTraits& traits = entry->traits;
+        auto* button = qobject_cast<QAbstractButton*>(widget());
+        if (traits.checked) {
+            s.checkable = true;
+            s.checked = traits.checked();
+        } else if (button != nullptr && button->isCheckable()) {
+            s.checkable = true;
+            s.checked = button->isChecked();
+        }
+        if (traits.selected) {
+            s.selectable = true;
+            s.selected = traits.selected();
+        }
+        if (button != nullptr) {
+            s.pressed = button->isDown();
+        }
+        s.readOnly = traits.readOnly;
+        s.modal = traits.modal;
+        return s;
+    }
+    int childCount() const override
+    {
+        const Entry* entry = entry_();
+        if (entry == nullptr) {
+            return QAccessibleWidget::childCount();
+        }
+        if (exclusive(*entry) != nullptr) {
+            return 1;
+        }
+        return QAccessibleWidget::childCount() + itemCountOf(*entry);
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const Entry* entry = entry_();
+        if (entry == nullptr) {
+            return QAccessibleWidget::child(index);
+        }
+        if (QWidget* only = exclusive(*entry)) {
+            return index == 0 ? QAccessible::queryAccessibleInterface(only) : nullptr;
+        }
+        const int views = QAccessibleWidget::childCount();
+        if (index < views) {
+            return QAccessibleWidget::child(index);
+        }
+        return index - views < itemCountOf(*entry) ? accessibleItem(widget(), index - views) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const Entry* entry = entry_();
+        if (entry == nullptr || child == nullptr) {
+            return QAccessibleWidget::indexOfChild(child);
+        }
+        if (QWidget* only = exclusive(*entry)) {
+            return child->object() == only ? 0 : -1;
+        }
+        if (const auto* item = dynamic_cast<const KitItem*>(child)) {
+            return item->owner() == widget() && item->part() < 0
+                       ? QAccessibleWidget::childCount() + item->item()
+                       : -1;
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const Entry* entry = entry_();
+        if (entry != nullptr && widget()->hasFocus() && entry->focusedItem >= 0 &&
+            entry->focusedItem < itemCountOf(*entry)) {
+            return accessibleItem(widget(), entry->focusedItem, entry->focusedPart);
+        }
+        return QAccessibleWidget::focusChild();
+    }
+    QStringList actionNames() const override
+    {
+        const Entry* entry = entry_();
+        QStringList names = QAccessibleWidget::actionNames();
+        if (entry != nullptr && !entry->traits.readOnly && widget()->isEnabled() &&
+            (entry->traits.press || qobject_cast<QAbstractButton*>(widget()) != nullptr)) {
+            names = pressActions(state().checkable) + names;
+        }
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        const Entry* entry = entry_();
+        if (entry != nullptr && name != QAccessibleActionInterface::setFocusAction() &&
+            actionNames().contains(name)) {
+            if (entry->traits.press) {
+                const auto press = entry->traits.press;
+                press();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+                button->click();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    const Entry* entry_() const { return entryOf(widget()); }
+    static QWidget* exclusive(const Entry& entry)
+    {
+        return entry.traits.exclusiveChild ? entry.traits.exclusiveChild() : nullptr;
+    }
+};
+
+QAccessibleInterface* kitFactory(const QString&, QObject* object)
+{
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    const Entry* entry = entryOf(widget);
+    return entry != nullptr ? new KitAccessible(widget, entry->traits.role) : nullptr;
+}
+
+} // namespace
+
+void setAccessibleText(QWidget* widget, TextProvider name, TextProvider description, LanguageSource& source)
+{
+    if (widget == nullptr || !name) {
+        return;
+    }
+    applyLanguage(
+        widget,
+        [widget, name = std::move(name), description = std::move(description)](const AppCopy& copy) {
+            widget->setAccessibleName(name(copy));
+            if (description) {
+                widget->setAccessibleDescription(description(copy));
+            }
+        },
+        source);
+}
+
+void setAccessibleTraits(QWidget* widget, AccessibleTraits traits)
+{
+    if (widget == nullptr) {
+        return;
+    }
+    static const bool installed = [] {
+        QAccessible::installFactory(kitFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    const bool known = registry().contains(widget);
+    resetAccessibleItems(widget);
+    registry()[widget].traits = std::move(traits);
+    if (!known) {
+        QObject::connect(widget, &QObject::destroyed, [widget] {
+            resetAccessibleItems(widget);
+            registry().remove(widget);
+        });
+    }
+    // Qt keeps the first interface made for a view: one made before the registration (by
+    // the view's class) gives way to the kit's, unless a screen reader may already hold it
+    // (the view is shown while accessibility is on).
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(widget);
+    if (current != nullptr && dynamic_cast<KitAccessible*>(current) == nullptr &&
+        (!QAccessible::isActive() || !widget->isVisible())) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    }
+}
+
+bool hasAccessibleTraits(const QWidget* widget)
+{
+    return entryOf(widget) != nullptr;
+}
+
+QAccessibleInterface* accessibleItem(QWidget* widget, int item, int part)
+{
+    const auto it = registry().find(widget);
+    if (it == registry().end() || item < 0 || item >= itemCountOf(*it) ||
+        (part >= 0 && part >= partCountOf(*it, item))) {
+        return nullptr;
+    }
+    const quint64 key = itemKey(item, part);
+    if (const auto found = it->items.constFind(key); found != it->items.constEnd()) {
+        if (QAccessibleInterface* iface = QAccessible::accessibleInterface(found.value())) {
+            return iface;
+        }
+    }
+    auto* iface = new KitItem(widget, item, std::max(-1, part));
+    it->items.insert(key, QAccessible::registerAccessibleInterface(iface));
+    return iface;
+}
+
+void resetAccessibleItems(QWidget* widget)
+{
+    const auto it = registry().find(widget);
+    if (it == registry().end()) {
+        return;
+    }
+    const QHash<quint64, QAccessible::Id> items = std::exchange(it->items, {});
+    for (const QAccessible::Id id : items) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+}
+
+void notifyAccessibleState(QWidget* widget, QAccessible::State changed)
+{
+    if (widget == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void notifyAccessibleValue(QWidget* widget)
+{
+    if (widget == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleValueChangeEvent event(widget, iface != nullptr ? iface->text(QAccessible::Value) : QString());
+    QAccessible::updateAccessibility(&event);
+}
+
+void notifyAccessibleFocus(QWidget* widget, int item, int part)
+{
+    if (widget == nullptr) {
+        return;
+    }
+    if (auto it = registry().find(widget); it != registry().end()) {
+        it->focusedItem = item;
+        it->focusedPart = part;
+    }
+    if (!QAccessible::isActive() || !widget->hasFocus()) {
+        return;
+    }
+    if (QAccessibleInterface* iface = item >= 0 ? accessibleItem(widget, item, part) : nullptr) {
+        QAccessibleEvent event(iface, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleEvent event(widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString actionOn(const QString& action, const QString& target)
+{
+    return target.isEmpty() ? action : QStringLiteral("%1 %2").arg(action, target);
+}
+
+} // namespace vellomark::ui

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "UI/LanguageSource.h"
+
+#include <QAccessible>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vellomark::ui {
+
+// Names `widget` for a screen reader in the interface language, now and after every language
+// change: its accessible name and, when given, its description. An "&" in a name is kept as it
+// is. The widget keeps the accessibility interface Qt gives its class.
+void setAccessibleText(QWidget* widget, TextProvider name, TextProvider description = {},
+                       LanguageSource& source = LanguageSource::shared());
+
+// A painted element of a view with no view of its own (a row of a painted list, a segment, a
+// row's check box): what a screen reader learns of it.
+struct AccessibleItem {
+    QAccessible::Role role = QAccessible::StaticText;
+    QString name;
+    QString description;
+    QString value;
+    // In the owning view's coordinates.
+    QRect rect;
+    bool checkable = false;
+    bool checked = false;
+    bool selectable = false;
+    bool selected = false;
+    bool enabled = true;
+    // The item has the keyboard focus while its view has it.
+    bool focused = false;
+    // Space, Return or the screen reader's press action does something.
+    bool pressable = false;
+};
+
+// How a view the kit draws itself appears to a screen reader. Every callback is optional;
+// names and descriptions come in the interface language when asked.
+struct AccessibleTraits {
+    QAccessible::Role role = QAccessible::Client;
+    // Empty: the view's accessibleName() (or a button's text).
+    std::function<QString()> name;
+    std::function<QString()> description;
+    std::function<QString()> value;
+    // Set: the view can be checked, and is when it returns true.
+    std::function<bool()> checked;
+    // Set: the view can be selected (a page tab), and is when it returns true.
+    std::function<bool()> selected;
+    // Shown but not changeable (a decoration that looks like a control).
+    bool readOnly = false;
+    // A dialog the user must finish before anything else.
+    bool modal = false;
+    // The press action; buttons click themselves when it is not set.
+    std::function<void()> press;
+    // A view shown in place of all the others (an open sheet): while it returns one, it is the
+    // only child a screen reader sees.
+    std::function<QWidget*()> exclusiveChild;
+
+    // Painted elements, listed after the child views. An element may have parts of its own
+    // (the controls of a row): item(i, -1) is element i, item(i, p) its part p.
+    std::function<int()> itemCount;
+    std::function<int(int item)> partCount;
+    std::function<AccessibleItem(int item, int part)> item;
+    // The press action on an element or part.
+    std::function<void(int item, int part)> activate;
+};
+
+// Gives `widget` these traits for as long as it lives. Register before the view is first
+// shown (in its constructor): a shown view keeps the interface a screen reader already has.
+// Do not use it on combo boxes, line edits and other views whose own Qt interface must stay;
+// name those with setAccessibleText.
+void setAccessibleTraits(QWidget* widget, AccessibleTraits traits);
+bool hasAccessibleTraits(const QWidget* widget);
+
+// The interface of painted element `item` (part `part`, or -1 for the element) of `widget`.
+QAccessibleInterface* accessibleItem(QWidget* widget, int item, int part = -1);
+// Forgets the painted elements' interfaces, e.g. after a list changed its rows.
+void resetAccessibleItems(QWidget* widget);
+
+// Tell a screen reader that a state of `widget` changed (checked, selected...), that its
+// value changed, or that a painted element got the focus.
+void notifyAccessibleState(QWidget* widget, QAccessible::State changed);
+void notifyAccessibleValue(QWidget* widget);
+void notifyAccessibleFocus(QWidget* widget, int item = -1, int part = -1);
+
+// A button label that says what it acts on, for buttons that repeat one label: "Edit Buy
+// milk", "Authorize & Install Claude Code".
+QString actionOn(const QString& action, const QString& target);
+
+} // namespace vellomark::ui

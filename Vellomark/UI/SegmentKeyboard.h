@@ -1,0 +1,57 @@
+#pragma once
+
+#include "UI/FocusRing.h"
+#include "UI/LanguageSource.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace vellomark::ui {
+
+// The keyboard and the screen reader for a control painted as segments side by side (a
+// segmented picker). The control is one Tab stop; Left/Right (and Home/End) move the focus
+// between the segments, Space, Return or Enter pick the focused one; an arrow alone never
+// changes the value. A screen reader hears a named group of radio buttons.
+class SegmentKeyboard : public QObject {
+    Q_OBJECT
+public:
+    struct Segments {
+        std::function<int()> count;
+        // In the control's coordinates.
+        std::function<QRect(int segment)> rect;
+        std::function<QString(int segment)> name;
+        // The segment of the current value, or -1.
+        std::function<int()> selected;
+        std::function<void(int segment)> pick;
+    };
+
+    SegmentKeyboard(QWidget* control, Segments segments, TextProvider name, const RingShape& shape,
+                    LanguageSource& source = LanguageSource::shared());
+
+    // The segment the keyboard is on.
+    int focusedSegment() const { return focused_; }
+    // Paints the ring round the focused segment when it shows; the control calls it last in
+    // its paintEvent.
+    void paintRing(QPainter& painter) const;
+    // Call after the value changed.
+    void selectionChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int count() const;
+    void focusSegment(int segment);
+
+    QWidget* control_;
+    Segments segments_;
+    RingShape shape_;
+    int focused_ = 0;
+};
+
+} // namespace vellomark::ui

@@ -1,0 +1,399 @@
+#include "UI/Accessibility.h"
+#include "UI/FocusRing.h"
+#include "UI/KeyboardButton.h"
+#include "UI/KeyboardGroup.h"
+#include "UI/PaintedRowList.h"
+#include "UI/PrioritySegmentedControl.h"
+#include "UI/SheetPresenter.h"
+#include "UI/SymbolButton.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "support/AccessibilityAudit.h"
+#include "support/KeyboardWalk.h"
+#include "support/Waits.h"
+
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vellomark;
+using namespace vellomark::ui;
+using vellomark::test::auditAccessibleTree;
+using vellomark::test::describeProblems;
+using vellomark::test::describeStops;
+using vellomark::test::tabStops;
+
+namespace {
+
+// An active window; the views are laid out in a column.
+struct Window {
+    Window()
+    {
+        widget.resize(480, 360);
+        column = new QVBoxLayout(&widget);
+    }
+    void show()
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        QApplication::processEvents();
+    }
+    template <typename T> T* add(T* view)
+    {
+        column->addWidget(view);
+        return view;
+    }
+    QPushButton* namedButton(const QString& name)
+    {
+        auto* button = add(new QPushButton(name));
+        button->setFocusPolicy(Qt::TabFocus);
+        return button;
+    }
+    QWidget widget;
+    QVBoxLayout* column = nullptr;
+};
+
+SymbolButton* symbolButton(const QString& name)
+{
+    auto* button = new SymbolButton(QStringLiteral("plus"), 14, FontWeight::bold, Qt::black, QSize(32, 32));
+    button->setAccessibleName(name);
+    return button;
+}
+
+bool ringShown(QWidget& window)
+{
+    const QList<QFocusFrame*> frames = window.findChildren<QFocusFrame*>();
+    return std::any_of(frames.begin(), frames.end(), [](QFocusFrame* frame) { return frame->isVisible(); });
+}
+
+QString accessibleName(QAccessibleInterface* iface)
+{
+    return iface != nullptr ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The ring shows when Tab brought the focus and goes when a click follows; arrow keys in a
+// group and Escape out of a sheet show it too (tested with those).
+TEST(FocusRingTest, ShowsForTheKeyboardOnlyAndIsDrawnInTheAccent)
+{
+    Window window;
+    auto* first = window.add(symbolButton(QStringLiteral("First")));
+    auto* second = window.add(symbolButton(QStringLiteral("Second")));
+    window.show();
+
+    QTest::keyClick(&window.widget, Qt::Key_Tab);
+    ASSERT_TRUE(first->hasFocus() || second->hasFocus());
+    QWidget* focused = first->hasFocus() ? first : second;
+    EXPECT_TRUE(showsFocusRing(focused));
+    EXPECT_TRUE(ringShown(window.widget));
+    // The ring lies just outside the button: a pixel 2 px left of it is tinted.
+    const QImage image = window.widget.grab().toImage();
+    const QPoint outside = focused->mapTo(&window.widget, QPoint(-3, focused->height() / 2));
+    const QColor pixel = image.pixelColor(outside);
+    EXPECT_GT(pixel.blue(), pixel.red()) << "the accent ring at " << outside.x() << "," << outside.y();
+
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(showsFocusRing(QApplication::focusWidget()));
+    EXPECT_FALSE(ringShown(window.widget));
+}
+
+TEST(KeyboardButtonTest, SpaceReturnAndEnterPressAndAClickLeavesTheFocus)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    } cases[] = {{Qt::Key_Space, Qt::NoModifier, 1},
+                 {Qt::Key_Return, Qt::NoModifier, 1},
+                 {Qt::Key_Enter, Qt::KeypadModifier, 1},
+                 {Qt::Key_Return, Qt::ControlModifier, 0},
+                 {Qt::Key_A, Qt::NoModifier, 0}};
+    for (const auto& c : cases) {
+        Window window;
+        auto* other = window.namedButton(QStringLiteral("Other"));
+        auto* button = window.add(symbolButton(QStringLiteral("Add")));
+        window.show();
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, c.key, c.modifiers);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), c.clicks, test::kGenerousWaitMs);
+        EXPECT_EQ(clicked.count(), c.clicks) << "key " << c.key;
+        EXPECT_FALSE(button->isDown()) << "no press is left pending";
+
+        other->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(other->hasFocus()) << "a click does not take the focus";
+    }
+}
+
+// A group is one Tab stop (its selected member); the arrows along it and Home/End move the
+// focus, stop at the ends and skip disabled members; arrows across it do nothing.
+TEST(KeyboardGroupTest, OneTabStopArrowsMoveAndTheTreeSaysWhichIsSelected)
+{
+    Window window;
+    window.namedButton(QStringLiteral("Before"));
+    auto* bar = window.add(new QWidget);
+    auto* row = new QHBoxLayout(bar);
+    QList<QAbstractButton*> tabs;
+    for (const QString& name :
+         {QStringLiteral("All"), QStringLiteral("Manual"), QStringLiteral("Off"), QStringLiteral("Agent")}) {
+        auto* tab = new QPushButton(name, bar);
+        row->addWidget(tab);
+        tabs << tab;
+    }
+    tabs[2]->setEnabled(false);
+    auto* after = window.namedButton(QStringLiteral("After"));
+    int selected = 1;
+    auto* group = new KeyboardGroup(bar, Qt::Horizontal,
+                                    [](const AppCopy& copy) { return copy.pick("Sources", "来源"); });
+    group->setMembers(tabs, RingShape::roundedRect(4));
+    group->setSelection([&](const QAbstractButton* tab) { return tabs.indexOf(tab) == selected; });
+    window.show();
+
+    const QList<test::TabStop> stops = tabStops(&window.widget);
+    QStringList names;
+    for (const test::TabStop& stop : stops) {
+        names << stop.name;
+    }
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("Before"), QStringLiteral("Manual"), QStringLiteral("After")}))
+        << describeStops(stops).toStdString();
+
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } moves[] = {{1, Qt::Key_Right, 3}, {1, Qt::Key_Left, 0}, {0, Qt::Key_Left, 0}, {3, Qt::Key_Right, 3},
+                 {1, Qt::Key_End, 3},   {3, Qt::Key_Home, 0}, {1, Qt::Key_Down, 1}, {1, Qt::Key_Up, 1}};
+    for (const auto& move : moves) {
+        tabs[move.from]->setFocus();
+        QTest::keyClick(tabs[move.from], move.key);
+        EXPECT_TRUE(tabs[move.to]->hasFocus()) << "from " << move.from << " key " << move.key;
+    }
+    tabs[0]->setFocus();
+    QTest::keyClick(tabs[0], Qt::Key_Right);
+    EXPECT_TRUE(showsFocusRing(tabs[1])) << "an arrow is a keyboard move";
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Sources"));
+    QAccessibleInterface* manual = QAccessible::queryAccessibleInterface(tabs[1]);
+    EXPECT_EQ(manual->role(), QAccessible::PageTab);
+    EXPECT_TRUE(manual->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(tabs[0])->state().selected);
+    selected = 3;
+    after->setFocus();
+    group->selectionChanged();
+    EXPECT_EQ(group->tabStop(), tabs[3]);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(tabs[3])->state().selected);
+}
+
+// Arrows move between the segments without picking; Space and Return pick.
+TEST(SegmentKeyboardTest, ArrowsMoveAndSpaceOrReturnPick)
+{
+    Window window;
+    auto* control = window.add(new PrioritySegmentedControl({}, LanguageSource::shared()));
+    control->setPriority(TodoTaskPriority::High);
+    window.show();
+    QSignalSpy picked(control, &PrioritySegmentedControl::priorityPicked);
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control, Qt::Key_Right);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+    EXPECT_EQ(picked.count(), 0);
+    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::Medium);
+    QTest::keyClick(control, Qt::Key_End);
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::Low);
+    EXPECT_EQ(picked.count(), 2);
+
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(control);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Priority"));
+    ASSERT_EQ(group->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(group->child(i)->role(), QAccessible::RadioButton);
+        EXPECT_EQ(group->child(i)->state().checked, i == 2);
+        names << group->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, QStringList({QStringLiteral("High"), QStringLiteral("Medium"), QStringLiteral("Low")}));
+    group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+}
+
+namespace {
+
+// Three rows of two parts (a check box and a button, disabled on row 1).
+PaintedRowList* rowsWithParts()
+{
+    auto* list = new PaintedRowList;
+    list->setRowGeometry(40, 0);
+    list->setFitsContent(true);
+    list->setRowText([](int row) { return QStringLiteral("Row %1").arg(row); });
+    list->setRowDescription([](int row) { return QStringLiteral("High, due %1").arg(row); });
+    list->setRowParts([](int row, const QSize& size) {
+        PaintedRowPart check{7, QRect(4, 8, 24, 24), QAccessible::CheckBox,
+                             QStringLiteral("Check %1").arg(row)};
+        PaintedRowPart open{9, QRect(size.width() - 40, 8, 24, 24), QAccessible::Button,
+                            QStringLiteral("Open %1").arg(row)};
+        open.enabled = row != 1;
+        return QList<PaintedRowPart>{check, open};
+    });
+    list->setRowCount(3);
+    return list;
+}
+
+} // namespace
+
+// The list is one stop that walks the current row's parts; rows change with Up/Down/Home/End
+// and keep the part where it is enabled; Space and Return act on the part.
+TEST(PaintedRowListTest, TabWalksTheRowsPartsAndKeysMoveAndAct)
+{
+    Window window;
+    window.namedButton(QStringLiteral("Before"));
+    auto* list = window.add(rowsWithParts());
+    window.namedButton(QStringLiteral("After"));
+    window.show();
+
+    QStringList names;
+    for (const test::TabStop& stop : tabStops(&window.widget)) {
+        names << stop.name;
+    }
+    EXPECT_EQ(names, QStringList({QStringLiteral("Before"), QStringLiteral("Check 0"),
+                                  QStringLiteral("Open 0"), QStringLiteral("After")}));
+
+    QList<std::pair<int, int>> activated;
+    QObject::connect(list, &PaintedRowList::partActivated, [&](int row, int part) {
+        activated.append({row, part});
+    });
+    const struct {
+        Qt::Key key;
+        int row;
+        int part;
+    } moves[] = {{Qt::Key_Right, 0, 1}, {Qt::Key_Down, 1, 0}, {Qt::Key_Right, 1, 0}, {Qt::Key_End, 2, 0},
+                 {Qt::Key_Right, 2, 1}, {Qt::Key_Up, 1, 0},   {Qt::Key_Home, 0, 0}};
+    list->setFocus(Qt::TabFocusReason);
+    for (const auto& move : moves) {
+        QTest::keyClick(list, move.key);
+        EXPECT_EQ(std::make_pair(list->currentRow(), list->currentPart()),
+                  std::make_pair(move.row, move.part))
+            << "after key " << move.key;
+    }
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(activated, (QList<std::pair<int, int>>{{0, 7}, {1, 7}}));
+    EXPECT_TRUE(showsFocusRing(list));
+}
+
+TEST(PaintedRowListTest, AScreenReaderHearsEachRowWithItsPartsAndCanPressThem)
+{
+    Window window;
+    auto* list = window.add(rowsWithParts());
+    window.show();
+    QList<std::pair<int, int>> activated;
+    QObject::connect(list, &PaintedRowList::partActivated, [&](int row, int part) {
+        activated.append({row, part});
+    });
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    QAccessibleInterface* row = nullptr;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        if (iface->child(i)->role() == QAccessible::ListItem &&
+            iface->child(i)->text(QAccessible::Name) == QStringLiteral("Row 1")) {
+            row = iface->child(i);
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("High, due 1"));
+    EXPECT_EQ(row->parent(), iface);
+    ASSERT_EQ(row->childCount(), 2);
+    EXPECT_EQ(row->child(0)->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessibleName(row->child(1)), QStringLiteral("Open 1"));
+    EXPECT_TRUE(row->child(1)->state().disabled);
+    EXPECT_EQ(row->child(1)->parent(), row);
+    EXPECT_EQ(row->indexOfChild(row->child(1)), 1);
+    EXPECT_TRUE(list->rect().intersects(row->child(0)->rect().translated(-list->mapToGlobal(QPoint(0, 0)))));
+
+    row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    row->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(activated, (QList<std::pair<int, int>>{{1, 7}})) << "a disabled part does nothing";
+
+    list->setRowCount(1);
+    int rows = 0;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        rows += iface->child(i)->role() == QAccessible::ListItem ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 1) << "the rows follow the count";
+}
+
+// A sheet is a modal dialog named after its card, the page behind it leaves the tree while it
+// is open, and Escape gives the focus back to its opener with the ring showing.
+TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturnsTheFocus)
+{
+    Window window;
+    auto* opener = window.namedButton(QStringLiteral("Open"));
+    window.namedButton(QStringLiteral("Other"));
+    window.show();
+    opener->setFocus(Qt::MouseFocusReason);
+
+    auto* card = new QWidget;
+    card->setAccessibleName(QStringLiteral("New Task"));
+    (new QVBoxLayout(card))->addWidget(new QLineEdit(card));
+    SheetPresenter* sheet = SheetPresenter::present(&window.widget, card);
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&window.widget);
+    ASSERT_EQ(host->childCount(), 1);
+    QAccessibleInterface* dialog = host->child(0);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("New Task"));
+    EXPECT_TRUE(dialog->state().modal);
+    EXPECT_TRUE(test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isOpen());
+    EXPECT_TRUE(opener->hasFocus());
+    EXPECT_TRUE(showsFocusRing(opener));
+    EXPECT_FALSE(
+        test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
+}
+
+// The audit finds an unnamed control, one the keyboard cannot reach and two that read alike;
+// a read-only decoration and a named modal button pass.
+TEST(AccessibilityAuditTest, FindsUnnamedUnreachableAndRepeatedControls)
+{
+    Window window;
+    window.add(symbolButton(QString()));
+    auto* unreachable = window.namedButton(QStringLiteral("Far"));
+    unreachable->setFocusPolicy(Qt::NoFocus);
+    window.namedButton(QStringLiteral("Copy"));
+    window.namedButton(QStringLiteral("Copy"));
+    auto* chip = window.add(new QWidget);
+    AccessibleTraits chipTraits;
+    chipTraits.role = QAccessible::RadioButton;
+    chipTraits.name = [] { return QStringLiteral("Classic"); };
+    chipTraits.readOnly = true;
+    setAccessibleTraits(chip, chipTraits);
+    window.add(
+        new VellomarkModalButton(VellomarkModalButtonKind::primary, QStringLiteral("Authorize & Install")));
+    window.show();
+
+    const QStringList problems =
+        describeProblems(auditAccessibleTree(&window.widget)).split(QLatin1Char('\n'));
+    ASSERT_EQ(problems.size(), 3) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems[0].endsWith(QStringLiteral("has no name")));
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("Far")) && problems[1].endsWith(QStringLiteral("reach")));
+    EXPECT_TRUE(problems[2].contains(QStringLiteral("same name")));
+    EXPECT_EQ(test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Authorize & Install"))
+                  .size(),
+              1)
+        << "the & stays literal";
+}

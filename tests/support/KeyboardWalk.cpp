@@ -1,0 +1,88 @@
+#include "support/KeyboardWalk.h"
+
+#include "UI/PaintedRowList.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+namespace vellomark::test {
+
+namespace {
+
+TabStop currentStop()
+{
+    TabStop stop;
+    stop.widget = QApplication::focusWidget();
+    if (stop.widget == nullptr) {
+        return stop;
+    }
+    if (auto* list = qobject_cast<ui::PaintedRowList*>(stop.widget.data())) {
+        stop.row = list->currentRow();
+        stop.part = list->currentPart();
+        const QList<ui::PaintedRowPart> parts = list->rowParts(stop.row);
+        if (stop.part >= 0 && stop.part < parts.size()) {
+            stop.name = parts[stop.part].name;
+        }
+        return stop;
+    }
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(stop.widget.data())) {
+        stop.name = iface->text(QAccessible::Name);
+    }
+    return stop;
+}
+
+bool sameStop(const TabStop& a, const TabStop& b)
+{
+    return a.widget == b.widget && a.row == b.row && a.part == b.part;
+}
+
+} // namespace
+
+QList<TabStop> tabStops(QWidget* window, int limit)
+{
+    QList<TabStop> stops;
+    if (QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == window) {
+        stops << currentStop();
+    }
+    for (int i = 0; i < limit; ++i) {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Tab);
+        const TabStop stop = currentStop();
+        if (stop.widget == nullptr || (!stops.isEmpty() && sameStop(stop, stops.first()))) {
+            break;
+        }
+        stops << stop;
+    }
+    return stops;
+}
+
+bool tabTo(QWidget* window, const QString& name, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Tab);
+        const TabStop stop = currentStop();
+        if (stop.widget == nullptr) {
+            return false;
+        }
+        if (stop.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString describeStops(const QList<TabStop>& stops)
+{
+    QStringList lines;
+    for (const TabStop& stop : stops) {
+        lines << QStringLiteral("%1 \"%2\"")
+                     .arg(stop.widget != nullptr ? QString::fromLatin1(stop.widget->metaObject()->className())
+                                                 : QString(),
+                          stop.name);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace vellomark::test
