@@ -3,6 +3,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/PopupStyles.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
@@ -297,6 +298,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     sort_->setFixedWidth(kSortMenuWidth);
     sort_->setFont(ui::systemFont(13, ui::FontWeight::medium));
     sort_->setStyleSheet(sortMenuStyleSheet());
+    ui::applyDropDownStyle(sort_);
     ui::wheelScrollsPage(sort_);
     for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
         sort_->addItem(QString(), static_cast<int>(mode));
