@@ -9,6 +9,30 @@
 
 namespace vellomark {
 
+QString AgentCompletionReminderQueue::singleRunActionTitle(const AppCopy& copy)
+{
+    return copy.pick("Open Agent", "打开来源 Agent");
+}
+
+QString AgentCompletionReminderQueue::batchActionTitle(const AppCopy& copy)
+{
+    return copy.pick("Open Agent Tasks", "打开 Agent 任务");
+}
+
+QString AgentCompletionReminderQueue::snoozeTitle(const AppCopy& copy)
+{
+    return copy.pick("Later", "稍后");
+}
+
+QString AgentCompletionReminderQueue::batchTitle(const AppCopy& copy, qsizetype count)
+{
+    const QString number = QString::number(count);
+    if (copy.isChinese()) {
+        return number + QStringLiteral(u" 个 Agent 任务");
+    }
+    return number + (count == 1 ? QStringLiteral(" Agent task") : QStringLiteral(" Agent tasks"));
+}
+
 AgentCompletionReminderQueue::AgentCompletionReminderQueue(Dependencies dependencies, QObject* parent)
     : QObject(parent), defaults_(std::move(dependencies.defaults)), taskStore_(dependencies.taskStore),
       settingsStore_(dependencies.settingsStore), logger_(std::move(dependencies.logger)),
@@ -219,7 +243,7 @@ TodoTask AgentCompletionReminderQueue::makeDisplayTask(const AgentReminderBatch&
         }
     }
     task.id = batch.items.isEmpty() ? QUuid::createUuid() : batch.items.first().taskID;
-    task.title = QString::number(batch.items.size()) + kBatchTitleSuffix;
+    task.title = batchTitle(AppCopy{settingsStore_.settings().language}, batch.items.size());
     if (!batch.items.isEmpty()) {
         task.sourceKey = uuidText(batch.items.first().runID);
     }
@@ -229,11 +253,12 @@ TodoTask AgentCompletionReminderQueue::makeDisplayTask(const AgentReminderBatch&
 FlightReminderActions AgentCompletionReminderQueue::makeActions(const AgentReminderBatch& batch)
 {
     const bool single = batch.items.size() == 1;
-    const QString title = single ? kSingleRunActionTitle : kBatchActionTitle;
+    const AppCopy copy{settingsStore_.settings().language};
+    const QString title = single ? singleRunActionTitle(copy) : batchActionTitle(copy);
     const bool warning = batch.completedCount() < batch.items.size();
     FlightReminderActions actions;
     actions.completeTitle = title;
-    actions.snoozeTitle = kSnoozeTitle;
+    actions.snoozeTitle = snoozeTitle(copy);
     actions.presentation =
         FlightReminderPresentation(title,
                                    warning ? FlightReminderPresentation::Kind::AgentWarning

@@ -2,6 +2,7 @@
 
 #include "AgentMonitoring/AgentCompletionReminderItem.h"
 #include "AgentMonitoring/AgentReminderBatch.h"
+#include "Core/AppCopy.h"
 #include "Core/Clock.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
@@ -32,7 +33,7 @@ namespace vellomark {
 // restart. Stored data that cannot be read gives an empty queue and stays as it is until
 // the next change writes the queue.
 //
-// The texts of agent flights are the same in both interface languages. GUI thread only;
+// The texts of agent flights follow the interface language when the flight is made. GUI thread only;
 // a processing pass suspends while the presenter shows its flight, and a second pass
 // meanwhile returns at once (the running pass schedules the next one).
 class AgentCompletionReminderQueue final : public QObject {
@@ -53,10 +54,12 @@ public:
     static constexpr std::chrono::milliseconds kDeferralRetryDelay{60000};
     static constexpr qint64 kLongestDeferralSeconds = 1800;
 
-    static inline const QString kSingleRunActionTitle = QStringLiteral("打开来源 Agent");
-    static inline const QString kBatchActionTitle = QStringLiteral("打开 Agent 任务");
-    static inline const QString kSnoozeTitle = QStringLiteral("稍后");
-    static inline const QString kBatchTitleSuffix = QStringLiteral(" 个 Agent 任务");
+    // The flight's texts: the action that opens one run's source, the action that opens the
+    // agent tasks, the snooze action, and the title of a flight for `count` runs.
+    static QString singleRunActionTitle(const AppCopy& copy);
+    static QString batchActionTitle(const AppCopy& copy);
+    static QString snoozeTitle(const AppCopy& copy);
+    static QString batchTitle(const AppCopy& copy, qsizetype count);
 
     struct Dependencies {
         std::shared_ptr<UserDefaults> defaults;

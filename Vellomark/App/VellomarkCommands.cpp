@@ -4,6 +4,7 @@
 #include "App/MainWindowLookup.h"
 #include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
+#include "UI/PopupStyles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,6 +17,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     : QObject(parent)
 {
     vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
+    ui::applyMenuStyle(vellomarkMenu_);
     openTodayList_ = vellomarkMenu_->addAction(QString());
     openTodayList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(openTodayList_, &QAction::triggered, this, [] {
@@ -48,6 +50,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
 
     debugMenu_ = menuBar->addMenu(QString());
+    ui::applyMenuStyle(debugMenu_);
     openDiagnostics_ = debugMenu_->addAction(QString());
     openDiagnostics_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     connect(openDiagnostics_, &QAction::triggered, this, [] {

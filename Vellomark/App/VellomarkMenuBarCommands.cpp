@@ -5,6 +5,7 @@
 #include "App/MainWindowLookup.h"
 #include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
+#include "UI/PopupStyles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,6 +20,7 @@ VellomarkMenuBarCommands::VellomarkMenuBarCommands(
       language_(language)
 {
     menu_ = new QMenu();
+    ui::applyMenuStyle(menu_);
     show_ = menu_->addAction(QString());
     quit_ = menu_->addAction(QString());
     connect(show_, &QAction::triggered, this, &VellomarkMenuBarCommands::showVellomark);

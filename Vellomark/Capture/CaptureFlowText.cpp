@@ -32,9 +32,15 @@ QString noTextMessage(const AppCopy& copy)
                      "所选区域未识别到文字。可以使用粘贴文本继续。");
 }
 
-QString unreadableRegionMessage()
+QString unreadableRegionMessage(const AppCopy& copy)
 {
-    return QStringLiteral("Vellomark could not read the selected screen region.");
+    return copy.pick("Vellomark could not read the selected screen region.",
+                     "Vellomark 无法读取所选屏幕区域。");
+}
+
+QString selectionCancelledMessage(const AppCopy& copy)
+{
+    return copy.pick("Capture was cancelled.", "截图已取消。");
 }
 
 QString localReviewSummary(const AppCopy& copy)
@@ -43,27 +49,46 @@ QString localReviewSummary(const AppCopy& copy)
                      "文本已在本地检查。加入今日前请确认。");
 }
 
-FailureDescription describe(const std::exception_ptr& failure)
+FailureDescription describe(const std::exception_ptr& failure, const AppCopy& copy)
 {
+    // The extraction answer's checks in the core.
+    struct Translation {
+        const char* english;
+        const char* chinese;
+    };
+    static constexpr Translation kTranslations[] = {
+        {"Task title is required.", "任务标题不能为空。"},
+        {"Text is required.", "文本不能为空。"},
+    };
+    const auto inLanguage = [&copy](const QString& message) {
+        for (const Translation& translation : kTranslations) {
+            if (message == QString::fromUtf8(translation.english)) {
+                return copy.pick(translation.english, translation.chinese);
+            }
+        }
+        return message;
+    };
     try {
         std::rethrow_exception(failure);
     } catch (const VellomarkError& error) {
-        return {error.message(), dynamicTypeName(error)};
+        return {inLanguage(error.message()), dynamicTypeName(error)};
     } catch (const std::exception& error) {
-        return {QString::fromUtf8(error.what()), dynamicTypeName(error)};
+        return {inLanguage(QString::fromUtf8(error.what())), dynamicTypeName(error)};
     } catch (...) {
     }
-    return {QStringLiteral("The operation couldn’t be completed."), QStringLiteral("Error")};
+    return {copy.pick("The operation couldn’t be completed.", "操作未能完成。"), QStringLiteral("Error")};
 }
 
 bool isCancellation(const QString& message)
 {
-    return message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive);
+    return message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive) ||
+           message == selectionCancelledMessage(AppCopy{AppLanguage::Chinese});
 }
 
 bool mentionsScreenRecording(const QString& message)
 {
-    return message.contains(QStringLiteral("Screen Recording"), Qt::CaseInsensitive);
+    return message.contains(QStringLiteral("Screen Recording"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral(u"屏幕录制"));
 }
 
 bool suggestsPasteText(const QString& message)

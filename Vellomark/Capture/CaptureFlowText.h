@@ -21,19 +21,24 @@ inline constexpr int kExtractionCharacterLimit = 12000;
 inline constexpr double kLowConfidenceThreshold = 0.55;
 
 QString noTextMessage(const AppCopy& copy);
-QString unreadableRegionMessage();
+QString unreadableRegionMessage(const AppCopy& copy);
+// What a cancelled selection fails with.
+QString selectionCancelledMessage(const AppCopy& copy);
 QString localReviewSummary(const AppCopy& copy);
 
-// What a failure says to the user, and the name of its type for the log.
+// What a failure says to the user in the interface's language, and the name of its type for
+// the log. Messages that arrive finished (the backend's own, the capture's) are kept; the core's
+// few English-only answer checks are given in Chinese when the interface is.
 struct FailureDescription {
     QString message;
     QString typeName;
 };
-FailureDescription describe(const std::exception_ptr& failure);
+FailureDescription describe(const std::exception_ptr& failure, const AppCopy& copy);
 
-// A failure whose message says "cancelled", in any letter case, is the user's cancellation.
+// A failure whose message says "cancelled" (any letter case), or is the Chinese cancellation
+// message, is the user's cancellation.
 bool isCancellation(const QString& message);
-// The message names the Screen Recording permission (any letter case).
+// The message names the Screen Recording permission (any letter case), in either language.
 bool mentionsScreenRecording(const QString& message);
 // The message sends the user to Paste Text (an empty or a too slow recognition), in either
 // language.

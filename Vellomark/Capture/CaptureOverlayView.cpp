@@ -98,7 +98,7 @@ void CaptureOverlayView::cancelSelection()
 {
     if (session_) {
         session_->finish(
-            VellomarkError::permissionRequired(ScreenCaptureSelectionSession::cancellationMessage()));
+            VellomarkError::permissionRequired(ScreenCaptureSelectionSession::cancellationMessage(copy_)));
     }
 }
 

@@ -369,7 +369,7 @@ void CapturePipelineView::openTextConfirmation(const QString& text, const std::o
         session = actions_.makeLocalConfirmation(text, ocrResult, createdFromManualText);
     } catch (...) {
         status_ = Status::reviewing;
-        lastError_ = CaptureFlowText::describe(std::current_exception()).message;
+        lastError_ = CaptureFlowText::describe(std::current_exception(), language_.copy()).message;
         refresh();
         return;
     }

@@ -61,7 +61,8 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
               TelemetryProperty::numeric(static_cast<qint64>(std::trunc(region.bounds.height())))},
              {QStringLiteral("has_image"), TelemetryProperty::boolean(region.image.has_value())}});
         if (!region.image) {
-            throw VellomarkError::permissionRequired(CaptureFlowText::unreadableRegionMessage());
+            throw VellomarkError::permissionRequired(
+                CaptureFlowText::unreadableRegionMessage(currentCopy(services)));
         }
         if (onRecognising) {
             onRecognising(region.displayID);
@@ -92,7 +93,8 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
     } catch (...) {
         failure = std::current_exception();
     }
-    const CaptureFlowText::FailureDescription description = CaptureFlowText::describe(failure);
+    const CaptureFlowText::FailureDescription description =
+        CaptureFlowText::describe(failure, currentCopy(services));
     const bool cancelled = CaptureFlowText::isCancellation(description.message);
     if (cancelled) {
         services.sessionRecorder->cancelCaptureSession(sessionID, clock.now());

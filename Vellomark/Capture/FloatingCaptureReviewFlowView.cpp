@@ -86,7 +86,8 @@ void FloatingCaptureReviewFlowView::openTextConfirmation(const QString& text,
         actions_.services().logger.error(
             QStringLiteral("capture_text_review_failed"),
             {{QStringLiteral("error_type"),
-              PrivacyLogValue::publicText(CaptureFlowText::describe(std::current_exception()).typeName)}});
+              PrivacyLogValue::publicText(
+                  CaptureFlowText::describe(std::current_exception(), AppCopy{}).typeName)}});
         return;
     }
     lastOCRTextForRetry_.reset();

@@ -331,13 +331,13 @@ void OCRReviewSheet::startExtraction()
     refresh();
     // The sheet may be closed while the host works: the answer then goes nowhere.
     auto run = [](QPointer<OCRReviewSheet> self, std::function<QCoro::Task<void>(QString)> extract,
-                  QString text) -> QCoro::Task<void> {
+                  QString text, AppCopy copy) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
             auto extraction = extract(std::move(text));
             co_await std::move(extraction);
         } catch (...) {
-            failure = CaptureFlowText::describe(std::current_exception()).message;
+            failure = CaptureFlowText::describe(std::current_exception(), copy).message;
         }
         if (!self) {
             co_return;
@@ -352,7 +352,8 @@ void OCRReviewSheet::startExtraction()
         self->isExtracting_ = false;
         self->refresh();
     };
-    static_cast<void>(run(QPointer<OCRReviewSheet>(this), callbacks_.onExtractWithAI, trimmedText(text_)));
+    static_cast<void>(run(QPointer<OCRReviewSheet>(this), callbacks_.onExtractWithAI, trimmedText(text_),
+                          language_.copy()));
 }
 
 } // namespace vellomark

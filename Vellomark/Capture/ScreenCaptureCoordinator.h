@@ -19,10 +19,11 @@ public:
                              std::shared_ptr<ScreenRecordingPermission> permission);
     ~ScreenCaptureCoordinator() override;
 
-    static QString permissionMessage()
+    static QString permissionMessage(const AppCopy& copy)
     {
-        return QStringLiteral(
-            "Screen Recording permission is required before Vellomark can capture the selected region.");
+        return copy.pick(
+            "Screen Recording permission is required before Vellomark can capture the selected region.",
+            "Vellomark 需要屏幕录制权限才能截取所选区域。");
     }
 
     // Errors (VellomarkError::permissionRequired): the permission is missing (it is requested

@@ -1,5 +1,6 @@
 #include "Capture/ScreenCaptureSelectionSession.h"
 
+#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureOverlayView.h"
 #include "Platform/ScreenSnapshotSource.h"
 
@@ -19,6 +20,16 @@ std::atomic<int> liveSessions{0};
 ScreenCaptureSelectionSession::ScreenCaptureSelectionSession(ScreenSnapshotSource& screens, AppCopy copy)
     : screens_(screens), copy_(copy)
 {
+}
+
+QString ScreenCaptureSelectionSession::cancellationMessage(const AppCopy& copy)
+{
+    return CaptureFlowText::selectionCancelledMessage(copy);
+}
+
+QString ScreenCaptureSelectionSession::noScreenMessage(const AppCopy& copy)
+{
+    return copy.pick("No active screen was found for capture.", "没有找到可截图的屏幕。");
 }
 
 ScreenCaptureSelectionSession::~ScreenCaptureSelectionSession()
@@ -67,7 +78,7 @@ void ScreenCaptureSelectionSession::start()
     }
     const auto displays = CaptureOverlayDisplay::activeDisplays(screens, mainDisplayID);
     if (displays.empty()) {
-        finish(VellomarkError::permissionRequired(noScreenMessage()));
+        finish(VellomarkError::permissionRequired(noScreenMessage(copy_)));
         return;
     }
 
@@ -85,7 +96,7 @@ void ScreenCaptureSelectionSession::start()
     const auto order =
         CaptureOverlayStartupOrderPolicy::orderedIndices(static_cast<int>(displays.size()), preferred);
     if (order.empty()) {
-        finish(VellomarkError::permissionRequired(noScreenMessage()));
+        finish(VellomarkError::permissionRequired(noScreenMessage(copy_)));
         return;
     }
 
@@ -161,7 +172,7 @@ void ScreenCaptureSelectionSession::complete(const CaptureOverlayDisplay& displa
         return;
     }
     if (!isSelectionLargeEnough(localSelection)) {
-        finish(VellomarkError::permissionRequired(cancellationMessage()));
+        finish(VellomarkError::permissionRequired(cancellationMessage(copy_)));
         return;
     }
     const QRectF bounds = globalSelectionBounds(display.frame, localSelection);

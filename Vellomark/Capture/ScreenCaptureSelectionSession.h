@@ -30,8 +30,10 @@ public:
     ScreenCaptureSelectionSession(ScreenSnapshotSource& screens, AppCopy copy);
     ~ScreenCaptureSelectionSession() override;
 
-    static QString cancellationMessage() { return QStringLiteral("Capture was cancelled."); }
-    static QString noScreenMessage() { return QStringLiteral("No active screen was found for capture."); }
+    // Every cancellation of the selection fails with this message; the capture roads tell it
+    // apart from other failures in either language (CaptureFlowText::isCancellation).
+    static QString cancellationMessage(const AppCopy& copy);
+    static QString noScreenMessage(const AppCopy& copy);
 
     // Snapshots the screens and shows the overlays: the one under the pointer at once and
     // focused, the others on the next event-loop turn.

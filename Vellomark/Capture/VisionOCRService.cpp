@@ -120,8 +120,8 @@ private:
 // first. A stop tells the engine to stop and returns at once; the engine then ends its run
 // at the next point it can (after its layout analysis) and its result is dropped.
 QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionEngine> engine, QImage image,
-                                                QString stoppedMessage, PrivacyLogger logger,
-                                                std::stop_token stop)
+                                                QString stoppedMessage, AppLanguage language,
+                                                PrivacyLogger logger, std::stop_token stop)
 {
     auto job = std::make_shared<RecognitionJob>();
     const std::stop_callback onStop(stop, [job] { job->requestStop(); });
@@ -136,7 +136,19 @@ QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionE
         co_return *result;
     }
     if (const auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
-        std::rethrow_exception(*failure);
+        try {
+            std::rethrow_exception(*failure);
+        } catch (const VellomarkError& error) {
+            // The worker's own failures are worded in English; give them in the interface's
+            // language. Anything else passes unchanged.
+            for (const auto& message :
+                 {&VisionOCRService::noRecognitionMessage, &VisionOCRService::engineFailureMessage}) {
+                if (error.message() == message(AppLanguage::English)) {
+                    throw VellomarkError(error.kind(), message(language));
+                }
+            }
+            throw;
+        }
     }
     logger.info(QStringLiteral("ocr_recognition_stopped"));
     throw VellomarkError::operationTimedOut(stoppedMessage);
@@ -153,6 +165,19 @@ VisionOCRService::VisionOCRService(std::shared_ptr<TextRecognitionEngine> engine
     : engine_(std::move(engine)), clock_(&clock), timeLimitSeconds_(timeLimitSeconds),
       logger_(std::move(logger))
 {
+}
+
+QString VisionOCRService::noRecognitionMessage(AppLanguage language)
+{
+    return AppCopy{language}.pick("Vellomark could not recognize text in the selected region.",
+                                  "Vellomark 无法识别所选区域中的文字。");
+}
+
+QString VisionOCRService::engineFailureMessage(AppLanguage language)
+{
+    return AppCopy{language}.pick(
+        "Vision OCR failed unexpectedly. Paste Text is still available as a fallback.",
+        "OCR 意外失败。仍可使用粘贴文本继续。");
 }
 
 QString VisionOCRService::timeoutMessage(AppLanguage language)
@@ -263,8 +288,9 @@ QCoro::Task<OCRResult> VisionOCRService::recognizeText(QImage image, AppLanguage
 {
     const QString message = timeoutMessage(language);
     std::function<QCoro::Task<OCRResult>(std::stop_token)> operation =
-        [engine = engine_, image, message, logger = logger_](std::stop_token operationStop) {
-            return recognizeOffTheGuiThread(engine, image, message, logger, std::move(operationStop));
+        [engine = engine_, image, message, language, logger = logger_](std::stop_token operationStop) {
+            return recognizeOffTheGuiThread(engine, image, message, language, logger,
+                                            std::move(operationStop));
         };
     co_return co_await withVellomarkTimeout<OCRResult>(timeLimitSeconds_, message, std::move(operation), stop,
                                                        *clock_);

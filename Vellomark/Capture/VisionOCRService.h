@@ -34,21 +34,16 @@ public:
                               double timeLimitSeconds = kTimeLimitSeconds, PrivacyLogger logger = {});
 
     // Errors (VellomarkError): operationTimedOut with timeoutMessage(language) when the limit
-    // passes first (or `stop` is requested); permissionRequired with noRecognitionMessage()
+    // passes first (or `stop` is requested); permissionRequired with noRecognitionMessage(language)
     // when nothing could be attempted (no image, no language data); the last attempt's error
     // when every attempt failed. Text found nowhere is an empty result, not an error.
     QCoro::Task<OCRResult> recognizeText(QImage image, AppLanguage language,
                                          std::stop_token stop = {}) override;
 
     static QString timeoutMessage(AppLanguage language);
-    static QString noRecognitionMessage()
-    {
-        return QStringLiteral("Vellomark could not recognize text in the selected region.");
-    }
-    static QString engineFailureMessage()
-    {
-        return QStringLiteral("Vision OCR failed unexpectedly. Paste Text is still available as a fallback.");
-    }
+    // The worker thread raises these in English; recognizeText gives them in its language.
+    static QString noRecognitionMessage(AppLanguage language = AppLanguage::English);
+    static QString engineFailureMessage(AppLanguage language = AppLanguage::English);
 
     // The attempts of one recognition, cheapest first.
     static std::vector<OCRRecognitionConfiguration> recognitionConfigurations();

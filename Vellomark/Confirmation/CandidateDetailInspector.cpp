@@ -7,6 +7,7 @@
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
+#include "UI/ScrollBars.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
 #include "UI/Symbols.h"
@@ -80,6 +81,7 @@ public:
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        ui::applyOverlayScrollBarStyle(edit);
         edit->document()->setDocumentMargin(0);
         edit->setTabChangesFocus(true);
         edit->viewport()->setAutoFillBackground(false);

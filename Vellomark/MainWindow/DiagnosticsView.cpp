@@ -43,7 +43,7 @@ DiagnosticsView::DiagnosticsView(TaskStore& taskStore, LocalSettingsStore& setti
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    copy_ = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), this);
+    copy_ = new VellomarkModalButton(VellomarkModalButtonStyle::bordered(), QString(), this);
     header->addWidget(copy_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     connect(copy_, &QAbstractButton::clicked, this, &DiagnosticsView::copyReport);

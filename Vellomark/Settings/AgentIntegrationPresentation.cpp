@@ -204,7 +204,9 @@ QString integrationOutcome(const QString& code, const std::optional<AgentHookPro
     if (code == QLatin1String("uninstall_failed")) {
         return copy.pick("Removal failed: ", "卸载失败：") + reason;
     }
-    return integrationMessage(code, copy) + copy.pick(" ", "") + reason;
+    // Chinese sentences follow each other without a space.
+    const QString separator = copy.isChinese() ? QString() : QStringLiteral(" ");
+    return integrationMessage(code, copy) + separator + reason;
 }
 
 QString providerSymbol(AgentProvider provider)

@@ -7,11 +7,6 @@ namespace vellomark {
 
 namespace {
 
-VellomarkModalButtonMetrics borderedMetrics()
-{
-    return {14, ui::FontWeight::bold, 12, 30, 7, 0, 0};
-}
-
 VellomarkModalButtonMetrics borderlessMetrics()
 {
     return {14, ui::FontWeight::bold, 4, 30, 6, 0, 0};
@@ -19,19 +14,7 @@ VellomarkModalButtonMetrics borderlessMetrics()
 
 qreal disabledOpacity(const VellomarkModalButtonState& state)
 {
-    return state.enabled ? 1.0 : 0.45;
-}
-
-VellomarkModalButtonLook borderedLook(const VellomarkModalButtonState& state)
-{
-    VellomarkModalButtonLook look;
-    look.labelColor = SettingsTheme::primaryText();
-    look.fill =
-        state.pressed ? ui::blackAt(0.08) : (state.hovering ? ui::srgb(0.97, 0.975, 0.98) : Qt::white);
-    look.outline = ui::blackAt(0.14);
-    look.shadowColor = Qt::transparent;
-    look.opacity = disabledOpacity(state);
-    return look;
+    return state.enabled ? 1.0 : VellomarkBorderedButtonStyle::kDisabledOpacity;
 }
 
 VellomarkModalButtonLook prominentLook(const VellomarkModalButtonState& state)
@@ -70,12 +53,12 @@ VellomarkModalButtonLook destructiveBorderlessLook(const VellomarkModalButtonSta
 
 VellomarkModalButtonStyle SettingsButtonStyles::bordered()
 {
-    return {borderedMetrics(), &borderedLook};
+    return VellomarkModalButtonStyle::bordered();
 }
 
 VellomarkModalButtonStyle SettingsButtonStyles::borderedProminent()
 {
-    return {borderedMetrics(), &prominentLook};
+    return {VellomarkBorderedButtonStyle::metrics(), &prominentLook};
 }
 
 VellomarkModalButtonStyle SettingsButtonStyles::borderless()

@@ -3,6 +3,7 @@
 #include "Settings/SettingsTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/PopupStyles.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/WheelScrollsPage.h"
@@ -29,6 +30,7 @@ SettingsPopupButton::SettingsPopupButton(QWidget* parent) : QComboBox(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     ui::wheelScrollsPage(this);
+    ui::applyDropDownStyle(this);
     connect(this, &QComboBox::activated, this, &SettingsPopupButton::selectOption);
 }
 

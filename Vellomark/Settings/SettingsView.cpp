@@ -426,10 +426,9 @@ void SettingsView::presentClearConfirmation()
         return;
     }
     clearConfirmation_ = VellomarkConfirmationDialog::present(
-        this,
-        settingsText("Clear all local tasks?\nThis removes the local task list in this build. It does not "
-                     "affect cloud data.",
-                     "清空所有本地任务？\n这会移除此版本中的本地任务列表，不影响云端数据。"),
+        this, settingsText("Clear all local tasks?", "清空所有本地任务？"),
+        settingsText("This removes the local task list in this build. It does not affect cloud data.",
+                     "这会移除此版本中的本地任务列表，不影响云端数据。"),
         {settingsText("Clear", "清空"), [this] { clearLocalTasks(); }},
         {settingsText("Cancel", "取消"), [] {}});
     if (clearConfirmation_) {

@@ -17,6 +17,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellomark {
 
@@ -38,10 +39,11 @@ class TaskEditorDueSelector::DueButton : public QAbstractButton {
 public:
     DueButton(ui::TextProvider title, QString symbol, int width, ui::LanguageSource& language,
               QWidget* parent)
-        : QAbstractButton(parent), title_(std::move(title)), symbol_(std::move(symbol)), language_(language)
+        : QAbstractButton(parent), title_(std::move(title)), symbol_(std::move(symbol)), language_(language),
+          boxWidth_(width)
     {
-        setFixedSize(width, kButtonHeight);
         setCursor(Qt::PointingHandCursor);
+<<<<<<< HEAD
         ui::makeKeyboardButton(this, ui::RingShape::roundedRect(10));
         ui::AccessibleTraits traits;
         traits.role = QAccessible::Button;
@@ -49,6 +51,13 @@ public:
         traits.checked = [this] { return selected_; };
         ui::setAccessibleTraits(this, std::move(traits));
         connect(&language_, &ui::LanguageSource::languageChanged, this, [this] { update(); });
+=======
+        fitWidth();
+        connect(&language_, &ui::LanguageSource::languageChanged, this, [this] {
+            fitWidth();
+            update();
+        });
+>>>>>>> look39
     }
 
     void setSelected(bool selected)
@@ -75,13 +84,8 @@ protected:
             selected_ ? ui::withOpacity(accent, 0.28) : VellomarkModalTheme::controlStroke());
         const QColor tint = selected_ ? accent : VellomarkTheme::primaryText();
         const QString text = title();
-        // The label keeps to the box: a title too wide for it is set a little smaller.
-        const qreal room = width() - 2 * kLabelInset - kSymbolSize - kSymbolSpacing;
-        QFont font = ui::systemFont(16, ui::FontWeight::bold);
-        for (qreal size = 15; QFontMetricsF(font).horizontalAdvance(text) > room && size >= 11; size -= 1) {
-            font = ui::systemFont(size, ui::FontWeight::bold);
-        }
-        const qreal textWidth = std::min(room, QFontMetricsF(font).horizontalAdvance(text));
+        const QFont font = labelFont();
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
         const qreal left = (width() - (kSymbolSize + kSymbolSpacing + textWidth)) / 2;
         ui::paintSymbol(painter, QRectF(left, 0, kSymbolSize, height()), symbol_, kSymbolSize, tint,
                         ui::FontWeight::bold);
@@ -92,9 +96,22 @@ protected:
     }
 
 private:
+    static QFont labelFont() { return ui::systemFont(16, ui::FontWeight::bold); }
+
+    // The box keeps its designed width unless the title at its full size needs more: the
+    // title is never set smaller than the other buttons'.
+    void fitWidth()
+    {
+        const qreal label =
+            kSymbolSize + kSymbolSpacing + QFontMetricsF(labelFont()).horizontalAdvance(title());
+        setFixedSize(std::max(boxWidth_, static_cast<int>(std::ceil(label + 2 * kLabelInset))),
+                     kButtonHeight);
+    }
+
     ui::TextProvider title_;
     QString symbol_;
     ui::LanguageSource& language_;
+    int boxWidth_;
     bool selected_ = false;
 };
 

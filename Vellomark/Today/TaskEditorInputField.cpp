@@ -5,15 +5,23 @@
 #include "UI/DecorationUnderlay.h"
 #include "UI/FocusRing.h"
 #include "UI/Fonts.h"
+#include "UI/ScrollBars.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TabularDigits.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkTheme.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vellomark {
 
@@ -23,6 +31,7 @@ constexpr qreal kCornerRadius = 10;
 constexpr int kLeadingInset = 20;
 constexpr int kTrailingInset = 98;
 constexpr int kMultilineTopInset = 18;
+constexpr int kMultilineBottomInset = 12;
 constexpr int kCounterTrailingInset = 18;
 constexpr int kCounterWidth = 78;
 constexpr qreal kGlowRadius = 8;
@@ -56,8 +65,14 @@ TaskEditorInputField::TaskEditorInputField(ui::TextProvider placeholder, int max
         multiline_->viewport()->setAutoFillBackground(false);
         multiline_->document()->setDocumentMargin(0);
         multiline_->setTabChangesFocus(true);
+        multiline_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        multiline_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ui::applyOverlayScrollBarStyle(multiline_);
+        // The lines are wrapped again whenever the input's width changes.
+        multiline_->viewport()->installEventFilter(this);
         connect(multiline_, &QPlainTextEdit::textChanged, this, [this] {
             refresh();
+            fitNotes();
             emit textChanged(text());
         });
     } else {
@@ -154,10 +169,77 @@ void TaskEditorInputField::resizeEvent(QResizeEvent* event)
         counter_->setGeometry(width() - kCounterTrailingInset - kCounterWidth, (height() - counterHeight) / 2,
                               kCounterWidth, counterHeight);
     } else {
-        multiline_->setGeometry(kLeadingInset, kMultilineTopInset, inputWidth,
-                                std::max(0, height() - kMultilineTopInset - 12));
+        multiline_->setGeometry(kLeadingInset, kMultilineTopInset, inputWidth, multiline_->height());
         counter_->setGeometry(width() - kCounterTrailingInset - kCounterWidth, minHeight_ - 34, kCounterWidth,
                               counterHeight);
+        fitNotes();
+    }
+}
+
+bool TaskEditorInputField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (multiline_ != nullptr && watched == multiline_->viewport() && event->type() == QEvent::Resize) {
+        // After the input has laid its text out at the new width.
+        QMetaObject::invokeMethod(this, &TaskEditorInputField::fitNotes, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int TaskEditorInputField::lineCount() const
+{
+    if (multiline_ == nullptr) {
+        return 1;
+    }
+    int lines = 0;
+    QAbstractTextDocumentLayout* layout = multiline_->document()->documentLayout();
+    for (QTextBlock block = multiline_->document()->begin(); block.isValid(); block = block.next()) {
+        static_cast<void>(layout->blockBoundingRect(block)); // lays the block out at the input's width
+        lines += std::max(1, block.layout()->lineCount());
+    }
+    return lines;
+}
+
+void TaskEditorInputField::fitNotes()
+{
+    if (multiline_ == nullptr) {
+        return;
+    }
+    // The height of the first lines, as laid out: a Chinese line is taller than a Latin one.
+    QAbstractTextDocumentLayout* layout = multiline_->document()->documentLayout();
+    int counted = 0;
+    qreal shown = 0;
+    qreal lastLine = QFontMetricsF(multiline_->font()).lineSpacing();
+    for (QTextBlock block = multiline_->document()->begin(); block.isValid() && counted < kMostNotesLines;
+         block = block.next()) {
+        const qreal blockHeight = layout->blockBoundingRect(block).height();
+        const QTextLayout* lines = block.layout();
+        const int lineCount = std::max(1, lines->lineCount());
+        if (counted + lineCount <= kMostNotesLines) {
+            shown += blockHeight;
+            counted += lineCount;
+            lastLine = blockHeight / lineCount;
+            continue;
+        }
+        for (int i = 0; counted < kMostNotesLines; ++i, ++counted) {
+            lastLine = lines->lineAt(i).height();
+            shown += lastLine;
+        }
+    }
+    for (; counted < kFewestNotesLines; ++counted) {
+        shown += lastLine;
+    }
+    // Whole lines only: the input ends where a line ends, so none is cut at its edge. Up to
+    // five lines it has one pixel more, which the input needs to count its last line as shown
+    // (no scroll bar); beyond five it scrolls, and that pixel would show a sliver of the line
+    // above the first.
+    const bool scrolls = counted >= kMostNotesLines && lineCount() > kMostNotesLines;
+    const int inputHeight = static_cast<int>(std::ceil(shown)) + (scrolls ? 0 : 1);
+    const int boxHeight = std::max(minHeight_, kMultilineTopInset + inputHeight + kMultilineBottomInset);
+    if (multiline_->height() != inputHeight) {
+        multiline_->resize(multiline_->width(), inputHeight);
+    }
+    if (height() != boxHeight) {
+        setFixedHeight(boxHeight);
     }
 }
 

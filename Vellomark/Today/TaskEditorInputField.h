@@ -16,7 +16,9 @@ class TabularLabel;
 // A text box of the task editor: a white rounded box holding a borderless input and, at its
 // trailing end, a counter "<characters>/<maximum>". The maximum only informs: longer text is
 // accepted and kept, and the counter keeps its colour. The single-line form (the title) has
-// an accent outline and glow; the multi-line form (the notes) a neutral outline.
+// an accent outline and glow; the multi-line form (the notes) a neutral outline. The notes
+// wrap (a word longer than the line breaks anywhere) and never scroll sideways; the box grows
+// with its lines from three to five whole lines, and scrolls beyond them with the kit's bars.
 class TaskEditorInputField : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +35,16 @@ public:
     QString placeholderText() const;
     // The input itself (a QLineEdit or a QPlainTextEdit).
     QWidget* input() const;
+<<<<<<< HEAD
     // Names the input for a screen reader ("Title"); the counter is its description.
     void setAccessibleLabel(ui::TextProvider label);
+=======
+    // The notes' lines as wrapped at the input's width; 1 for the title.
+    int lineCount() const;
+
+    static constexpr int kFewestNotesLines = 3;
+    static constexpr int kMostNotesLines = 5;
+>>>>>>> look39
 
 signals:
     void textChanged(const QString& text);
@@ -42,9 +52,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // The notes' box height for their lines, and the input's height of whole lines.
+    void fitNotes();
 
     ui::TextProvider placeholder_;
     ui::TextProvider label_;

@@ -26,7 +26,8 @@ VellomarkModalShellFields shellFields(TaskEditorSheet::Mode mode, const AppCopy&
             VellomarkModalHeaderBadgeStyle::accent,
             std::nullopt,
             std::nullopt,
-            680,
+            // Wide enough for the due row with "Choose date and time" at the buttons' full size.
+            704,
             560,
             {true},
             true,

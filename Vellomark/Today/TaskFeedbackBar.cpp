@@ -7,6 +7,7 @@
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/Transition.h"
 #include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
@@ -64,6 +65,12 @@ void TaskFeedbackBar::setFeedback(const std::optional<TaskFeedback>& feedback)
     setVisible(feedback.has_value());
 }
 
+QColor TaskFeedbackBar::fill()
+{
+    // White at 0.94 over the page's background, as the panel looked over an empty page.
+    return ui::mixColors(VellomarkTheme::appBackground(), Qt::white, 0.94);
+}
+
 QString TaskFeedbackBar::message() const
 {
     return message_->text();
@@ -73,8 +80,9 @@ void TaskFeedbackBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A light frosted panel: the window shows faintly through it.
-    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, ui::whiteAt(0.94), ui::blackAt(0.06));
+    // A light panel standing in for the frosted material. Without a blur nothing may show
+    // through, or the rows beneath would run into the message: the fill is opaque.
+    ui::paintRoundedCard(painter, QRectF(rect()), kCornerRadius, fill(), ui::blackAt(0.06));
 }
 
 } // namespace vellomark

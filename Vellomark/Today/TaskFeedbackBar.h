@@ -28,6 +28,8 @@ public:
     void setFeedback(const std::optional<TaskFeedback>& feedback);
     QString message() const;
     QAbstractButton* undoButton() const { return undo_; }
+    // The panel's colour: opaque.
+    static QColor fill();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

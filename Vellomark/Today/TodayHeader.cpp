@@ -5,6 +5,7 @@
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/KeyboardButton.h"
+#include "UI/PopupStyles.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/SymbolButton.h"
@@ -306,6 +307,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     sort_->setFixedWidth(kSortMenuWidth);
     sort_->setFont(ui::systemFont(13, ui::FontWeight::medium));
     sort_->setStyleSheet(sortMenuStyleSheet());
+    ui::applyDropDownStyle(sort_);
     ui::wheelScrollsPage(sort_);
     ui::registerFocusRing(sort_, ui::RingShape::roundedRect(7));
     // A screen reader on Linux reads a menu's value as its name and what it sets from the

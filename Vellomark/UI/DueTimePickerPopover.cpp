@@ -5,6 +5,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/PopupStyles.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalTheme.h"
@@ -82,6 +83,7 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     picker->setDisplayFormat(dateAndTimeFieldFormat(language.copy().language));
     picker->setFont(ui::systemFont(13, ui::FontWeight::medium));
     picker->setStyleSheet(pickerStyleSheet());
+    ui::applyCalendarStyle(picker->calendarWidget());
     if (dueAt.isValid()) {
         picker->setDateTime(dueAt.toLocalTime());
     }

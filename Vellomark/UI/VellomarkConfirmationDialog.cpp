@@ -1,14 +1,14 @@
 #include "UI/VellomarkConfirmationDialog.h"
 
-#include "UI/VellomarkModalButtonStyles.h"
-#include "UI/VellomarkModalTheme.h"
-#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -41,11 +41,19 @@ VellomarkConfirmationDialog* VellomarkConfirmationDialog::present(QWidget* asker
                                                                   Action destructive, Action cancel,
                                                                   ui::LanguageSource& language)
 {
+    return present(asker, std::move(title), nullptr, std::move(destructive), std::move(cancel), language);
+}
+
+VellomarkConfirmationDialog* VellomarkConfirmationDialog::present(QWidget* asker, ui::TextProvider title,
+                                                                  ui::TextProvider message,
+                                                                  Action destructive, Action cancel,
+                                                                  ui::LanguageSource& language)
+{
     if (asker == nullptr || asker->window() == nullptr) {
         return nullptr;
     }
-    auto* dialog = new VellomarkConfirmationDialog(std::move(title), std::move(destructive),
-                                                   std::move(cancel), language);
+    auto* dialog = new VellomarkConfirmationDialog(std::move(title), std::move(message),
+                                                   std::move(destructive), std::move(cancel), language);
     // The card is made before the sheet so that the way back gets the first focus.
     dialog->sheet_ = ui::SheetPresenter::present(asker->window(), dialog);
     connect(dialog->sheet_, &ui::SheetPresenter::dismissed, dialog, [dialog](bool interactive) {
@@ -56,8 +64,9 @@ VellomarkConfirmationDialog* VellomarkConfirmationDialog::present(QWidget* asker
     return dialog;
 }
 
-VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title, Action destructive,
-                                                         Action cancel, ui::LanguageSource& language)
+VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title, ui::TextProvider message,
+                                                         Action destructive, Action cancel,
+                                                         ui::LanguageSource& language)
     : destructiveAction_(std::move(destructive)), cancelAction_(std::move(cancel))
 {
     setObjectName(QStringLiteral("vellomarkConfirmationDialog"));
@@ -71,7 +80,21 @@ VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title,
         new ui::TextLabel(ui::systemFont(17, ui::FontWeight::bold), VellomarkTheme::primaryText(), 0, this);
     title_->setAlignment(Qt::AlignHCenter);
     title_->setText(std::move(title), language);
-    column->addWidget(title_);
+    if (message) {
+        // The question and its message read as two parts: 8 points apart, the message smaller
+        // and in the secondary colour.
+        auto* texts = new QVBoxLayout();
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(8);
+        texts->addWidget(title_);
+        message_ = new ui::TextLabel(ui::systemFont(13), VellomarkTheme::secondaryText(), 0, this);
+        message_->setAlignment(Qt::AlignHCenter);
+        message_->setText(std::move(message), language);
+        texts->addWidget(message_);
+        column->addLayout(texts);
+    } else {
+        column->addWidget(title_);
+    }
 
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
@@ -95,6 +118,11 @@ VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title,
 QString VellomarkConfirmationDialog::title() const
 {
     return title_->text();
+}
+
+QString VellomarkConfirmationDialog::message() const
+{
+    return message_ != nullptr ? message_->text() : QString();
 }
 
 void VellomarkConfirmationDialog::dismiss()

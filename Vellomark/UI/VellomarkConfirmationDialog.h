@@ -32,8 +32,16 @@ public:
     static VellomarkConfirmationDialog* present(QWidget* asker, ui::TextProvider title, Action destructive,
                                                 Action cancel,
                                                 ui::LanguageSource& language = ui::LanguageSource::shared());
+    // The same with a message under the question, set smaller and quieter than it.
+    static VellomarkConfirmationDialog* present(QWidget* asker, ui::TextProvider title,
+                                                ui::TextProvider message, Action destructive, Action cancel,
+                                                ui::LanguageSource& language = ui::LanguageSource::shared());
 
     QString title() const;
+    // Empty without a message.
+    QString message() const;
+    ui::TextLabel* titleLabel() const { return title_; }
+    ui::TextLabel* messageLabel() const { return message_; }
     QAbstractButton* destructiveButton() const { return destructive_; }
     QAbstractButton* cancelButton() const { return cancel_; }
     ui::SheetPresenter* sheet() const { return sheet_; }
@@ -47,11 +55,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    VellomarkConfirmationDialog(ui::TextProvider title, Action destructive, Action cancel,
-                                ui::LanguageSource& language);
+    VellomarkConfirmationDialog(ui::TextProvider title, ui::TextProvider message, Action destructive,
+                                Action cancel, ui::LanguageSource& language);
     void answer(const std::function<void()>& run);
 
     ui::TextLabel* title_ = nullptr;
+    ui::TextLabel* message_ = nullptr;
     QAbstractButton* destructive_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
     Action destructiveAction_;

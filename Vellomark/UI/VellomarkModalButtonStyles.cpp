@@ -121,6 +121,28 @@ VellomarkModalButtonLook VellomarkModalGhostButtonStyle::look(const VellomarkMod
     return look;
 }
 
+VellomarkModalButtonMetrics VellomarkBorderedButtonStyle::metrics()
+{
+    return {14, ui::FontWeight::bold, 12, 30, 7, 0, 0};
+}
+
+VellomarkModalButtonLook VellomarkBorderedButtonStyle::look(const VellomarkModalButtonState& state)
+{
+    VellomarkModalButtonLook look;
+    look.labelColor = VellomarkTheme::primaryText();
+    look.fill =
+        state.pressed ? blackAt(0.08) : (state.hovering ? ui::srgb(0.97, 0.975, 0.98) : QColor(Qt::white));
+    look.outline = blackAt(0.14);
+    look.shadowColor = Qt::transparent;
+    look.opacity = state.enabled ? 1.0 : kDisabledOpacity;
+    return look;
+}
+
+VellomarkModalButtonStyle VellomarkModalButtonStyle::bordered()
+{
+    return {VellomarkBorderedButtonStyle::metrics(), &VellomarkBorderedButtonStyle::look};
+}
+
 VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind)
 {
     return VellomarkModalButtonStyle::of(kind).metrics;

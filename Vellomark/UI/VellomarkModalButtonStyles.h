@@ -65,6 +65,14 @@ struct VellomarkModalGhostButtonStyle {
     static VellomarkModalButtonLook look(const VellomarkModalButtonState& state);
 };
 
+// The system's bordered button as pages outside the modals draw it: a white box with a faint
+// outline and the label in the primary text colour; pressed darker, disabled faded.
+struct VellomarkBorderedButtonStyle {
+    static constexpr qreal kDisabledOpacity = 0.45;
+    static VellomarkModalButtonMetrics metrics();
+    static VellomarkModalButtonLook look(const VellomarkModalButtonState& state);
+};
+
 enum class VellomarkModalButtonKind { primary, quiet, ghost };
 
 VellomarkModalButtonMetrics modalButtonMetrics(VellomarkModalButtonKind kind);
@@ -78,6 +86,7 @@ struct VellomarkModalButtonStyle {
     VellomarkModalButtonLook (*look)(const VellomarkModalButtonState& state) = nullptr;
 
     static VellomarkModalButtonStyle of(VellomarkModalButtonKind kind);
+    static VellomarkModalButtonStyle bordered();
 };
 
 // A button drawn in one of the modal styles. The caller supplies the label (a text, optionally

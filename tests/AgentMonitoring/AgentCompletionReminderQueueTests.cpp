@@ -76,16 +76,16 @@ TEST_F(AgentCompletionReminderQueueTest, RunsEndingTogetherShareOneFlightTwoSeco
     ASSERT_EQ(rig.presenter.requests.size(), 1u);
     const auto& request = rig.presenter.requests.front();
     EXPECT_EQ(request.at, first.addMSecs(2000));
-    EXPECT_EQ(request.task.title, QStringLiteral("3 个 Agent 任务"));
+    EXPECT_EQ(request.task.title, QStringLiteral("3 Agent tasks"));
     EXPECT_EQ(request.task.id, claude.taskID);
     EXPECT_EQ(request.task.sourceKey, uuidText(claude.id));
     EXPECT_EQ(request.task.source, TodoTaskSource::CodeAgent);
     EXPECT_EQ(request.task.status, TodoTaskStatus::Todo);
-    EXPECT_EQ(request.actions.completeTitle, QStringLiteral("打开 Agent 任务"));
-    EXPECT_EQ(request.actions.snoozeTitle, QStringLiteral("稍后"));
+    EXPECT_EQ(request.actions.completeTitle, QStringLiteral("Open Agent Tasks"));
+    EXPECT_EQ(request.actions.snoozeTitle, QStringLiteral("Later"));
     EXPECT_EQ(request.actions.presentation,
               FlightReminderPresentation(
-                  QStringLiteral("打开 Agent 任务"), FlightReminderPresentation::Kind::AgentWarning,
+                  QStringLiteral("Open Agent Tasks"), FlightReminderPresentation::Kind::AgentWarning,
                   FlightReminderFlagTheme::MixedAgents,
                   {AgentProvider::ClaudeCode, AgentProvider::Codex, AgentProvider::Cursor}));
     ReminderScheduleOptions expected;
@@ -105,6 +105,58 @@ TEST_F(AgentCompletionReminderQueueTest, RunsEndingTogetherShareOneFlightTwoSeco
     request.actions.openDetails(request.task.id);
     EXPECT_TRUE(rig.activated.empty());
     EXPECT_EQ(rig.openAgentTasksCount, 2);
+}
+
+TEST_F(AgentCompletionReminderQueueTest, FlightTextsFollowTheInterfaceLanguageWhenTheFlightIsMade)
+{
+    struct Case {
+        AppLanguage language;
+        int runs;
+        const char* title; // empty: the run's own task title
+        const char* action;
+        const char* snooze;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, 1, "", "Open Agent", "Later"},
+        {AppLanguage::English, 2, "2 Agent tasks", "Open Agent Tasks", "Later"},
+        {AppLanguage::Chinese, 1, "", "打开来源 Agent", "稍后"},
+        {AppLanguage::Chinese, 2, "2 个 Agent 任务", "打开 Agent 任务", "稍后"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "runs " << c.runs << ", chinese " << (c.language == AppLanguage::Chinese));
+        MonitoringRig local;
+        QList<AgentRun> runs;
+        for (int i = 0; i < c.runs; ++i) {
+            AgentRun run;
+            run.id = QUuid::createUuid();
+            run.taskID = QUuid::createUuid();
+            run.provider = AgentProvider::Codex;
+            run.sessionIdentityHash = test::testHash(i + 1);
+            run.state = AgentRunState::Terminal;
+            run.outcome = AgentRunOutcome::Completed;
+            run.startedAt = local.clock.now();
+            run.endedAt = local.clock.now();
+            run.lastEventAt = local.clock.now();
+            run.reminderState = AgentRunReminderState::Pending;
+            local.persistence->runs.append(run);
+            runs.append(run);
+        }
+        local.restart();
+        local.taskStore->ensureCodeAgentTask(runs.first(), QStringLiteral("Fix it"), std::nullopt);
+        // The language is read when the flight is made, not when the run is queued.
+        for (const AgentRun& run : runs) {
+            local.queue->enqueue(run);
+        }
+        local.settings->updateLanguage(c.language);
+        local.clock.advance(2s);
+        ASSERT_EQ(local.presenter.requests.size(), 1u);
+        const auto& request = local.presenter.requests.front();
+        EXPECT_EQ(request.task.title, *c.title ? QString::fromUtf8(c.title) : QStringLiteral("Fix it"));
+        EXPECT_EQ(request.actions.completeTitle, QString::fromUtf8(c.action));
+        EXPECT_EQ(request.actions.presentation.primaryTitle(), QString::fromUtf8(c.action));
+        EXPECT_EQ(request.actions.snoozeTitle, QString::fromUtf8(c.snooze));
+    }
 }
 
 TEST_F(AgentCompletionReminderQueueTest, ALaterRunWaitsForItsOwnFlightAfterTheCascadeDelay)
@@ -141,7 +193,7 @@ TEST_F(AgentCompletionReminderQueueTest, OneRunShowsItsTaskAndBringsItsApplicati
     EXPECT_EQ(request.task.id, run.taskID);
     EXPECT_EQ(request.task.title, QStringLiteral("Fix it"));
     EXPECT_EQ(request.task.sourceKey, uuidText(run.id));
-    EXPECT_EQ(request.actions.completeTitle, QStringLiteral("打开来源 Agent"));
+    EXPECT_EQ(request.actions.completeTitle, QStringLiteral("Open Agent"));
     EXPECT_EQ(request.actions.presentation.flagTheme(), FlightReminderFlagTheme::ClaudeCode);
 
     request.actions.complete(QUuid::createUuid());

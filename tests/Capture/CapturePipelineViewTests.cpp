@@ -1,14 +1,15 @@
-#include "Core/NotificationHub.h"
 #include "Capture/CapturePipelineView.h"
 #include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/ScreenCaptureSelectionSession.h"
 #include "Confirmation/TaskConfirmationView.h"
+#include "Core/NotificationHub.h"
+#include "FakeCaptureServices.h"
+#include "UI/TextLabel.h"
 #include "UI/VellomarkConfirmationDialog.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkModalTextEditor.h"
-#include "FakeCaptureServices.h"
-#include "UI/TextLabel.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
@@ -145,14 +146,27 @@ TEST_F(CapturePageTest, CancelledSelectionShowsItsMessageAndLogsAFailure)
     EXPECT_EQ(log.lines(), QStringList{"event=capture_pipeline_failed metadata_keys=error_type"});
 }
 
+TEST_F(CapturePageTest, AChineseCancellationIsRecordedAsCancelledNotFailed)
+{
+    const QString message = ScreenCaptureSelectionSession::cancellationMessage(AppCopy{AppLanguage::Chinese});
+    world.selection.script = {VellomarkError::permissionRequired(message)};
+    build(0);
+    page->startButton()->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page->lastError(), message);
+    EXPECT_EQ(world.sessions.calls, (QStringList{"begin capture_pipeline", "cancel"}));
+}
+
 TEST_F(CapturePageTest, ScreenRecordingMessagesOfferThePrivacySettings)
 {
     const struct {
         QString message;
         bool offers;
-    } cases[] = {{ScreenCaptureCoordinator::permissionMessage(), true},
+    } cases[] = {{ScreenCaptureCoordinator::permissionMessage(AppCopy{}), true},
+                 {ScreenCaptureCoordinator::permissionMessage(AppCopy{AppLanguage::Chinese}), true},
                  {QStringLiteral("needs screen recording access"), true},
-                 {QStringLiteral("No active screen was found for capture."), false}};
+                 {QStringLiteral("No active screen was found for capture."), false},
+                 {ScreenCaptureSelectionSession::noScreenMessage(AppCopy{AppLanguage::Chinese}), false}};
     build(0);
     for (const auto& entry : cases) {
         world.selection.script = {VellomarkError::permissionRequired(entry.message)};
@@ -161,9 +175,9 @@ TEST_F(CapturePageTest, ScreenRecordingMessagesOfferThePrivacySettings)
         EXPECT_EQ(page->lastError(), entry.message);
         EXPECT_EQ(page->privacySettingsButton()->isVisibleTo(page.get()), entry.offers);
     }
-    EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 3);
+    EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 5);
     world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
     page->startButton()->click();
     ASSERT_TRUE(settled());
     page->privacySettingsButton()->click();

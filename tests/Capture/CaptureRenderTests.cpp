@@ -77,8 +77,8 @@ TEST_P(CaptureRenderTest, FloatingPanels)
     render(progress, QStringLiteral("capture-progress"));
 
     RecordingTelemetry telemetry;
-    FloatingCaptureErrorView permission(ScreenCaptureCoordinator::permissionMessage(), true, {}, telemetry,
-                                        language);
+    FloatingCaptureErrorView permission(ScreenCaptureCoordinator::permissionMessage(AppCopy{}), true, {},
+                                        telemetry, language);
     permission.resize(460, 300);
     render(permission, QStringLiteral("capture-error-permission"));
     FloatingCaptureErrorView longMessage(
@@ -97,7 +97,7 @@ TEST_P(CapturePageRenderTest, PageAndPasteSheet)
     const QString suffix = GetParam() == AppLanguage::Chinese ? QStringLiteral("-zh") : QStringLiteral("-en");
     FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
     world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
     CapturePipelineView page(world.services(), 0, language);
     page.resize(1180, 860);
     page.show();

@@ -158,7 +158,7 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
 TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimaryScreen)
 {
     world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage())};
+        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     auto* error = shown<FloatingCaptureErrorView>();

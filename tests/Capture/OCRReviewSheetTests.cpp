@@ -363,6 +363,21 @@ TEST_F(ReviewFlowTest, FailedExtractionKeepsTheReviewWithTheClientsMessage)
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(ReviewFlowTest, AnAnswerWithoutATaskTitleIsToldInTheInterfaceLanguage)
+{
+    const std::pair<AppLanguage, QString> cases[] = {
+        {AppLanguage::English, QStringLiteral("Task title is required.")},
+        {AppLanguage::Chinese, QStringLiteral(u"任务标题不能为空。")}};
+    for (const auto& [interfaceLanguage, shown] : cases) {
+        language.setLanguage(interfaceLanguage);
+        world.ai.script = {VellomarkError::invalidAIResponse(QStringLiteral("Task title is required."))};
+        auto flow = makeFlow(QStringLiteral("Send report"));
+        flow->reviewSheet()->extractButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !flow->reviewSheet()->isExtracting(); }));
+        EXPECT_EQ(flow->reviewSheet()->aiError(), shown);
+    }
+}
+
 TEST_F(ReviewFlowTest, FailedExchangesAreToldInTheInterfaceLanguage)
 {
     using Reason = BackendTransportError::Reason;

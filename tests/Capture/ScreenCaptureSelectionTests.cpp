@@ -1,9 +1,10 @@
+#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/ScreenCaptureSelectionSession.h"
-#include "support/FakeScreenSnapshotSource.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "support/AwaitTask.h"
+#include "support/FakeScreenSnapshotSource.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -124,8 +125,9 @@ TEST_F(ScreenCaptureSelectionTest, MissingPermissionIsRequestedOncePerCallAndFai
         const Outcome outcome = finish(task);
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired);
-        EXPECT_EQ(outcome.error->message(), QStringLiteral("Screen Recording permission is required before "
-                                                           "Vellomark can capture the selected region."));
+        // In the interface language, and still recognised as the permission's message.
+        EXPECT_EQ(outcome.error->message(), QStringLiteral(u"Vellomark 需要屏幕录制权限才能截取所选区域。"));
+        EXPECT_TRUE(CaptureFlowText::mentionsScreenRecording(outcome.error->message()));
         EXPECT_EQ(permission->requestCount(), call);
     }
     EXPECT_EQ(screens->snapshotCount(), 0);
@@ -143,6 +145,10 @@ TEST_F(ScreenCaptureSelectionTest, NoCapturableScreenFailsAtOnce)
         const Outcome outcome = finish(task);
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_EQ(outcome.error->message(), QStringLiteral("No active screen was found for capture."));
+        auto chinese = coordinator.startSelectionCapture(AppCopy{AppLanguage::Chinese});
+        const Outcome chineseOutcome = finish(chinese);
+        ASSERT_TRUE(chineseOutcome.error.has_value());
+        EXPECT_EQ(chineseOutcome.error->message(), QStringLiteral(u"没有找到可截图的屏幕。"));
         EXPECT_TRUE(overlayWindows().empty());
         EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 0);
     }
@@ -287,16 +293,23 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
         {"too low", [](CaptureOverlayView* view) { drag(view, QPointF(40, 40), QPointF(140, 47)); }},
         {"horizontal line", [](CaptureOverlayView* view) { drag(view, QPointF(40, 40), QPointF(400, 40)); }},
     };
-    for (const auto& c : cases) {
-        auto task = coordinator.startSelectionCapture(AppCopy{});
-        auto shown = overlayWindows();
-        ASSERT_FALSE(shown.empty()) << c.name;
-        c.act(shown[0]);
-        const Outcome outcome = finish(task);
-        ASSERT_TRUE(outcome.error.has_value()) << c.name;
-        EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired) << c.name;
-        EXPECT_EQ(outcome.error->message(), kCancelled) << c.name;
-        EXPECT_TRUE(overlayWindows().empty()) << c.name;
+    // The message is in the interface language, and the capture roads still take it for a
+    // cancellation in both.
+    const std::pair<AppLanguage, QString> languages[] = {
+        {AppLanguage::English, kCancelled}, {AppLanguage::Chinese, QStringLiteral(u"截图已取消。")}};
+    for (const auto& [language, message] : languages) {
+        for (const auto& c : cases) {
+            auto task = coordinator.startSelectionCapture(AppCopy{language});
+            auto shown = overlayWindows();
+            ASSERT_FALSE(shown.empty()) << c.name;
+            c.act(shown[0]);
+            const Outcome outcome = finish(task);
+            ASSERT_TRUE(outcome.error.has_value()) << c.name;
+            EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired) << c.name;
+            EXPECT_EQ(outcome.error->message(), message) << c.name;
+            EXPECT_TRUE(CaptureFlowText::isCancellation(outcome.error->message())) << c.name;
+            EXPECT_TRUE(overlayWindows().empty()) << c.name;
+        }
     }
     // Exactly 8 by 8 points is enough.
     auto task = coordinator.startSelectionCapture(AppCopy{});

@@ -218,20 +218,29 @@ TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutM
     EXPECT_TRUE(test::waitUntil([&] { return engine->stoppedRuns == 1; }));
 }
 
-TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerUnchanged)
+TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerInTheInterfaceLanguage)
 {
-    test::MemoryLogSink log;
-    auto engine = std::make_shared<FakeTextRecognitionEngine>();
-    for (int i = 0; i < 3; ++i) {
-        engine->push(failure(TextRecognitionFailure::Kind::Failed));
+    const std::pair<TextRecognitionFailure::Kind, QString (*)(AppLanguage)> failures[] = {
+        {TextRecognitionFailure::Kind::Failed, &VisionOCRService::engineFailureMessage},
+        {TextRecognitionFailure::Kind::Unavailable, &VisionOCRService::noRecognitionMessage}};
+    for (const auto& [kind, message] : failures) {
+        for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+            test::MemoryLogSink log;
+            auto engine = std::make_shared<FakeTextRecognitionEngine>();
+            for (int i = 0; i < 3; ++i) {
+                engine->push(failure(kind));
+            }
+            test::FakeClock clock;
+            VisionOCRService service(engine, clock);
+            auto task = service.recognizeText(paper(), language);
+            const auto error = errorOf(task);
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(*error, VellomarkError::permissionRequired(message(language)));
+            EXPECT_TRUE(log.contains(QStringLiteral("event=ocr_attempt_failed metadata_keys=layout")));
+        }
     }
-    test::FakeClock clock;
-    VisionOCRService service(engine, clock);
-    auto task = service.recognizeText(paper(), AppLanguage::Chinese);
-    const auto error = errorOf(task);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage()));
-    EXPECT_TRUE(log.contains(QStringLiteral("event=ocr_attempt_failed metadata_keys=layout")));
+    EXPECT_NE(VisionOCRService::engineFailureMessage(AppLanguage::Chinese),
+              VisionOCRService::engineFailureMessage(AppLanguage::English));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "Core/AppCopy.h"
 #include "FriendPageTestSupport.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/Service/HTTPFriendReminderClient.h"
 #include "FriendReminders/UI/FriendAvatarRules.h"
 #include "FriendReminders/UI/FriendLimitStepperRules.h"
 #include "FriendReminders/UI/FriendQuietHoursRules.h"
@@ -8,6 +10,8 @@
 #include "FriendReminders/UI/FriendReminderDisplayError.h"
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -72,8 +76,26 @@ TEST(FriendReminderDisplayErrorTest, FallbacksAndUnknownTexts)
         EXPECT_EQ(friendReminderDisplayError(c.message, kEnglish), c.english) << c.message.toStdString();
     }
     EXPECT_EQ(friendReminderDisplayError("internal server error", kChinese), notSyncedZh);
-    EXPECT_EQ(friendReminderDisplayError("Choose at least one contact.", kChinese),
-              "Choose at least one contact.");
+    EXPECT_EQ(friendReminderDisplayError("Some other server text", kChinese), "Some other server text");
+}
+
+TEST(FriendReminderDisplayErrorTest, TheStoresAndTheClientsOwnTextsShowInChinese)
+{
+    const QString texts[] = {FriendReminderStore::kInviteCodeRequired,
+                             FriendReminderStore::kChooseContact,
+                             FriendReminderStore::kMessageRequired,
+                             HTTPFriendReminderClient::kInvalidItemURLMessage,
+                             HTTPFriendReminderClient::kInvalidRemindersURLMessage,
+                             HTTPFriendReminderClient::kInvalidDeliveriesURLMessage};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(friendReminderDisplayError(text, kEnglish), text);
+        const QString chinese = friendReminderDisplayError(text, kChinese);
+        EXPECT_NE(chinese, text);
+        EXPECT_TRUE(chinese.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))));
+    }
+    EXPECT_EQ(friendReminderDisplayError(FriendReminderStore::kChooseContact, kChinese),
+              QString::fromUtf8("请至少选择一位联系人。"));
 }
 
 TEST(FriendReminderDisplayErrorTest, FailedExchangesAndAMissingSessionAreSentences)

@@ -53,7 +53,9 @@ public:
     QString trailingBadge() const { return badge_; }
     void setFillsWidth(bool fills);
     void setLabelFontSize(qreal size);
-    // The opacity the button is drawn at while disabled (1 by default).
+    // The opacity the button is drawn at while disabled (kDisabledOpacity by default), so that a
+    // button that cannot be pressed does not look as if it could.
+    static constexpr qreal kDisabledOpacity = 0.48;
     void setDisabledOpacity(qreal opacity);
     qreal drawnOpacity() const { return isEnabled() ? 1.0 : disabledOpacity_; }
 
@@ -75,7 +77,7 @@ private:
     bool spinner_ = false;
     bool fillsWidth_ = false;
     qreal labelFontSize_ = 0;
-    qreal disabledOpacity_ = 1.0;
+    qreal disabledOpacity_ = kDisabledOpacity;
 };
 
 } // namespace vellomark

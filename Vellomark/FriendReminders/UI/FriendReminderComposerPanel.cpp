@@ -12,6 +12,7 @@
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
+#include "UI/PopupStyles.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -88,6 +89,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
                        " padding: 0 8px; } QToolButton::menu-indicator { image: none; width: 0; }")
             .arg(RootTheme::secondaryText().name()));
     addMenu_ = new QMenu(add_);
+    ui::applyMenuStyle(addMenu_);
     add_->setMenu(addMenu_);
     connect(addMenu_, &QMenu::aboutToShow, this, &FriendReminderComposerPanel::fillAddMenu);
     recipientRow->addWidget(add_);
@@ -156,7 +158,6 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     // Send.
     send_ = new FriendReminderButton(FriendReminderButtonStyle::primary(), {}, this);
     send_->setFillsWidth(true);
-    send_->setDisabledOpacity(0.48);
     column->addWidget(send_);
     column->addStretch(1);
 

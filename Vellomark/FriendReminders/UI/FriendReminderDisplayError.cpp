@@ -14,8 +14,16 @@ struct ErrorText {
     const char* chinese;
 };
 
-// "friend_reminder_service_not_ready" is the last row: the not-synced text.
+// "friend_reminder_service_not_ready" is the last row: the not-synced text. The store's own
+// checks and the client's refused addresses travel as their English text.
 constexpr ErrorText kErrorTexts[] = {
+    {"Invite code is required.", "Invite code is required.", "请输入邀请码。"},
+    {"Choose at least one contact.", "Choose at least one contact.", "请至少选择一位联系人。"},
+    {"Reminder message is required.", "Reminder message is required.", "请输入提醒内容。"},
+    {"Friend reminder URL is invalid.", "Friend reminder URL is invalid.", "好友提醒地址无效。"},
+    {"Friend reminders URL is invalid.", "Friend reminders URL is invalid.", "好友提醒列表地址无效。"},
+    {"Friend reminder deliveries URL is invalid.", "Friend reminder deliveries URL is invalid.",
+     "好友提醒送达地址无效。"},
     {"friend_request_cannot_add_self", "You cannot add yourself. Enter the other person's invite code.",
      "不能添加自己，请输入对方的邀请码。"},
     {"friend_invite_code_invalid",

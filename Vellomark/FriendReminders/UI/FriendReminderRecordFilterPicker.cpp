@@ -19,7 +19,9 @@ FriendReminderRecordFilterPicker::FriendReminderRecordFilterPicker(
     setFixedSize(276, 24);
     setCursor(Qt::PointingHandCursor);
     ui::wheelScrollsPage(this);
-    setAccessibleName(QStringLiteral("Reminder direction filter"));
+    ui::applyLanguage(this, [this](const AppCopy& copy) {
+        setAccessibleName(copy.pick("Reminder direction filter", "提醒方向筛选"));
+    });
 }
 
 void FriendReminderRecordFilterPicker::setInputs(FriendReminderRecordFilter filter,

@@ -22,6 +22,7 @@
 #include "FriendReminders/UI/FriendRequestCard.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
+#include "UI/ScrollBars.h"
 #include "UI/SheetPresenter.h"
 
 #include <QClipboard>
@@ -139,6 +140,7 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui::applyOverlayScrollBarStyle(scroll);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
