@@ -43,21 +43,17 @@ public:
           boxWidth_(width)
     {
         setCursor(Qt::PointingHandCursor);
-<<<<<<< HEAD
         ui::makeKeyboardButton(this, ui::RingShape::roundedRect(10));
         ui::AccessibleTraits traits;
         traits.role = QAccessible::Button;
         traits.name = [this] { return this->title(); };
         traits.checked = [this] { return selected_; };
         ui::setAccessibleTraits(this, std::move(traits));
-        connect(&language_, &ui::LanguageSource::languageChanged, this, [this] { update(); });
-=======
         fitWidth();
         connect(&language_, &ui::LanguageSource::languageChanged, this, [this] {
             fitWidth();
             update();
         });
->>>>>>> look39
     }
 
     void setSelected(bool selected)

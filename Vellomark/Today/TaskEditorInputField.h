@@ -35,16 +35,13 @@ public:
     QString placeholderText() const;
     // The input itself (a QLineEdit or a QPlainTextEdit).
     QWidget* input() const;
-<<<<<<< HEAD
     // Names the input for a screen reader ("Title"); the counter is its description.
     void setAccessibleLabel(ui::TextProvider label);
-=======
     // The notes' lines as wrapped at the input's width; 1 for the title.
     int lineCount() const;
 
     static constexpr int kFewestNotesLines = 3;
     static constexpr int kMostNotesLines = 5;
->>>>>>> look39
 
 signals:
     void textChanged(const QString& text);
