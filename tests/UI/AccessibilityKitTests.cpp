@@ -337,7 +337,8 @@ TEST(PaintedRowListTest, AScreenReaderHearsEachRowWithItsPartsAndCanPressThem)
 }
 
 // A sheet is a modal dialog named after its card, the page behind it leaves the tree while it
-// is open, and Escape gives the focus back to its opener with the ring showing.
+// is open, it starts on its first field, and Escape gives the focus back to its opener with
+// the ring showing.
 TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturnsTheFocus)
 {
     Window window;
@@ -348,8 +349,12 @@ TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturns
 
     auto* card = new QWidget;
     card->setAccessibleName(QStringLiteral("New Task"));
-    (new QVBoxLayout(card))->addWidget(new QLineEdit(card));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->addWidget(symbolButton(QStringLiteral("Close")));
+    auto* field = new QLineEdit(card);
+    cardColumn->addWidget(field);
     SheetPresenter* sheet = SheetPresenter::present(&window.widget, card);
+    EXPECT_TRUE(field->hasFocus()) << "typing starts in the first field, not on a button before it";
     QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&window.widget);
     ASSERT_EQ(host->childCount(), 1);
     QAccessibleInterface* dialog = host->child(0);
