@@ -371,6 +371,23 @@ TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturns
         test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
 }
 
+// When what opened a sheet went away meanwhile, the focus lands on the window's first control
+// instead of nowhere.
+TEST(SheetAccessibilityTest, WithItsOpenerGoneASheetGivesTheFocusToTheFirstControl)
+{
+    Window window;
+    auto* first = window.namedButton(QStringLiteral("First"));
+    auto* opener = window.namedButton(QStringLiteral("Open"));
+    window.show();
+    opener->setFocus(Qt::TabFocusReason);
+    auto* card = new QWidget;
+    (new QVBoxLayout(card))->addWidget(new QLineEdit(card));
+    SheetPresenter::present(&window.widget, card);
+    delete opener;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(first->hasFocus());
+}
+
 // The audit finds an unnamed control, one the keyboard cannot reach and two that read alike;
 // a read-only decoration and a named modal button pass.
 TEST(AccessibilityAuditTest, FindsUnnamedUnreachableAndRepeatedControls)
