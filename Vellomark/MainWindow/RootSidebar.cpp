@@ -3,6 +3,7 @@
 #include "MainWindow/AccountPlaneAvatar.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
@@ -49,6 +50,13 @@ RootSidebar::RootSidebar(ui::LanguageSource& language, QWidget* parent) : QWidge
         connect(button, &QAbstractButton::clicked, this,
                 [this, section] { emit selectionRequested(section); });
     }
+    group_ = new ui::KeyboardGroup(
+        list, Qt::Vertical, [](const AppCopy& copy) { return copy.pick("Sections", "栏目"); }, language);
+    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
+                       ui::RingShape::roundedRect(8));
+    group_->setSelection([](const QAbstractButton* button) {
+        return static_cast<const SidebarItemButton*>(button)->isSelected();
+    });
     auto* listLine = new QHBoxLayout;
     listLine->setContentsMargins(24, 0, 24, 0);
     listLine->addWidget(list, 0, Qt::AlignLeft);
@@ -70,6 +78,7 @@ void RootSidebar::setSelection(MainWindowSection selection)
     for (SidebarItemButton* button : buttons_) {
         button->setSelected(button->item() == selection);
     }
+    group_->selectionChanged();
 }
 
 SidebarItemButton* RootSidebar::button(MainWindowSection section) const

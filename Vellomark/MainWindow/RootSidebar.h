@@ -11,12 +11,14 @@ class AccountPlaneAvatar;
 class SidebarItemButton;
 
 namespace ui {
+class KeyboardGroup;
 class LanguageSource;
-}
+} // namespace ui
 
 // The main window's left column, 270 points wide: the aeroplane avatar with the application
 // name, then one button per sidebar section. The selection belongs to the root view: the
-// sidebar shows it and asks for a new one when a button is clicked.
+// sidebar shows it and asks for a new one when a button is clicked. Its buttons are one
+// keyboard stop: Up and Down move between them, Space or Return opens the section.
 class RootSidebar final : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,7 @@ protected:
 private:
     QList<SidebarItemButton*> buttons_;
     AccountPlaneAvatar* avatar_ = nullptr;
+    ui::KeyboardGroup* group_ = nullptr;
 };
 
 } // namespace vellomark

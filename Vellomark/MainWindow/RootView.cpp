@@ -17,6 +17,7 @@
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     : QWidget(parent), settingsStore_(settingsStore), captureHotKey_(captureHotKey)
 {
     setMinimumSize(980, 660);
+    ui::SheetPresenter::prepareHost(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -111,6 +113,16 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
             presentOnboardingGuide();
         }
     });
+    hub.observe(NotificationName::createTask, this, [this](const QVariant&) { createTask(); });
+    // The keyboard's way to a new task, in the window wherever the focus is.
+    newTask_ = new QAction(this);
+    newTask_->setShortcut(QKeySequence::New);
+    newTask_->setShortcutContext(Qt::WindowShortcut);
+    ui::applyLanguage(
+        newTask_, [this](const AppCopy& copy) { newTask_->setText(copy.pick("New Task…", "新建任务…")); });
+    connect(newTask_, &QAction::triggered, this,
+            [] { NotificationHub::defaultHub().post(NotificationName::createTask); });
+    addAction(newTask_);
     hub.observe(NotificationName::applicationTerminationRequested, this, [this](const QVariant&) {
         onboardingPresentation_.reset();
         if (guideSheet_ != nullptr) {
@@ -151,6 +163,20 @@ void RootView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     captureHotKey_.registerConfiguredHotKeyIfNeeded();
     reconcileAutomaticOnboardingPresentation();
+}
+
+void RootView::createTask()
+{
+    // A sheet already open on the window (an editor, the guide) is finished first.
+    for (QWidget* host = this; host != nullptr; host = host->parentWidget()) {
+        if (!ui::SheetPresenter::sheetsOn(host).isEmpty()) {
+            return;
+        }
+    }
+    select(Section::today);
+    if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
+        today->openCreateEditor();
+    }
 }
 
 void RootView::select(Section section)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QAction;
+
 namespace vellomark {
 
 class CaptureHotKeyController;
@@ -84,6 +86,11 @@ public:
 
     // The sidebar's choice.
     void select(Section section);
+    // Opens the Today page with the editor of a new task (the New Task command); does nothing
+    // while a sheet is open on the window.
+    void createTask();
+    // "New Task…" on Ctrl+N; a menu shows this same action.
+    QAction* newTaskAction() const { return newTask_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,6 +114,7 @@ private:
     std::optional<AgentOnboardingPresentation> onboardingPresentation_;
 
     RootSidebar* sidebar_ = nullptr;
+    QAction* newTask_ = nullptr;
     QWidget* detail_ = nullptr;
     QPointer<QWidget> page_;
     QPointer<OnboardingGuideView> guide_;

@@ -337,7 +337,8 @@ TEST(PaintedRowListTest, AScreenReaderHearsEachRowWithItsPartsAndCanPressThem)
 }
 
 // A sheet is a modal dialog named after its card, the page behind it leaves the tree while it
-// is open, and Escape gives the focus back to its opener with the ring showing.
+// is open, it starts on its first field, and Escape gives the focus back to its opener with
+// the ring showing.
 TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturnsTheFocus)
 {
     Window window;
@@ -348,8 +349,12 @@ TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturns
 
     auto* card = new QWidget;
     card->setAccessibleName(QStringLiteral("New Task"));
-    (new QVBoxLayout(card))->addWidget(new QLineEdit(card));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->addWidget(symbolButton(QStringLiteral("Close")));
+    auto* field = new QLineEdit(card);
+    cardColumn->addWidget(field);
     SheetPresenter* sheet = SheetPresenter::present(&window.widget, card);
+    EXPECT_TRUE(field->hasFocus()) << "typing starts in the first field, not on a button before it";
     QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&window.widget);
     ASSERT_EQ(host->childCount(), 1);
     QAccessibleInterface* dialog = host->child(0);
@@ -364,6 +369,23 @@ TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturns
     EXPECT_TRUE(showsFocusRing(opener));
     EXPECT_FALSE(
         test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
+}
+
+// When what opened a sheet went away meanwhile, the focus lands on the window's first control
+// instead of nowhere.
+TEST(SheetAccessibilityTest, WithItsOpenerGoneASheetGivesTheFocusToTheFirstControl)
+{
+    Window window;
+    auto* first = window.namedButton(QStringLiteral("First"));
+    auto* opener = window.namedButton(QStringLiteral("Open"));
+    window.show();
+    opener->setFocus(Qt::TabFocusReason);
+    auto* card = new QWidget;
+    (new QVBoxLayout(card))->addWidget(new QLineEdit(card));
+    SheetPresenter::present(&window.widget, card);
+    delete opener;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(first->hasFocus());
 }
 
 // The audit finds an unnamed control, one the keyboard cannot reach and two that read alike;
