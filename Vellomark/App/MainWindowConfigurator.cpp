@@ -121,7 +121,10 @@ void MainWindowConfigurator::repairWindowFrameIfNeeded(QWidget* window)
     }
     const MainWindowFrameRepair repair =
         MainWindowFrameRepair::compute(QRectF(window->geometry()), QRectF(screen->availableGeometry()));
-    window->setMinimumSize(repair.minimumSize.toSize());
+    // The content is never laid out below its own minimum: on a screen smaller than that the
+    // window keeps the content's minimum and reaches beyond the screen's edge, instead of
+    // cutting off the content's right and bottom parts.
+    window->setMinimumSize(repair.minimumSize.toSize().expandedTo(window->minimumSizeHint()));
     if (repair.newFrame) {
         window->setGeometry(repair.newFrame->toRect());
     }

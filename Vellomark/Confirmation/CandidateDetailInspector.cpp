@@ -23,7 +23,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -112,10 +114,19 @@ protected:
 private:
     int editHeight() const
     {
-        // A plain text document measures its height in lines.
+        // A plain text document measures its height in lines. Lines of Chinese text are set in
+        // the CJK face, whose lines are taller than the Latin face's: the field reserves lines
+        // as tall as the tallest one laid out, so three lines show whole in either language.
         const qreal lines = edit->document()->documentLayout()->documentSize().height();
         const int shown = std::clamp(static_cast<int>(std::ceil(lines)), kNotesMinLines, kNotesMaxLines);
-        return static_cast<int>(std::ceil(shown * QFontMetricsF(edit->font()).lineSpacing())) + 2;
+        qreal lineHeight = QFontMetricsF(edit->font()).lineSpacing();
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int line = 0; layout != nullptr && line < layout->lineCount(); ++line) {
+                lineHeight = std::max(lineHeight, layout->lineAt(line).height());
+            }
+        }
+        return static_cast<int>(std::ceil(shown * lineHeight)) + 2;
     }
 };
 

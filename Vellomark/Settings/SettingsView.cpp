@@ -203,7 +203,9 @@ SettingsView::SettingsView(SettingsServices services, SettingsPane initialSectio
                 [this] { refresh(); });
     }
     resize(980, 660);
-    setMinimumSize(820, 520);
+    // Narrow enough for the page area of the main window at its smallest (980 wide less the
+    // sidebar); the panes wrap their texts to fit.
+    setMinimumSize(700, 520);
     showSelectedPane();
 }
 

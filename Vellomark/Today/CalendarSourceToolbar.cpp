@@ -15,7 +15,10 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellomark {
 
@@ -43,6 +46,83 @@ private:
     QWidget* label_;
 };
 
+// The toolbar's status texts: side by side, 6 points apart, while both fit on one line;
+// otherwise one under the other, each wrapping, so a narrow toolbar never cuts them.
+class StatusLine final : public QWidget {
+public:
+    explicit StatusLine(QWidget* parent) : QWidget(parent)
+    {
+        automatic = new SourceStatusText(this);
+        lastFetch = new SourceStatusText(this);
+        for (ui::TextLabel* text : {automatic, lastFetch}) {
+            text->setMaxLines(0);
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    SourceStatusText* automatic = nullptr;
+    SourceStatusText* lastFetch = nullptr;
+
+    QSize sizeHint() const override
+    {
+        const QSize first = automatic->sizeHint();
+        if (lastFetch->isHidden()) {
+            return first;
+        }
+        const QSize second = lastFetch->sizeHint();
+        return {first.width() + kSpacing + second.width(), std::max(first.height(), second.height())};
+    }
+    QSize minimumSizeHint() const override { return {0, automatic->minimumSizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // A text, its language or the last fetch's visibility changed.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int kSpacing = 6;
+    static constexpr int kLineSpacing = 3;
+
+    // The height the texts take at `width`; places them there when `place` is true.
+    int arrange(int width, bool place) const
+    {
+        if (lastFetch->isHidden()) {
+            const int height = automatic->heightForWidth(width);
+            if (place) {
+                automatic->setGeometry(0, 0, width, height);
+            }
+            return height;
+        }
+        if (sizeHint().width() <= width) {
+            const QSize first = automatic->sizeHint();
+            const QSize second = lastFetch->sizeHint();
+            if (place) {
+                automatic->setGeometry(0, 0, first.width(), first.height());
+                lastFetch->setGeometry(first.width() + kSpacing, 0, second.width(), second.height());
+            }
+            return std::max(first.height(), second.height());
+        }
+        const int first = automatic->heightForWidth(width);
+        const int second = lastFetch->heightForWidth(width);
+        if (place) {
+            automatic->setGeometry(0, 0, width, first);
+            lastFetch->setGeometry(0, first + kLineSpacing, width, second);
+        }
+        return first + kLineSpacing + second;
+    }
+};
+
 void connectCallback(QAbstractButton* button, QObject* context, const std::function<void()>& callback)
 {
     QObject::connect(button, &QAbstractButton::clicked, context, [callback] {
@@ -59,7 +139,8 @@ CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service
                                              QWidget* parent)
     : QWidget(parent), service_(service), language_(language), callbacks_(std::move(callbacks))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its wrapped texts need at its width (a fixed policy would hold it to one line).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
@@ -67,24 +148,20 @@ CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service
                                       ui::FontWeight::bold, QSize(24, 24), this));
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
+    // Wraps rather than being cut where the pills leave the texts little room.
     auto* title =
-        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 1, this);
+        new ui::TextLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::primaryText(), 0, this);
     title->setText([](const AppCopy& copy) { return copy.pick("Local Calendar Sync", "本机日历同步"); },
                    language_);
     text->addWidget(title);
-    auto* status = new QHBoxLayout;
-    status->setSpacing(6);
-    auto* automatic = new SourceStatusText(this);
-    automatic->setText(
+    auto* status = new StatusLine(this);
+    status->automatic->setText(
         [](const AppCopy& copy) {
             return copy.pick("Auto-import on app open and every 10 minutes", "启动应用和定时自动获取");
         },
         language_);
-    status->addWidget(automatic);
-    lastFetch_ = new SourceStatusText(this);
-    status->addWidget(lastFetch_);
-    status->addStretch(1);
-    text->addLayout(status);
+    lastFetch_ = status->lastFetch;
+    text->addWidget(status);
     row->addLayout(text, 1);
     row->addSpacing(10);
 

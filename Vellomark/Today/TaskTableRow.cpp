@@ -103,6 +103,39 @@ QString TaskTableRow::help(Part part, const AppCopy& copy)
     return {};
 }
 
+TaskTableRow::TaskCell TaskTableRow::taskCell(const QRectF& row, const AgentRunStore& runs,
+                                              const AppCopy& copy) const
+{
+    const TaskTableColumns c = TaskTableColumns::of(row);
+    const qreal centreY = row.center().y();
+    const qreal sourceWidth = TaskMetaPill::width(TaskSourcePill::look(task->source, copy));
+    const std::optional<TaskMetaPill::Look> agent = AgentRunPill::look(runs, task->id, now, copy);
+    const qreal agentWidth = agent ? TaskMetaPill::width(*agent) : 0;
+    const qreal pillsWidth = sourceWidth + kTaskSpacing + (agent ? agentWidth + kTaskSpacing : 0);
+    const QFontMetricsF metrics(titleFont(isDone()));
+    const qreal titleWidth = metrics.horizontalAdvance(ui::singleLineText(task->title));
+    const qreal besideRoom = std::max<qreal>(0, c.task.width() - kTaskSpacing - pillsWidth);
+    const qreal belowRoom = std::max<qreal>(0, c.task.width() - kTaskSpacing);
+
+    TaskCell cell;
+    cell.stacked = titleWidth > besideRoom && belowRoom > besideRoom;
+    qreal pillTop = centreY - TaskMetaPill::kHeight / 2;
+    if (cell.stacked) {
+        constexpr qreal gap = 3;
+        pillTop = centreY - (TaskMetaPill::kHeight + gap + metrics.height()) / 2;
+        cell.title = QPointF(c.task.left(), pillTop + TaskMetaPill::kHeight + gap + metrics.ascent());
+        cell.titleRoom = belowRoom;
+    } else {
+        cell.title = QPointF(c.task.left() + pillsWidth, baseline(centreY, metrics));
+        cell.titleRoom = besideRoom;
+    }
+    cell.source = QRectF(c.task.left(), pillTop, sourceWidth, TaskMetaPill::kHeight);
+    if (agent) {
+        cell.agent = QRectF(cell.source.right() + kTaskSpacing, pillTop, agentWidth, TaskMetaPill::kHeight);
+    }
+    return cell;
+}
+
 QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore& runs,
                               const AppCopy& copy) const
 {
@@ -113,19 +146,10 @@ QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore&
         return {};
     case Part::check:
         return QRectF(c.check.left(), centreY - 22, c.check.width(), 44);
-    case Part::sourcePill: {
-        const qreal width = TaskMetaPill::width(TaskSourcePill::look(task->source, copy));
-        return QRectF(c.task.left(), centreY - TaskMetaPill::kHeight / 2, width, TaskMetaPill::kHeight);
-    }
-    case Part::agentPill: {
-        const std::optional<TaskMetaPill::Look> look = AgentRunPill::look(runs, task->id, now, copy);
-        if (!look) {
-            return {};
-        }
-        const QRectF source = partRect(Part::sourcePill, row, runs, copy);
-        return QRectF(source.right() + kTaskSpacing, source.top(), TaskMetaPill::width(*look),
-                      TaskMetaPill::kHeight);
-    }
+    case Part::sourcePill:
+        return taskCell(row, runs, copy).source;
+    case Part::agentPill:
+        return taskCell(row, runs, copy).agent;
     case Part::edit:
     case Part::snooze:
     case Part::remove:
@@ -238,20 +262,18 @@ void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunSto
     painter.restore();
 
     // Task column: source pill, agent pill, title.
-    const QRectF source = partRect(Part::sourcePill, row, runs, copy);
-    TaskMetaPill::paint(painter, source.left(), centreY, TaskSourcePill::look(task->source, copy));
-    qreal x = source.right() + kTaskSpacing;
+    const TaskCell cell = taskCell(row, runs, copy);
+    TaskMetaPill::paint(painter, cell.source.left(), cell.source.center().y(),
+                        TaskSourcePill::look(task->source, copy));
     if (const std::optional<TaskMetaPill::Look> agent = AgentRunPill::look(runs, task->id, now, copy)) {
-        TaskMetaPill::paint(painter, x, centreY, *agent);
-        x += TaskMetaPill::width(*agent) + kTaskSpacing;
+        TaskMetaPill::paint(painter, cell.agent.left(), cell.agent.center().y(), *agent);
     }
     const QFont font = titleFont(isDone());
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(titleColor());
-    const qreal room = std::max<qreal>(0, c.task.right() - kTaskSpacing - x);
-    painter.drawText(QPointF(x, baseline(centreY, metrics)),
-                     isolatedText(metrics.elidedText(ui::singleLineText(task->title), Qt::ElideRight, room)));
+    painter.drawText(cell.title, isolatedText(metrics.elidedText(ui::singleLineText(task->title),
+                                                                 Qt::ElideRight, cell.titleRoom)));
 
     // Priority and due columns.
     TaskPrioritySummary::paint(painter, c.priority.left(), centreY, c.priority.width() - kTaskSpacing,

@@ -43,6 +43,20 @@ struct TaskTableRow {
     QList<Part> actions() const;
     QString doneText(const AppCopy& copy) const { return copy.pick("Done", "已完成"); }
 
+    // Where the task column's pills and title go in a row of `row`: side by side while the
+    // whole title fits beside the pills; otherwise the pills above the title, which then has
+    // the column's whole width.
+    struct TaskCell {
+        QRectF source;
+        // Empty when no agent run is linked to the task.
+        QRectF agent;
+        // The start of the title's baseline and the width it may take.
+        QPointF title;
+        qreal titleRoom = 0;
+        bool stacked = false;
+    };
+    TaskCell taskCell(const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const;
+
     // Where each part lies in a row of `row` (only the parts the row shows).
     QRectF partRect(Part part, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy) const;
     // The part under `point` (row coordinates); none over a disabled control.

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellomark {
@@ -263,6 +264,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(28);
+    row_ = row;
 
     auto* titleBlock = new QWidget(this);
     titleBlock->setMinimumWidth(0);
@@ -349,9 +351,33 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     });
     controls->addWidget(create_, 0, Qt::AlignTop);
     row->addLayout(controls);
+    row->setAlignment(controls, Qt::AlignLeft | Qt::AlignTop);
+    controls_ = controls;
 
     ui::applyLanguage(
         this, [this](const AppCopy&) { refreshTexts(); }, language_);
+}
+
+void TodayHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void TodayHeader::placeControls()
+{
+    constexpr int besideSpacing = 28;
+    constexpr int underSpacing = 12;
+    const int titles = std::max(title_->sizeHint().width(), subtitle_->sizeHint().width());
+    const bool fits = titles + besideSpacing + controls_->sizeHint().width() <= width();
+    const QBoxLayout::Direction direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (row_->direction() != direction) {
+        row_->setDirection(direction);
+    }
+    const int spacing = fits ? besideSpacing : underSpacing;
+    if (row_->spacing() != spacing) {
+        row_->setSpacing(spacing);
+    }
 }
 
 QString TodayHeader::todaySubtitle(const AppCopy& copy, const QDateTime& now, qsizetype pending,
@@ -400,6 +426,7 @@ void TodayHeader::setCounts(const QDateTime& now, qsizetype pending, qsizetype o
     pending_ = pending;
     overdue_ = overdue;
     subtitle_->setText(subtitleText());
+    placeControls();
 }
 
 void TodayHeader::setSortMode(DefaultTodaySortMode mode)
@@ -426,6 +453,7 @@ void TodayHeader::refreshTexts()
 {
     const AppCopy copy = language_.copy();
     subtitle_->setText(subtitleText());
+    placeControls();
     for (int i = 0; i < sort_->count(); ++i) {
         sort_->setItemText(
             i, sortModeLabel(static_cast<DefaultTodaySortMode>(sort_->itemData(i).toInt()), copy));
@@ -435,6 +463,7 @@ void TodayHeader::refreshTexts()
     demo_->setToolTip(copy.pick("Flight reminders", "飞行提醒"));
     sort_->parentWidget()->setToolTip(copy.pick("By priority", "按优先级"));
     create_->setToolTip(copy.pick("Create Manual Task", "手动创建任务"));
+    placeControls();
 }
 
 } // namespace vellomark

@@ -11,6 +11,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QBoxLayout;
+class QLayout;
 class QComboBox;
 
 namespace vellomark {
@@ -56,11 +58,16 @@ public:
     QComboBox* sortMenu() const { return sort_; }
     QAbstractButton* createButton() const { return create_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class CaptureButton;
     class KeyChord;
 
     void refreshTexts();
+    // The controls sit beside the titles while both fit on one row, under them otherwise.
+    void placeControls();
 
     ui::LanguageSource& language_;
     Callbacks callbacks_;
@@ -71,6 +78,8 @@ private:
     QList<ShortcutKeyToken> tokens_;
     ui::TextLabel* title_ = nullptr;
     ui::TextLabel* subtitle_ = nullptr;
+    QBoxLayout* row_ = nullptr;
+    QLayout* controls_ = nullptr;
     CaptureButton* capture_ = nullptr;
     QAbstractButton* demo_ = nullptr;
     QComboBox* sort_ = nullptr;

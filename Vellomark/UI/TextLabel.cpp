@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellomark::ui {
@@ -208,6 +209,27 @@ QStringList TextLabel::displayedLines() const
     return lines;
 }
 
+qreal TextLabel::lineLeft(qreal lineWidth) const
+{
+    if (alignment_ & Qt::AlignRight) {
+        return width() - lineWidth;
+    }
+    if (alignment_ & Qt::AlignHCenter) {
+        return (width() - lineWidth) / 2;
+    }
+    return 0;
+}
+
+QRectF TextLabel::textRect() const
+{
+    const Layout layout = layoutFor(width());
+    QRectF covered;
+    for (const Line& line : layout.lines) {
+        covered |= QRectF(lineLeft(line.width), line.y, line.width, line.height);
+    }
+    return covered;
+}
+
 QSize TextLabel::sizeHint() const
 {
     if (text().isEmpty()) {
@@ -222,7 +244,11 @@ QSize TextLabel::minimumSizeHint() const
     if (text().isEmpty()) {
         return {0, 0};
     }
-    return {0, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))};
+    // At least one whole line as laid out: a line of Chinese, set in the CJK face, is taller
+    // than a line of the Latin face.
+    const Layout layout = layoutFor(kUnbounded);
+    const qreal firstLine = layout.lines.empty() ? 0 : layout.lines.front().height;
+    return {0, static_cast<int>(std::ceil(std::max(QFontMetricsF(font()).height(), firstLine)))};
 }
 
 bool TextLabel::hasHeightForWidth() const
@@ -243,13 +269,7 @@ void TextLabel::paintEvent(QPaintEvent*)
     painter.setPen(color_);
     painter.setFont(font());
     for (const Line& line : layout.lines) {
-        qreal x = 0;
-        if (alignment_ & Qt::AlignRight) {
-            x = width() - line.width;
-        } else if (alignment_ & Qt::AlignHCenter) {
-            x = (width() - line.width) / 2;
-        }
-        painter.drawText(QPointF(x, line.y + line.ascent), oneLine(line.text));
+        painter.drawText(QPointF(lineLeft(line.width), line.y + line.ascent), oneLine(line.text));
     }
 }
 

@@ -44,6 +44,9 @@ public:
     qreal firstBaseline() const;
     // The lines as drawn at the current width, the last one elided when the text is cut.
     QStringList displayedLines() const;
+    // The area the lines cover as drawn at the current width, from the top of the view; taller
+    // than the view when the view is too low for its lines.
+    QRectF textRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,6 +74,8 @@ private:
     Layout layoutFor(qreal width) const;
     Layout layoutUncached(const QString& full, const QFont& font, qreal width) const;
     void textChanged();
+    // Where a line of the given width starts, by the alignment.
+    qreal lineLeft(qreal lineWidth) const;
 
     // The last layout made, reused while nothing that shapes it changes.
     mutable Layout cachedLayout_;

@@ -4,8 +4,10 @@
 #include "Today/SourceStatusText.h"
 #include "Today/TaskMetaPill.h"
 #include "TodayViewFixtures.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,35 @@ TEST(CalendarSourceToolbarTest, FollowsTheImportStatus)
     QTest::mouseClick(toolbar.remindersButton(), Qt::LeftButton);
     EXPECT_EQ(log, (QStringList{"refresh", "calendar", "reminders"}));
     EXPECT_EQ(toolbar.remindersPill()->look().text, QStringLiteral("To-dos Needs grant"));
+}
+
+// With both pills allowed and a fetch done, the status texts share a line where they fit and
+// stack, wrapping, where they do not: they are never cut, in either language.
+TEST(CalendarSourceToolbarTest, StatusTextsShowWholeAtEveryWidth)
+{
+    test::TodayViewServices services;
+    test::FakeCalendarImportStatus status;
+    status.calendar = State::Granted;
+    status.reminders = State::Granted;
+    status.lastRefresh = QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC);
+    CalendarSourceToolbar toolbar(status, services.language, {});
+    toolbar.show();
+    const QWidget* automatic = toolbar.lastFetchText()->parentWidget()->findChild<SourceStatusText*>();
+    ASSERT_NE(automatic, nullptr);
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        services.language.setLanguage(language);
+        for (const int width : {1200, 860, 640, 560}) {
+            toolbar.resize(width, toolbar.heightForWidth(width));
+            QApplication::processEvents();
+            const std::string where =
+                std::to_string(width) + (language == AppLanguage::English ? " en" : " zh");
+            EXPECT_EQ(test::cutTexts(&toolbar), QStringList{}) << where;
+            const bool oneLine = toolbar.lastFetchText()->y() == automatic->y();
+            if (width >= 1200) {
+                EXPECT_TRUE(oneLine) << where;
+            }
+        }
+    }
 }
 
 TEST(AgentSourceToolbarTest, CountsRunningAndUnreadRuns)

@@ -1,4 +1,3 @@
-#include "UI/VellomarkTheme.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
 #include "Today/NextActionCard.h"
@@ -6,15 +5,19 @@
 #include "Today/TaskDueSummary.h"
 #include "Today/TaskListTable.h"
 #include "Today/TaskPrioritySummary.h"
+#include "Today/TaskTableColumns.h"
 #include "TodayViewFixtures.h"
+#include "UI/Fonts.h"
 #include "UI/PaintedRowList.h"
 #include "UI/TaskPriorityStyle.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkTheme.h"
 #include "support/ColorAssertions.h"
 #include "support/RenderOutput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -199,6 +202,97 @@ TEST_F(TaskListTableTest, TenThousandRowsPaintOnlyWhatTheScrollingPageShows)
     EXPECT_GT(painted, 0);
     EXPECT_LE(painted, 2 * (700 / TaskListTable::kRowPitch + 2));
     EXPECT_EQ(inPage->rowList()->height(), 10000 * TaskListTable::kRowPitch);
+}
+
+// The columns keep their widths in a wide table; in a narrow one the priority, due and
+// actions columns give the task column room, never below their own minimums.
+TEST(TaskTableColumnsTest, NarrowTablesGiveTheTaskColumnRoom)
+{
+    using C = TaskTableColumns;
+    const struct {
+        qreal rowWidth;
+        qreal task;
+        qreal priority;
+        qreal due;
+        qreal actions;
+    } cases[] = {
+        {1200, 1200 - 24 - 56 - 120 - 160 - 142, 120, 160, 142},
+        {24 + 56 + 260 + 120 + 160 + 142, 260, 120, 160, 142},
+        {700, 260, 0, 0, 0},
+        {500, 500 - 24 - 56 - 96 - 136 - 112, 96, 136, 112},
+    };
+    for (const auto& entry : cases) {
+        const C c = C::of(QRectF(0, 0, entry.rowWidth, TaskTableRow::kHeight));
+        const std::string where = std::to_string(entry.rowWidth);
+        EXPECT_DOUBLE_EQ(c.task.width(), entry.task) << where;
+        if (entry.priority > 0) {
+            EXPECT_DOUBLE_EQ(c.priority.width(), entry.priority) << where;
+            EXPECT_DOUBLE_EQ(c.due.width(), entry.due) << where;
+            EXPECT_DOUBLE_EQ(c.actions.width(), entry.actions) << where;
+        }
+        EXPECT_GE(c.priority.width(), C::kPriorityMinimumWidth) << where;
+        EXPECT_GE(c.due.width(), C::kDueMinimumWidth) << where;
+        EXPECT_GE(c.actions.width(), C::kActionsMinimumWidth) << where;
+        // Side by side, from the check column to the row's trailing padding.
+        EXPECT_DOUBLE_EQ(c.task.left(), c.check.right()) << where;
+        EXPECT_DOUBLE_EQ(c.priority.left(), c.task.right()) << where;
+        EXPECT_DOUBLE_EQ(c.due.left(), c.priority.right()) << where;
+        EXPECT_DOUBLE_EQ(c.actions.left(), c.due.right()) << where;
+        EXPECT_DOUBLE_EQ(c.actions.right(), entry.rowWidth - C::kPadding) << where;
+    }
+}
+
+// An agent task's title shows whole beside its two pills where the column has room, and
+// under them where it has not, at the table's widths in the main window in both languages.
+TEST(TaskTableRowTest, AgentTitlesShowWholeBesideOrUnderTheirPills)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        test::TodayViewServices services;
+        services.language.setLanguage(language);
+        const AppCopy copy = services.language.copy();
+        const AgentRun run = services.startRun(AgentProvider::ClaudeCode, 330);
+        const struct {
+            QString title;
+            qreal rowWidth;
+            bool stacked;
+        } cases[] = {
+            {QStringLiteral("Fix"), 860, false},
+            {QStringLiteral("Fix the login page redirect"), 860, true},
+            {QStringLiteral("Fix the login page redirect"), 640, true},
+            {QString::fromUtf8("修复登录页跳转问题"), 640, true},
+            {QStringLiteral("Fix the login page redirect"), 1200, false},
+        };
+        for (const auto& entry : cases) {
+            const TodoTask task = todayTask(entry.title, [&](TodoTask& t) {
+                t.id = run.taskID;
+                t.source = TodoTaskSource::CodeAgent;
+            });
+            TaskTableRow row;
+            row.task = &task;
+            row.now = todayNow();
+            const QRectF rect(0, 0, entry.rowWidth, TaskTableRow::kHeight);
+            const TaskTableRow::TaskCell cell = row.taskCell(rect, services.runs, copy);
+            const std::string where = entry.title.toStdString() + " " + std::to_string(entry.rowWidth);
+            EXPECT_EQ(cell.stacked, entry.stacked) << where;
+            EXPECT_GE(
+                cell.titleRoom,
+                QFontMetricsF(ui::systemFont(14, ui::FontWeight::semibold)).horizontalAdvance(entry.title))
+                << where;
+            // Both pills and the title stay inside the row; the pills keep their places for the
+            // pointer.
+            EXPECT_FALSE(cell.agent.isEmpty()) << where;
+            EXPECT_EQ(row.partRect(Part::agentPill, rect, services.runs, copy), cell.agent) << where;
+            EXPECT_GE(cell.source.top(), rect.top()) << where;
+            EXPECT_LE(cell.title.y() + QFontMetricsF(ui::systemFont(14, ui::FontWeight::semibold)).descent(),
+                      rect.bottom())
+                << where;
+            if (entry.stacked) {
+                EXPECT_GT(cell.title.y(), cell.agent.bottom()) << where;
+            } else {
+                EXPECT_GT(cell.title.x(), cell.agent.right()) << where;
+            }
+        }
+    }
 }
 
 TEST(NextActionCardTest, LoadingOverdueAndDoneLooks)

@@ -32,9 +32,9 @@ constexpr qreal kChevronSize = 13;
 // Wants its column's width, takes less when the row has no more room.
 class FlexibleCell : public QWidget {
 public:
-    FlexibleCell(int width, QWidget* parent) : QWidget(parent), width_(width)
+    FlexibleCell(int width, int minimum, QWidget* parent) : QWidget(parent), width_(width)
     {
-        setMinimumWidth(width * 2 / 5);
+        setMinimumWidth(minimum >= 0 ? minimum : width * 2 / 5);
         setMaximumWidth(width);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
@@ -64,13 +64,18 @@ QWidget* friendListCell(QWidget* content, int width, Qt::Alignment alignment, QW
     return box;
 }
 
-QWidget* friendFlexibleListCell(QWidget* content, int width, QWidget* parent)
+QWidget* friendFlexibleListCell(QWidget* content, int width, QWidget* parent, int minimum,
+                                Qt::Alignment alignment)
 {
-    auto* box = new FlexibleCell(width, parent);
+    auto* box = new FlexibleCell(width, minimum, parent);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     content->setParent(box);
+    if (alignment) {
+        layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
+        return box;
+    }
     content->setSizePolicy(QSizePolicy::Ignored, content->sizePolicy().verticalPolicy());
     layout->addWidget(content, 1, Qt::AlignVCenter);
     return box;

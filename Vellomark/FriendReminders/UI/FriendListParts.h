@@ -26,9 +26,12 @@ VellomarkModalShellLayout friendListModalLayout();
 
 // A cell of a fixed width holding `content` at the given alignment, centred vertically.
 QWidget* friendListCell(QWidget* content, int width, Qt::Alignment alignment, QWidget* parent);
-// A cell `width` wide that gives up to three fifths of it when the table is narrower than its
-// columns; a header and its rows size such a column alike, so they stay aligned.
-QWidget* friendFlexibleListCell(QWidget* content, int width, QWidget* parent);
+// A cell `width` wide that gives up to three fifths of it (down to `minimum` when given) when
+// the table is narrower than its columns; a header and its rows size such a column alike, so
+// they stay aligned. The content fills the cell, or keeps its own width at `alignment` when
+// one is given.
+QWidget* friendFlexibleListCell(QWidget* content, int width, QWidget* parent, int minimum = -1,
+                                Qt::Alignment alignment = {});
 // A one-line text of a row, shown literally (line breaks become spaces).
 ui::TextLabel* friendListText(const QString& text, qreal size, ui::FontWeight weight, const QColor& color,
                               QWidget* parent, ui::FontDesign design = ui::FontDesign::standard);

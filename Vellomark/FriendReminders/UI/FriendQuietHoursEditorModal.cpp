@@ -30,7 +30,9 @@ VellomarkModalShellFields sheetFields(const AppCopy& copy)
             std::nullopt,
             std::nullopt,
             520,
-            360,
+            // As tall as its content: at a fixed height the footer covers the hint's last line
+            // (and the longer validation message) in both languages.
+            std::nullopt,
             {true},
             false,
             false,

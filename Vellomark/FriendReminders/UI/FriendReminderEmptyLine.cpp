@@ -11,7 +11,9 @@ namespace vellomark {
 FriendReminderEmptyLine::FriendReminderEmptyLine(ui::TextProvider text, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 16, 0, 16);
+    // 14 points above and below: with a Chinese line the whole line still fits the lists'
+    // lowest frames.
+    column->setContentsMargins(0, 14, 0, 14);
     label_ =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), RootTheme::secondaryText(), 0, this);
     label_->setAlignment(Qt::AlignHCenter);

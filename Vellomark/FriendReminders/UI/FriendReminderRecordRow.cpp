@@ -69,7 +69,8 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
 
     auto* direction = new FriendDirectionBadge(record_);
     direction->setMaximumWidth(columns.direction);
-    row->addWidget(friendListCell(direction, columns.direction, Qt::AlignLeft, this));
+    row->addWidget(
+        friendFlexibleListCell(direction, columns.direction, this, columns.directionMinimum, Qt::AlignLeft));
 
     auto* target = new QWidget(this);
     auto* targetRow = new QHBoxLayout(target);
@@ -89,6 +90,7 @@ void FriendReminderRecordRow::build(Variant variant, const QDateTime& now)
     message->setText(isolatedText(modal ? record_.message : ui::singleLineText(record_.message)));
     message->setShowsFullTextToolTip(true);
     message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    message->setMinimumWidth(columns.contentMinimum);
     row->addWidget(message, 1, Qt::AlignVCenter);
 
     const QString time = FriendReminderDateMath::shortDateTime(

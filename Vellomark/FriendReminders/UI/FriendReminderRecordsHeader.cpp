@@ -66,10 +66,14 @@ FriendReminderRecordsHeader::FriendReminderRecordsHeader(Variant variant, QWidge
             row->addWidget(label, 0, Qt::AlignVCenter);
         } else {
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setMinimumWidth(columns.contentMinimum);
             row->addWidget(label, 1, Qt::AlignVCenter);
         }
     };
-    add([](const AppCopy& copy) { return copy.pick("Direction", "方向"); }, columns.direction, Qt::AlignLeft);
+    row->addWidget(friendFlexibleListCell(
+        friendListHeaderTitle(
+            modal, [](const AppCopy& copy) { return copy.pick("Direction", "方向"); }, this),
+        columns.direction, this, columns.directionMinimum));
     row->addWidget(friendFlexibleListCell(
         friendListHeaderTitle(
             modal, [](const AppCopy& copy) { return copy.pick("Target", "对象"); }, this),

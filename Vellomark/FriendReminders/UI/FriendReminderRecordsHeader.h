@@ -14,6 +14,11 @@ struct FriendReminderRecordColumns {
     int action;
     int spacing;
     int horizontalPadding;
+    // In a narrow table the direction column (its badge names the friend) gives way down to
+    // this, and the target column down to two fifths; the content column takes what the others
+    // leave, but never less than its minimum.
+    int directionMinimum = 76;
+    int contentMinimum = 56;
 
     static const FriendReminderRecordColumns& panel();
     static const FriendReminderRecordColumns& modal();

@@ -31,7 +31,10 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -128,7 +131,13 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
         new FriendReminderInlineMessage(QStringLiteral("exclamationmark.triangle"), RootTheme::warning());
     errorLine_->setMaximumWidth(360);
     errorLine_->setSizePolicy(QSizePolicy::Expanding, errorLine_->sizePolicy().verticalPolicy());
-    trailing->addWidget(errorLine_, 0, Qt::AlignRight);
+    // At the trailing edge through a row, not an alignment: an aligned item is given a height
+    // for the column's width, too low for its own narrower lines.
+    auto* errorRow = new QHBoxLayout;
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->addStretch(1);
+    errorRow->addWidget(errorLine_);
+    trailing->addLayout(errorRow);
     headerRow->addLayout(trailing);
     headerColumn->addLayout(headerRow);
     root->addWidget(leadingColumn(headerColumn, QMargins(24, 24, 24, 16), this));
@@ -502,11 +511,23 @@ void FriendRemindersContent::refresh()
     }
     errorLine_->setVisible(error.has_value());
 
-    for (QWidget* card : topRow_->findChildren<FriendReminderCard*>(QString(), Qt::FindDirectChildrenOnly)) {
-        card->setFixedHeight(topRowHeight());
-    }
     inviteCard_->setInputs(profile, store_->isLoading(), store_->nicknameSaveState());
     requestCard_->refresh();
+    // The cards' height, or what their lines need when that is more (Chinese lines are taller).
+    // Measured once every label has its new text: a language change reaches them after this view.
+    const auto fitTopRow = [this] {
+        int topHeight = topRowHeight();
+        const QList<FriendReminderCard*> topCards =
+            topRow_->findChildren<FriendReminderCard*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* card : topCards) {
+            topHeight = std::max(topHeight, card->minimumSizeHint().height());
+        }
+        for (QWidget* card : topCards) {
+            card->setFixedHeight(topHeight);
+        }
+    };
+    fitTopRow();
+    QTimer::singleShot(0, this, fitTopRow);
 
     FriendReminderComposerPanel::Inputs inputs;
     inputs.selectedContactIDs = selectedContactIDs_;

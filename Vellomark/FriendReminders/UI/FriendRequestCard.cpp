@@ -278,7 +278,9 @@ void FriendRequestCard::rebuildRequests()
     removeLayoutItemsLater(requestLayout_);
     const QList<FriendConnection> incoming = store_->incomingRequests();
     if (incoming.isEmpty()) {
-        requestList_->setMinimumHeight(42);
+        // At least 42 points: the empty line asks for more, in each language as much as its
+        // own line needs (a Chinese line is taller), so the list follows the line.
+        requestList_->setMinimumHeight(0);
         requestLayout_->addWidget(new FriendReminderEmptyLine(
             [](const AppCopy& copy) { return copy.pick("No pending requests", "暂无待处理请求"); },
             requestList_));
