@@ -3,6 +3,7 @@
 #include "MainWindow/AccountPlaneAvatar.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
@@ -54,6 +55,13 @@ RootSidebar::RootSidebar(ui::LanguageSource& language, QWidget* parent) : QWidge
     listLine->addWidget(list, 0, Qt::AlignLeft);
     column->addLayout(listLine);
     column->addStretch(1);
+    group_ = new ui::KeyboardGroup(
+        list, Qt::Vertical, [](const AppCopy& copy) { return copy.pick("Sections", "栏目"); }, language);
+    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
+                       ui::RingShape::roundedRect(8));
+    group_->setSelection([this](const QAbstractButton* button) {
+        return static_cast<const SidebarItemButton*>(button)->item() == selection_;
+    });
 
     ui::applyLanguage(
         this,
@@ -67,9 +75,11 @@ RootSidebar::RootSidebar(ui::LanguageSource& language, QWidget* parent) : QWidge
 
 void RootSidebar::setSelection(MainWindowSection selection)
 {
+    selection_ = selection;
     for (SidebarItemButton* button : buttons_) {
         button->setSelected(button->item() == selection);
     }
+    group_->selectionChanged();
 }
 
 SidebarItemButton* RootSidebar::button(MainWindowSection section) const

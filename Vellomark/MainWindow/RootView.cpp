@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vellomark {
 
 namespace {
@@ -92,6 +94,7 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
             }
         }
     });
+    hub.observe(NotificationName::createTask, this, [this](const QVariant&) { createTask(); });
     hub.observe(NotificationName::openFriendReminders, this,
                 [this](const QVariant&) { select(Section::friendReminders); });
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
@@ -118,6 +121,9 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
         }
     });
     showPage();
+    // The window's sheets (the guide here, the editors on the window) hide the pages behind
+    // them from a screen reader.
+    ui::SheetPresenter::prepareHost(this);
 }
 
 RootView::~RootView() = default;
@@ -160,6 +166,20 @@ void RootView::select(Section section)
     }
     section_ = section;
     showPage();
+}
+
+void RootView::createTask()
+{
+    // A sheet, wherever it is open in the window, is the one thing the user works with.
+    const QList<ui::SheetPresenter*> sheets = window()->findChildren<ui::SheetPresenter*>();
+    if (std::any_of(sheets.begin(), sheets.end(),
+                    [](const ui::SheetPresenter* sheet) { return sheet->isOpen(); })) {
+        return;
+    }
+    select(Section::today);
+    if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
+        today->openCreateEditor();
+    }
 }
 
 void RootView::showPage()

@@ -51,7 +51,8 @@ struct RootViewServices {
 // exists only while its section is selected, so selecting a section again builds its page
 // anew. It follows the navigation notifications, registers the saved capture hot key each
 // time it is shown, and presents the first-launch guide as a sheet until onboarding is
-// completed (and again when the settings ask for it).
+// completed (and again when the settings ask for it). While a sheet is open, a screen reader
+// hears only the sheet.
 class RootView final : public QWidget {
     Q_OBJECT
 
@@ -84,6 +85,8 @@ public:
 
     // The sidebar's choice.
     void select(Section section);
+    // Shows the Today page with its editor for a new task, unless a sheet is open.
+    void createTask();
 
 protected:
     void showEvent(QShowEvent* event) override;
