@@ -18,6 +18,13 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
 {
     vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
     ui::applyMenuStyle(vellomarkMenu_);
+    // The keyboard's way to a new task: the Today page with its editor.
+    newTask_ = vellomarkMenu_->addAction(QString());
+    newTask_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newTask_, &QAction::triggered, this, [] {
+        MainWindowLookup::activateApplication();
+        NotificationHub::defaultHub().post(NotificationName::createTask);
+    });
     openTodayList_ = vellomarkMenu_->addAction(QString());
     openTodayList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(openTodayList_, &QAction::triggered, this, [] {
@@ -63,6 +70,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
 
 void VellomarkCommands::refreshTitles(const AppCopy& copy)
 {
+    newTask_->setText(copy.pick("New Task…", "新建任务…"));
     openTodayList_->setText(copy.pick("Open Today List", "打开今日列表"));
     openCapturePage_->setText(copy.pick("Capture in Window", "在窗口中捕获"));
     muteFlightReminders_->setText(copy.pick("Mute Flight Reminders", "静音飞行提醒"));

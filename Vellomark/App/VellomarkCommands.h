@@ -16,8 +16,8 @@ namespace ui {
 class LanguageSource;
 }
 
-// The main window's menu commands: the "Vellomark" menu (Open Today List, Capture in Window, Mute Flight
-// Reminders, Settings, Quit Vellomark) and the "Debug" menu (Open Diagnostics). The
+// The main window's menu commands: the "Vellomark" menu (New Task, Open Today List, Capture in
+// Window, Mute Flight Reminders, Settings, Quit Vellomark) and the "Debug" menu (Open Diagnostics). The
 // items only post navigation notifications or start the quit sequence. Their titles
 // follow the interface language of `language` as soon as it changes.
 class VellomarkCommands final : public QObject {
@@ -30,6 +30,7 @@ public:
     QMenu* vellomarkMenu() const { return vellomarkMenu_; }
     QMenu* debugMenu() const { return debugMenu_; }
     QAction* quitAction() const { return quit_; }
+    QAction* newTaskAction() const { return newTask_; }
     QAction* openTodayListAction() const { return openTodayList_; }
     QAction* openCapturePageAction() const { return openCapturePage_; }
     QAction* muteFlightRemindersAction() const { return muteFlightReminders_; }
@@ -41,6 +42,7 @@ private:
 
     QMenu* vellomarkMenu_ = nullptr;
     QMenu* debugMenu_ = nullptr;
+    QAction* newTask_ = nullptr;
     QAction* openTodayList_ = nullptr;
     QAction* openCapturePage_ = nullptr;
     QAction* muteFlightReminders_ = nullptr;

@@ -7,6 +7,7 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
 
 #include <QEvent>
 #include <QMenuBar>
@@ -39,6 +40,8 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);
     configurator_->configureWindow(this);
+    // The editors open as sheets on the window: a screen reader then hears only the sheet.
+    ui::SheetPresenter::prepareHost(this);
 }
 
 VellomarkMainWindow::~VellomarkMainWindow() = default;

@@ -151,6 +151,13 @@ void CaptureOverlayView::keyPressEvent(QKeyEvent* event)
         cancelSelection();
         return;
     }
+    // Without a pointer drag the keyboard takes the whole screen the pointer is on.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !dragStart_) {
+        if (session_) {
+            session_->completeDisplayUnderPointer(display_);
+        }
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -218,7 +218,10 @@ CandidateDetailInspector::CandidateDetailInspector(const Clock& clock, ui::Langu
     applyFieldLook(titleField_);
     ui::applyLanguage(
         titleField_,
-        [this](const AppCopy& copy) { titleField_->setPlaceholderText(copy.pick("Title", "标题")); },
+        [this](const AppCopy& copy) {
+            titleField_->setPlaceholderText(copy.pick("Title", "标题"));
+            titleField_->setAccessibleName(copy.pick("Title", "标题"));
+        },
         language_);
     connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         draft_.title = text;
@@ -238,6 +241,7 @@ CandidateDetailInspector::CandidateDetailInspector(const Clock& clock, ui::Langu
         notes_->edit,
         [this](const AppCopy& copy) {
             notes_->edit->setPlaceholderText(copy.pick("Add task notes if needed", "可补充任务说明"));
+            notes_->edit->setAccessibleName(copy.pick("Description", "描述"));
         },
         language_);
     connect(notes_->edit, &QPlainTextEdit::textChanged, this, &CandidateDetailInspector::notesEdited);

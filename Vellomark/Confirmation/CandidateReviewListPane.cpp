@@ -1,11 +1,13 @@
 #include "Confirmation/CandidateReviewListPane.h"
 
 #include "Confirmation/TaskConfirmationState.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PaintedRowList.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/TaskPriorityStyle.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkTheme.h"
 
@@ -29,6 +31,20 @@ struct HeaderColumn {
     int width; // 0: the remaining width
 };
 constexpr HeaderColumn kHeaderColumns[] = {{42}, {0}, {82}, {92}, {84}};
+
+// The check box toggles whether draft `index` is kept; the rest of the row opens it.
+void actOnRow(TaskConfirmationState& state, int index, CandidateReviewRow::Part part)
+{
+    if (index < 0 || index >= state.drafts().size()) {
+        return;
+    }
+    const QUuid id = state.drafts().at(index).id;
+    if (part == CandidateReviewRow::Part::checkBox) {
+        state.toggleIncluded(id);
+    } else {
+        state.setSelectedDraftID(id);
+    }
+}
 
 // The column titles: a decorative check-box symbol, then Task, Priority, Due, Confidence.
 class CandidateHeader : public QWidget {
@@ -101,6 +117,39 @@ CandidateReviewListPane::CandidateReviewListPane(TaskConfirmationState& state, c
         row(index).paint(painter, rect, language_.copy(), clock_.now(), QLocale());
     });
     list_->setRowText([this](int index) { return row(index).titleText(language_.copy()); });
+    // A screen reader hears the row's priority, due date and confidence after its title; the
+    // keyboard reaches its check box and the row itself, which opens it in the inspector.
+    list_->setRowDescription([this](int index) {
+        const CandidateReviewRow entry = row(index);
+        const AppCopy copy = language_.copy();
+        return QStringList{ui::priorityName(entry.draft->priority, copy),
+                           entry.dueText(copy, clock_.now(), QLocale()), entry.confidenceText()}
+            .join(copy.pick(", ", "，"));
+    });
+    list_->setRowParts([this](int index, const QSize& size) {
+        const CandidateReviewRow entry = row(index);
+        const AppCopy copy = language_.copy();
+        const QString title = entry.titleText(copy);
+        ui::PaintedRowPart check;
+        check.id = static_cast<int>(CandidateReviewRow::Part::checkBox);
+        check.rect = CandidateReviewRow::checkBoxRect(size.width());
+        check.role = QAccessible::CheckBox;
+        check.name = ui::actionOn(copy.pick("Include", "包含"), title);
+        check.checkable = true;
+        check.checked = entry.isIncluded;
+        check.ring = ui::RingShape::roundedRect(4);
+        ui::PaintedRowPart open;
+        open.id = static_cast<int>(CandidateReviewRow::Part::row);
+        open.rect = QRect(QPoint(0, 0), size);
+        open.name = ui::actionOn(copy.pick("Edit", "编辑"), title);
+        open.ring = ui::RingShape::roundedRect(10);
+        return QList<ui::PaintedRowPart>{check, open};
+    });
+    ui::setAccessibleText(
+        list_, [](const AppCopy& copy) { return copy.pick("Candidate tasks", "候选任务"); }, {}, language_);
+    connect(list_, &ui::PaintedRowList::partActivated, this, [this](int index, int part) {
+        actOnRow(state_, index, static_cast<CandidateReviewRow::Part>(part));
+    });
     connect(list_, &ui::PaintedRowList::rowClicked, this, &CandidateReviewListPane::rowClicked);
     column->addWidget(list_, 1);
 
@@ -139,16 +188,7 @@ void CandidateReviewListPane::reload()
 
 void CandidateReviewListPane::rowClicked(int index, const QPoint& point)
 {
-    if (index < 0 || index >= state_.drafts().size()) {
-        return;
-    }
-    const QUuid id = state_.drafts().at(index).id;
-    if (CandidateReviewRow::partAt(point, list_->rowRect(index).width()) ==
-        CandidateReviewRow::Part::checkBox) {
-        state_.toggleIncluded(id);
-    } else {
-        state_.setSelectedDraftID(id);
-    }
+    actOnRow(state_, index, CandidateReviewRow::partAt(point, list_->rowRect(index).width()));
 }
 
 void CandidateReviewListPane::paintEvent(QPaintEvent*)

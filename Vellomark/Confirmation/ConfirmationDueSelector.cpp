@@ -1,6 +1,7 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 
 #include "Confirmation/CandidateDueText.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/DueTimePickerPopover.h"
@@ -59,6 +60,12 @@ ConfirmationDueSelector::ConfirmationDueSelector(const Clock& clock, ui::Languag
                                          VellomarkTheme::secondaryText(), QSize(32, 32), this);
     pickerButton_->setBackdrop(ui::SymbolButton::Backdrop::roundedSquare, ui::blackAt(0.035), 7);
     connect(pickerButton_, &QAbstractButton::clicked, this, &ConfirmationDueSelector::openPopover);
+    ui::setAccessibleText(
+        clear_, [](const AppCopy& copy) { return copy.pick("Clear Due Date", "清除截止时间"); }, {},
+        language_);
+    ui::setAccessibleText(
+        pickerButton_, [](const AppCopy& copy) { return copy.pick("Choose Due Date", "选择截止时间"); }, {},
+        language_);
     row->addWidget(pickerButton_);
     refresh();
 }

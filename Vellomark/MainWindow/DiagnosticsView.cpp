@@ -101,6 +101,8 @@ void DiagnosticsView::rebuild()
     report_ = reporter_.makeReport(taskStore_, settingsStore_, copy);
     auto* button = static_cast<VellomarkModalButton*>(copy_);
     button->setText(copied_ ? copy.pick("Copied", "已复制") : copy.pick("Copy", "复制"));
+    button->setAccessibleName(copied_ ? copy.pick("Diagnostics report copied", "诊断报告已复制")
+                                      : copy.pick("Copy diagnostics report", "复制诊断报告"));
     button->setSymbol(copied_ ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     button->updateGeometry();
 

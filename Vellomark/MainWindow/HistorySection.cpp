@@ -2,8 +2,10 @@
 
 #include "MainWindow/HistoryEmptyRow.h"
 #include "MainWindow/HistoryTaskRow.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/PaintedRowList.h"
+#include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
 
@@ -15,6 +17,9 @@ namespace {
 
 constexpr int kRowSpacing = 10;
 constexpr int kTitleSpacing = 12;
+
+// The keyboard's parts of a row: the row itself (its main button) and the delete button.
+enum class RowPart { primary, remove };
 
 } // namespace
 
@@ -53,6 +58,42 @@ HistorySection::HistorySection(QWidget* parent) : QWidget(parent)
         const QRect button = HistoryTaskRow::deleteButtonRect(list_->rowRect(index).size());
         return !entry.deleteHelp.isEmpty() && button.contains(point) ? entry.deleteHelp : entry.primaryHelp;
     });
+    list_->setRowDescription([this](int index) {
+        return index >= 0 && index < rows_.size() ? rows_[index].accessory : QString();
+    });
+    list_->setRowParts([this](int index, const QSize& size) {
+        QList<ui::PaintedRowPart> parts;
+        if (index < 0 || index >= rows_.size()) {
+            return parts;
+        }
+        const Row& entry = rows_[index];
+        ui::PaintedRowPart primary;
+        primary.id = static_cast<int>(RowPart::primary);
+        primary.rect = QRect(QPoint(0, 0), size);
+        primary.name = ui::actionOn(entry.primaryHelp, ui::singleLineText(entry.task.title));
+        primary.ring = ui::RingShape::roundedRect(10);
+        parts << primary;
+        if (!entry.deleteHelp.isEmpty()) {
+            ui::PaintedRowPart remove;
+            remove.id = static_cast<int>(RowPart::remove);
+            remove.rect = HistoryTaskRow::deleteButtonRect(size);
+            remove.name = ui::actionOn(entry.deleteHelp, ui::singleLineText(entry.task.title));
+            remove.ring = ui::RingShape::roundedRect(7);
+            parts << remove;
+        }
+        return parts;
+    });
+    connect(list_, &ui::PaintedRowList::partActivated, this, [this](int index, int part) {
+        if (index < 0 || index >= rows_.size()) {
+            return;
+        }
+        const QUuid id = rows_[index].task.id;
+        if (part == static_cast<int>(RowPart::remove)) {
+            emit deleteActivated(id);
+        } else {
+            emit primaryActivated(id);
+        }
+    });
     connect(list_, &ui::PaintedRowList::rowClicked, this, &HistorySection::clickRow);
     connect(list_, &ui::PaintedRowList::rowHovered, list_, [this] { list_->viewport()->update(); });
     list_->hide();
@@ -61,6 +102,7 @@ HistorySection::HistorySection(QWidget* parent) : QWidget(parent)
 void HistorySection::setTitle(const QString& title)
 {
     title_->setText(title);
+    list_->setAccessibleName(title);
 }
 
 void HistorySection::setEmptyText(const QString& text)

@@ -8,6 +8,7 @@
 #include "MainWindow/OnboardingShortcutBullet.h"
 #include "MainWindow/OnboardingStepIndicator.h"
 #include "Platform/ScreenRecordingPermission.h"
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
@@ -658,6 +659,11 @@ void OnboardingGuideView::refresh()
         primary->setText(primaryButtonTitle(copy));
         primary->setSymbol(primaryButtonSystemImage());
     }
+    // Read as shown ("&" included), and with the agents it installs for.
+    const bool installsHooks =
+        agentStep && !installing && agentStepState() == AgentOnboardingStepState::providersDetected;
+    primary->setAccessibleName(installsHooks ? ui::actionOn(primary->text(), detectedProviderNames(copy))
+                                             : primary->text());
     bool primaryEnabled = true;
     if (agentStep) {
         primaryEnabled = !installing && agentStepState() != AgentOnboardingStepState::awaitingDetection;

@@ -50,18 +50,18 @@ RootSidebar::RootSidebar(ui::LanguageSource& language, QWidget* parent) : QWidge
         connect(button, &QAbstractButton::clicked, this,
                 [this, section] { emit selectionRequested(section); });
     }
-    group_ = new ui::KeyboardGroup(
-        list, Qt::Vertical, [](const AppCopy& copy) { return copy.pick("Sections", "栏目"); }, language);
-    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
-                       ui::RingShape::roundedRect(8));
-    group_->setSelection([](const QAbstractButton* button) {
-        return static_cast<const SidebarItemButton*>(button)->isSelected();
-    });
     auto* listLine = new QHBoxLayout;
     listLine->setContentsMargins(24, 0, 24, 0);
     listLine->addWidget(list, 0, Qt::AlignLeft);
     column->addLayout(listLine);
     column->addStretch(1);
+    group_ = new ui::KeyboardGroup(
+        list, Qt::Vertical, [](const AppCopy& copy) { return copy.pick("Sections", "栏目"); }, language);
+    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
+                       ui::RingShape::roundedRect(8));
+    group_->setSelection([this](const QAbstractButton* button) {
+        return static_cast<const SidebarItemButton*>(button)->item() == selection_;
+    });
 
     ui::applyLanguage(
         this,
@@ -75,6 +75,7 @@ RootSidebar::RootSidebar(ui::LanguageSource& language, QWidget* parent) : QWidge
 
 void RootSidebar::setSelection(MainWindowSection selection)
 {
+    selection_ = selection;
     for (SidebarItemButton* button : buttons_) {
         button->setSelected(button->item() == selection);
     }

@@ -17,8 +17,8 @@ class LanguageSource;
 
 // The main window's left column, 270 points wide: the aeroplane avatar with the application
 // name, then one button per sidebar section. The selection belongs to the root view: the
-// sidebar shows it and asks for a new one when a button is clicked. Its buttons are one
-// keyboard stop: Up and Down move between them, Space or Return opens the section.
+// sidebar shows it and asks for a new one when a button is clicked. The buttons are one
+// keyboard stop: the arrow keys move between them and Space or Return selects.
 class RootSidebar final : public QWidget {
     Q_OBJECT
 
@@ -32,6 +32,7 @@ public:
     const QList<SidebarItemButton*>& buttons() const { return buttons_; }
     SidebarItemButton* button(MainWindowSection section) const;
     AccountPlaneAvatar* avatar() const { return avatar_; }
+    ui::KeyboardGroup* keyboardGroup() const { return group_; }
 
 signals:
     void selectionRequested(vellomark::MainWindowSection section);
@@ -43,6 +44,7 @@ private:
     QList<SidebarItemButton*> buttons_;
     AccountPlaneAvatar* avatar_ = nullptr;
     ui::KeyboardGroup* group_ = nullptr;
+    MainWindowSection selection_ = MainWindowSection::today;
 };
 
 } // namespace vellomark

@@ -17,10 +17,11 @@
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellomark {
 
@@ -65,7 +66,6 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     : QWidget(parent), settingsStore_(settingsStore), captureHotKey_(captureHotKey)
 {
     setMinimumSize(980, 660);
-    ui::SheetPresenter::prepareHost(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -94,6 +94,7 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
             }
         }
     });
+    hub.observe(NotificationName::createTask, this, [this](const QVariant&) { createTask(); });
     hub.observe(NotificationName::openFriendReminders, this,
                 [this](const QVariant&) { select(Section::friendReminders); });
     hub.observe(NotificationName::startCapturePipeline, this, [this](const QVariant&) {
@@ -113,16 +114,6 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
             presentOnboardingGuide();
         }
     });
-    hub.observe(NotificationName::createTask, this, [this](const QVariant&) { createTask(); });
-    // The keyboard's way to a new task, in the window wherever the focus is.
-    newTask_ = new QAction(this);
-    newTask_->setShortcut(QKeySequence::New);
-    newTask_->setShortcutContext(Qt::WindowShortcut);
-    ui::applyLanguage(
-        newTask_, [this](const AppCopy& copy) { newTask_->setText(copy.pick("New Task…", "新建任务…")); });
-    connect(newTask_, &QAction::triggered, this,
-            [] { NotificationHub::defaultHub().post(NotificationName::createTask); });
-    addAction(newTask_);
     hub.observe(NotificationName::applicationTerminationRequested, this, [this](const QVariant&) {
         onboardingPresentation_.reset();
         if (guideSheet_ != nullptr) {
@@ -130,6 +121,9 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
         }
     });
     showPage();
+    // The window's sheets (the guide here, the editors on the window) hide the pages behind
+    // them from a screen reader.
+    ui::SheetPresenter::prepareHost(this);
 }
 
 RootView::~RootView() = default;
@@ -165,20 +159,6 @@ void RootView::showEvent(QShowEvent* event)
     reconcileAutomaticOnboardingPresentation();
 }
 
-void RootView::createTask()
-{
-    // A sheet already open on the window (an editor, the guide) is finished first.
-    for (QWidget* host = this; host != nullptr; host = host->parentWidget()) {
-        if (!ui::SheetPresenter::sheetsOn(host).isEmpty()) {
-            return;
-        }
-    }
-    select(Section::today);
-    if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
-        today->openCreateEditor();
-    }
-}
-
 void RootView::select(Section section)
 {
     if (section == section_ && page_ != nullptr) {
@@ -186,6 +166,20 @@ void RootView::select(Section section)
     }
     section_ = section;
     showPage();
+}
+
+void RootView::createTask()
+{
+    // A sheet, wherever it is open in the window, is the one thing the user works with.
+    const QList<ui::SheetPresenter*> sheets = window()->findChildren<ui::SheetPresenter*>();
+    if (std::any_of(sheets.begin(), sheets.end(),
+                    [](const ui::SheetPresenter* sheet) { return sheet->isOpen(); })) {
+        return;
+    }
+    select(Section::today);
+    if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
+        today->openCreateEditor();
+    }
 }
 
 void RootView::showPage()

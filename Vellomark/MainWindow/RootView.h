@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QAction;
-
 namespace vellomark {
 
 class CaptureHotKeyController;
@@ -53,7 +51,8 @@ struct RootViewServices {
 // exists only while its section is selected, so selecting a section again builds its page
 // anew. It follows the navigation notifications, registers the saved capture hot key each
 // time it is shown, and presents the first-launch guide as a sheet until onboarding is
-// completed (and again when the settings ask for it).
+// completed (and again when the settings ask for it). While a sheet is open, a screen reader
+// hears only the sheet.
 class RootView final : public QWidget {
     Q_OBJECT
 
@@ -86,11 +85,8 @@ public:
 
     // The sidebar's choice.
     void select(Section section);
-    // Opens the Today page with the editor of a new task (the New Task command); does nothing
-    // while a sheet is open on the window.
+    // Shows the Today page with its editor for a new task, unless a sheet is open.
     void createTask();
-    // "New Task…" on Ctrl+N; a menu shows this same action.
-    QAction* newTaskAction() const { return newTask_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,7 +110,6 @@ private:
     std::optional<AgentOnboardingPresentation> onboardingPresentation_;
 
     RootSidebar* sidebar_ = nullptr;
-    QAction* newTask_ = nullptr;
     QWidget* detail_ = nullptr;
     QPointer<QWidget> page_;
     QPointer<OnboardingGuideView> guide_;

@@ -37,6 +37,7 @@ protected:
 QStringList titles(const VellomarkCommands& commands)
 {
     return {commands.vellomarkMenu()->title(),
+            commands.newTaskAction()->text(),
             commands.openTodayListAction()->text(),
             commands.openCapturePageAction()->text(),
             commands.muteFlightRemindersAction()->text(),
@@ -47,14 +48,18 @@ QStringList titles(const VellomarkCommands& commands)
 
 TEST_F(CommandsTest, TitlesFollowTheInterfaceLanguageAsSoonAsItChanges)
 {
-    const QStringList english{QStringLiteral("Vellomark"),         QStringLiteral("Open Today List"),
-                              QStringLiteral("Capture in Window"), QStringLiteral("Mute Flight Reminders"),
-                              QStringLiteral("Quit Vellomark"),    QStringLiteral("Debug"),
+    const QStringList english{QStringLiteral("Vellomark"),
+                              QStringLiteral("New Task…"),
+                              QStringLiteral("Open Today List"),
+                              QStringLiteral("Capture in Window"),
+                              QStringLiteral("Mute Flight Reminders"),
+                              QStringLiteral("Quit Vellomark"),
+                              QStringLiteral("Debug"),
                               QStringLiteral("Open Diagnostics")};
-    const QStringList chinese{QStringLiteral("Vellomark"),      QStringLiteral("打开今日列表"),
-                              QStringLiteral("在窗口中捕获"),   QStringLiteral("静音飞行提醒"),
-                              QStringLiteral("退出 Vellomark"), QStringLiteral("调试"),
-                              QStringLiteral("打开诊断")};
+    const QStringList chinese{QStringLiteral("Vellomark"),    QStringLiteral("新建任务…"),
+                              QStringLiteral("打开今日列表"), QStringLiteral("在窗口中捕获"),
+                              QStringLiteral("静音飞行提醒"), QStringLiteral("退出 Vellomark"),
+                              QStringLiteral("调试"),         QStringLiteral("打开诊断")};
     ui::LanguageSource language;
     QMenuBar menuBar;
     VellomarkCommands commands(&menuBar, {}, language);
@@ -76,6 +81,7 @@ TEST_F(CommandsTest, ItemsPostTheirNotificationsWithTheirShortcuts)
         QKeySequence shortcut;
         QStringList posts;
     } cases[] = {
+        {commands.newTaskAction(), QKeySequence(QStringLiteral("Ctrl+N")), {NotificationName::createTask}},
         {commands.openTodayListAction(),
          QKeySequence(QStringLiteral("Ctrl+T")),
          {NotificationName::openTodayList}},

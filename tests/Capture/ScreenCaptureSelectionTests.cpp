@@ -247,6 +247,41 @@ TEST_F(ScreenCaptureSelectionTest, DragReturnsDesktopBoundsAndTheSnapshotPixels)
     EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 0);
 }
 
+// Return or Enter on any overlay takes the whole screen under the pointer; with the pointer
+// on no screen, the screen of the overlay that got the key.
+TEST_F(ScreenCaptureSelectionTest, ReturnOrEnterTakesTheWholeScreenUnderThePointer)
+{
+    const struct {
+        QPoint cursor;
+        int key;
+        quint32 pressedOn;
+        quint32 expected;
+        QSize pixels;
+        int tag;
+    } cases[] = {
+        {QPoint(2000, 500), Qt::Key_Return, 1, 2, QSize(1920, 1080), 2},
+        {QPoint(100, 100), Qt::Key_Enter, 2, 1, QSize(2880, 1800), 1},
+        {QPoint(100, 1000), Qt::Key_Return, 2, 2, QSize(1920, 1080), 2},
+    };
+    for (const auto& entry : cases) {
+        screens->setCursorPosition(entry.cursor);
+        auto task = coordinator.startSelectionCapture(AppCopy{});
+        ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
+        CaptureOverlayView* pressed = overlayFor(entry.pressedOn);
+        ASSERT_NE(pressed, nullptr);
+        const QRectF frame = overlayFor(entry.expected)->display().frame;
+        pressKey(pressed, entry.key);
+        const Outcome outcome = finish(task);
+        ASSERT_TRUE(outcome.region.has_value()) << entry.expected;
+        EXPECT_EQ(outcome.region->displayID, entry.expected);
+        EXPECT_EQ(outcome.region->bounds, frame);
+        ASSERT_TRUE(outcome.region->image.has_value());
+        EXPECT_EQ(outcome.region->image->size(), entry.pixels);
+        EXPECT_EQ(outcome.region->image->pixel(0, 0), qRgb(0, 0, entry.tag));
+        EXPECT_TRUE(test::waitUntil([] { return overlayWindows().empty(); }));
+    }
+}
+
 TEST_F(ScreenCaptureSelectionTest, SelectionPastTheScreenEdgeKeepsItsBoundsAndCropsThePixels)
 {
     screens->setCursorPosition(QPoint(2000, 10));

@@ -4,17 +4,20 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/ConfirmationPrioritySelector.h"
 #include "Confirmation/TaskConfirmationHosts.h"
-#include "UI/VellomarkModalShell.h"
 #include "ConfirmationFixtures.h"
 #include "UI/FloatingPanel.h"
 #include "UI/PaintedRowList.h"
 #include "UI/PopoverPresenter.h"
 #include "UI/TabularDigits.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalShell.h"
+#include "support/AccessibilityAudit.h"
+#include "support/KeyboardWalk.h"
 #include "support/QtPrinters.h"
 #include "support/RenderOutput.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -511,5 +514,46 @@ TEST(CandidateReviewRowTest, ConfidenceIsAWholePercentageTruncatedAndADashWhenIt
         CandidateReviewRow row;
         row.draft = &draft;
         EXPECT_EQ(row.confidenceText(), c.text) << c.confidence;
+    }
+}
+
+// Over a window, the sheet is a modal dialog named after its title; every control in it is
+// named and reachable in both languages, and the keyboard keeps or drops a candidate and
+// opens another one in the inspector.
+TEST(TaskConfirmationHostsTest, TheSheetIsNamedAndWorksFromTheKeyboardInBothLanguages)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        FakeClock clock;
+        ui::LanguageSource language;
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        const std::string suffix = lang == AppLanguage::English ? "en" : "zh";
+        QWidget window;
+        window.resize(1200, 800);
+        ui::SheetPresenter::prepareHost(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        HostRecord host;
+        auto* view =
+            new TaskConfirmationView(sessionWith(threeCandidates()), host.callbacks(), clock, language);
+        presentTaskConfirmationSheet(&window, view);
+        const QList<AccessibleFound> dialogs = findAccessible(&window, QAccessible::Dialog);
+        ASSERT_EQ(dialogs.size(), 1) << suffix;
+        EXPECT_EQ(dialogs.first().iface->text(QAccessible::Name), copy.pick("Confirm Tasks", "确认任务"))
+            << suffix;
+        EXPECT_EQ(describeProblems(auditAccessibleTree(&window)).toStdString(), "") << suffix;
+
+        // Tab reaches the first row's check box; Down moves to the next row's.
+        const QString include = copy.pick("Include Send budget", "包含 Send budget");
+        ASSERT_TRUE(tabTo(&window, include)) << describeStops(tabStops(&window)).toStdString();
+        QWidget* list = QApplication::focusWidget();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_FALSE(view->listPane()->list()->rowParts(1).first().checked) << suffix;
+        EXPECT_EQ(view->selectedCountLabel()->text(), copy.pick("Selected 2", "已选 2 条")) << suffix;
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(view->inspector()->titleField()->text(), QStringLiteral("Call Bob")) << suffix;
     }
 }

@@ -10,11 +10,15 @@
 #include "UI/LanguageSource.h"
 #include "UI/PaintedRowList.h"
 #include "UI/TextLabel.h"
+#include "support/AccessibilityAudit.h"
 #include "support/FakeClock.h"
+#include "support/KeyboardWalk.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,43 @@ TEST_F(HistoryViewTest, ListsDoneAndDeletedWithTheirActions)
     EXPECT_TRUE(view.deletedSection()->emptyRow()->isVisibleTo(&view));
 }
 
+// Every row is read with its elapsed time and offers its actions, named after the task, to
+// Tab and to Space or Return, in both languages.
+TEST_F(HistoryViewTest, RowActionsAreNamedAndWorkFromTheKeyboard)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        HistoryView view(tasks, clock, language);
+        view.resize(900, 700);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(&view)).toStdString(), "")
+            << (lang == AppLanguage::English ? "en" : "zh");
+        const QList<test::AccessibleFound> rows =
+            test::findAccessible(&view, QAccessible::ListItem, QStringLiteral("done lately"));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().iface->text(QAccessible::Description),
+                  view.doneSection()->rows()[0].accessory);
+    }
+    language.setLanguage(AppLanguage::English);
+    HistoryView view(tasks, clock, language);
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    // Tab reaches the current row's parts; Down goes to the next row, Right to its delete button.
+    ASSERT_TRUE(test::tabTo(&view, QStringLiteral("Undo done lately")))
+        << test::describeStops(test::tabStops(&view)).toStdString();
+    QWidget* done = QApplication::focusWidget();
+    QTest::keyClick(done, Qt::Key_Down);
+    QTest::keyClick(done, Qt::Key_Right);
+    QTest::keyClick(done, Qt::Key_Space);
+    EXPECT_EQ(titles(*view.deletedSection()), (QStringList{"done earlier", "deleted open"}));
+    ASSERT_TRUE(test::tabTo(&view, QStringLiteral("Restore done earlier")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(titles(*view.deletedSection()), (QStringList{"deleted open"}));
+    EXPECT_EQ(titles(*view.doneSection()).size(), 2);
+}
+
 TEST_F(HistoryViewTest, EmptySectionsAndChineseTexts)
 {
     TaskStore empty(TodoTaskList{}, nullptr, {}, clock);
@@ -151,6 +192,42 @@ TEST_F(DiagnosticsViewTest, CopiesTheReportTextAndSaysSoOnlyWhenTheClipboardTook
     language.setLanguage(AppLanguage::Chinese);
     EXPECT_TRUE(view.report().asText().startsWith(QString::fromUtf8("未完成任务: 1\n已完成任务: 1\n")));
     EXPECT_EQ(view.copyButton()->text(), QString::fromUtf8("已复制"));
+}
+
+// The copy button says what it copies; the page passes the audit in both languages.
+TEST_F(DiagnosticsViewTest, TheCopyButtonSaysWhatItCopiesInBothLanguages)
+{
+    DiagnosticsView view(tasks, settings, DiagnosticsReporter(clock), PrivacyLogger(), language,
+                         [](const QString&) { return true; });
+    view.resize(900, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    const auto name = [&] {
+        return QAccessible::queryAccessibleInterface(view.copyButton())->text(QAccessible::Name);
+    };
+    const struct {
+        AppLanguage language;
+        QString before;
+        QString after;
+    } cases[] = {
+        {AppLanguage::English, QStringLiteral("Copy diagnostics report"),
+         QStringLiteral("Diagnostics report copied")},
+        {AppLanguage::Chinese, QString::fromUtf8("复制诊断报告"), QString::fromUtf8("诊断报告已复制")},
+    };
+    for (const auto& entry : cases) {
+        language.setLanguage(entry.language);
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(&view)).toStdString(), "");
+        if (view.copied()) {
+            EXPECT_EQ(name(), entry.after);
+            continue;
+        }
+        EXPECT_EQ(name(), entry.before);
+        ASSERT_TRUE(test::tabTo(&view, entry.before));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Return presses the button as a click does, after a short animation.
+        EXPECT_TRUE(test::waitUntil([&] { return view.copied(); }));
+        EXPECT_EQ(name(), entry.after);
+    }
 }
 
 TEST_F(DiagnosticsViewTest, GeneralClipboardRoundTrip)

@@ -7,11 +7,16 @@
 #include "MainWindowTestSupport.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
+#include "support/AccessibilityAudit.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +222,44 @@ TEST_F(OnboardingGuideTest, InstallationRunsOnlyOnConsentAndLocksTheStepWhileRun
     EXPECT_EQ(agents.authorizeCalls, 2);
     EXPECT_EQ(openedAgentSettings, 1);
     EXPECT_EQ(finished, 0);
+}
+
+// Each step of the guide, shown as the window's sheet, names every control in both languages
+// and lets Tab reach it; the install button reads its "&" and says which agents it installs.
+TEST_F(OnboardingGuideTest, EveryStepIsNamedAndReachableInBothLanguages)
+{
+    agents.finishDetection({AgentProvider::ClaudeCode, AgentProvider::Codex});
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const std::string suffix = lang == AppLanguage::English ? "en" : "zh";
+        QWidget window;
+        window.resize(980, 700);
+        ui::SheetPresenter::prepareHost(&window);
+        std::unique_ptr<OnboardingGuideView> owned = makeGuide();
+        OnboardingGuideView* guide = owned.get();
+        ui::SheetPresenter::present(&window, owned.release());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        for (const OnboardingStep step : {OnboardingStep::permission, OnboardingStep::capture,
+                                          OnboardingStep::reminders, OnboardingStep::agents}) {
+            ASSERT_EQ(guide->step(), step) << suffix;
+            EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(&window)).toStdString(), "")
+                << suffix << " step " << static_cast<int>(step);
+            if (step != OnboardingStep::agents) {
+                guide->handlePrimaryAction();
+            }
+        }
+        const QString install =
+            AppCopy{lang}.pick("Authorize & Install Claude Code, Codex", "授权并安装 Claude Code、Codex");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(guide->primaryButton())->text(QAccessible::Name),
+                  install);
+        ASSERT_TRUE(test::tabTo(&window, install))
+            << test::describeStops(test::tabStops(&window)).toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(
+            test::waitUntil([&] { return agents.authorizeCalls == (lang == AppLanguage::English ? 1 : 2); }));
+        agents.finishInstall(false);
+    }
 }
 
 TEST_F(OnboardingGuideTest, AFailedInstallationSaysWhy)
