@@ -22,8 +22,10 @@
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
+#include "support/AccessibilityAudit.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TextChecks.h"
 #include "support/WheelDelivery.h"
@@ -544,6 +546,34 @@ TEST_F(FriendPageRenderTest, WithError)
     page->content()->permissionCard()->editQuietHoursButton()->click();
     page->content()->permissionCard()->quietHoursEditor()->saveButton()->click();
     render(QStringLiteral("friend-page-quiet-hours"));
+}
+
+// Tab reaches the help, named in the interface language with the help as its description, and
+// the record direction filter, whose segments the arrows reach and Space picks.
+TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
+{
+    withData();
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        FriendRemindersContent& content = show();
+        awaitRefresh();
+        QApplication::setActiveWindow(page.get());
+        const AppCopy copy{language};
+        ASSERT_TRUE(tabTo(page.get(), copy.pick("Help", "帮助")));
+        EXPECT_EQ(QApplication::focusWidget(), content.helpButton());
+        EXPECT_FALSE(content.helpButton()->accessibleDescription().isEmpty());
+
+        FriendReminderRecordFilterPicker* picker = content.recordsPanel()->picker();
+        ASSERT_TRUE(tabTo(page.get(), copy.pick("Reminder direction filter", "提醒方向筛选")));
+        EXPECT_EQ(QApplication::focusWidget(), picker);
+        QTest::keyClick(picker, Qt::Key_Right);
+        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::all);
+        QTest::keyClick(picker, Qt::Key_Space);
+        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::incoming);
+        const QList<AccessibleFound> segments = findAccessible(picker, QAccessible::RadioButton);
+        ASSERT_EQ(segments.size(), 3);
+        EXPECT_TRUE(segments[1].iface->state().checked);
+    }
 }
 
 } // namespace
