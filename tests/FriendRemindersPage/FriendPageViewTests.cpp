@@ -549,7 +549,8 @@ TEST_F(FriendPageRenderTest, WithError)
 }
 
 // Tab reaches the help, named in the interface language with the help as its description, and
-// the record direction filter, whose segments the arrows reach and Space picks.
+// the record direction filter, whose segments the arrows reach and Space picks; the rows'
+// buttons and the switches are named.
 TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
 {
     withData();
@@ -573,6 +574,18 @@ TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
         const QList<AccessibleFound> segments = findAccessible(picker, QAccessible::RadioButton);
         ASSERT_EQ(segments.size(), 3);
         EXPECT_TRUE(segments[1].iface->state().checked);
+
+        // The rows' buttons say whose contact or request they act on; the permission switches
+        // are named check boxes.
+        EXPECT_EQ(findAccessible(page.get(), QAccessible::Button, copy.pick("Accept Zoe", "接受 Zoe")).size(),
+                  1);
+        EXPECT_EQ(findAccessible(page.get(), QAccessible::Button, copy.pick("Reject Ann", "拒绝 Ann")).size(),
+                  1);
+        const QList<AccessibleFound> switches = findAccessible(page.get(), QAccessible::CheckBox);
+        EXPECT_GE(switches.size(), 3);
+        for (const AccessibleFound& found : switches) {
+            EXPECT_FALSE(found.iface->text(QAccessible::Name).isEmpty()) << found.path.toStdString();
+        }
     }
 }
 
