@@ -586,6 +586,12 @@ TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
         for (const AccessibleFound& found : switches) {
             EXPECT_FALSE(found.iface->text(QAccessible::Name).isEmpty()) << found.path.toStdString();
         }
+        // The text, date and time fields say what they hold.
+        for (const QAccessible::Role role : {QAccessible::EditableText, QAccessible::SpinBox}) {
+            for (const AccessibleFound& found : findAccessible(page.get(), role)) {
+                EXPECT_FALSE(found.iface->text(QAccessible::Name).isEmpty()) << found.path.toStdString();
+            }
+        }
     }
 }
 
