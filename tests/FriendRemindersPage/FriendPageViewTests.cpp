@@ -548,10 +548,11 @@ TEST_F(FriendPageRenderTest, WithError)
     render(QStringLiteral("friend-page-quiet-hours"));
 }
 
-// Tab reaches the help, named in the interface language with the help as its description, and
+// Every control of the page is named in the interface language and within the keyboard's
+// reach. Tab reaches the help, named with the help as its description, and
 // the record direction filter, whose segments the arrows reach and Space picks; the rows'
 // buttons and the switches are named.
-TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
+TEST_F(FriendPageTest, EveryControlIsNamedAndReachableInBothLanguages)
 {
     withData();
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
@@ -560,6 +561,7 @@ TEST_F(FriendPageTest, TheKeyboardReachesTheHelpAndTheDirectionFilter)
         awaitRefresh();
         QApplication::setActiveWindow(page.get());
         const AppCopy copy{language};
+        EXPECT_EQ(describeProblems(auditAccessibleTree(page.get())).toStdString(), "");
         ASSERT_TRUE(tabTo(page.get(), copy.pick("Help", "帮助")));
         EXPECT_EQ(QApplication::focusWidget(), content.helpButton());
         EXPECT_FALSE(content.helpButton()->accessibleDescription().isEmpty());
