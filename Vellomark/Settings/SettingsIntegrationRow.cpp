@@ -3,6 +3,7 @@
 #include "Settings/SettingsButtonStyles.h"
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Shapes.h"
@@ -26,7 +27,7 @@ SettingsIntegrationRow::SettingsIntegrationRow(ui::TextProvider title, ui::TextP
     title_ = new ui::TextLabel(
         ui::systemFont(17, ui::FontWeight::semibold),
         hasAction ? SettingsTheme::primaryText() : ui::withOpacity(SettingsTheme::primaryText(), 0.92), 1);
-    title_->setText(std::move(title));
+    title_->setText(title);
     pill_ = new SettingsStatusPill;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 0, 18, 0);
@@ -35,6 +36,10 @@ SettingsIntegrationRow::SettingsIntegrationRow(ui::TextProvider title, ui::TextP
     layout->addWidget(pill_);
     if (hasAction) {
         button_ = new VellomarkModalButton(SettingsButtonStyles::borderless(), *actionTitle);
+        // Several rows show the same action: its name says which row it acts on.
+        ui::setAccessibleText(button_, [actionTitle = *actionTitle, title](const AppCopy& copy) {
+            return ui::actionOn(actionTitle(copy), title(copy));
+        });
         connect(button_, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
         layout->addWidget(button_);
     } else {

@@ -19,6 +19,7 @@ class TextLabel;
 
 // An outside service or export format: its name, a status pill, and either an action button
 // or a chevron (when it has no action or no action title). 56 points high on a white card.
+// The action button is named with the row ("Copy CSV Export").
 class SettingsIntegrationRow : public QWidget {
     Q_OBJECT
 public:

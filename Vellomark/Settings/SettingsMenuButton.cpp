@@ -1,5 +1,7 @@
 #include "Settings/SettingsMenuButton.h"
 
+#include "UI/FocusRing.h"
+
 #include <QHBoxLayout>
 
 #include <algorithm>
@@ -14,6 +16,10 @@ SettingsMenuButton::SettingsMenuButton(int width, QWidget* parent)
     layout->addWidget(popup_);
     popup_->setFixedSize(std::max(width, 150), 34);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The pop-up takes the focus for the menu; the row names it after what it sets, and a
+    // screen reader reads the choice as its value.
+    setFocusProxy(popup_);
+    ui::registerFocusRing(popup_, ui::RingShape::roundedRect(7));
 }
 
 void SettingsMenuButton::update(SettingsMenuSelection selection, QList<SettingsMenuOption> options)
@@ -22,7 +28,6 @@ void SettingsMenuButton::update(SettingsMenuSelection selection, QList<SettingsM
     options_ = options;
     popup_->update(std::move(selection), std::move(options));
     setAccessibleName(selectedTitle());
-    popup_->setAccessibleName(selectedTitle());
 }
 
 QString SettingsMenuButton::selectedTitle() const

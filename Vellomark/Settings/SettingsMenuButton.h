@@ -9,7 +9,8 @@
 namespace vellomark {
 
 // A settings menu: the pop-up control, at least 150 by 34 points (or the given width), whose
-// accessible name is the title of the selected option (empty when none matches).
+// accessible name is the title of the selected option (empty when none matches). The pop-up
+// itself is its focus proxy and is named by the row that holds the menu.
 class SettingsMenuButton : public QWidget {
     Q_OBJECT
 public:

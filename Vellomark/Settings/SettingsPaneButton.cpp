@@ -17,7 +17,6 @@ SettingsPaneButton::SettingsPaneButton(SettingsPane section, QWidget* parent)
     : QAbstractButton(parent), section_(section)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(48);
 }

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsPaneButton.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
 
 #include <QPainter>
@@ -24,6 +25,13 @@ SettingsPaneSidebar::SettingsPaneSidebar(std::function<void(SettingsPane)> onSel
         buttons_.push_back(button);
     }
     layout->addStretch(1);
+    group_ = new ui::KeyboardGroup(
+        this, Qt::Vertical, [](const AppCopy& copy) { return copy.pick("Settings sections", "设置分区"); });
+    group_->setMembers(QList<QAbstractButton*>(buttons_.begin(), buttons_.end()),
+                       ui::RingShape::roundedRect(8));
+    group_->setSelection([](const QAbstractButton* button) {
+        return static_cast<const SettingsPaneButton*>(button)->isSelected();
+    });
     ui::applyLanguage(this, [this](const AppCopy& copy) {
         // 210 points wide unless a title needs more in the font in use.
         int width = 210;
@@ -40,6 +48,7 @@ void SettingsPaneSidebar::setSelectedSection(SettingsPane pane)
     for (SettingsPaneButton* button : buttons_) {
         button->setSelected(button->section() == pane);
     }
+    group_->selectionChanged();
 }
 
 SettingsPaneButton* SettingsPaneSidebar::button(SettingsPane pane) const

@@ -10,9 +10,13 @@
 namespace vellomark {
 
 class SettingsPaneButton;
+namespace ui {
+class KeyboardGroup;
+}
 
 // The settings window's sidebar: one button per pane in pane order, 210 points wide. A click
-// selects the pane through `onSelect`; the window tells it which pane is selected.
+// selects the pane through `onSelect`; the window tells it which pane is selected. The keyboard
+// reaches the selected pane's button with Tab and moves between the panes with Up and Down.
 class SettingsPaneSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +30,7 @@ protected:
 
 private:
     std::vector<SettingsPaneButton*> buttons_;
+    ui::KeyboardGroup* group_ = nullptr;
 };
 
 } // namespace vellomark

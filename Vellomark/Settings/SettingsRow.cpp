@@ -1,10 +1,14 @@
 #include "Settings/SettingsRow.h"
 
+#include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/TextLabel.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace vellomark {
@@ -17,8 +21,22 @@ SettingsRow::SettingsRow(ui::TextProvider title, ui::TextProvider subtitle, QWid
           new ui::TextLabel(ui::systemFont(15, ui::FontWeight::semibold), SettingsTheme::secondaryText(), 3)),
       accessory_(accessory)
 {
-    title_->setText(std::move(title));
-    subtitle_->setText(std::move(subtitle));
+    title_->setText(title);
+    subtitle_->setText(subtitle);
+    // A switch or a menu has no words of its own: a screen reader names it after the row.
+    QWidget* control =
+        accessory_ != nullptr && accessory_->focusProxy() != nullptr ? accessory_->focusProxy() : accessory_;
+    if (qobject_cast<QComboBox*>(control) != nullptr) {
+        // On Linux a screen reader reads a menu's choice as its name and what it sets from the
+        // label beside it that names it as its buddy; that label is not drawn.
+        auto* label = new QLabel(control->parentWidget() != nullptr ? control->parentWidget() : this);
+        label->setBuddy(control);
+        label->hide();
+        ui::applyLanguage(label, [label, title](const AppCopy& copy) { label->setText(title(copy)); });
+    }
+    if (qobject_cast<SettingsSwitch*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr) {
+        ui::setAccessibleText(control, std::move(title), std::move(subtitle));
+    }
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(5);

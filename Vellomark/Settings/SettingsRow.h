@@ -11,7 +11,8 @@ class TextLabel;
 }
 
 // One setting: a bold title over a subtitle on the left, the control (accessory) on the
-// right at its natural width; at least 76 points high.
+// right at its natural width; at least 76 points high. A switch or menu accessory is named
+// for a screen reader by the title, and described by the subtitle.
 class SettingsRow : public QWidget {
     Q_OBJECT
 public:

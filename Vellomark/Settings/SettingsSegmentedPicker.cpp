@@ -3,6 +3,7 @@
 #include "Settings/SettingsTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/SegmentKeyboard.h"
 #include "UI/Shapes.h"
 #include "UI/WheelScrollsPage.h"
 
@@ -12,18 +13,41 @@
 namespace vellomark {
 
 SettingsSegmentedPicker::SettingsSegmentedPicker(QStringList titles, int width,
-                                                 std::function<void(int)> onSelect, QWidget* parent)
+                                                 std::function<void(int)> onSelect, ui::TextProvider name,
+                                                 QWidget* parent)
     : QWidget(parent), titles_(std::move(titles)), onSelect_(std::move(onSelect))
 {
     setFixedSize(width, 30);
     setCursor(Qt::PointingHandCursor);
     ui::wheelScrollsPage(this);
+    ui::SegmentKeyboard::Segments segments;
+    segments.count = [this] { return static_cast<int>(titles_.size()); };
+    segments.rect = [this](int index) { return segmentFrame(index).toAlignedRect(); };
+    segments.name = [this](int index) { return titles_.value(index); };
+    segments.selected = [this] { return selected_; };
+    segments.pick = [this](int index) { pick(index); };
+    keyboard_ =
+        new ui::SegmentKeyboard(this, std::move(segments), std::move(name), ui::RingShape::roundedRect(6));
 }
 
 void SettingsSegmentedPicker::setSelectedIndex(int index)
 {
-    selected_ = index;
+    if (selected_ != index) {
+        selected_ = index;
+        keyboard_->selectionChanged();
+    }
     update();
+}
+
+void SettingsSegmentedPicker::pick(int index)
+{
+    if (index < 0 || index >= titles_.size() || index == selected_) {
+        return;
+    }
+    setSelectedIndex(index);
+    if (onSelect_) {
+        onSelect_(index);
+    }
 }
 
 QRectF SettingsSegmentedPicker::segmentFrame(int index) const
@@ -51,16 +75,14 @@ void SettingsSegmentedPicker::paintEvent(QPaintEvent*)
         painter.setPen(i == selected_ ? SettingsTheme::primaryText() : SettingsTheme::secondaryText());
         painter.drawText(frame, Qt::AlignCenter, titles_[i]);
     }
+    keyboard_->paintRing(painter);
 }
 
 void SettingsSegmentedPicker::mouseReleaseEvent(QMouseEvent* event)
 {
     for (int i = 0; i < titles_.size(); ++i) {
-        if (segmentFrame(i).contains(event->position()) && i != selected_) {
-            setSelectedIndex(i);
-            if (onSelect_) {
-                onSelect_(i);
-            }
+        if (segmentFrame(i).contains(event->position())) {
+            pick(i);
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsTheme.h"
 #include "UI/Colors.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Shapes.h"
 
 #include <QPainter>
@@ -14,6 +15,8 @@ SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    // Still a check box to a screen reader; the row it sits in gives it its name.
+    ui::makeKeyboardButton(this, ui::RingShape::capsule());
 }
 
 void SettingsSwitch::setOn(bool on)

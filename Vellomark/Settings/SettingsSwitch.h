@@ -5,7 +5,8 @@
 namespace vellomark {
 
 // An on/off switch: a capsule track, accent when on, with a white knob. `toggledByUser`
-// fires only for the user's clicks, never for setOn(), so showing a value writes nothing.
+// fires only for the user's clicks and key presses, never for setOn(), so showing a value
+// writes nothing.
 class SettingsSwitch : public QAbstractButton {
     Q_OBJECT
 public:

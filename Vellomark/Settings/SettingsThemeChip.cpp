@@ -1,6 +1,7 @@
 #include "Settings/SettingsThemeChip.h"
 
 #include "Settings/SettingsTheme.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
@@ -32,6 +33,13 @@ SettingsThemeChip::SettingsThemeChip(const QString& title, bool isSelected, bool
         painter.setPen(textColor());
         painter.drawText(frame, Qt::AlignCenter, title_);
     });
+    // Shown as the choice it stands for, but nothing changes it: no Tab stop, no action.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::RadioButton;
+    traits.name = [this] { return title_; };
+    traits.checked = [this] { return selected_; };
+    traits.readOnly = true;
+    ui::setAccessibleTraits(this, std::move(traits));
 }
 
 void SettingsThemeChip::setTitle(const QString& title)

@@ -4,7 +4,8 @@
 
 namespace vellomark {
 
-// A flight theme shown as a capsule: selected, enabled or dimmed. It has no action.
+// A flight theme shown as a capsule: selected, enabled or dimmed. It has no action; a screen
+// reader hears a read-only radio button, checked when selected.
 class SettingsThemeChip : public ui::PaintedView {
     Q_OBJECT
 public:

@@ -163,6 +163,7 @@ SettingsView::SettingsView(SettingsServices services, SettingsPane initialSectio
     detail_->viewport()->setPalette(palette);
     content->setPalette(palette);
     ui::applyOverlayScrollBarStyle(detail_);
+    ui::makePageScroller(detail_);
 
     // Above the scrolling part, so it shows wherever the control was.
     auto* noticeBand = new QWidget;
@@ -305,7 +306,8 @@ QWidget* SettingsView::generalPane()
 
     languagePicker_ = new SettingsSegmentedPicker(
         {QStringLiteral("English"), QStringLiteral("中文")}, 210,
-        [this](int index) { setLanguage(index == 1 ? AppLanguage::Chinese : AppLanguage::English); });
+        [this](int index) { setLanguage(index == 1 ? AppLanguage::Chinese : AppLanguage::English); },
+        settingsText("App language", "应用语言"));
     rows->addRow(
         new SettingsRow(settingsText("App language", "应用语言"),
                         settingsText("Remember your preferred interface language.", "记住你的界面语言偏好。"),

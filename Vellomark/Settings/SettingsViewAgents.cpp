@@ -10,6 +10,8 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
 #include "Settings/SettingsView.h"
+
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
@@ -315,6 +317,11 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
     controls.actionButton->setText(actionTitle);
     // "Authorize & Install" is a title, not a keyboard mnemonic.
     controls.actionButton->setShortcut(QKeySequence());
+    // Each provider's card repeats the action: its name says which provider, with the "&".
+    controls.actionButton->setAccessibleName(ui::actionOn(actionTitle, displayName(provider)));
+    controls.monitoring->setAccessibleName(copy.pick("Monitor %1", "监控 %1").arg(displayName(provider)));
+    controls.uninstallButton->setAccessibleName(
+        ui::actionOn(copy.pick("Uninstall", "卸载"), displayName(provider)));
     controls.actionButton->updateGeometry();
     controls.activityRow->setVisible(busy);
     controls.activityText->setText(busy ? actionTitle : QString());

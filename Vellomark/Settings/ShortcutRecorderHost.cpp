@@ -12,7 +12,8 @@ namespace vellomark {
 ShortcutRecorderHost::ShortcutRecorderHost(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(1, 1);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus only when recording starts, never as a Tab stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -22,8 +22,10 @@
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
+#include "support/AccessibilityAudit.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TextChecks.h"
 #include "support/WheelDelivery.h"
@@ -544,6 +546,55 @@ TEST_F(FriendPageRenderTest, WithError)
     page->content()->permissionCard()->editQuietHoursButton()->click();
     page->content()->permissionCard()->quietHoursEditor()->saveButton()->click();
     render(QStringLiteral("friend-page-quiet-hours"));
+}
+
+// Every control of the page is named in the interface language and within the keyboard's
+// reach. Tab reaches the help, named with the help as its description, and
+// the record direction filter, whose segments the arrows reach and Space picks; the rows'
+// buttons and the switches are named.
+TEST_F(FriendPageTest, EveryControlIsNamedAndReachableInBothLanguages)
+{
+    withData();
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        FriendRemindersContent& content = show();
+        awaitRefresh();
+        QApplication::setActiveWindow(page.get());
+        const AppCopy copy{language};
+        EXPECT_EQ(describeProblems(auditAccessibleTree(page.get())).toStdString(), "");
+        ASSERT_TRUE(tabTo(page.get(), copy.pick("Help", "帮助")));
+        EXPECT_EQ(QApplication::focusWidget(), content.helpButton());
+        EXPECT_FALSE(content.helpButton()->accessibleDescription().isEmpty());
+
+        FriendReminderRecordFilterPicker* picker = content.recordsPanel()->picker();
+        ASSERT_TRUE(tabTo(page.get(), copy.pick("Reminder direction filter", "提醒方向筛选")));
+        EXPECT_EQ(QApplication::focusWidget(), picker);
+        QTest::keyClick(picker, Qt::Key_Right);
+        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::all);
+        QTest::keyClick(picker, Qt::Key_Space);
+        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::incoming);
+        const QList<AccessibleFound> segments = findAccessible(picker, QAccessible::RadioButton);
+        ASSERT_EQ(segments.size(), 3);
+        EXPECT_TRUE(segments[1].iface->state().checked);
+
+        // The rows' buttons say whose contact or request they act on; the permission switches
+        // are named check boxes.
+        EXPECT_EQ(findAccessible(page.get(), QAccessible::Button, copy.pick("Accept Zoe", "接受 Zoe")).size(),
+                  1);
+        EXPECT_EQ(findAccessible(page.get(), QAccessible::Button, copy.pick("Reject Ann", "拒绝 Ann")).size(),
+                  1);
+        const QList<AccessibleFound> switches = findAccessible(page.get(), QAccessible::CheckBox);
+        EXPECT_GE(switches.size(), 3);
+        for (const AccessibleFound& found : switches) {
+            EXPECT_FALSE(found.iface->text(QAccessible::Name).isEmpty()) << found.path.toStdString();
+        }
+        // The text, date and time fields say what they hold.
+        for (const QAccessible::Role role : {QAccessible::EditableText, QAccessible::SpinBox}) {
+            for (const AccessibleFound& found : findAccessible(page.get(), role)) {
+                EXPECT_FALSE(found.iface->text(QAccessible::Name).isEmpty()) << found.path.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

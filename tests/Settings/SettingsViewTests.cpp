@@ -5,13 +5,18 @@
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTestRig.h"
+#include "UI/FocusRing.h"
 #include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkConfirmationDialog.h"
+#include "support/AccessibilityAudit.h"
 #include "support/BlockedFolder.h"
+#include "support/KeyboardWalk.h"
+#include "support/RenderOutput.h"
 #include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -298,6 +303,230 @@ TEST_F(SettingsViewTest, ExportsEveryTaskDeletedOnesIncludedAndReplacesTheClipbo
     settings.exportCSV();
     EXPECT_EQ(rig.clipboard, QStringLiteral("id,title,detail,status,priority,due_at,created_at,updated_at"));
     EXPECT_EQ(settings.exportMessage(), QStringLiteral("已复制 0 个任务的 CSV。"));
+}
+
+// The names of the window's Tab stops in order.
+QStringList stopNames(QWidget* window)
+{
+    QStringList names;
+    for (const test::TabStop& stop : test::tabStops(window)) {
+        names << stop.name;
+    }
+    return names;
+}
+
+QString suffix(AppLanguage language)
+{
+    return language == AppLanguage::Chinese ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+// Writes the window with the focus ring where the keyboard left it, for the screenshot review.
+void writeFocusRender(QWidget& window, const char* kind, AppLanguage language)
+{
+    test::writeRenderIfRequested(
+        test::renderWidget(window),
+        QStringLiteral("settings-focus-%1-%2").arg(QLatin1String(kind), suffix(language)));
+}
+
+// Every control of every pane has a name in the interface language and a place in the
+// keyboard's reach; the buttons that repeat a label say what they act on, with a literal "&".
+TEST_F(SettingsViewTest, EveryPaneIsNamedAndReachableInBothLanguages)
+{
+    rig.agents.installed[AgentProvider::Codex] = true;
+    rig.agents.healths[AgentProvider::Codex] = AgentIntegrationOperations::Health::Connected;
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        rig.settingsStore.updateLanguage(language);
+        const AppCopy copy{language};
+        for (const SettingsPane pane : kAllSettingsPanes) {
+            open(pane);
+            QApplication::setActiveWindow(view.get());
+            const QString where = suffix(language) + QLatin1Char(' ') + settingsPaneTitle(pane, copy);
+            EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(view.get())).toStdString(), "")
+                << where.toStdString();
+        }
+
+        open(SettingsPane::General);
+        QApplication::setActiveWindow(view.get());
+        // The sidebar is a tab list whose selected tab is the pane shown.
+        const QList<test::AccessibleFound> tabs = test::findAccessible(view.get(), QAccessible::PageTab);
+        ASSERT_EQ(tabs.size(), static_cast<qsizetype>(kAllSettingsPanes.size()));
+        EXPECT_EQ(tabs.first().iface->text(QAccessible::Name),
+                  settingsPaneTitle(SettingsPane::General, copy));
+        EXPECT_TRUE(tabs.first().iface->state().selected);
+        EXPECT_FALSE(tabs.last().iface->state().selected);
+
+        // A switch is a check box named after its row; a menu is named after what it sets and
+        // reads its choice as the value.
+        QAccessibleInterface* island = QAccessible::queryAccessibleInterface(view->statusIslandSwitch());
+        EXPECT_EQ(island->role(), QAccessible::CheckBox);
+        EXPECT_EQ(island->text(QAccessible::Name),
+                  copy.pick("Show status island on launch", "启动时自动显示状态岛"));
+        EXPECT_TRUE(island->state().checked);
+        QAccessibleInterface* islandPosition =
+            QAccessible::queryAccessibleInterface(view->statusIslandMenu()->popup());
+        EXPECT_EQ(islandPosition->role(), QAccessible::ComboBox);
+        EXPECT_EQ(islandPosition->text(QAccessible::Value), view->statusIslandMenu()->popup()->currentText());
+        const auto labels = islandPosition->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name),
+                  copy.pick("Status island position", "状态岛位置"));
+        // The language is a named group of two radio buttons, the current language checked.
+        const QList<test::AccessibleFound> languages =
+            test::findAccessible(view.get(), QAccessible::RadioButton, QStringLiteral("English"));
+        ASSERT_EQ(languages.size(), 1);
+        EXPECT_EQ(languages.first().iface->state().checked, language == AppLanguage::English);
+        EXPECT_EQ(languages.first().iface->parent()->text(QAccessible::Name),
+                  copy.pick("App language", "应用语言"));
+
+        // The theme chips are shown, not changed.
+        view->setSelectedSection(SettingsPane::Flight);
+        const QList<test::AccessibleFound> chips = test::findAccessible(
+            view.get(), QAccessible::RadioButton, copy.pick("Blue pixel plane", "蓝色像素机"));
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_TRUE(chips.first().iface->state().checked);
+        EXPECT_TRUE(chips.first().iface->state().readOnly);
+        const QList<test::AccessibleFound> rocket =
+            test::findAccessible(view.get(), QAccessible::RadioButton, copy.pick("Rocket", "火箭"));
+        ASSERT_EQ(rocket.size(), 1);
+        EXPECT_TRUE(rocket.first().iface->state().disabled);
+
+        view->setSelectedSection(SettingsPane::Export);
+        for (const char* row : {"CSV Export", "Markdown Export"}) {
+            const QString name =
+                copy.pick("Copy ", "复制 ") +
+                (language == AppLanguage::Chinese
+                     ? QString::fromUtf8(row).replace(QStringLiteral(" Export"), QStringLiteral(" 导出"))
+                     : QString::fromUtf8(row));
+            EXPECT_EQ(test::findAccessible(view.get(), QAccessible::Button, name).size(), 1)
+                << name.toStdString();
+        }
+
+        view->setSelectedSection(SettingsPane::Agents);
+        for (const char* provider : {"Claude Code", "Cursor"}) {
+            const QString name =
+                copy.pick("Authorize & Install ", "授权并安装 ") + QString::fromUtf8(provider);
+            EXPECT_EQ(test::findAccessible(view.get(), QAccessible::Button, name).size(), 1)
+                << name.toStdString();
+        }
+        EXPECT_EQ(
+            test::findAccessible(view.get(), QAccessible::Button, copy.pick("Uninstall Codex", "卸载 Codex"))
+                .size(),
+            1);
+    }
+}
+
+// Tab reaches the selected pane in the sidebar and every control of the pane; the arrows move
+// between the panes, Space picks one, and Space or Return work each control.
+TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        rig.settingsStore.updateLanguage(language);
+        const AppCopy copy{language};
+        open(SettingsPane::General);
+        QApplication::setActiveWindow(view.get());
+        const QStringList general = stopNames(view.get());
+        for (const QString& expected :
+             {settingsPaneTitle(SettingsPane::General, copy),
+              copy.pick("Show status island on launch", "启动时自动显示状态岛"),
+              view->statusIslandMenu()->popup()->currentText(), copy.pick("App language", "应用语言"),
+              copy.pick("Show Guide", "查看引导")}) {
+            EXPECT_TRUE(general.contains(expected)) << expected.toStdString() << " in\n"
+                                                    << general.join(QLatin1Char('\n')).toStdString();
+        }
+        // Only the selected pane's button is a Tab stop.
+        EXPECT_FALSE(general.contains(settingsPaneTitle(SettingsPane::Privacy, copy)));
+
+        // The sidebar: Down moves, Space opens the pane.
+        SettingsPaneButton* generalButton = view->sidebar()->button(SettingsPane::General);
+        ASSERT_TRUE(test::tabTo(view.get(), settingsPaneTitle(SettingsPane::General, copy)));
+        EXPECT_TRUE(ui::showsFocusRing(generalButton));
+        writeFocusRender(*view, "sidebar", language);
+        QTest::keyClick(generalButton, Qt::Key_Down);
+        EXPECT_TRUE(view->sidebar()->button(SettingsPane::Privacy)->hasFocus());
+        EXPECT_EQ(view->selectedSection(), SettingsPane::General);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(view->selectedSection(), SettingsPane::Privacy);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        // Return presses the button the way a click does, a moment later.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(view->selectedSection() == SettingsPane::General, 5000);
+
+        // A switch with Space.
+        rig.calls.clear();
+        ASSERT_TRUE(
+            test::tabTo(view.get(), copy.pick("Show status island on launch", "启动时自动显示状态岛")));
+        EXPECT_TRUE(ui::showsFocusRing(view->statusIslandSwitch()));
+        writeFocusRender(*view, "switch", language);
+        const bool wasOn = view->statusIslandSwitch()->isOn();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(rig.calls.value(0),
+                  wasOn ? QStringLiteral("island hidden") : QStringLiteral("island centered"));
+
+        // A menu takes the focus on its pop-up and shows the ring there.
+        ASSERT_TRUE(test::tabTo(view.get(), view->statusIslandMenu()->popup()->currentText()));
+        EXPECT_EQ(QApplication::focusWidget(), view->statusIslandMenu()->popup());
+        EXPECT_TRUE(ui::showsFocusRing(view->statusIslandMenu()->popup()));
+        writeFocusRender(*view, "menu", language);
+
+        // The language: an arrow alone changes nothing, Space picks the segment reached.
+        rig.calls.clear();
+        ASSERT_TRUE(test::tabTo(view.get(), copy.pick("App language", "应用语言")));
+        EXPECT_EQ(QApplication::focusWidget(), view->languagePicker());
+        QTest::keyClick(view->languagePicker(),
+                        language == AppLanguage::English ? Qt::Key_Right : Qt::Key_Left);
+        EXPECT_TRUE(rig.calls.isEmpty());
+        writeFocusRender(*view, "segment", language);
+        QTest::keyClick(view->languagePicker(), Qt::Key_Space);
+        const AppLanguage other =
+            language == AppLanguage::English ? AppLanguage::Chinese : AppLanguage::English;
+        EXPECT_EQ(rig.calls.value(0), QStringLiteral("language ") + toRaw(other));
+        EXPECT_EQ(rig.settingsStore.settings().language, other);
+        rig.settingsStore.updateLanguage(language);
+
+        // Every pane's controls are reached once it is open.
+        const struct {
+            SettingsPane pane;
+            QStringList expected;
+        } panes[] = {
+            {SettingsPane::Privacy, {copy.pick("Clear all local tasks...", "清除所有本地任务...")}},
+            {SettingsPane::Flight,
+             {copy.pick("Enable flight reminders", "启用飞行提醒"), copy.pick("Reminder sound", "提醒声音"),
+              copy.pick("Remind again at due time", "截止时再次提醒"),
+              view->leadTimeMenu()->popup()->currentText(), view->frequencyMenu()->popup()->currentText(),
+              copy.pick("Silence during full screen / casting", "全屏/投屏时静音")}},
+            {SettingsPane::Agents,
+             {copy.pick("Authorize & Install Claude Code", "授权并安装 Claude Code"),
+              copy.pick("Authorize & Install Cursor", "授权并安装 Cursor")}},
+            {SettingsPane::Export,
+             {copy.pick("Copy CSV Export", "复制 CSV 导出"),
+              copy.pick("Copy Markdown Export", "复制 Markdown 导出")}},
+        };
+        for (const auto& entry : panes) {
+            view->setSelectedSection(entry.pane);
+            const QStringList names = stopNames(view.get());
+            for (const QString& expected : entry.expected) {
+                EXPECT_TRUE(names.contains(expected)) << expected.toStdString() << " in\n"
+                                                      << names.join(QLatin1Char('\n')).toStdString();
+            }
+            // The chips are no Tab stops.
+            EXPECT_FALSE(names.contains(copy.pick("Rocket", "火箭")));
+        }
+
+        // A flight switch with Return, and the export's copy button.
+        rig.calls.clear();
+        view->setSelectedSection(SettingsPane::Flight);
+        ASSERT_TRUE(test::tabTo(view.get(), copy.pick("Reminder sound", "提醒声音")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.calls.contains(QStringLiteral("sound 0")), 5000);
+        view->setSelectedSection(SettingsPane::Export);
+        ASSERT_TRUE(test::tabTo(view.get(), copy.pick("Copy CSV Export", "复制 CSV 导出")));
+        writeFocusRender(*view, "button", language);
+        const QString before = rig.clipboard;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.clipboard != before, 5000);
+    }
 }
 
 } // namespace

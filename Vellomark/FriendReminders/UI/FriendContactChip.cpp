@@ -1,6 +1,7 @@
 #include "FriendReminders/UI/FriendContactChip.h"
 
 #include "Core/OutsideText.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
@@ -30,6 +31,9 @@ FriendContactChip::FriendContactChip(const FriendConnection& contact, std::funct
     auto* remove = new ui::SymbolButton(QStringLiteral("xmark"), 10, ui::FontWeight::bold,
                                         RootTheme::primaryText(), QSize(14, 14), this);
     remove_ = remove;
+    ui::setAccessibleText(remove, [name = contact.displayName](const AppCopy& copy) {
+        return ui::actionOn(copy.pick("Remove", "移除"), name);
+    });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     connect(remove, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] {
         if (onRemove) {

@@ -9,6 +9,7 @@
 #include "FriendReminders/UI/FriendModalIconActionButton.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "FriendReminders/UI/FriendStatusBadge.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
@@ -171,6 +172,10 @@ QWidget* FriendContactRow::buildActions(Variant variant, bool isSelected, QWidge
     const auto addMini = [&](const char* english, const char* chinese, const QColor& color,
                              const std::function<void()>& action) {
         auto* button = friendMiniButton(english, chinese, color, action, box);
+        // Every request row repeats these: the name says whose request it acts on.
+        ui::setAccessibleText(button, [english, chinese, name = contact_.displayName](const AppCopy& names) {
+            return ui::actionOn(names.pick(english, chinese), name);
+        });
         row->addWidget(button, 0, Qt::AlignVCenter);
         buttons_ << button;
     };
@@ -194,6 +199,7 @@ QWidget* FriendContactRow::buildActions(Variant variant, bool isSelected, QWidge
                     icons[i].systemImage, icons[i].title, friendToneColor(icons[i].tone),
                     [action] { call(action); }, box);
             }
+            button->setAccessibleName(ui::actionOn(icons[i].title, contact_.displayName));
             row->addWidget(button, 0, Qt::AlignVCenter);
             buttons_ << button;
         }

@@ -3,6 +3,7 @@
 #include "Core/TextMetrics.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
@@ -100,6 +101,7 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     auto* nicknameRow = new QHBoxLayout;
     nicknameRow->setSpacing(8);
     nickname_ = new QLineEdit(this);
+    ui::setAccessibleText(nickname_, [](const AppCopy& copy) { return copy.pick("Nickname", "昵称"); });
     nickname_->setFixedHeight(30);
     nickname_->setFont(ui::systemFont(13));
     nicknameRow->addWidget(nickname_, 1);

@@ -1,6 +1,7 @@
 #include "FriendReminders/UI/FriendLimitStepper.h"
 
 #include "FriendReminders/UI/FriendLimitStepperRules.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
@@ -24,6 +25,8 @@ FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, 
                                        RootTheme::secondaryText(), QSize(26, 26), this);
     auto* plus = new ui::SymbolButton(QStringLiteral("plus"), 11, ui::FontWeight::bold,
                                       RootTheme::secondaryText(), QSize(26, 26), this);
+    ui::setAccessibleText(minus, [](const AppCopy& copy) { return copy.pick("Decrease", "减少"); });
+    ui::setAccessibleText(plus, [](const AppCopy& copy) { return copy.pick("Increase", "增加"); });
     minus_ = minus;
     plus_ = plus;
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold, ui::FontDesign::rounded),

@@ -4,6 +4,7 @@
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
@@ -192,6 +193,7 @@ FriendListChip::FriendListChip(Size size, QWidget* parent) : QAbstractButton(par
 {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(size == Size::modal ? 32 : 30);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(8));
 }
 
 void FriendListChip::setChip(const QString& title, bool isCurrent)
@@ -234,6 +236,7 @@ FriendViewAllLink::FriendViewAllLink(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(22);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(6));
 }
 
 void FriendViewAllLink::setTexts(const QString& title, const QString& detail)

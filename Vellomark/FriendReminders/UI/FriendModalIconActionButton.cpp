@@ -1,6 +1,7 @@
 #include "FriendReminders/UI/FriendModalIconActionButton.h"
 
 #include "UI/Colors.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -17,6 +18,8 @@ FriendModalIconActionButton::FriendModalIconActionButton(const QString& systemIm
     setFixedSize(30, 30);
     setCursor(Qt::PointingHandCursor);
     ui::setPlainToolTip(this, title);
+    setAccessibleName(title);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(7));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {
             action();

@@ -1,7 +1,9 @@
 #include "FriendReminders/UI/FriendQuietPresetButton.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 
@@ -18,6 +20,8 @@ FriendQuietPresetButton::FriendQuietPresetButton(ui::TextProvider title, std::fu
     setFixedHeight(38);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(8));
+    ui::setAccessibleText(this, title_);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {
             action();

@@ -1,8 +1,10 @@
 #include "FriendReminders/UI/FriendReminderButton.h"
 
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -108,8 +110,9 @@ FriendReminderButton::FriendReminderButton(FriendReminderButtonStyle style, ui::
     : QAbstractButton(parent), style_(std::move(style)), text_(std::move(text))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(style_.cornerRadius()));
+    ui::setAccessibleText(this, [this](const AppCopy& copy) { return text_ ? text_(copy) : QString(); });
     connect(&ui::LanguageSource::shared(), &ui::LanguageSource::languageChanged, this, [this] {
         updateGeometry();
         update();
@@ -119,6 +122,7 @@ FriendReminderButton::FriendReminderButton(FriendReminderButtonStyle style, ui::
 void FriendReminderButton::setStyle(FriendReminderButtonStyle style)
 {
     style_ = std::move(style);
+    ui::registerFocusRing(this, ui::RingShape::roundedRect(style_.cornerRadius()));
     updateGeometry();
     update();
 }
@@ -126,6 +130,7 @@ void FriendReminderButton::setStyle(FriendReminderButtonStyle style)
 void FriendReminderButton::setTextProvider(ui::TextProvider text)
 {
     text_ = std::move(text);
+    setAccessibleName(currentText());
     updateGeometry();
     update();
 }

@@ -9,6 +9,7 @@
 #include "FriendReminders/UI/FriendReminderDateMath.h"
 #include "FriendReminders/UI/FriendReminderQuickTimeButton.h"
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
@@ -103,6 +104,8 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     messageRow->setContentsMargins(12, 0, 12, 0);
     messageRow->setSpacing(8);
     message_ = new QLineEdit(messageBox);
+    ui::setAccessibleText(message_,
+                          [](const AppCopy& copy) { return copy.pick("Reminder message", "提醒内容"); });
     message_->setFrame(false);
     message_->setFont(ui::systemFont(16, ui::FontWeight::semibold));
     message_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
@@ -131,8 +134,10 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
         return box;
     };
     date_ = new QDateEdit;
+    ui::setAccessibleText(date_, [](const AppCopy& copy) { return copy.pick("Date", "日期"); });
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     time_ = new QTimeEdit;
+    ui::setAccessibleText(time_, [](const AppCopy& copy) { return copy.pick("Time", "时间"); });
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     dateRow->addWidget(pickerBox(date_), 1);
     dateRow->addWidget(pickerBox(time_), 1);

@@ -1,6 +1,8 @@
 #include "FriendReminders/UI/FriendReminderHelpButton.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
@@ -13,7 +15,9 @@ namespace vellomark {
 FriendReminderHelpButton::FriendReminderHelpButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFixedSize(36, 36);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it so a screen reader can read the help as its description.
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(8));
+    ui::setAccessibleText(this, [](const AppCopy& copy) { return copy.pick("Help", "帮助"); });
 }
 
 void FriendReminderHelpButton::setHelp(const QString& helpText, bool isWarning)
@@ -21,6 +25,7 @@ void FriendReminderHelpButton::setHelp(const QString& helpText, bool isWarning)
     helpText_ = helpText;
     warning_ = isWarning;
     ui::setPlainToolTip(this, helpText);
+    setAccessibleDescription(helpText);
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
+#include "UI/SegmentKeyboard.h"
 #include "UI/Shapes.h"
 #include "UI/WheelScrollsPage.h"
 
@@ -19,9 +20,16 @@ FriendReminderRecordFilterPicker::FriendReminderRecordFilterPicker(
     setFixedSize(276, 24);
     setCursor(Qt::PointingHandCursor);
     ui::wheelScrollsPage(this);
-    ui::applyLanguage(this, [this](const AppCopy& copy) {
-        setAccessibleName(copy.pick("Reminder direction filter", "提醒方向筛选"));
-    });
+    ui::SegmentKeyboard::Segments segments;
+    segments.count = [this] { return static_cast<int>(titles_.size()); };
+    segments.rect = [this](int index) { return segmentFrame(index).toAlignedRect(); };
+    segments.name = [this](int index) { return titles_.value(index); };
+    segments.selected = [this] { return static_cast<int>(filter_); };
+    segments.pick = [this](int index) { pick(index); };
+    keyboard_ = new ui::SegmentKeyboard(
+        this, std::move(segments),
+        [](const AppCopy& copy) { return copy.pick("Reminder direction filter", "提醒方向筛选"); },
+        ui::RingShape::roundedRect(5));
 }
 
 void FriendReminderRecordFilterPicker::setInputs(FriendReminderRecordFilter filter,
@@ -34,7 +42,7 @@ void FriendReminderRecordFilterPicker::setInputs(FriendReminderRecordFilter filt
         titles_ << friendReminderRecordFilterTitle(option, copy,
                                                    friendReminderRecordFilterCount(option, records));
     }
-    setAccessibleName(copy.pick("Reminder direction filter", "提醒方向筛选"));
+    keyboard_->selectionChanged();
     update();
 }
 
@@ -64,16 +72,25 @@ void FriendReminderRecordFilterPicker::paintEvent(QPaintEvent*)
         painter.setPen(selected ? RootTheme::primaryText() : RootTheme::secondaryText());
         painter.drawText(frame, Qt::AlignCenter, titles_[i]);
     }
+    keyboard_->paintRing(painter);
+}
+
+void FriendReminderRecordFilterPicker::pick(int index)
+{
+    if (index < 0 || index >= titles_.size()) {
+        return;
+    }
+    const auto option = kAllFriendReminderRecordFilters[static_cast<std::size_t>(index)];
+    if (option != filter_ && onSelect_) {
+        onSelect_(option);
+    }
 }
 
 void FriendReminderRecordFilterPicker::mouseReleaseEvent(QMouseEvent* event)
 {
     for (int i = 0; i < titles_.size(); ++i) {
-        const auto option = kAllFriendReminderRecordFilters[static_cast<std::size_t>(i)];
-        if (segmentFrame(i).contains(event->position()) && option != filter_) {
-            if (onSelect_) {
-                onSelect_(option);
-            }
+        if (segmentFrame(i).contains(event->position())) {
+            pick(i);
             return;
         }
     }

@@ -8,9 +8,13 @@
 
 namespace vellomark {
 
+namespace ui {
+class SegmentKeyboard;
+}
+
 // The small segmented picker of the record direction: All, Received, Sent, each with the
-// number of records it keeps. A click on another segment calls `onSelect`; setInputs() only
-// shows values.
+// number of records it keeps. A click on another segment, or Space or Return on the segment
+// the arrow keys moved to, calls `onSelect`; setInputs() only shows values.
 class FriendReminderRecordFilterPicker : public QWidget {
     Q_OBJECT
 
@@ -30,10 +34,12 @@ protected:
 
 private:
     QRectF segmentFrame(int index) const;
+    void pick(int index);
 
     std::function<void(FriendReminderRecordFilter)> onSelect_;
     FriendReminderRecordFilter filter_ = FriendReminderRecordFilter::all;
     QStringList titles_;
+    ui::SegmentKeyboard* keyboard_ = nullptr;
 };
 
 } // namespace vellomark

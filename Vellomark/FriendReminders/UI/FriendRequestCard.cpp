@@ -10,6 +10,7 @@
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
 #include "FriendReminders/UI/FriendRemindersPageRules.h"
 #include "FriendReminders/UI/FriendRequestRow.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
@@ -90,6 +91,7 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     auto* fieldLayout = new QHBoxLayout(fieldBox);
     fieldLayout->setContentsMargins(12, 0, 12, 0);
     field_ = new QLineEdit(fieldBox);
+    ui::setAccessibleText(field_, [](const AppCopy& copy) { return copy.pick("Invite code", "邀请码"); });
     field_->setFrame(false);
     field_->setFont(ui::systemFont(14, ui::FontWeight::semibold));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")

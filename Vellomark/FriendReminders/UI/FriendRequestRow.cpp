@@ -3,6 +3,7 @@
 #include "Core/OutsideText.h"
 #include "FriendReminders/UI/FriendAvatar.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
@@ -42,6 +43,13 @@ FriendRequestRow::FriendRequestRow(const FriendConnection& request, std::functio
     reject_ = new FriendReminderButton(
         FriendReminderButtonStyle::mini(RootTheme::secondaryText()),
         [](const AppCopy& copy) { return copy.pick("Reject", "拒绝"); }, this);
+    // Every request repeats these: the name says whose request it acts on.
+    ui::setAccessibleText(accept_, [name = request.displayName](const AppCopy& copy) {
+        return ui::actionOn(copy.pick("Accept", "接受"), name);
+    });
+    ui::setAccessibleText(reject_, [name = request.displayName](const AppCopy& copy) {
+        return ui::actionOn(copy.pick("Reject", "拒绝"), name);
+    });
     row->addWidget(accept_, 0, Qt::AlignVCenter);
     row->addWidget(reject_, 0, Qt::AlignVCenter);
     connect(accept_, &QAbstractButton::clicked, this, [onAccept = std::move(onAccept)] {

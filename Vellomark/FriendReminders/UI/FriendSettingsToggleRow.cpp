@@ -1,7 +1,9 @@
 #include "FriendReminders/UI/FriendSettingsToggleRow.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
@@ -26,6 +28,12 @@ public:
         setCheckable(false);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(38, 22);
+        ui::makeKeyboardButton(this, ui::RingShape::capsule());
+        // A check box to a screen reader, checked while on; the row names it.
+        ui::AccessibleTraits traits;
+        traits.role = QAccessible::CheckBox;
+        traits.checked = [this] { return on; };
+        ui::setAccessibleTraits(this, std::move(traits));
     }
     bool on = false;
 
@@ -58,16 +66,17 @@ FriendSettingsToggleRow::FriendSettingsToggleRow(ui::TextProvider title, ui::Tex
     column->setSpacing(3);
     auto* titleLabel =
         new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold), RootTheme::primaryText(), 1, this);
-    titleLabel->setText(std::move(title));
+    titleLabel->setText(title);
     subtitle_ = new ui::TextLabel(ui::systemFont(kSubtitleSize, ui::FontWeight::semibold),
                                   RootTheme::secondaryText(), 1, this);
-    subtitle_->setText(std::move(subtitle));
+    subtitle_->setText(subtitle);
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(titleLabel);
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
     auto* toggle = new FriendSwitch(this);
     switch_ = toggle;
+    ui::setAccessibleText(toggle, std::move(title), std::move(subtitle));
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     connect(toggle, &QAbstractButton::clicked, this, [toggle, onChange = std::move(onChange)] {
         if (onChange) {
