@@ -33,6 +33,9 @@ protected:
         app = std::make_unique<VellomarkApp>(fakes.make());
         app->environment().settingsStore().updateOnboardingCompleted(true);
         app->start();
+        // The status island opens its window after the main window's first frame; once it is
+        // up, it cannot take the activation from the main window in the middle of a test.
+        ASSERT_TRUE(test::waitUntil([this] { return app->statusIslandController().services().has_value(); }));
         window().show();
         QApplication::setActiveWindow(&window());
         ASSERT_TRUE(test::waitUntil([this] { return QApplication::activeWindow() == &window(); }));
