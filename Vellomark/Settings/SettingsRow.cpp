@@ -7,11 +7,24 @@
 #include "UI/TextLabel.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellomark {
+
+namespace {
+
+constexpr int kMinimumHeight = 76;
+constexpr int kVerticalPadding = 18;
+constexpr int kTextSpacing = 5;
+// Between the texts and the control beside them.
+constexpr int kAccessoryGap = 16 + 22;
+// Between the texts and the control under them.
+constexpr int kStackedGap = 12;
+
+} // namespace
 
 SettingsRow::SettingsRow(ui::TextProvider title, ui::TextProvider subtitle, QWidget* accessory,
                          QWidget* parent)
@@ -37,21 +50,97 @@ SettingsRow::SettingsRow(ui::TextProvider title, ui::TextProvider subtitle, QWid
     if (qobject_cast<SettingsSwitch*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr) {
         ui::setAccessibleText(control, std::move(title), std::move(subtitle));
     }
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(5);
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 18, 0, 18);
-    layout->setSpacing(0);
-    layout->addLayout(texts, 1);
-    layout->addSpacing(16 + 22);
-    if (accessory_) {
-        accessory_->setSizePolicy(QSizePolicy::Fixed, accessory_->sizePolicy().verticalPolicy());
-        layout->addWidget(accessory_, 0, Qt::AlignVCenter);
+    title_->setParent(this);
+    subtitle_->setParent(this);
+    if (accessory_ != nullptr) {
+        accessory_->setParent(this);
     }
-    setMinimumHeight(76);
+    setMinimumHeight(kMinimumHeight);
+}
+
+SettingsRow::Arrangement SettingsRow::arrangementFor(int width) const
+{
+    const bool hasAccessory = accessory_ != nullptr && !accessory_->isHidden();
+    const QSize control = hasAccessory ? accessory_->sizeHint()
+                                             .expandedTo(accessory_->minimumSize())
+                                             .boundedTo(accessory_->maximumSize())
+                                       : QSize(0, 0);
+    const auto textsHeight = [this](int textWidth) {
+        return title_->heightForWidth(textWidth) + kTextSpacing + subtitle_->heightForWidth(textWidth);
+    };
+    const auto textsFit = [this](int textWidth) {
+        return textWidth > 0 && !title_->isTruncated(textWidth) && !subtitle_->isTruncated(textWidth);
+    };
+    Arrangement result;
+    const int besideWidth = width - (hasAccessory ? kAccessoryGap + control.width() : 0);
+    result.stacked = hasAccessory && !textsFit(besideWidth);
+    if (!result.stacked) {
+        const int textWidth = std::max(0, besideWidth);
+        const int texts = textsHeight(textWidth);
+        result.height = std::max(kMinimumHeight, 2 * kVerticalPadding + std::max(texts, control.height()));
+        const int textsTop = (result.height - texts) / 2;
+        const int titleHeight = title_->heightForWidth(textWidth);
+        result.title = QRect(0, textsTop, textWidth, titleHeight);
+        result.subtitle =
+            QRect(0, textsTop + titleHeight + kTextSpacing, textWidth, subtitle_->heightForWidth(textWidth));
+        result.accessory = QRect(width - control.width(), (result.height - control.height()) / 2,
+                                 control.width(), control.height());
+        return result;
+    }
+    // The control under the texts, which take the whole width.
+    const int titleHeight = title_->heightForWidth(width);
+    result.title = QRect(0, kVerticalPadding, width, titleHeight);
+    result.subtitle =
+        QRect(0, result.title.bottom() + 1 + kTextSpacing, width, subtitle_->heightForWidth(width));
+    result.accessory = QRect(0, result.subtitle.bottom() + 1 + kStackedGap, std::min(control.width(), width),
+                             control.height());
+    result.height = std::max(kMinimumHeight, result.accessory.bottom() + 1 + kVerticalPadding);
+    return result;
+}
+
+QSize SettingsRow::sizeHint() const
+{
+    const bool hasAccessory = accessory_ != nullptr && !accessory_->isHidden();
+    const int texts = std::max(title_->sizeHint().width(), subtitle_->sizeHint().width());
+    const int width = texts + (hasAccessory ? kAccessoryGap + accessory_->sizeHint().width() : 0);
+    return {width, heightForWidth(width)};
+}
+
+QSize SettingsRow::minimumSizeHint() const
+{
+    const bool hasAccessory = accessory_ != nullptr && !accessory_->isHidden();
+    return {hasAccessory ? accessory_->minimumSizeHint().width() : 0, kMinimumHeight};
+}
+
+int SettingsRow::heightForWidth(int width) const
+{
+    return arrangementFor(width).height;
+}
+
+bool SettingsRow::event(QEvent* event)
+{
+    // The labels and the control ask for a new layout when their texts or sizes change.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void SettingsRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SettingsRow::place()
+{
+    const Arrangement arrangement = arrangementFor(width());
+    title_->setGeometry(arrangement.title);
+    subtitle_->setGeometry(arrangement.subtitle);
+    if (accessory_ != nullptr) {
+        accessory_->setGeometry(arrangement.accessory);
+    }
 }
 
 } // namespace vellomark
