@@ -7,6 +7,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/ScrollBars.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TabularDigits.h"
@@ -18,14 +19,22 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace vellomark {
 
 namespace {
 
 constexpr int kListPaneWidth = 570;
+// In a sheet too narrow for both panes at their widths, the list narrows down to this while
+// the inspector keeps its narrowest width.
+constexpr int kListPaneNarrowest = 440;
+constexpr int kInspectorNarrowest = 330;
 constexpr int kPaneSpacing = 20;
 constexpr int kFooterSpacing = 12;
 constexpr int kGhostWidth = 164;
@@ -75,6 +84,152 @@ protected:
         ui::paintRoundedCard(painter, QRectF(rect()), 18, VellomarkTheme::rowBackground(),
                              VellomarkTheme::rowStroke());
     }
+};
+
+// The footer's buttons in two groups: the feedback buttons at the leading edge and the
+// decision (cancel, the count, add) at the trailing edge. They share a line when it holds
+// both; in a narrower sheet the decision goes to a second line.
+class FooterRow : public QWidget {
+public:
+    FooterRow() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
+
+    void setGroups(QList<QWidget*> leading, QList<QWidget*> trailing)
+    {
+        leading_ = std::move(leading);
+        trailing_ = std::move(trailing);
+        for (QWidget* widget : leading_ + trailing_) {
+            widget->setParent(this);
+        }
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = groupWidth(leading_) + kFooterSpacing + groupWidth(trailing_);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int width = std::max(groupWidth(leading_), groupWidth(trailing_));
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int leading = groupHeight(leading_);
+        const int trailing = groupHeight(trailing_);
+        return oneLine(width) ? std::max(leading, trailing) : leading + kFooterSpacing + trailing;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A button's or the count's text changed.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    static QSize itemSize(const QWidget* widget)
+    {
+        return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+    }
+    static int groupWidth(const QList<QWidget*>& group)
+    {
+        int width = 0;
+        int shown = 0;
+        for (const QWidget* widget : group) {
+            if (!widget->isHidden()) {
+                width += itemSize(widget).width();
+                ++shown;
+            }
+        }
+        return width + std::max(0, shown - 1) * kFooterSpacing;
+    }
+    static int groupHeight(const QList<QWidget*>& group)
+    {
+        int height = 0;
+        for (const QWidget* widget : group) {
+            if (!widget->isHidden()) {
+                height = std::max(height, itemSize(widget).height());
+            }
+        }
+        return height;
+    }
+    bool oneLine(int width) const
+    {
+        return groupWidth(leading_) + kFooterSpacing + groupWidth(trailing_) <= width;
+    }
+    // Places a group on the line from `top`, `lineHeight` high, from x = `left`.
+    static void placeGroup(const QList<QWidget*>& group, int left, int top, int lineHeight)
+    {
+        int x = left;
+        for (QWidget* widget : group) {
+            if (widget->isHidden()) {
+                continue;
+            }
+            const QSize size = itemSize(widget);
+            widget->setGeometry(x, top + (lineHeight - size.height()) / 2, size.width(), size.height());
+            x += size.width() + kFooterSpacing;
+        }
+    }
+    void place()
+    {
+        const int leadingHeight = groupHeight(leading_);
+        const int trailingHeight = groupHeight(trailing_);
+        const int trailingLeft = width() - groupWidth(trailing_);
+        if (oneLine(width())) {
+            const int line = std::max(leadingHeight, trailingHeight);
+            placeGroup(leading_, 0, 0, line);
+            placeGroup(trailing_, trailingLeft, 0, line);
+        } else {
+            placeGroup(leading_, 0, 0, leadingHeight);
+            placeGroup(trailing_, trailingLeft, leadingHeight + kFooterSpacing, trailingHeight);
+        }
+    }
+
+    QList<QWidget*> leading_;
+    QList<QWidget*> trailing_;
+};
+
+// The body's scroll view: it tells the width it shows before it lays out the body.
+class BodyScroller : public QScrollArea {
+public:
+    explicit BodyScroller(std::function<void(int)> widthChanged) : widthChanged_(std::move(widthChanged)) {}
+
+    void setBody(QWidget* body)
+    {
+        setWidget(body);
+        body->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The body's minimum changed (a field grew): the body is sized again, and scrolls when
+        // the view is lower than that.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            QEvent request(QEvent::LayoutRequest);
+            QScrollArea::event(&request);
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        widthChanged_(viewport()->width());
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    std::function<void(int)> widthChanged_;
 };
 
 } // namespace
@@ -167,7 +322,27 @@ QWidget* TaskConfirmationView::buildBody()
     column->addWidget(buildEmptyState());
     column->addStretch(1);
     pages_->addWidget(emptyPage_);
-    return pages_;
+
+    // In a sheet lower than the body, the body scrolls (never sideways).
+    auto* scroller = new BodyScroller([this](int width) {
+        // The list keeps its width while the inspector has room beside it; in a narrow sheet
+        // the list gives way first.
+        listPane_->setFixedWidth(
+            std::clamp(width - kPaneSpacing - kInspectorNarrowest, kListPaneNarrowest, kListPaneWidth));
+    });
+    scroller->setObjectName(QStringLiteral("confirmationBodyScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setWidgetResizable(true);
+    scroller->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    scroller->setBody(pages_);
+    pages_->setAutoFillBackground(false);
+    ui::applyOverlayScrollBarStyle(scroller);
+    ui::makePageScroller(scroller);
+    return scroller;
 }
 
 QWidget* TaskConfirmationView::buildEmptyState()
@@ -213,10 +388,7 @@ QWidget* TaskConfirmationView::buildEmptyState()
 
 QWidget* TaskConfirmationView::buildFooter()
 {
-    auto* footer = new QWidget();
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kFooterSpacing);
+    auto* footer = new FooterRow();
     const VellomarkModalButtonStyle ghost = ConfirmationFooterGhostButtonStyle::style();
 
     notTask_ = makeConfirmationFooterButton(
@@ -237,13 +409,7 @@ QWidget* TaskConfirmationView::buildFooter()
         ConfirmationFooterPrimaryButtonStyle::style(), kPrimaryWidth,
         [this](const AppCopy& copy) { return addButtonText(copy); }, QStringLiteral("checkmark"), language_,
         footer);
-    row->addWidget(notTask_);
-    row->addWidget(recognitionError_);
-    row->addWidget(merge_);
-    row->addStretch(1);
-    row->addWidget(cancel_);
-    row->addWidget(selectedCount_);
-    row->addWidget(add_);
+    footer->setGroups({notTask_, recognitionError_, merge_}, {cancel_, selectedCount_, add_});
 
     connect(notTask_, &QAbstractButton::clicked, this, &TaskConfirmationView::dropFocusedDraft);
     connect(recognitionError_, &QAbstractButton::clicked, this, [this] {

@@ -1,18 +1,18 @@
 #include "UI/VellomarkModalShell.h"
 
-#include "UI/KeyboardButton.h"
-#include "UI/VellomarkModalHeaderGeometry.h"
-#include "UI/VellomarkModalTheme.h"
-#include "UI/VellomarkSourceExcerpt.h"
-#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/KeyboardButton.h"
 #include "UI/LanguageSource.h"
 #include "UI/ScrollBars.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalHeaderGeometry.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkSourceExcerpt.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -209,7 +209,8 @@ private:
 };
 
 // The content stack without scrolling: at the top of the area, as tall as it needs (or all the
-// area when a view in it wants to grow), and cut off at the area's bottom.
+// area when a view in it wants to grow, down to its minimum in a lower area), and cut off at
+// the area's bottom.
 class ClipArea : public QWidget {
 public:
     ClipArea(QWidget* stack, QWidget* parent) : QWidget(parent), stack_(stack)
@@ -244,7 +245,8 @@ private:
         const int natural = naturalHeight(width());
         const bool grows =
             stack_->layout() != nullptr && (stack_->layout()->expandingDirections() & Qt::Vertical);
-        stack_->setGeometry(0, 0, width(), grows ? std::max(natural, height()) : natural);
+        stack_->setGeometry(0, 0, width(),
+                            grows ? std::max(height(), stack_->minimumSizeHint().height()) : natural);
     }
     QWidget* stack_;
 };
@@ -495,7 +497,7 @@ VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::
     if (footer_ != nullptr) {
         footerLayout->addWidget(footer_);
     }
-    footerBand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    footerBand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     column->addWidget(header_);
     column->addWidget(dividers_[0]);
@@ -567,17 +569,15 @@ void VellomarkModalShell::apply()
     const int fV = points(l.footerVerticalPadding);
     footerBand_->layout()->setContentsMargins(kFooterHorizontalPadding, fV, kFooterHorizontalPadding, fV);
 
+    // The fields' width and height are the card's size wherever there is room for it. In a
+    // smaller host the card gives way: it narrows down to what its parts need, and it lowers
+    // with its content area taking less.
     const int inset = points(l.outerRenderInset);
-    const int frameWidth = points(fields_.width) + 2 * inset;
-    setFixedWidth(frameWidth);
-    if (fields_.height.has_value()) {
-        setFixedHeight(points(*fields_.height) + 2 * inset);
-    } else {
-        setMinimumHeight(0);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-    setSizePolicy(QSizePolicy::Fixed,
-                  fields_.height.has_value() ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setMinimumSize(0, 0);
+    setMaximumWidth(points(fields_.width) + 2 * inset);
+    setMaximumHeight(fields_.height.has_value() ? points(*fields_.height) + 2 * inset : QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Maximum,
+                  fields_.height.has_value() ? QSizePolicy::Maximum : QSizePolicy::Preferred);
     layerKey_.reset();
     updateGeometry();
     resizeEvent(nullptr);
@@ -587,7 +587,7 @@ void VellomarkModalShell::apply()
 QRect VellomarkModalShell::cardRect() const
 {
     const int inset = points(fields_.layout.outerRenderInset);
-    return QRect(inset, inset, points(fields_.width), std::max(0, height() - 2 * inset));
+    return QRect(inset, inset, std::max(0, width() - 2 * inset), std::max(0, height() - 2 * inset));
 }
 
 QWidget* VellomarkModalShell::header() const
@@ -651,8 +651,11 @@ QSize VellomarkModalShell::sizeHint() const
 
 QSize VellomarkModalShell::minimumSizeHint() const
 {
+    // As narrow as the content and the footer allow (the header's texts wrap or elide).
     const int inset = points(fields_.layout.outerRenderInset);
-    return {points(fields_.width) + 2 * inset, 2 * inset};
+    const int parts =
+        std::max(contentStack_->minimumSizeHint().width(), footerBand_->minimumSizeHint().width());
+    return {std::min(points(fields_.width), parts) + 2 * inset, 2 * inset};
 }
 
 bool VellomarkModalShell::event(QEvent* event)
