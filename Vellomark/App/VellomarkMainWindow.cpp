@@ -52,6 +52,20 @@ void VellomarkMainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+bool VellomarkMainWindow::event(QEvent* event)
+{
+    // What the content needs changes with the language (a Chinese menu bar is a few pixels
+    // taller than an English one): the window's minimum follows, so the content is never laid
+    // out below its own minimum.
+    if (event->type() == QEvent::LayoutRequest) {
+        const QSize needed = minimumSize().expandedTo(minimumSizeHint());
+        if (needed != minimumSize()) {
+            setMinimumSize(needed);
+        }
+    }
+    return QMainWindow::event(event);
+}
+
 bool VellomarkMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (!painted_ && watched == rootView_ && event->type() == QEvent::Paint) {
