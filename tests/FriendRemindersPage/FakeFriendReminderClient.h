@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Core/BackendFailure.h"
 #include "Core/BackendRequest.h"
+#include "Core/VellomarkError.h"
 #include "FriendPageTestSupport.h"
 #include "FriendReminders/Service/FriendReminderClient.h"
 
@@ -160,6 +162,10 @@ private:
         const QString key = QString::fromLatin1(name);
         calls.append(key);
         co_await Hold{this, held.contains(key)};
+        if (failures.value(key) == BackendFailureText::code(BackendFailure::NoSession)) {
+            // As the real client without a stored session: nothing is sent.
+            throw VellomarkError::permissionRequired(failures.value(key));
+        }
         if (failures.contains(key)) {
             throw BackendTransportError(BackendTransportError::Reason::Failed,
                                         QNetworkReply::UnknownNetworkError, failures.value(key));

@@ -510,6 +510,8 @@ protected:
         for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
             ui::LanguageSource::shared().setLanguage(language);
             drain();
+            // No label is lower than its lines (a Chinese line is taller than a Latin one).
+            EXPECT_EQ(shortTexts(page.get()), QStringList{}) << name.toStdString();
             const QImage image = renderWidget(*page);
             EXPECT_FALSE(image.isNull());
             writeRenderIfRequested(image, name + (language == AppLanguage::English ? "-en" : "-zh"));
@@ -546,6 +548,29 @@ TEST_F(FriendPageRenderTest, WithError)
     page->content()->permissionCard()->editQuietHoursButton()->click();
     page->content()->permissionCard()->quietHoursEditor()->saveButton()->click();
     render(QStringLiteral("friend-page-quiet-hours"));
+}
+
+// Without a stored session the page says how to store one. Its texts show whole and no label
+// is lower than its lines, in both languages, at the page's width in the smallest window.
+TEST_F(FriendPageRenderTest, WithoutASession)
+{
+    for (const char* call : {"fetchProfile", "fetchContacts", "fetchRequests"}) {
+        client->failures[QString::fromLatin1(call)] = QStringLiteral("backend_session_missing");
+    }
+    show();
+    awaitRefresh();
+    for (const int width : {960, 709}) {
+        page->resize(width, 1500);
+        for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+            ui::LanguageSource::shared().setLanguage(language);
+            drain();
+            const std::string where =
+                std::to_string(width) + (language == AppLanguage::English ? " en" : " zh");
+            EXPECT_EQ(cutTexts(page.get()), QStringList{}) << where;
+            EXPECT_EQ(shortTexts(page.get()), QStringList{}) << where;
+        }
+    }
+    render(QStringLiteral("friend-page-no-session"));
 }
 
 // Every control of the page is named in the interface language and within the keyboard's
