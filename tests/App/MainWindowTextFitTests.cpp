@@ -244,10 +244,10 @@ TEST_F(MainWindowTextFitTest, EverySurfaceShowsItsTextsWholeInBothLanguagesAtBot
              });
          }},
         {"history", page(RootView::Section::history)},
-        {"settings-general", settingsPane(SettingsPane::General), false},
+        {"settings-general", settingsPane(SettingsPane::General)},
         {"settings-privacy", settingsPane(SettingsPane::Privacy)},
-        {"settings-flight", settingsPane(SettingsPane::Flight), false},
-        {"settings-agents", settingsPane(SettingsPane::Agents), false},
+        {"settings-flight", settingsPane(SettingsPane::Flight)},
+        {"settings-agents", settingsPane(SettingsPane::Agents)},
         {"settings-shortcuts", settingsPane(SettingsPane::Shortcuts)},
         {"settings-export", settingsPane(SettingsPane::Export)},
         {"friend", [](F& f) { return f.friendContent() != nullptr; }},
@@ -289,8 +289,7 @@ TEST_F(MainWindowTextFitTest, EverySurfaceShowsItsTextsWholeInBothLanguagesAtBot
              auto* view = new TaskConfirmationView(
                  session, {[](const QList<TaskCandidate>&) {}, [] {}, [](const QString&) {}}, f.clock);
              return presentTaskConfirmationSheet(&f.app->mainWindow(), view) != nullptr;
-         },
-         false},
+         }},
         {"onboarding-permission", guideStep(0)},
         {"onboarding-capture", guideStep(1)},
         {"onboarding-reminders", guideStep(2)},
