@@ -168,10 +168,6 @@ struct Surface {
     const char* name;
     // Shows the surface in the main window; false when it could not be shown.
     std::function<bool(MainWindowTextFitTest&)> show;
-    // Checked at the smallest size too. Not yet for the settings panes whose rows elide their
-    // subtitles beside wide controls there, nor for the confirmation sheet, which is wider and
-    // taller than the smallest window: those are drawn at that size but not checked.
-    bool checkedAtSmallest = true;
 };
 
 TEST_F(MainWindowTextFitTest, EverySurfaceShowsItsTextsWholeInBothLanguagesAtBothSizes)
@@ -328,11 +324,9 @@ TEST_F(MainWindowTextFitTest, EverySurfaceShowsItsTextsWholeInBothLanguagesAtBot
                     QString::fromLatin1(surface.name) + QLatin1Char(' ') + QString::number(window.width()) +
                     QLatin1Char('x') + QString::number(window.height()) +
                     (language == AppLanguage::English ? QStringLiteral(" en") : QStringLiteral(" zh"));
-                if (size == defaultSize || surface.checkedAtSmallest) {
-                    EXPECT_EQ(test::cutTexts(&window), QStringList{}) << where.toStdString();
-                    EXPECT_EQ(test::shortTexts(&window), QStringList{}) << where.toStdString();
-                    EXPECT_EQ(sidewaysScrolling(&window), QStringList{}) << where.toStdString();
-                }
+                EXPECT_EQ(test::cutTexts(&window), QStringList{}) << where.toStdString();
+                EXPECT_EQ(test::shortTexts(&window), QStringList{}) << where.toStdString();
+                EXPECT_EQ(sidewaysScrolling(&window), QStringList{}) << where.toStdString();
                 if (!qEnvironmentVariableIsEmpty("VELLOMARK_RENDER_DIR")) {
                     test::writeRenderIfRequested(
                         test::renderWidget(window),
