@@ -134,7 +134,8 @@ void TodayListView::buildPage()
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows only when there is something to scroll.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page's background shows through the scrolling part.
     QPalette pagePalette = scroll_->palette();
     pagePalette.setColor(QPalette::Window, VellomarkTheme::appBackground());

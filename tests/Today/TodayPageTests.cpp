@@ -227,6 +227,18 @@ TEST_F(TodayPageTest, TheAgentTabAndItsNotificationMarkUnreadRemindersRead)
     EXPECT_TRUE(runs.reminderRuns(AgentRunReminderState::Unread).isEmpty());
 }
 
+// The page's scroll bar shows only while there is something to scroll.
+TEST_F(TodayPageTest, TheScrollBarShowsOnlyWhenThePageScrolls)
+{
+    start({todayTask(QStringLiteral("Only task"))});
+    auto page = makePage();
+    page->resize(1180, 1400);
+    QApplication::processEvents();
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    EXPECT_EQ(scroll->maximum(), 0);
+    EXPECT_FALSE(scroll->isVisibleTo(page.get()));
+}
+
 // A wheel over the header's sort menu scrolls the list and sorts nothing; over the editor's
 // choices it changes none of them, and the page under the sheet stays where it was.
 TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
@@ -240,6 +252,7 @@ TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
     QApplication::setActiveWindow(page.get());
     QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_TRUE(scroll->isVisibleTo(page.get()));
     QComboBox* sort = page->header()->sortMenu();
     const int sortIndex = sort->currentIndex();
 
