@@ -68,8 +68,10 @@ SettingsRow::Arrangement SettingsRow::arrangementFor(int width) const
     const auto textsHeight = [this](int textWidth) {
         return title_->heightForWidth(textWidth) + kTextSpacing + subtitle_->heightForWidth(textWidth);
     };
+    // Beside the control the title keeps to one line and the subtitle shows whole.
     const auto textsFit = [this](int textWidth) {
-        return textWidth > 0 && !title_->isTruncated(textWidth) && !subtitle_->isTruncated(textWidth);
+        return textWidth > 0 && title_->visibleLineCount(textWidth) <= 1 && !title_->isTruncated(textWidth) &&
+               !subtitle_->isTruncated(textWidth);
     };
     Arrangement result;
     const int besideWidth = width - (hasAccessory ? kAccessoryGap + control.width() : 0);

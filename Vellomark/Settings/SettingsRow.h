@@ -12,9 +12,9 @@ class TextLabel;
 
 // One setting: a bold title over a subtitle on the left, the control (accessory) on the
 // right at its natural width; at least 76 points high. When the row is too narrow for the
-// texts to show whole beside the control, the control goes under the texts, at their leading
-// edge. A switch or menu accessory is named for a screen reader by the title, and described
-// by the subtitle.
+// texts to show whole beside the control (the title on one line), the control goes under the
+// texts, at their leading edge. A switch or menu accessory is named for a screen reader by the title, and
+// described by the subtitle.
 class SettingsRow : public QWidget {
     Q_OBJECT
 public:
