@@ -307,6 +307,13 @@ TodoTaskList TaskStore::overdueTasks(const QDateTime& now) const
                     [&now](const TodoTask& task) { return task.dueAt && *task.dueAt < now; });
 }
 
+bool TaskStore::hasOverdueTask(const QDateTime& now) const
+{
+    return std::any_of(tasks_.cbegin(), tasks_.cend(), [&now](const TodoTask& task) {
+        return task.isActive() && task.dueAt && *task.dueAt < now;
+    });
+}
+
 TodoTaskList TaskStore::completedTasks() const
 {
     return newestFirst(filtered(tasks_,

@@ -79,6 +79,8 @@ public:
     std::optional<TodoTask> firstActiveTask(const QDateTime& now) const;
     // The active tasks due strictly before `now`, in Today order.
     TodoTaskList overdueTasks(const QDateTime& now) const;
+    // Whether `overdueTasks(now)` has any task, found without copying the list.
+    bool hasOverdueTask(const QDateTime& now) const;
     // Not deleted and DONE, latest change first.
     TodoTaskList completedTasks() const;
     // Soft-deleted tasks, latest deletion first.

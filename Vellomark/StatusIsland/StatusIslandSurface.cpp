@@ -93,15 +93,17 @@ void StatusIslandSurface::refresh(bool isExpanded, const StatusIslandMetrics& me
     isExpanded_ = isExpanded;
     lists_ = StatusIslandTaskLists::read(taskStore_, agentRunStore_, now);
 
-    header_->setContent({lists_.orderedActiveTasks, lists_.carouselTasks(),
-                         !taskStore_.overdueTasks(now).isEmpty(), isExpanded, now},
-                        metrics);
+    header_->setContent(
+        {lists_.orderedActiveTasks, lists_.carouselTasks(), taskStore_.hasOverdueTask(now), isExpanded, now},
+        metrics);
     // A leaving list keeps its rows as they were until it is gone.
     if (isExpanded) {
         expanded_->setTasks(lists_.orderedActiveTasks, now);
     }
-    ui::setPlainToolTip(this, lists_.orderedActiveTasks.isEmpty() ? QStringLiteral("Vellomark")
-                                                                  : lists_.orderedActiveTasks.first().title);
+    // constFirst(): first() would detach the list the header shares and copy every task.
+    ui::setPlainToolTip(this, lists_.orderedActiveTasks.isEmpty()
+                                  ? QStringLiteral("Vellomark")
+                                  : lists_.orderedActiveTasks.constFirst().title);
     if (fillChanged) {
         update();
     }

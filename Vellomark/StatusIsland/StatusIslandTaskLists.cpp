@@ -18,6 +18,11 @@ StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskList& activeTask
                                                   const QList<AgentRun>& activeRuns)
 {
     StatusIslandTaskLists lists;
+    if (activeRuns.isEmpty()) {
+        // Shares the list; no index of every active task is needed to find no run's task.
+        lists.orderedActiveTasks = activeTasks;
+        return lists;
+    }
     QHash<QUuid, qsizetype> indexByID;
     for (qsizetype i = 0; i < activeTasks.size(); ++i) {
         indexByID.insert(activeTasks[i].id, i);

@@ -340,6 +340,15 @@ TEST_F(TaskStoreTest, OverdueTasksAreTheActiveOnesDueStrictlyBeforeNow)
         },
         nullptr, {}, clock);
     EXPECT_EQ(titlesOf(s.overdueTasks(referenceTime())), (QStringList{"late medium", "later high"}));
+    EXPECT_TRUE(s.hasOverdueTask(referenceTime()));
+
+    // Without the two late open tasks nothing is overdue: due exactly now, closed, deleted
+    // and undated tasks do not count.
+    TodoTaskList others = s.tasks();
+    others.removeIf([](const TodoTask& t) { return t.title == "late medium" || t.title == "later high"; });
+    TaskStore rest(others, nullptr, {}, clock);
+    EXPECT_TRUE(rest.overdueTasks(referenceTime()).isEmpty());
+    EXPECT_FALSE(rest.hasOverdueTask(referenceTime()));
 }
 
 TEST_F(TaskStoreTest, CompletedDeletedAndHistoryListsAreNewestFirst)
