@@ -1,18 +1,18 @@
 #include "UI/VellomarkModalShell.h"
 
-#include "UI/KeyboardButton.h"
-#include "UI/VellomarkModalHeaderGeometry.h"
-#include "UI/VellomarkModalTheme.h"
-#include "UI/VellomarkSourceExcerpt.h"
-#include "UI/VellomarkTheme.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/KeyboardButton.h"
 #include "UI/LanguageSource.h"
 #include "UI/ScrollBars.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalHeaderGeometry.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkSourceExcerpt.h"
+#include "UI/VellomarkTheme.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -489,6 +489,13 @@ VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::
         stack->addWidget(content_);
     }
 
+    column->addWidget(header_);
+    column->addWidget(dividers_[0]);
+    column->addWidget(dividers_[1]);
+    // Built before the footer, so that Tab meets the content first: the header's close button,
+    // the content, then the footer, as the card reads.
+    buildContentArea();
+
     footerBand_ = new QWidget(card_);
     auto* footerLayout = new QVBoxLayout(footerBand_);
     footerLayout->setSpacing(0);
@@ -496,11 +503,6 @@ VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::
         footerLayout->addWidget(footer_);
     }
     footerBand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
-    column->addWidget(header_);
-    column->addWidget(dividers_[0]);
-    // the content area goes here (index 2)
-    column->addWidget(dividers_[1]);
     column->addWidget(footerBand_);
 
     outline_ = new CardOutline(this);
@@ -540,6 +542,17 @@ void VellomarkModalShell::buildContentArea()
     contentStack_->show();
     column->insertWidget(2, contentArea_, 1);
     builtScrolling_ = fields_.allowsContentScrolling;
+    if (footer_ != nullptr && footer_->parentWidget() != nullptr) {
+        // A new content area joins the end of the window's Tab chain: the footer goes back
+        // after it.
+        QLayout* footerLayout = footer_->parentWidget()->layout();
+        QWidget* band = footer_->parentWidget();
+        footerLayout->removeWidget(footer_);
+        footer_->setParent(nullptr);
+        footer_->setParent(band);
+        footerLayout->addWidget(footer_);
+        footer_->show();
+    }
 }
 
 void VellomarkModalShell::apply()
