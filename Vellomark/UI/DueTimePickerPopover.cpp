@@ -113,10 +113,15 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
 
     ui::PopoverOptions options;
     options.padding = kPadding;
-    // The popover puts the keyboard in the picker, its first field, on its first part, where
-    // the arrows change the date.
+    // The popover puts the keyboard in the picker, its first field, on the day, so that the
+    // arrows move the date a day at a time.
     result.popover = ui::PopoverPresenter::show(anchor, content, options);
-    picker->setCurrentSectionIndex(0);
+    for (int i = 0; i < picker->sectionCount(); ++i) {
+        if (picker->sectionAt(i) == QDateTimeEdit::DaySection) {
+            picker->setCurrentSectionIndex(i);
+            break;
+        }
+    }
     const QPointer<ui::PopoverPresenter> popover = result.popover;
     QObject::connect(confirm, &QAbstractButton::clicked, confirm, [popover] {
         if (popover != nullptr) {
