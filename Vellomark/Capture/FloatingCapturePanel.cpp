@@ -1,10 +1,13 @@
 #include "Capture/FloatingCapturePanel.h"
 
+#include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/VellomarkModalShell.h"
+#include "UI/WindowOverlay.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainterPath>
 #include <QRegion>
@@ -39,6 +42,12 @@ void FloatingCapturePanel::setContent(QWidget* content)
     if (content_ != nullptr) {
         layout()->addWidget(content_);
         content_->show();
+        // The panel comes up without a click in it, so the keyboard is the way in: the ring
+        // shows where it starts.
+        if (QWidget* first = ui::WindowOverlay::firstControlIn(content_)) {
+            first->setFocus(Qt::ActiveWindowFocusReason);
+            ui::markKeyboardFocusChange(first);
+        }
     }
     refreshShape();
     // The content lays itself out on the next turn; cut the window again then.
@@ -98,6 +107,17 @@ void FloatingCapturePanel::closeEvent(QCloseEvent* event)
     if (!closingForOwner_) {
         emit closedByUser();
     }
+}
+
+void FloatingCapturePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && content_ != nullptr &&
+        ui::WindowOverlay::firstControlIn(content_) != nullptr) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FloatingCapturePanel::resizeEvent(QResizeEvent* event)

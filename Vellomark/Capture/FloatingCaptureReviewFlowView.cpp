@@ -4,6 +4,7 @@
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/TextMetrics.h"
+#include "UI/WindowOverlay.h"
 
 #include <QGridLayout>
 
@@ -160,6 +161,10 @@ void FloatingCaptureReviewFlowView::showConfirmation(TaskConfirmationSession ses
     }
     static_cast<QGridLayout*>(layout())->addWidget(confirmationView_, 0, 0, Qt::AlignCenter);
     confirmationView_->show();
+    // The keyboard was in the review, now gone: it goes on in the confirmation.
+    if (QWidget* first = ui::WindowOverlay::firstControlIn(confirmationView_)) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
     emit stageChanged();
 }
 

@@ -18,6 +18,9 @@ OCRPlainTextView::OCRPlainTextView(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
+    // Tab leaves the text for the sheet's buttons, as everywhere else in the application; a
+    // pasted tab stays in the text.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "Capture/OCRPlainTextView.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
@@ -62,6 +63,8 @@ OCRReviewEditor::OCRReviewEditor(const QString& placeholder, qreal minHeight, QW
     setMinimumHeight(static_cast<int>(std::ceil(minHeight_)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusProxy(textView_);
+    // The ring goes round the whole card, gutter included, not the text area inside it.
+    ui::registerFocusRing(textView_, ui::RingShape::roundedRect(kCornerRadius), this);
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "Capture/OCRReviewHistoryButton.h"
 
 #include "UI/Colors.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Symbols.h"
 #include "UI/VellomarkTheme.h"
 
@@ -13,7 +14,7 @@ OCRReviewHistoryButton::OCRReviewHistoryButton(const QString& systemImage, QWidg
 {
     setFixedSize(26, 30);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::TabFocus);
+    ui::makeKeyboardButton(this, ui::RingShape::roundedRect(6));
 }
 
 void OCRReviewHistoryButton::setLabel(const QString& label)

@@ -6,6 +6,7 @@
 #include "Capture/OCRReviewHistoryButton.h"
 #include "Confirmation/ConfirmationFooterButtonStyles.h"
 #include "Core/TextMetrics.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/Symbols.h"
@@ -134,11 +135,10 @@ QWidget* OCRReviewSheet::buildContent()
     auto* title = new ui::TextLabel(ui::systemFont(18, ui::FontWeight::heavy), VellomarkTheme::primaryText(),
                                     1, content);
     const bool pasted = session_.createdFromManualText;
-    title->setText(
-        [pasted](const AppCopy& copy) {
-            return pasted ? copy.pick("Paste Text", "粘贴文本") : copy.pick("Recognized Text", "识别结果");
-        },
-        language_);
+    const ui::TextProvider sectionTitle = [pasted](const AppCopy& copy) {
+        return pasted ? copy.pick("Paste Text", "粘贴文本") : copy.pick("Recognized Text", "识别结果");
+    };
+    title->setText(sectionTitle, language_);
     undo_ = new OCRReviewHistoryButton(QStringLiteral("arrow.uturn.backward"), content);
     redo_ = new OCRReviewHistoryButton(QStringLiteral("arrow.uturn.forward"), content);
     counter_ = new ui::TabularLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::secondaryText(),
@@ -157,6 +157,8 @@ QWidget* OCRReviewSheet::buildContent()
     column->addLayout(header);
 
     editor_ = new OCRReviewEditor(QString(), 282, content);
+    // A screen reader names the text area after the section's title.
+    ui::setAccessibleText(editor_->focusProxy(), sectionTitle, {}, language_);
     column->addWidget(editor_, 1);
 
     lowConfidenceRow_ = warningRow(lowConfidence_, content);

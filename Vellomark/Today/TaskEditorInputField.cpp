@@ -35,6 +35,7 @@ constexpr int kMultilineBottomInset = 12;
 constexpr int kCounterTrailingInset = 18;
 constexpr int kCounterWidth = 78;
 constexpr qreal kGlowRadius = 8;
+constexpr qreal kTitleRingGap = 5;
 
 QPalette plainInputPalette(QPalette palette)
 {
@@ -93,8 +94,11 @@ TaskEditorInputField::TaskEditorInputField(ui::TextProvider placeholder, int max
                 target.adjusted(-kGlowRadius * 2, -kGlowRadius * 2, kGlowRadius * 2, kGlowRadius * 2));
         });
     }
-    // The ring goes round the whole box, not the borderless input inside it.
-    ui::registerFocusRing(input(), ui::RingShape::roundedRect(kCornerRadius), this);
+    // The ring goes round the whole box, not the borderless input inside it. The title box's
+    // own outline is in the accent: its ring stands apart from it, or the two would read as one
+    // thicker line.
+    const ui::RingShape ring = ui::RingShape::roundedRect(kCornerRadius);
+    ui::registerFocusRing(input(), line_ != nullptr ? ring.standingOff(kTitleRingGap) : ring, this);
     counter_ = new ui::TabularLabel(ui::systemFont(13, ui::FontWeight::bold),
                                     ui::withOpacity(VellomarkTheme::secondaryText(), 0.7), this);
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -2,8 +2,10 @@
 
 #include "Core/InterfaceLocale.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/PopupStyles.h"
 #include "UI/TextLabel.h"
@@ -64,6 +66,10 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     content->setFixedWidth(width - 2 * kPadding);
     // The confirm button's background is drawn on the popover's content, not under the bubble.
     ui::DecorationUnderlay::markAsDecorationSurface(content);
+    // The popover is announced by its heading.
+    ui::setAccessibleText(
+        content, [](const AppCopy& copy) { return copy.pick("Choose date and time", "选择日期和时间"); }, {},
+        language);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -84,6 +90,10 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
     picker->setFont(ui::systemFont(13, ui::FontWeight::medium));
     picker->setStyleSheet(pickerStyleSheet());
     ui::applyCalendarStyle(picker->calendarWidget());
+    ui::registerFocusRing(picker, ui::RingShape::roundedRect(6));
+    ui::setAccessibleText(
+        picker, [](const AppCopy& copy) { return copy.pick("Due date and time", "截止日期和时间"); }, {},
+        language);
     if (dueAt.isValid()) {
         picker->setDateTime(dueAt.toLocalTime());
     }
@@ -103,10 +113,14 @@ DueTimePickerPopover DueTimePickerPopover::show(QWidget* anchor, int width, cons
 
     ui::PopoverOptions options;
     options.padding = kPadding;
+    // The popover puts the keyboard in the picker, its first field, on the day, so that the
+    // arrows move the date a day at a time.
     result.popover = ui::PopoverPresenter::show(anchor, content, options);
-    // The first key typed belongs to the picker, not to the popover around it.
-    if (result.popover != nullptr) {
-        picker->setFocus(Qt::PopupFocusReason);
+    for (int i = 0; i < picker->sectionCount(); ++i) {
+        if (picker->sectionAt(i) == QDateTimeEdit::DaySection) {
+            picker->setCurrentSectionIndex(i);
+            break;
+        }
     }
     const QPointer<ui::PopoverPresenter> popover = result.popover;
     QObject::connect(confirm, &QAbstractButton::clicked, confirm, [popover] {

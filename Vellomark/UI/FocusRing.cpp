@@ -11,16 +11,23 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <cmath>
+
 namespace vellomark::ui {
 
 namespace {
 
 constexpr qreal kRingWidth = 2;
-constexpr qreal kRingGap = 2;
-constexpr int kFrameReach = 5; // ring width, gap and antialiasing
+
+// How far the ring reaches past the control: its gap, its width and antialiasing.
+int frameReach(const RingShape& shape)
+{
+    return static_cast<int>(std::ceil(shape.gap + kRingWidth)) + 1;
+}
 
 const char* const kShapeKind = "vellomarkRingKind";
 const char* const kShapeRadius = "vellomarkRingRadius";
+const char* const kShapeGap = "vellomarkRingGap";
 const char* const kRingAround = "vellomarkRingAround";
 
 // The ring of the focused control, drawn as a view of its own above the window's others. It
@@ -71,8 +78,10 @@ public:
         if (parentWidget() != window) {
             setParent(window);
         }
+        shape_ = shapeOf(focused_);
         const QRect frame(target->mapTo(window, QPoint(0, 0)), target->size());
-        const QRect reach = frame.adjusted(-kFrameReach, -kFrameReach, kFrameReach, kFrameReach);
+        const int r = frameReach(shape_);
+        const QRect reach = frame.adjusted(-r, -r, r, r);
         // The ring stays inside the scrolling page that holds the control.
         QRect clip = window->rect();
         for (QWidget* w = target->parentWidget(); w != nullptr && w != window; w = w->parentWidget()) {
@@ -84,7 +93,6 @@ public:
         setGeometry(reach);
         frame_ = QRectF(frame.translated(-reach.topLeft()));
         clip_ = clip.translated(-reach.topLeft());
-        shape_ = shapeOf(focused_);
         raise();
         show();
         update();
@@ -119,6 +127,7 @@ private:
         RingShape shape;
         shape.kind = static_cast<RingShape::Kind>(w->property(kShapeKind).toInt());
         shape.radius = w->property(kShapeRadius).toReal();
+        shape.gap = w->property(kShapeGap).toReal();
         return shape;
     }
 
@@ -194,7 +203,7 @@ KeyboardFocusWatch& watch()
 
 QPainterPath RingShape::around(const QRectF& frame) const
 {
-    const QRectF grown = frame.adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
+    const QRectF grown = frame.adjusted(-gap, -gap, gap, gap);
     QPainterPath path;
     switch (kind) {
     case Kind::capsule:
@@ -205,7 +214,7 @@ QPainterPath RingShape::around(const QRectF& frame) const
         break;
     case Kind::roundedRect:
         if (radius > 0) {
-            return continuousRoundedRect(grown, radius + kRingGap);
+            return continuousRoundedRect(grown, radius + gap);
         }
         path.addRect(grown);
         break;
@@ -246,6 +255,7 @@ void registerFocusRing(QWidget* focused, const RingShape& shape, QWidget* around
     }
     focused->setProperty(kShapeKind, static_cast<int>(shape.kind));
     focused->setProperty(kShapeRadius, shape.radius);
+    focused->setProperty(kShapeGap, shape.gap);
     focused->setProperty(kRingAround, QVariant::fromValue(around != nullptr ? around : focused));
     watch().frame();
 }

@@ -13,10 +13,14 @@ struct RingShape {
     enum class Kind { capsule, roundedRect, ellipse };
     Kind kind = Kind::roundedRect;
     qreal radius = 6;
+    // Space between the control's outline and the ring.
+    qreal gap = 2;
 
     static RingShape capsule() { return {Kind::capsule, 0}; }
     static RingShape roundedRect(qreal radius) { return {Kind::roundedRect, radius}; }
     static RingShape ellipse() { return {Kind::ellipse, 0}; }
+    // The same ring further out, apart from a control whose own outline is drawn in the accent.
+    RingShape standingOff(qreal distance) const { return {kind, radius, distance}; }
 
     // The ring's path around `frame` (the control's own outline, not yet grown).
     QPainterPath around(const QRectF& frame) const;
@@ -30,7 +34,7 @@ bool showsFocusRing(const QWidget* widget);
 // moved the focus inside a group or Escape gave it back to a sheet's opener.
 void markKeyboardFocusChange(QWidget* widget);
 
-// Paints the application's focus ring (the accent at 0.45, 2 px, 2 px outside the shape) round
+// Paints the application's focus ring (the accent at 0.45, 2 px, the shape's gap outside it) round
 // `frame`, in the painter's coordinates. For painted parts of a control; whole controls use
 // registerFocusRing.
 void paintFocusRing(QPainter& painter, const QRectF& frame, const RingShape& shape);

@@ -1,5 +1,6 @@
 #include "UI/PopoverPresenter.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 
@@ -33,12 +34,20 @@ PopoverPresenter::PopoverPresenter(QWidget* window, QWidget* anchor, QWidget* co
     : WindowOverlay(window, QStringLiteral("vellomarkPopover")), anchor_(anchor), content_(content),
       options_(options)
 {
+    AccessibleTraits traits;
+    traits.role = QAccessible::Dialog;
+    traits.name = [this] { return content_ != nullptr ? content_->accessibleName() : QString(); };
+    setAccessibleTraits(this, std::move(traits));
     content_->setParent(this);
     anchor_->installEventFilter(this);
     connect(anchor_, &QObject::destroyed, this, &PopoverPresenter::close);
     content_->show();
     open();
-    setFocus(Qt::PopupFocusReason);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DialogStart);
+        QAccessible::updateAccessibility(&event);
+    }
+    focusFirstControl(content_);
 }
 
 QRect PopoverPresenter::bubbleGeometry() const
@@ -112,15 +121,25 @@ void PopoverPresenter::paintEvent(QPaintEvent*)
 
 void PopoverPresenter::close()
 {
-    if (closeOverlay()) {
+    finish(false);
+}
+
+void PopoverPresenter::finish(bool byKeyboard)
+{
+    if (QAccessible::isActive() && isOpen()) {
+        QAccessibleEvent event(this, QAccessible::DialogEnd);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (closeOverlay(byKeyboard)) {
         emit closed();
     }
 }
 
 void PopoverPresenter::keyPressEvent(QKeyEvent* event)
 {
+    // Escape closes the popover alone: whatever lies under it (a sheet) stays open.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        finish(true);
     }
     event->accept();
 }

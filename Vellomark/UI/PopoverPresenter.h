@@ -24,6 +24,10 @@ struct PopoverOptions {
 // no compositor is needed). When there is not enough room below the control it opens above,
 // pointing up at it. A click anywhere outside the bubble or Escape closes it (the click is
 // used up), as does close(); `closed` fires and the popover and its content are deleted.
+//
+// The keyboard goes into the bubble when it opens (its first field, else its first button) and
+// Tab stays inside it. Escape gives the focus back to what had it, with the focus ring. A screen
+// reader hears a dialog named after the content's accessible name.
 class PopoverPresenter : public WindowOverlay {
     Q_OBJECT
 public:
@@ -53,6 +57,7 @@ protected:
 
 private:
     PopoverPresenter(QWidget* window, QWidget* anchor, QWidget* content, const PopoverOptions& options);
+    void finish(bool byKeyboard);
     QPainterPath bubblePath() const;
 
     QPointer<QWidget> anchor_;

@@ -48,27 +48,7 @@ SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions&
         QAccessible::updateAccessibility(&event);
     }
 
-    // Focus moves into the card: to its first field (a view that takes the focus from clicks
-    // and Tab alike), else to its first Tab stop (a button), else onto the sheet itself so
-    // that Escape still reaches it. A header's close button is not where typing starts.
-    QWidget* first = nullptr;
-    QWidget* firstStop = nullptr;
-    for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
-        if (card_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) != 0) {
-            if ((w->focusPolicy() & Qt::ClickFocus) != 0) {
-                first = w;
-                break;
-            }
-            firstStop = firstStop != nullptr ? firstStop : w;
-        }
-    }
-    first = first != nullptr ? first : firstStop;
-    if (first != nullptr) {
-        first->setFocus(Qt::PopupFocusReason);
-    } else {
-        setFocus(Qt::PopupFocusReason);
-    }
+    focusFirstControl(card_);
 }
 
 QString SheetPresenter::accessibleTitle() const
@@ -103,10 +83,8 @@ void SheetPresenter::prepareHost(QWidget* host)
     }
     AccessibleTraits traits;
     traits.role = host->isWindow() ? QAccessible::Window : QAccessible::Client;
-    traits.exclusiveChild = [host]() -> QWidget* {
-        const QList<SheetPresenter*> sheets = sheetsOn(host);
-        return sheets.isEmpty() ? nullptr : sheets.last();
-    };
+    // The top sheet, or a popover opened over it: either holds every key and click.
+    traits.exclusiveChild = [host]() -> QWidget* { return frontOverlay(host); };
     setAccessibleTraits(host, std::move(traits));
 }
 
@@ -203,25 +181,6 @@ void SheetPresenter::mousePressEvent(QMouseEvent* event)
 {
     // A click on the backdrop is swallowed; it neither closes the sheet nor reaches the host.
     event->accept();
-}
-
-bool SheetPresenter::focusNextPrevChild(bool next)
-{
-    // Tab moves round the card's views only.
-    QWidget* current = QApplication::focusWidget();
-    QWidget* candidate = current != nullptr ? current : this;
-    for (int guard = 0; guard < 1000; ++guard) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (candidate == nullptr || candidate == current) {
-            break;
-        }
-        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
-            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) != 0) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
 }
 
 } // namespace vellomark::ui

@@ -67,7 +67,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     SheetPresenter(QWidget* host, QWidget* card, const SheetOptions& options);

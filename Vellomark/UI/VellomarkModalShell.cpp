@@ -491,6 +491,13 @@ VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::
         stack->addWidget(content_);
     }
 
+    column->addWidget(header_);
+    column->addWidget(dividers_[0]);
+    column->addWidget(dividers_[1]);
+    // Built before the footer, so that Tab meets the content first: the header's close button,
+    // the content, then the footer, as the card reads.
+    buildContentArea();
+
     footerBand_ = new QWidget(card_);
     auto* footerLayout = new QVBoxLayout(footerBand_);
     footerLayout->setSpacing(0);
@@ -498,11 +505,6 @@ VellomarkModalShell::VellomarkModalShell(VellomarkModalShellFields fields, std::
         footerLayout->addWidget(footer_);
     }
     footerBand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-
-    column->addWidget(header_);
-    column->addWidget(dividers_[0]);
-    // the content area goes here (index 2)
-    column->addWidget(dividers_[1]);
     column->addWidget(footerBand_);
 
     outline_ = new CardOutline(this);
@@ -542,6 +544,17 @@ void VellomarkModalShell::buildContentArea()
     contentStack_->show();
     column->insertWidget(2, contentArea_, 1);
     builtScrolling_ = fields_.allowsContentScrolling;
+    if (footer_ != nullptr && footer_->parentWidget() != nullptr) {
+        // A new content area joins the end of the window's Tab chain: the footer goes back
+        // after it.
+        QLayout* footerLayout = footer_->parentWidget()->layout();
+        QWidget* band = footer_->parentWidget();
+        footerLayout->removeWidget(footer_);
+        footer_->setParent(nullptr);
+        footer_->setParent(band);
+        footerLayout->addWidget(footer_);
+        footer_->show();
+    }
 }
 
 void VellomarkModalShell::apply()

@@ -18,6 +18,22 @@ WindowOverlay::WindowOverlay(QWidget* host, const QString& name)
     }
 }
 
+WindowOverlay* WindowOverlay::frontOverlay(QWidget* host)
+{
+    if (host == nullptr) {
+        return nullptr;
+    }
+    // Raising a view moves it to the end of its parent's children: the last is in front.
+    const QObjectList& children = host->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* overlay = qobject_cast<WindowOverlay*>(*it);
+        if (overlay != nullptr && overlay->isOpen()) {
+            return overlay;
+        }
+    }
+    return nullptr;
+}
+
 void WindowOverlay::open()
 {
     if (parentWidget() != nullptr) {
@@ -60,6 +76,54 @@ bool WindowOverlay::closeOverlay(bool byKeyboard)
         target->setFocus(Qt::PopupFocusReason);
     }
     deleteLater();
+    return true;
+}
+
+QWidget* WindowOverlay::firstControlIn(QWidget* content)
+{
+    if (content == nullptr) {
+        return nullptr;
+    }
+    QWidget* firstStop = nullptr;
+    for (QWidget* w = content->nextInFocusChain(); w != nullptr && w != content; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && w->isVisibleTo(content->window()) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            if ((w->focusPolicy() & Qt::ClickFocus) != 0) {
+                return w;
+            }
+            firstStop = firstStop != nullptr ? firstStop : w;
+        }
+    }
+    return firstStop;
+}
+
+void WindowOverlay::focusFirstControl(QWidget* content)
+{
+    if (QWidget* first = firstControlIn(content)) {
+        first->setFocus(Qt::PopupFocusReason);
+    } else {
+        setFocus(Qt::PopupFocusReason);
+    }
+}
+
+bool WindowOverlay::focusNextPrevChild(bool next)
+{
+    QWidget* current = QApplication::focusWidget();
+    QWidget* candidate = current != nullptr ? current : this;
+    for (int guard = 0; guard < 1000; ++guard) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == nullptr || candidate == current) {
+            break;
+        }
+        // A view that hands its focus to another (a spin box's line edit) is not a stop of its
+        // own: taking it would land back where the focus is.
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) != 0 &&
+            candidate->focusProxy() == nullptr) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     return true;
 }
 

@@ -16,6 +16,13 @@ public:
     // Places the overlay's content again.
     virtual void relayout() = 0;
 
+    // The open overlay in front of `host`'s other views (the last opened), or null.
+    static WindowOverlay* frontOverlay(QWidget* host);
+    // Where the keyboard starts inside `content`: its first field (a view that takes the focus
+    // from clicks and Tab alike), else its first Tab stop (a button), else null. A header's
+    // close button is not where typing starts.
+    static QWidget* firstControlIn(QWidget* content);
+
 protected:
     WindowOverlay(QWidget* host, const QString& name);
     // Covers the host, stacks on top of its other views and shows.
@@ -24,8 +31,13 @@ protected:
     // deletes the overlay after the current event. `byKeyboard`: the keyboard closed it, so the
     // focus ring shows where the focus lands. Returns false when the overlay was already closed.
     bool closeOverlay(bool byKeyboard = false);
+    // Moves the focus to firstControlIn(content), else onto the overlay itself so that Escape
+    // still reaches it.
+    void focusFirstControl(QWidget* content);
 
     bool event(QEvent* event) override;
+    // Tab moves round the overlay's own views only.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

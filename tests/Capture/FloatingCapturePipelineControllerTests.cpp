@@ -4,22 +4,30 @@
 #include "Capture/FloatingCaptureProgressView.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
 #include "Capture/ManualTextCaptureSheet.h"
+#include "Capture/OCRReviewEditor.h"
+#include "Capture/OCRReviewHistoryButton.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "FakeCaptureServices.h"
+#include "UI/FocusRing.h"
 #include "UI/VellomarkConfirmationDialog.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkModalTextEditor.h"
+#include "support/AccessibilityAudit.h"
+#include "support/KeyboardWalk.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -372,7 +380,7 @@ TEST_F(FloatingCaptureTest, WindowManagerCloseAsksBeforeDraftsAreLost)
     confirmation->discardDialog()->destructiveButton()->click();
     EXPECT_EQ(controller.panel(), nullptr);
     EXPECT_EQ(log.lines(), QStringList{"event=confirm_modal_discarded metadata_keys="});
-    EXPECT_TRUE(world.tasks.tasks().isEmpty());
+    EXPECT_EQ(world.tasks.tasks().size(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The review's close control is its Cancel: an edited text closes with the panel.
@@ -387,6 +395,109 @@ TEST_F(FloatingCaptureTest, WindowManagerCloseAsksBeforeDraftsAreLost)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(log.lines().filter(QStringLiteral("confirm_modal_discarded")).size(), 1);
+}
+
+// The review panel from the keyboard alone, in both languages: it comes up with the keyboard
+// in the text and its ring showing; every control is named and within Tab's reach; the
+// history buttons and the footer work from the keys; the confirmation that follows starts
+// with the keyboard in it, and Escape there asks before the candidates are lost.
+TEST_F(FloatingCaptureTest, TheReviewPanelWorksFromTheKeyboardInBothLanguages)
+{
+    const auto restore = qScopeGuard([] { ui::LanguageSource::shared().setLanguage(AppLanguage::English); });
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        // The modal frame's close button follows the application's language.
+        ui::LanguageSource::shared().setLanguage(lang);
+        const AppCopy copy{lang};
+        const std::string suffix = lang == AppLanguage::Chinese ? "zh" : "en";
+        world.selection.script = {capturedRegion(7)};
+        world.recognition.script = {ocrResult(QStringLiteral("Buy milk\nCall Ann"), {0.9, 0.9})};
+        controller.start(QStringLiteral("hotkey"));
+        ASSERT_TRUE(waitForIdle());
+        auto* flow = shown<FloatingCaptureReviewFlowView>();
+        ASSERT_NE(flow, nullptr) << suffix;
+        FloatingCapturePanel* panel = controller.panel();
+        QApplication::setActiveWindow(panel);
+        OCRReviewSheet* review = flow->reviewSheet();
+        QWidget* text = review->editor()->focusProxy();
+        EXPECT_EQ(QApplication::focusWidget(), text) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(text)) << suffix;
+        EXPECT_EQ(ui::focusRingTarget(text), static_cast<QWidget*>(review->editor())) << suffix;
+
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral(" now"));
+        EXPECT_EQ(review->text(), QStringLiteral("Buy milk\nCall Ann now")) << suffix;
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(panel)).toStdString(), "") << suffix;
+        QStringList names;
+        for (const test::TabStop& stop : test::tabStops(panel)) {
+            names << stop.name;
+        }
+        for (const QString& expected :
+             {copy.pick("Recognized Text", "识别结果"), copy.pick("Undo", "撤销"),
+              copy.pick("Cancel", "取消"), copy.pick("Review Text as Task", "用文本确认任务"),
+              copy.pick("Extract Tasks", "提取任务"), copy.pick("Close", "关闭")}) {
+            EXPECT_TRUE(names.contains(expected)) << expected.toStdString() << " in\n"
+                                                  << names.join(QLatin1Char('\n')).toStdString();
+        }
+
+        // Undo by keyboard takes back the last keystroke.
+        ASSERT_TRUE(test::tabTo(panel, copy.pick("Undo", "撤销"))) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(review->undoButton())) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(review->text(), QStringLiteral("Buy milk\nCall Ann no")) << suffix;
+
+        // Review the text as a task with Return: the confirmation takes the keyboard.
+        ASSERT_TRUE(test::tabTo(panel, copy.pick("Review Text as Task", "用文本确认任务"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(flow->confirmationView() != nullptr, kGenerousWaitMs);
+        TaskConfirmationView* confirmation = flow->confirmationView();
+        EXPECT_TRUE(confirmation->isAncestorOf(QApplication::focusWidget())) << suffix;
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(panel)).toStdString(), "") << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(confirmation->isDiscardConfirmationShown()) << suffix;
+        EXPECT_EQ(controller.panel(), panel) << suffix;
+        confirmation->addButton()->click();
+        EXPECT_EQ(controller.panel(), nullptr) << suffix;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(world.tasks.tasks().size(), 2);
+}
+
+// Escape on the panel is the user's own way out where the content offers one: it cancels the
+// review and closes the error card, as their Cancel and Close do; the progress, which has
+// nothing to press, stays until its result replaces it.
+TEST_F(FloatingCaptureTest, EscapeClosesTheReviewAndTheErrorButNotTheProgress)
+{
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral("Buy milk"), {0.9})};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_NE(shown<FloatingCaptureReviewFlowView>(), nullptr);
+    QApplication::setActiveWindow(controller.panel());
+    const auto events = world.telemetry.events.size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return controller.panel() == nullptr; }));
+    EXPECT_EQ(world.tasks.tasks().size(), 0);
+    EXPECT_EQ(world.telemetry.events.size(), events);
+
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {ocrResult(QStringLiteral(" "), {})};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    auto* error = shown<FloatingCaptureErrorView>();
+    ASSERT_NE(error, nullptr);
+    QApplication::setActiveWindow(controller.panel());
+    EXPECT_TRUE(error->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(ui::showsFocusRing(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return controller.panel() == nullptr; }));
+
+    FloatingCapturePanel progressPanel;
+    progressPanel.setContent(new FloatingCaptureProgressView(QStringLiteral("Reading")));
+    progressPanel.show();
+    QApplication::setActiveWindow(&progressPanel);
+    QTest::keyClick(&progressPanel, Qt::Key_Escape);
+    EXPECT_TRUE(progressPanel.isVisible());
 }
 
 TEST(FloatingCapturePanelPlacementTest, CentresOnTheDisplayOrFallsBack)

@@ -18,6 +18,7 @@
 #include "Today/TodayListActions.h"
 #include "Today/TodayListView.h"
 #include "TodayActionFakes.h"
+#include "UI/DueTimePickerPopover.h"
 #include "UI/FocusRing.h"
 #include "UI/PaintedRowList.h"
 #include "UI/SheetPresenter.h"
@@ -25,9 +26,9 @@
 #include "UI/VellomarkModalShell.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
-#include "support/Waits.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/Waits.h"
 #include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
@@ -639,6 +640,141 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     const QString deleted = page->nextActionCard()->task().title;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, test::kGenerousWaitMs);
+}
+
+// The due-time popover from the keyboard alone: Space on "Choose date and time" opens it with
+// the keyboard and its ring in the picker, the arrows change the date, Tab stays inside it,
+// and Escape closes the popover alone, giving the focus back to the button that opened it.
+TEST_F(TodayPageTest, TheDuePopoverWorksFromTheKeyboardAndEscapeClosesItAlone)
+{
+    start({todayTask(QStringLiteral("Pay rent"))});
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        ASSERT_TRUE(test::tabTo(page.get(), copy.pick("New Task", "新建任务"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+        const QPointer<ui::SheetPresenter> sheet = page->editorSheet();
+        TaskEditorDueSelector* due = editorOf(*page)->dueSelector();
+        const QString choose = copy.pick("Choose date and time", "选择日期和时间");
+        ASSERT_TRUE(test::tabTo(page.get(), choose)) << suffix;
+        ASSERT_EQ(QApplication::focusWidget(), due->chooseButton()) << suffix;
+
+        QTest::keyClick(due->chooseButton(), Qt::Key_Space);
+        ASSERT_TRUE(due->isCustomDuePopoverPresented()) << suffix;
+        const DueTimePickerPopover popover = due->popover();
+        EXPECT_EQ(QApplication::focusWidget(), popover.picker.data()) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(popover.picker)) << suffix;
+        EXPECT_EQ(ui::focusRingTarget(popover.picker), popover.picker.data()) << suffix;
+        EXPECT_EQ(test::findAccessible(page.get(), QAccessible::Dialog, choose).size(), 1) << suffix;
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "") << suffix;
+
+        const QDateTime before = due->dueAt();
+        QTest::keyClick(popover.picker, Qt::Key_Up);
+        EXPECT_NE(due->dueAt().date(), before.date()) << suffix;
+        EXPECT_TRUE(due->hasDueAt());
+
+        // Tab walks the picker's parts and Confirm, and never leaves the popover.
+        bool reachedConfirm = false;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(popover.popover->isAncestorOf(QApplication::focusWidget())) << suffix;
+            reachedConfirm = reachedConfirm || QApplication::focusWidget() == popover.confirm;
+        }
+        EXPECT_TRUE(reachedConfirm) << suffix;
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(due->isCustomDuePopoverPresented()) << suffix;
+        ASSERT_TRUE(sheet != nullptr && sheet->isOpen()) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), due->chooseButton()) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(due->chooseButton())) << suffix;
+
+        // Open again and confirm with Return: the picked time stays, the editor too.
+        QTest::keyClick(due->chooseButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(due->isCustomDuePopoverPresented(), test::kGenerousWaitMs);
+        const QDateTime picked = due->dueAt();
+        const QPointer<QAbstractButton> confirm = due->popover().confirm;
+        while (QApplication::focusWidget() != confirm) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(confirm, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!due->isCustomDuePopoverPresented(), test::kGenerousWaitMs);
+        settle();
+        EXPECT_EQ(due->dueAt(), picked) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), due->chooseButton()) << suffix;
+
+        // A second Escape closes the editor.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(page->editorSheet(), nullptr) << suffix;
+    }
+}
+
+// Tab in the editor follows the card as it reads: the fields, the footer's Cancel and Save,
+// and the header's close button last before it comes round to the title again.
+TEST_F(TodayPageTest, TabInTheEditorFollowsTheReadingOrder)
+{
+    start({todayTask(QStringLiteral("Pay rent"))});
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    page->nextActionCard()->editButton()->click();
+    ASSERT_NE(editorOf(*page), nullptr);
+    TaskEditorSheet* editor = editorOf(*page);
+    ASSERT_EQ(QApplication::focusWidget(), editor->titleField()->input());
+    QStringList names;
+    for (const test::TabStop& stop : test::tabStops(page.get())) {
+        names << stop.name;
+    }
+    const QStringList expected{QStringLiteral("Title"),
+                               QStringLiteral("Notes"),
+                               QStringLiteral("Today"),
+                               QStringLiteral("Tomorrow"),
+                               QStringLiteral("Choose date and time"),
+                               QStringLiteral("Cancel"),
+                               QStringLiteral("Save"),
+                               QStringLiteral("Close")};
+    qsizetype previous = -1;
+    for (const QString& name : expected) {
+        const qsizetype at = names.indexOf(name);
+        EXPECT_GT(at, previous) << name.toStdString() << " in\n"
+                                << names.join(QLatin1Char('\n')).toStdString();
+        previous = at;
+    }
+    EXPECT_EQ(names.last(), QStringLiteral("Close")) << names.join(QLatin1Char('\n')).toStdString();
+}
+
+// The title box draws its own outline in the accent; its focus ring stands apart from it, with
+// a light band between the two.
+TEST_F(TodayPageTest, TheTitleBoxRingStandsApartFromItsOutline)
+{
+    start();
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("New Task")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+    TaskEditorInputField* title = editorOf(*page)->titleField();
+    // Round the fields once, so the keyboard brought the focus to the title.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), title->input());
+    ASSERT_TRUE(ui::showsFocusRing(title->input()));
+    settle();
+    const QImage image = page->grab().toImage();
+    const QPoint middleLeft = title->mapTo(page.get(), QPoint(0, title->height() / 2));
+    // Distance from white: the ring is drawn well outside the outline, the band between is pale.
+    const auto tint = [&](int dx) {
+        const QColor c = image.pixelColor(middleLeft + QPoint(dx, 0));
+        return (255 - c.red()) + (255 - c.green()) + (255 - c.blue());
+    };
+    const int ring = std::max({tint(-5), tint(-6), tint(-7)});
+    const int band = std::min({tint(-2), tint(-3)});
+    EXPECT_GT(ring, band + 60) << "ring " << ring << " band " << band;
+    test::writeRenderIfRequested(image, QStringLiteral("editor-focus-title-en"));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
-#include "UI/VellomarkModalButtonStyles.h"
-#include "UI/VellomarkModalShell.h"
-#include "UI/RootTheme.h"
+#include "UI/FocusRing.h"
 #include "UI/PopoverPresenter.h"
+#include "UI/RootTheme.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalShell.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -256,4 +258,44 @@ TEST(PopoverPresenterTest, OutsideClickOrEscapeClosesAndInsideClickDoesNot)
     QSignalSpy secondClosed(second, &PopoverPresenter::closed);
     QTest::keyClick(second, Qt::Key_Escape);
     EXPECT_EQ(secondClosed.count(), 1);
+}
+
+// A popover opened from a sheet: the keyboard goes into its first field and Tab stays inside;
+// a screen reader finds it, named, in front of the sheet; Escape closes the popover alone and
+// gives the focus back to its button, with the ring.
+TEST(PopoverPresenterTest, OverASheetItTakesTheKeyboardAndEscapeClosesItAlone)
+{
+    HostWindow host;
+    QApplication::setActiveWindow(&host.window);
+    auto* card = fixedCard({300, 200});
+    auto* opener = new QPushButton(QStringLiteral("Open"), card);
+    card->layout()->addWidget(opener);
+    QPointer<SheetPresenter> sheet = SheetPresenter::present(&host.window, card);
+    opener->setFocus(Qt::TabFocusReason);
+    markKeyboardFocusChange(opener);
+
+    auto* content = fixedCard({200, 120});
+    content->setAccessibleName(QStringLiteral("Pick a day"));
+    QPointer<PopoverPresenter> popover = PopoverPresenter::show(opener, content);
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(content->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(content->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host.window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->childCount(), 1);
+    EXPECT_EQ(window->child(0)->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->child(0)->text(QAccessible::Name), QStringLiteral("Pick a day"));
+
+    pressEscape(&host.window);
+    EXPECT_FALSE(popover->isOpen());
+    ASSERT_TRUE(sheet != nullptr && sheet->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_TRUE(showsFocusRing(opener));
+    EXPECT_EQ(window->child(0)->role(), QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.data()), window->child(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
