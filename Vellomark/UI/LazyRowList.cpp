@@ -1,6 +1,7 @@
 #include "UI/LazyRowList.h"
 
 #include "UI/ScrollBars.h"
+#include "UI/TabOrder.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -9,30 +10,6 @@
 #include <algorithm>
 
 namespace vellomark::ui {
-
-namespace {
-
-// The controls of a row that Tab stops on, in the row's order; with `usable`, only those that
-// can take the focus now.
-QList<QWidget*> rowTabStops(const QWidget* row, bool usable)
-{
-    QList<QWidget*> stops;
-    if (row == nullptr) {
-        return stops;
-    }
-    for (QWidget* child : row->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) == 0 || child->focusProxy() != nullptr) {
-            continue;
-        }
-        if (usable && (!child->isEnabled() || !child->isVisibleTo(row))) {
-            continue;
-        }
-        stops << child;
-    }
-    return stops;
-}
-
-} // namespace
 
 LazyRowList::LazyRowList(QWidget* parent) : QScrollArea(parent)
 {
@@ -143,22 +120,17 @@ void LazyRowList::chainRows()
 {
     // The Tab stop before the list stays first; the rows' controls follow it in row order, and
     // after them comes what followed it before.
-    QWidget* previous = nullptr;
-    for (QWidget* at = previousInFocusChain(); at != nullptr && at != this; at = at->previousInFocusChain()) {
-        if (!isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) != 0) {
-            previous = at;
-            break;
-        }
-    }
+    QWidget* previous = previousTabStop(this, this);
     if (previous == nullptr || previous->window() != window()) {
         previous = this;
     }
+    QList<QWidget*> rows;
     for (const auto& [index, row] : rows_) {
-        for (QWidget* stop : rowTabStops(row, false)) {
-            QWidget::setTabOrder(previous, stop);
-            previous = stop;
+        if (row != nullptr) {
+            rows << row;
         }
     }
+    placeInTabOrder(previous, rows);
 }
 
 int LazyRowList::builtRowHolding(const QWidget* widget) const
@@ -175,7 +147,7 @@ bool LazyRowList::focusNextPrevChild(bool next)
 {
     QWidget* focused = QApplication::focusWidget();
     const int at = builtRowHolding(focused);
-    const QList<QWidget*> own = rowTabStops(rowView(at), true);
+    const QList<QWidget*> own = tabStopsWithin(rowView(at), true);
     if (at < 0 || own.isEmpty() || (next ? own.constLast() : own.constFirst()) != focused) {
         return QScrollArea::focusNextPrevChild(next);
     }
@@ -184,7 +156,7 @@ bool LazyRowList::focusNextPrevChild(bool next)
     for (int target = at + step; target >= 0 && target < count_; target += step) {
         ensureVisible(0, target * rowHeight_ + rowHeight_ / 2, 0, rowHeight_ / 2);
         fill();
-        const QList<QWidget*> stops = rowTabStops(rowView(target), true);
+        const QList<QWidget*> stops = tabStopsWithin(rowView(target), true);
         if (!stops.isEmpty()) {
             (next ? stops.constFirst() : stops.constLast())
                 ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

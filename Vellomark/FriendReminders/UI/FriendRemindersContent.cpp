@@ -150,6 +150,7 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ui::applyOverlayScrollBarStyle(scroll);
+    ui::makePageScroller(scroll);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
