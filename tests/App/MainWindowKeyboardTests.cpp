@@ -227,7 +227,7 @@ TEST_F(MainWindowKeyboardTest, TheWholeWindowPassesTheAuditWithAndWithoutASheet)
 }
 
 // A sheet of the friend page: how the keyboard opens it (the control that has the focus and
-// is pressed) and controls Tab reaches inside it.
+// is pressed) and controls Tab reaches inside it, the first being where the sheet opens.
 struct FriendSheet {
     const char* name;
     std::function<QAbstractButton*(FriendRemindersContent&)> opener;
@@ -246,14 +246,14 @@ QList<FriendSheet> friendSheets()
              if (modal == nullptr) {
                  return {};
              }
-             QList<QWidget*> controls{modal->refreshButton(), modal->closeButton()};
              // The chips are one stop: the current filter's.
+             QList<QWidget*> controls;
              for (FriendListChip* chip : modal->chips()) {
                  if (chip->isCurrent()) {
                      controls << chip;
                  }
              }
-             return controls;
+             return controls << modal->refreshButton() << modal->closeButton();
          }},
         {"records",
          [](FriendRemindersContent& content) -> QAbstractButton* {
@@ -330,10 +330,12 @@ TEST_F(MainWindowKeyboardTest, EachFriendSheetOpensFromTheKeyboardPassesTheAudit
             settle();
             ASSERT_EQ(windowSheets().size(), 1);
             ui::SheetPresenter& sheet = *windowSheets().constFirst();
-            EXPECT_TRUE(sheet.isAncestorOf(QApplication::focusWidget()))
-                << "the sheet opens on a control of its own, not on "
-                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                                : "none");
+            const QList<QWidget*> controls = kind.controls(sheet);
+            ASSERT_FALSE(controls.isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), controls.constFirst())
+                << "the sheet opens on its first control, not on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                : std::string("none"));
 
             const QList<test::AccessibleFound> dialogs = test::findAccessible(&window(), QAccessible::Dialog);
             ASSERT_EQ(dialogs.size(), 1);
@@ -350,8 +352,6 @@ TEST_F(MainWindowKeyboardTest, EachFriendSheetOpensFromTheKeyboardPassesTheAudit
                     << "Tab left the sheet for " << stop.name.toStdString();
                 reached << stop.widget;
             }
-            const QList<QWidget*> controls = kind.controls(sheet);
-            EXPECT_FALSE(controls.isEmpty());
             for (QWidget* control : controls) {
                 EXPECT_TRUE(reached.contains(control)) << control->metaObject()->className() << " "
                                                        << control->accessibleName().toStdString() << "\n"

@@ -139,6 +139,16 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
 
 FriendReminderContactsModal::~FriendReminderContactsModal() = default;
 
+QWidget* FriendReminderContactsModal::firstControl() const
+{
+    for (FriendListChip* chip : chips_) {
+        if (chip->isCurrent()) {
+            return chip;
+        }
+    }
+    return chips_.isEmpty() ? nullptr : chips_.constFirst();
+}
+
 void FriendReminderContactsModal::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -185,6 +185,11 @@ FriendReminderRecordsModal::FriendReminderRecordsModal(FriendReminderStore& stor
 
 FriendReminderRecordsModal::~FriendReminderRecordsModal() = default;
 
+QWidget* FriendReminderRecordsModal::firstControl() const
+{
+    return picker_;
+}
+
 void FriendReminderRecordsModal::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
