@@ -1,7 +1,9 @@
 #include "UI/LazyRowList.h"
 
 #include "UI/ScrollBars.h"
+#include "UI/TabOrder.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -16,6 +18,8 @@ LazyRowList::LazyRowList(QWidget* parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     applyOverlayScrollBarStyle(this);
+    // The list is no Tab stop of its own: the keyboard goes to its rows' controls.
+    makePageScroller(this);
     canvas_ = new QWidget;
     setWidget(canvas_);
     // The rows lie on whatever is behind the list: the scroll area makes the view it scrolls
@@ -92,6 +96,7 @@ void LazyRowList::fill()
         }
     }
     const int width = viewport()->width();
+    bool built = false;
     for (int index = first; index <= last && factory_; ++index) {
         QPointer<QWidget>& row = rows_[index];
         if (!row) {
@@ -102,9 +107,63 @@ void LazyRowList::fill()
             }
             row->setParent(canvas_);
             row->show();
+            built = true;
         }
         row->setGeometry(0, index * rowHeight_, width, rowHeight_);
     }
+    if (built) {
+        chainRows();
+    }
+}
+
+void LazyRowList::chainRows()
+{
+    // The Tab stop before the list stays first; the rows' controls follow it in row order, and
+    // after them comes what followed it before.
+    QWidget* previous = previousTabStop(this, this);
+    if (previous == nullptr || previous->window() != window()) {
+        previous = this;
+    }
+    QList<QWidget*> rows;
+    for (const auto& [index, row] : rows_) {
+        if (row != nullptr) {
+            rows << row;
+        }
+    }
+    placeInTabOrder(previous, rows);
+}
+
+int LazyRowList::builtRowHolding(const QWidget* widget) const
+{
+    for (const auto& [index, row] : rows_) {
+        if (row != nullptr && widget != nullptr && row->isAncestorOf(widget)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool LazyRowList::focusNextPrevChild(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const int at = builtRowHolding(focused);
+    const QList<QWidget*> own = tabStopsWithin(rowView(at), true);
+    if (at < 0 || own.isEmpty() || (next ? own.constLast() : own.constFirst()) != focused) {
+        return QScrollArea::focusNextPrevChild(next);
+    }
+    // Leaving the row: on to the nearest row with a control, built and scrolled to if need be.
+    const int step = next ? 1 : -1;
+    for (int target = at + step; target >= 0 && target < count_; target += step) {
+        ensureVisible(0, target * rowHeight_ + rowHeight_ / 2, 0, rowHeight_ / 2);
+        fill();
+        const QList<QWidget*> stops = tabStopsWithin(rowView(target), true);
+        if (!stops.isEmpty()) {
+            (next ? stops.constFirst() : stops.constLast())
+                ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 } // namespace vellomark::ui

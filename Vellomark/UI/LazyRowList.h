@@ -37,10 +37,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Tab and Backtab go from a row's last control to the next row's first (and back), building
+    // and scrolling to that row when it is not built yet.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void fill();
     void drop(int index);
+    // Puts the built rows' controls into the window's Tab order in row order, where the list
+    // stands (rows are built long after the views around the list).
+    void chainRows();
+    int builtRowHolding(const QWidget* widget) const;
 
     RowFactory factory_;
     QWidget* canvas_ = nullptr;

@@ -3,11 +3,10 @@
 // own pop-ups and scroll bars wear the application's look, and nothing shows through a panel
 // that carries text.
 
-#include "App/FakeAppDependencies.h"
+#include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
-#include "Core/AppTerminationState.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
 #include "FriendReminders/UI/FriendRemindersContent.h"
@@ -86,22 +85,13 @@ void settle()
     }
 }
 
-class ControlLookTest : public test::IsolatedHomeTest {
+class ControlLookTest : public test::StartedAppTest {
 protected:
     void SetUp() override
     {
-        AppTerminationState::resetForTesting();
-        app = std::make_unique<VellomarkApp>(fakes.make());
-        app->environment().settingsStore().updateOnboardingCompleted(true);
-        app->start();
+        StartedAppTest::SetUp();
         app->mainWindow().resize(1180, 904);
         settle();
-    }
-    void TearDown() override
-    {
-        app.reset();
-        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
-        AppTerminationState::resetForTesting();
     }
 
     RootView& root() { return app->mainWindow().rootView(); }
@@ -128,9 +118,6 @@ protected:
         settle();
         return page.editorSheet() ? qobject_cast<TaskEditorSheet*>(page.editorSheet()->card()) : nullptr;
     }
-
-    test::FakeAppDependencies fakes;
-    std::unique_ptr<VellomarkApp> app;
 };
 
 // Every kind of friend-page button (primary, secondary, mini) is drawn faded while disabled.

@@ -1,22 +1,43 @@
-#include "App/FakeAppDependencies.h"
+#include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
-#include "Core/AppTerminationState.h"
+#include "Core/KeychainAuthSessionProvider.h"
+#include "Core/VellomarkAPIConfig.h"
+#include "FriendReminders/Service/FriendReminderStore.h"
+#include "FriendReminders/UI/FriendContactsPanel.h"
+#include "FriendReminders/UI/FriendListParts.h"
+#include "FriendReminders/UI/FriendPermissionCard.h"
+#include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
+#include "FriendReminders/UI/FriendQuietTimeField.h"
+#include "FriendReminders/UI/FriendReminderContactsModal.h"
+#include "FriendReminders/UI/FriendReminderRecordFilterPicker.h"
+#include "FriendReminders/UI/FriendReminderRecordRow.h"
+#include "FriendReminders/UI/FriendReminderRecordsModal.h"
+#include "FriendReminders/UI/FriendReminderRecordsPanel.h"
+#include "FriendReminders/UI/FriendRemindersContent.h"
 #include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
 #include "MainWindow/SidebarItemButton.h"
+#include "Settings/SettingsView.h"
+#include "Today/TaskEditorInputField.h"
+#include "Today/TaskEditorSheet.h"
 #include "Today/TodayListView.h"
 #include "UI/FocusRing.h"
 #include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
+#include "UI/LazyRowList.h"
 #include "UI/SheetPresenter.h"
 #include "support/AccessibilityAudit.h"
+#include "support/FakeFriendReminderBackend.h"
+#include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,15 +45,29 @@
 namespace vellomark {
 namespace {
 
+using test::FakeFriendReminderBackend;
+
 // The main window as the user gets it after onboarding: shown, active, on the Today page.
-class MainWindowKeyboardTest : public test::IsolatedHomeTest {
+// Alice is signed in to the friend backend with a contact and reminders both ways, so the
+// friend page's lists have rows.
+class MainWindowKeyboardTest : public test::StartedAppTest {
 protected:
     void SetUp() override
     {
-        AppTerminationState::resetForTesting();
-        app = std::make_unique<VellomarkApp>(fakes.make());
-        app->environment().settingsStore().updateOnboardingCompleted(true);
-        app->start();
+        fakes.processEnvironment.set(VellomarkAPIConfig::kBaseURLEnvironmentVariable,
+                                     backend.baseURL().toString());
+        fakes.sessionKeychain->save(FakeFriendReminderBackend::kAliceAuthorization,
+                                    KeychainAuthSessionProvider::kAccount);
+        const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
+        backend.addReminder(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bring the lease"),
+                            tomorrow);
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Call the bank"),
+                            tomorrow.addSecs(3600));
+        StartedAppTest::SetUp();
+        ASSERT_TRUE(test::waitUntil([this] {
+            const FriendReminderStore& store = app->environment().friendReminderStore();
+            return !store.isLoading() && !store.contacts().isEmpty() && !store.records().isEmpty();
+        }));
         // The status island opens its window after the main window's first frame; once it is
         // up, it cannot take the activation from the main window in the middle of a test.
         ASSERT_TRUE(test::waitUntil([this] { return app->statusIslandController().services().has_value(); }));
@@ -42,9 +77,10 @@ protected:
     }
     void TearDown() override
     {
-        app.reset();
-        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
-        AppTerminationState::resetForTesting();
+        if (app != nullptr) {
+            test::waitUntil([this] { return !app->environment().friendReminderStore().isLoading(); });
+        }
+        StartedAppTest::TearDown();
     }
 
     VellomarkMainWindow& window() const { return app->mainWindow(); }
@@ -53,19 +89,12 @@ protected:
     {
         return ui::SheetPresenter::sheetsOn(&window()) + ui::SheetPresenter::sheetsOn(&root());
     }
-    // The audit's problems of the whole window. In Chinese the sidebar's friend section and the
-    // Today page's friend tab share the name "好友提醒"; each is read inside its own named tab
-    // list ("栏目", "任务来源"), so that pair alone is let through.
-    QList<test::AccessibleProblem> windowProblems() const
+    QList<test::AccessibleProblem> windowProblems() const { return test::auditAccessibleTree(&window()); }
+    FriendRemindersContent* friendContent() const
     {
-        QList<test::AccessibleProblem> problems = test::auditAccessibleTree(&window());
-        problems.removeIf([](const test::AccessibleProblem& problem) {
-            const QString tab = QString::fromUtf8("任务来源/25:好友提醒");
-            const QString section = QString::fromUtf8("栏目/25:好友提醒");
-            return (problem.path.endsWith(tab) && problem.problem.endsWith(section)) ||
-                   (problem.path.endsWith(section) && problem.problem.endsWith(tab));
-        });
-        return problems;
+        root().select(RootView::Section::friendReminders);
+        settle();
+        return root().currentPage()->findChild<FriendRemindersContent*>();
     }
     void pressNewTask() { QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier); }
     static void settle()
@@ -74,8 +103,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    test::FakeAppDependencies fakes;
-    std::unique_ptr<VellomarkApp> app;
+    FakeFriendReminderBackend backend{true};
 };
 
 // Ctrl+N opens the editor for a new task from any page; a second Ctrl+N while it is open
@@ -147,14 +175,36 @@ TEST_F(MainWindowKeyboardTest, TheWholeWindowPassesTheAuditWithAndWithoutASheet)
         settle();
         const std::string lang = language == AppLanguage::English ? "en" : "zh";
         const AppCopy copy{language};
-        // The pages of the shell itself; the settings and friend pages have suites of their own.
-        for (const RootView::Section section : {RootView::Section::capture, RootView::Section::history,
-                                                RootView::Section::diagnostics, RootView::Section::today}) {
+        // Each page, each settings pane, and the friend page with rows in its lists.
+        for (const RootView::Section section :
+             {RootView::Section::capture, RootView::Section::history, RootView::Section::diagnostics,
+              RootView::Section::friendReminders, RootView::Section::today}) {
             root().select(section);
             settle();
             EXPECT_EQ(test::describeProblems(windowProblems()).toStdString(), "")
                 << lang << " " << toRaw(section).toStdString();
+            if (section == RootView::Section::friendReminders) {
+                FriendRemindersContent* content = root().currentPage()->findChild<FriendRemindersContent*>();
+                ASSERT_NE(content, nullptr) << lang;
+                EXPECT_FALSE(content->contactsPanel()->rows().isEmpty()) << lang;
+                EXPECT_FALSE(content->recordsPanel()->rows().isEmpty()) << lang;
+            }
         }
+        root().select(RootView::Section::settings);
+        settle();
+        auto* settings = qobject_cast<SettingsView*>(root().currentPage());
+        if (settings == nullptr) {
+            settings = root().currentPage()->findChild<SettingsView*>();
+        }
+        ASSERT_NE(settings, nullptr) << lang;
+        for (const SettingsPane pane : kAllSettingsPanes) {
+            settings->setSelectedSection(pane);
+            settle();
+            EXPECT_EQ(test::describeProblems(windowProblems()).toStdString(), "")
+                << lang << " settings " << toRaw(pane).toStdString();
+        }
+        root().select(RootView::Section::today);
+        settle();
         const QString today = title(RootView::Section::today, copy);
         const QList<test::AccessibleFound> tabs =
             test::findAccessible(&window(), QAccessible::PageTab, today);
@@ -173,6 +223,150 @@ TEST_F(MainWindowKeyboardTest, TheWholeWindowPassesTheAuditWithAndWithoutASheet)
         windowSheets().constFirst()->dismiss();
         settle();
         EXPECT_EQ(test::findAccessible(&window(), QAccessible::PageTab, today).size(), 1) << lang;
+    }
+}
+
+// A sheet of the friend page: how the keyboard opens it (the control that has the focus and
+// is pressed) and controls Tab reaches inside it, the first being where the sheet opens.
+struct FriendSheet {
+    const char* name;
+    std::function<QAbstractButton*(FriendRemindersContent&)> opener;
+    std::function<QList<QWidget*>(ui::SheetPresenter&)> controls;
+};
+
+QList<FriendSheet> friendSheets()
+{
+    return {
+        {"contacts",
+         [](FriendRemindersContent& content) -> QAbstractButton* {
+             return content.contactsPanel()->viewAllLink();
+         },
+         [](ui::SheetPresenter& sheet) -> QList<QWidget*> {
+             auto* modal = qobject_cast<FriendReminderContactsModal*>(sheet.card());
+             if (modal == nullptr) {
+                 return {};
+             }
+             // The chips are one stop: the current filter's.
+             QList<QWidget*> controls;
+             for (FriendListChip* chip : modal->chips()) {
+                 if (chip->isCurrent()) {
+                     controls << chip;
+                 }
+             }
+             return controls << modal->refreshButton() << modal->closeButton();
+         }},
+        {"records",
+         [](FriendRemindersContent& content) -> QAbstractButton* {
+             return content.recordsPanel()->viewAllLink();
+         },
+         [](ui::SheetPresenter& sheet) -> QList<QWidget*> {
+             auto* modal = qobject_cast<FriendReminderRecordsModal*>(sheet.card());
+             if (modal == nullptr) {
+                 return {};
+             }
+             QList<QWidget*> controls{modal->picker(), modal->refreshButton(), modal->closeButton()};
+             for (int index = 0; index < modal->list()->rowCount(); ++index) {
+                 if (auto* row = qobject_cast<FriendReminderRecordRow*>(modal->list()->rowView(index))) {
+                     for (QAbstractButton* button : row->buttons()) {
+                         controls << button;
+                     }
+                 }
+             }
+             return controls;
+         }},
+        {"quiet-hours",
+         [](FriendRemindersContent& content) { return content.permissionCard()->editQuietHoursButton(); },
+         [](ui::SheetPresenter& sheet) -> QList<QWidget*> {
+             auto* editor = qobject_cast<FriendQuietHoursEditorModal*>(sheet.card());
+             if (editor == nullptr) {
+                 return {};
+             }
+             QList<QWidget*> controls{editor->startField()->field(), editor->endField()->field(),
+                                      editor->cancelButton(), editor->saveButton()};
+             for (QAbstractButton* preset : editor->presetButtons()) {
+                 controls << preset;
+             }
+             return controls;
+         }},
+        {"task-editor",
+         [](FriendRemindersContent& content) -> QAbstractButton* {
+             for (FriendReminderRecordRow* row : content.recordsPanel()->rows()) {
+                 if (row->action() == FriendReminderRecordAction::addToToday && !row->buttons().isEmpty()) {
+                     return row->buttons().constFirst();
+                 }
+             }
+             return nullptr;
+         },
+         [](ui::SheetPresenter& sheet) -> QList<QWidget*> {
+             auto* editor = qobject_cast<TaskEditorSheet*>(sheet.card());
+             if (editor == nullptr) {
+                 return {};
+             }
+             return {editor->titleField()->input()};
+         }},
+    };
+}
+
+// In both languages each sheet of the friend page opens from the keyboard as a named modal
+// dialog, on a control of its own, with the page behind it hidden from a screen reader and
+// every control in it named and within the keyboard's reach; Tab stays inside it and reaches
+// its controls, and Escape closes it and gives the focus back, with its ring, to the control
+// that opened it.
+TEST_F(MainWindowKeyboardTest, EachFriendSheetOpensFromTheKeyboardPassesTheAuditAndEscapeReturnsTheFocus)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        const std::string lang = language == AppLanguage::English ? "en" : "zh";
+        const QString section = title(RootView::Section::friendReminders, AppCopy{language});
+        for (const FriendSheet& kind : friendSheets()) {
+            SCOPED_TRACE(lang + " " + kind.name);
+            FriendRemindersContent* content = friendContent();
+            ASSERT_NE(content, nullptr);
+            QAbstractButton* opener = kind.opener(*content);
+            ASSERT_NE(opener, nullptr);
+            opener->setFocus(Qt::TabFocusReason);
+            ui::markKeyboardFocusChange(opener);
+            QTest::keyClick(opener, Qt::Key_Space);
+            settle();
+            ASSERT_EQ(windowSheets().size(), 1);
+            ui::SheetPresenter& sheet = *windowSheets().constFirst();
+            const QList<QWidget*> controls = kind.controls(sheet);
+            ASSERT_FALSE(controls.isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), controls.constFirst())
+                << "the sheet opens on its first control, not on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                : std::string("none"));
+
+            const QList<test::AccessibleFound> dialogs = test::findAccessible(&window(), QAccessible::Dialog);
+            ASSERT_EQ(dialogs.size(), 1);
+            EXPECT_FALSE(dialogs.first().iface->text(QAccessible::Name).isEmpty());
+            EXPECT_TRUE(dialogs.first().iface->state().modal);
+            EXPECT_TRUE(test::findAccessible(&window(), QAccessible::PageTab, section).isEmpty())
+                << "the sidebar behind the sheet is heard";
+            EXPECT_EQ(test::describeProblems(windowProblems()).toStdString(), "");
+
+            const QList<test::TabStop> stops = test::tabStops(&window());
+            QList<QWidget*> reached;
+            for (const test::TabStop& stop : stops) {
+                EXPECT_TRUE(sheet.isAncestorOf(stop.widget))
+                    << "Tab left the sheet for " << stop.name.toStdString();
+                reached << stop.widget;
+            }
+            for (QWidget* control : controls) {
+                EXPECT_TRUE(reached.contains(control)) << control->metaObject()->className() << " "
+                                                       << control->accessibleName().toStdString() << "\n"
+                                                       << test::describeStops(stops).toStdString();
+            }
+            test::writeRenderIfRequested(test::renderWidget(window()),
+                                         QStringLiteral("friend-sheet-focus-%1-%2")
+                                             .arg(QLatin1String(kind.name), QString::fromStdString(lang)));
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+            EXPECT_TRUE(test::waitUntil([this] { return windowSheets().isEmpty(); }));
+            EXPECT_EQ(QApplication::focusWidget(), opener);
+            EXPECT_TRUE(ui::showsFocusRing(opener));
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "UI/SheetPresenter.h"
 #include "UI/SymbolButton.h"
 #include "UI/TextLabel.h"
+#include "support/AccessibilityAudit.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/QtPrinters.h"
@@ -29,11 +30,14 @@
 #include "support/TextChecks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vellomark::test {
 namespace {
@@ -510,6 +514,119 @@ TEST_F(FriendListRenderTest, PanelsAndModals)
         drain();
         render(*content.recordsModal(), "friend-records-modal" + suffix);
         EXPECT_EQ(cutTexts(content.recordsModal()), QStringList{}) << suffix.toStdString();
+    }
+}
+
+// In the contacts modal Tab goes through the rows in their order, each row's controls in
+// turn, building and scrolling to the rows below the view, and then out of the list; Backtab
+// comes back the same way.
+TEST_F(FriendListViewTest, TabWalksTheModalRowsInOrderIncludingThoseNotYetBuilt)
+{
+    for (int i = 0; i < 12; ++i) {
+        client->contacts.append(
+            contact(QStringLiteral("c-%1").arg(i), QStringLiteral("Friend %1").arg(i), "ACTIVE", true));
+    }
+    FriendRemindersContent& content = show();
+    QApplication::setActiveWindow(page.get());
+    content.setListPresentation(FriendReminderListPresentation::contacts);
+    drain();
+    FriendReminderContactsModal* modal = content.contactsModal();
+    ASSERT_TRUE(modal);
+    ASSERT_LT(modal->list()->builtRowCount(), 12);
+    const auto rowOf = [&](const QWidget* widget) {
+        for (int index = 0; index < modal->list()->rowCount(); ++index) {
+            const QWidget* row = modal->list()->rowView(index);
+            if (row != nullptr && row->isAncestorOf(widget)) {
+                return index;
+            }
+        }
+        return -1;
+    };
+    auto* first = qobject_cast<FriendContactRow*>(modal->list()->rowView(0));
+    ASSERT_TRUE(first);
+    // The rows above the view go as the list scrolls down.
+    const qsizetype perRow = first->buttons().size();
+    first->buttons().constFirst()->setFocus(Qt::TabFocusReason);
+    QList<int> rows;
+    for (int press = 0; press < 100 && rowOf(QApplication::focusWidget()) >= 0; ++press) {
+        rows << rowOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        drain();
+    }
+    EXPECT_TRUE(modal->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(modal->list()->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(std::is_sorted(rows.cbegin(), rows.cend())) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows.constFirst(), 0);
+    EXPECT_EQ(rows.constLast(), 11);
+    EXPECT_EQ(rows.count(5), perRow);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    drain();
+    EXPECT_EQ(rowOf(QApplication::focusWidget()), 11);
+    for (int press = 0; press < 100 && rowOf(QApplication::focusWidget()) > 0; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        drain();
+    }
+    EXPECT_EQ(rowOf(QApplication::focusWidget()), 0);
+}
+
+// The contact filter chips, in the panel and in the modal, are one keyboard stop: a tab list
+// named in the interface language whose selected tab is the current filter. The arrows and
+// Home/End move the focus without changing the filter; Space or Return chooses.
+TEST_F(FriendListViewTest, TheContactFilterChipsAreOneNamedTabListInBothLanguages)
+{
+    client->contacts = {contact("c-bob", "Bob", "ACTIVE", true)};
+    client->requests = {incomingRequest("r-in", "Zoe")};
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        const AppCopy copy{language};
+        FriendRemindersContent& content = show();
+        QApplication::setActiveWindow(page.get());
+        content.setContactFilter(FriendContactFilter::all);
+        const QList<FriendListChip*> chips = content.contactsPanel()->chips();
+        ASSERT_EQ(chips.size(), 5);
+        for (FriendListChip* chip : chips) {
+            EXPECT_EQ(chip->focusPolicy() != Qt::NoFocus, chip == chips[0]) << chip->text().toStdString();
+        }
+        const QList<AccessibleFound> lists = findAccessible(content.contactsPanel(), QAccessible::PageTabList,
+                                                            copy.pick("Contact filter", "联系人筛选"));
+        ASSERT_EQ(lists.size(), 1);
+        EXPECT_EQ(lists.first().iface->childCount(), 5);
+
+        chips[0]->setFocus(Qt::TabFocusReason);
+        const struct {
+            Qt::Key key;
+            int focused;
+            FriendContactFilter filter;
+        } steps[] = {
+            {Qt::Key_Right, 1, FriendContactFilter::all},    {Qt::Key_Right, 2, FriendContactFilter::all},
+            {Qt::Key_Right, 3, FriendContactFilter::all},    {Qt::Key_Space, 3, FriendContactFilter::pending},
+            {Qt::Key_End, 4, FriendContactFilter::pending},  {Qt::Key_Home, 0, FriendContactFilter::pending},
+            {Qt::Key_Left, 0, FriendContactFilter::pending},
+        };
+        int at = 0;
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            drain();
+            const QList<FriendListChip*> now = content.contactsPanel()->chips();
+            EXPECT_EQ(QApplication::focusWidget(), now[step.focused]) << "step " << at;
+            EXPECT_EQ(content.contactFilter(), step.filter) << "step " << at;
+            ++at;
+        }
+        const QList<AccessibleFound> selected = findAccessible(content.contactsPanel(), QAccessible::PageTab);
+        ASSERT_EQ(selected.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(selected[i].iface->state().selected, i == 3) << i;
+        }
+        // Leaving the group, Tab comes back to the current filter.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        drain();
+        EXPECT_NE(chips[3]->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(chips[0]->focusPolicy(), Qt::NoFocus);
+        content.setContactFilter(FriendContactFilter::all);
+        page.reset();
+        drain();
     }
 }
 

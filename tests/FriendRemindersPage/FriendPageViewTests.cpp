@@ -624,3 +624,50 @@ TEST_F(FriendPageTest, EveryControlIsNamedAndReachableInBothLanguages)
 
 } // namespace
 } // namespace vellomark::test
+namespace vellomark::test {
+namespace {
+
+// Tab goes through the page in the order it is laid out: rows built again on a refresh (the
+// requests, the chosen recipients, the contacts) stand where they are shown, not after
+// everything else, and the scrolling areas are no stops of their own.
+TEST_F(FriendPageTest, TabReachesRebuiltRowsWhereTheyStand)
+{
+    withData();
+    FriendRemindersContent& content = show();
+    awaitRefresh();
+    QApplication::setActiveWindow(page.get());
+    // A refresh and a filter change build rows again.
+    clock.advance(std::chrono::milliseconds(8'000));
+    content.setContactFilter(FriendContactFilter::canRemind);
+    content.setContactFilter(FriendContactFilter::all);
+    drain();
+    const QList<TabStop> stops = tabStops(page.get());
+    QStringList names;
+    for (const TabStop& stop : stops) {
+        names << stop.name;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(stop.widget)) << describeStops(stops).toStdString();
+    }
+    const auto at = [&](const QString& name) { return names.indexOf(name); };
+    const struct {
+        const char* before;
+        const char* row;
+        const char* after;
+    } cases[] = {
+        {"Invite code", "Accept Zoe", "Add"},
+        {"Invite code", "Reject Ann", "Add"},
+        {"Reject Ann", "Remove <b>Bob</b> <img src=\"file:///etc/passwd\">", "Add"},
+        {"All 3", "Select for sending Mei", "View all contacts"},
+        {"All 3", "Remove this contact Noor", "View all contacts"},
+    };
+    for (const auto& each : cases) {
+        const QString row = QString::fromUtf8(each.row);
+        ASSERT_GE(at(row), 0) << each.row << "\n" << describeStops(stops).toStdString();
+        EXPECT_LT(at(QString::fromUtf8(each.before)), at(row)) << each.row << "\n"
+                                                               << describeStops(stops).toStdString();
+        EXPECT_LT(at(row), at(QString::fromUtf8(each.after))) << each.row << "\n"
+                                                              << describeStops(stops).toStdString();
+    }
+}
+
+} // namespace
+} // namespace vellomark::test

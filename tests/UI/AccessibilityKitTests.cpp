@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vellomark;
 using namespace vellomark::ui;
 using vellomark::test::auditAccessibleTree;
@@ -418,4 +420,90 @@ TEST(AccessibilityAuditTest, FindsUnnamedUnreachableAndRepeatedControls)
                   .size(),
               1)
         << "the & stays literal";
+}
+
+namespace {
+
+// A named tab list of `names` in `window`, as a keyboard group.
+void addTabList(Window& window, const QString& listName, const QStringList& names)
+{
+    auto* bar = window.add(new QWidget);
+    auto* row = new QHBoxLayout(bar);
+    QList<QAbstractButton*> tabs;
+    for (const QString& name : names) {
+        auto* tab = new QPushButton(name, bar);
+        row->addWidget(tab);
+        tabs << tab;
+    }
+    auto* group = new KeyboardGroup(bar, Qt::Horizontal, [listName](const AppCopy&) { return listName; });
+    group->setMembers(tabs, RingShape::roundedRect(4));
+}
+
+} // namespace
+
+// Two controls of one role and name are told apart when each is in its own named tab list (a
+// screen reader says the list's name on entering it), and not when they share the list or
+// stand on the page; a sheet's controls are compared among themselves.
+TEST(AccessibilityAuditTest, RepeatedNamesCountWithinTheirTabListOrDialog)
+{
+    const struct {
+        const char* name;
+        std::function<void(Window&)> build;
+        int repeats;
+    } cases[] = {
+        {"a tab in each of two lists",
+         [](Window& window) {
+             addTabList(window, QStringLiteral("Sections"),
+                        {QStringLiteral("Friends"), QStringLiteral("Today")});
+             addTabList(window, QStringLiteral("Sources"),
+                        {QStringLiteral("Friends"), QStringLiteral("All")});
+         },
+         0},
+        {"two tabs in one list",
+         [](Window& window) {
+             addTabList(window, QStringLiteral("Sections"),
+                        {QStringLiteral("Friends"), QStringLiteral("Friends")});
+         },
+         1},
+        {"two buttons on the page",
+         [](Window& window) {
+             window.namedButton(QStringLiteral("Friends"));
+             window.namedButton(QStringLiteral("Friends"));
+         },
+         1},
+        {"a tab in each of two unnamed lists",
+         [](Window& window) {
+             addTabList(window, QString(), {QStringLiteral("Friends")});
+             addTabList(window, QString(), {QStringLiteral("Friends")});
+         },
+         1},
+    };
+    for (const auto& each : cases) {
+        Window window;
+        each.build(window);
+        window.show();
+        int repeats = 0;
+        for (const test::AccessibleProblem& problem : auditAccessibleTree(&window.widget)) {
+            repeats += problem.problem.contains(QStringLiteral("same name")) ? 1 : 0;
+        }
+        EXPECT_EQ(repeats, each.repeats) << each.name;
+    }
+
+    // Inside a sheet the page's own "Close" is out of the tree, and the sheet's two are one
+    // repeat within the dialog.
+    Window window;
+    window.namedButton(QStringLiteral("Close"));
+    window.show();
+    auto* card = new QWidget;
+    card->setAccessibleName(QStringLiteral("Contacts"));
+    auto* cardColumn = new QVBoxLayout(card);
+    for (int i = 0; i < 2; ++i) {
+        auto* close = new QPushButton(QStringLiteral("Close"), card);
+        close->setFocusPolicy(Qt::TabFocus);
+        cardColumn->addWidget(close);
+    }
+    SheetPresenter::present(&window.widget, card);
+    const QList<test::AccessibleProblem> problems = auditAccessibleTree(&window.widget);
+    ASSERT_EQ(problems.size(), 1) << describeProblems(problems).toStdString();
+    EXPECT_TRUE(problems.first().path.contains(QStringLiteral("Contacts")));
 }

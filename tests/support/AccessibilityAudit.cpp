@@ -56,6 +56,23 @@ bool reachable(const QWidget* widget)
     return (taker->focusPolicy() & Qt::TabFocus) != 0 || ui::KeyboardGroup::isGroupMember(taker);
 }
 
+// The container within which two controls of one role need different names: the nearest named
+// tab list or dialog above the element, or the whole tree (empty) for an element in none. A
+// screen reader says a tab list's or dialog's name when the focus enters it, so a sidebar
+// section and a source tab of one name, each in its own tab list, are heard as two things;
+// two buttons of one name on a page are not.
+QString scopeOf(QAccessibleInterface* iface)
+{
+    for (QAccessibleInterface* at = iface->parent(); at != nullptr; at = at->parent()) {
+        const QAccessible::Role role = at->role();
+        if ((role == QAccessible::PageTabList || role == QAccessible::Dialog) &&
+            !at->text(QAccessible::Name).trimmed().isEmpty()) {
+            return QString::number(QAccessible::uniqueId(at));
+        }
+    }
+    return {};
+}
+
 void walk(QAccessibleInterface* iface, const QString& path,
           const std::function<void(QAccessibleInterface*, const QString&)>& visit, int depth = 0)
 {
@@ -89,7 +106,8 @@ QList<AccessibleProblem> auditAccessibleTree(QWidget* root)
              if (!reachable(owningWidget(iface))) {
                  problems << AccessibleProblem{path, QStringLiteral("is outside the keyboard's reach")};
              }
-             const QString key = roleName(iface->role()) + QLatin1Char(':') + name;
+             const QString key =
+                 scopeOf(iface) + QLatin1Char('|') + roleName(iface->role()) + QLatin1Char(':') + name;
              if (!name.isEmpty() && seen.contains(key)) {
                  problems << AccessibleProblem{path,
                                                QStringLiteral("has the same name as ") + seen.value(key)};

@@ -18,7 +18,8 @@ struct AccessibleProblem {
 // enabled, changeable control (button, check box, radio button, tab, combo box, text field)
 // that has no name, that the keyboard cannot reach (its view is no Tab stop, no member of a
 // keyboard group and no list that walks its rows), or that has the same role and name as
-// another one. An empty list is a pass.
+// another one in the same container: within the nearest named tab list or dialog above it, or
+// among the elements in none. An empty list is a pass.
 QList<AccessibleProblem> auditAccessibleTree(QWidget* root);
 // The problems one per line, for a test's failure message.
 QString describeProblems(const QList<AccessibleProblem>& problems);

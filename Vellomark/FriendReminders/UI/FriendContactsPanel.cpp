@@ -10,6 +10,7 @@
 #include "UI/KeptRows.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
+#include "UI/TabOrder.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -152,6 +153,11 @@ void FriendContactsPanel::refresh()
             return new FriendContactRow(contact, selection.contains(contact.connectionID),
                                         friendContactRowActions(store_, binding_, contact), this);
         });
+    // Rows built again come last in the window's Tab order: back after the filter chips.
+    if (!chips_.isEmpty()) {
+        const QList<FriendContactRow*> built = rows();
+        ui::placeInTabOrder(chips_.constLast(), {built.cbegin(), built.cend()});
+    }
     link_->setTexts(copy.pick("View all contacts", "查看全部联系人"),
                     QStringLiteral("(%1)").arg(contacts.size()));
 }

@@ -5,6 +5,7 @@
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/KeyboardButton.h"
+#include "UI/KeyboardGroup.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
@@ -149,17 +150,30 @@ FriendListModalFooter makeFriendListModalFooter()
 QList<FriendListChip*> addFriendContactChips(QBoxLayout* row, FriendListChip::Size size, QWidget* parent,
                                              std::function<void(FriendContactFilter)> onSelect)
 {
+    // The chips are one keyboard stop: a tab list whose selected tab is the current filter.
+    auto* strip = new QWidget(parent);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->setSpacing(row->spacing());
     QList<FriendListChip*> chips;
     for (FriendContactFilter filter : kAllFriendContactFilters) {
-        auto* chip = new FriendListChip(size, parent);
+        auto* chip = new FriendListChip(size, strip);
         QObject::connect(chip, &QAbstractButton::clicked, chip, [onSelect, filter] {
             if (onSelect) {
                 onSelect(filter);
             }
         });
         chips << chip;
-        row->addWidget(chip);
+        stripRow->addWidget(chip);
     }
+    row->addWidget(strip);
+    auto* group = new ui::KeyboardGroup(
+        strip, Qt::Horizontal, [](const AppCopy& copy) { return copy.pick("Contact filter", "联系人筛选"); });
+    group->setMembers({chips.cbegin(), chips.cend()}, ui::RingShape::roundedRect(8));
+    group->setSelection([](const QAbstractButton* member) {
+        const auto* chip = qobject_cast<const FriendListChip*>(member);
+        return chip != nullptr && chip->isCurrent();
+    });
     return chips;
 }
 
@@ -172,6 +186,12 @@ void showFriendContactChips(const QList<FriendListChip*>& chips, FriendContactFi
         chips[i]->setChip(
             friendContactFilterTitle(filter, copy, friendContactFilterCount(filter, contacts, requests)),
             filter == current);
+    }
+    if (!chips.isEmpty()) {
+        if (auto* group = chips.constFirst()->parentWidget()->findChild<ui::KeyboardGroup*>(
+                QString(), Qt::FindDirectChildrenOnly)) {
+            group->selectionChanged();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 #include "FriendReminders/UI/FriendSettingsToggleRow.h"
 #include "UI/Fonts.h"
+#include "UI/KeyboardButton.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/SheetPresenter.h"
@@ -83,8 +84,11 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
     edit->setFlat(true);
     edit->setCursor(Qt::PointingHandCursor);
     edit->setFont(ui::systemFont(13, ui::FontWeight::bold));
-    edit->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+    // The house focus ring instead of the style's, a little away from the text.
+    edit->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                                       " padding: 1px 4px; outline: none; }")
                             .arg(RootTheme::accent().name()));
+    ui::makeKeyboardButton(edit, ui::RingShape::roundedRect(5));
     edit_ = edit;
     column->addWidget(captionedRow(
         this, [](const AppCopy& copy) { return copy.pick("Quiet hours", "静音时段"); }, {}, &summary_, edit));

@@ -1,6 +1,8 @@
 #include "FriendReminders/UI/FriendQuietTimeField.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
@@ -20,7 +22,7 @@ FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title,
     column->setSpacing(7);
     auto* titleLabel =
         new ui::TextLabel(ui::systemFont(12, ui::FontWeight::bold), RootTheme::secondaryText(), 1, this);
-    titleLabel->setText(std::move(title));
+    titleLabel->setText(title);
     column->addWidget(titleLabel);
     field_ = new QLineEdit(this);
     ui::wheelScrollsPage(field_);
@@ -37,6 +39,9 @@ FriendQuietTimeField::FriendQuietTimeField(ui::TextProvider title,
                               .arg(stroke.blue())
                               .arg(stroke.alpha()));
     column->addWidget(field_);
+    // A screen reader hears the field by its title; the keyboard sees the house ring round it.
+    ui::setAccessibleText(field_, std::move(title));
+    ui::registerFocusRing(field_, ui::RingShape::roundedRect(8));
     connect(field_, &QLineEdit::textChanged, this,
             [onTextChanged = std::move(onTextChanged)](const QString& text) {
                 if (onTextChanged) {

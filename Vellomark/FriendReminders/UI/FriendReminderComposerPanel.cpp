@@ -15,8 +15,10 @@
 #include "UI/PlainText.h"
 #include "UI/PopupStyles.h"
 #include "UI/RootTheme.h"
+#include "UI/ScrollBars.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/TabOrder.h"
 #include "UI/TextLabel.h"
 #include "UI/WheelScrollsPage.h"
 
@@ -76,6 +78,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     chipLayout->addStretch(1);
     scroll->setWidget(chipRow_);
     scroll->setFixedHeight(30);
+    ui::makePageScroller(scroll);
     recipientRow->addWidget(scroll, 1);
     add_ = new QToolButton(recipients);
     add_->setPopupMode(QToolButton::InstantPopup);
@@ -286,6 +289,8 @@ void FriendReminderComposerPanel::rebuildChips()
             chipRow_);
         layout->insertWidget(index++, chip, 0, Qt::AlignVCenter);
     }
+    // Chips built again come last in the window's Tab order: back before the Add button.
+    ui::placeInTabOrder(ui::previousTabStop(add_, chipRow_), {chipRow_});
 }
 
 QList<FriendReminderComposerPanel::MenuItem> FriendReminderComposerPanel::addMenuItems() const

@@ -6,6 +6,7 @@
 #include "FriendReminders/UI/FriendListParts.h"
 #include "FriendReminders/UI/FriendPageWidgets.h"
 #include "FriendReminders/UI/FriendReminderEmptyLine.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
 #include "UI/LazyRowList.h"
@@ -118,6 +119,10 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
     const FriendListModalFooter footer = makeFriendListModalFooter();
     refresh_ = footer.refresh;
     close_ = footer.close;
+    // The header's close button is "Close" too: this one says what it closes.
+    ui::setAccessibleText(close_, [](const AppCopy& copy) {
+        return ui::actionOn(copy.pick("Close", "关闭"), copy.pick("All Reminder Contacts", "全部提醒联系人"));
+    });
     connect(refresh_, &QAbstractButton::clicked, this, &FriendReminderContactsModal::refreshPairingState);
     connect(close_, &QAbstractButton::clicked, this, close);
 
@@ -133,6 +138,16 @@ FriendReminderContactsModal::FriendReminderContactsModal(FriendReminderStore& st
 }
 
 FriendReminderContactsModal::~FriendReminderContactsModal() = default;
+
+QWidget* FriendReminderContactsModal::firstControl() const
+{
+    for (FriendListChip* chip : chips_) {
+        if (chip->isCurrent()) {
+            return chip;
+        }
+    }
+    return chips_.isEmpty() ? nullptr : chips_.constFirst();
+}
 
 void FriendReminderContactsModal::showEvent(QShowEvent* event)
 {

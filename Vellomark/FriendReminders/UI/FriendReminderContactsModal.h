@@ -38,6 +38,9 @@ public:
     // Asks the store for the pairing state again (the Refresh button).
     void refreshPairingState();
 
+    // Where the keyboard starts in the sheet: the current filter chip.
+    QWidget* firstControl() const;
+
     // The parts, for tests.
     VellomarkModalShell* shell() const { return shell_; }
     QList<FriendListChip*> chips() const { return chips_; }

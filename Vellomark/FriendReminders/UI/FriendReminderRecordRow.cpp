@@ -11,6 +11,7 @@
 #include "FriendReminders/UI/FriendReminderRecordsHeader.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "FriendReminders/UI/FriendStatusBadge.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PlainText.h"
@@ -122,9 +123,18 @@ QWidget* FriendReminderRecordRow::buildActions(Variant variant)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
+    // Every row repeats its action's label: the name says which reminder it acts on.
+    const QString target = QStringLiteral("%1: %2").arg(ui::singleLineText(record_.displayName),
+                                                        ui::singleLineText(record_.message));
+    const auto name = [target](QAbstractButton* button, const char* english, const char* chinese) {
+        ui::setAccessibleText(button, [english, chinese, target](const AppCopy& names) {
+            return ui::actionOn(names.pick(english, chinese), target);
+        });
+    };
     const auto addMini = [&](const char* english, const char* chinese, const QColor& color,
                              const std::function<void()>& action) {
         auto* button = friendMiniButton(english, chinese, color, action, box);
+        name(button, english, chinese);
         row->addWidget(button, 0, Qt::AlignVCenter);
         buttons_ << button;
     };
@@ -159,6 +169,7 @@ QWidget* FriendReminderRecordRow::buildActions(Variant variant)
             button =
                 new FriendIconButton(QStringLiteral("plus"), actionToolTip_, RootTheme::accent(), call, box);
         }
+        name(button, "Add as a Today task", "加入任务");
         row->addWidget(button, 0, Qt::AlignVCenter);
         buttons_ << button;
         break;

@@ -10,6 +10,7 @@
 #include "FriendReminders/UI/FriendReminderRecordModalRow.h"
 #include "FriendReminders/UI/FriendReminderRecordsModalHeader.h"
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
@@ -151,6 +152,10 @@ FriendReminderRecordsModal::FriendReminderRecordsModal(FriendReminderStore& stor
     const FriendListModalFooter footer = makeFriendListModalFooter();
     refresh_ = footer.refresh;
     close_ = footer.close;
+    // Says what it closes, as the contacts list's does (whose header has a "Close" too).
+    ui::setAccessibleText(close_, [](const AppCopy& copy) {
+        return ui::actionOn(copy.pick("Close", "关闭"), copy.pick("All Reminder Records", "全部提醒记录"));
+    });
     // Told here when a save added nothing.
     notice_ = new FriendReminderInlineMessage(QStringLiteral("exclamationmark.circle"), RootTheme::warning(),
                                               footer.view);
@@ -179,6 +184,11 @@ FriendReminderRecordsModal::FriendReminderRecordsModal(FriendReminderStore& stor
 }
 
 FriendReminderRecordsModal::~FriendReminderRecordsModal() = default;
+
+QWidget* FriendReminderRecordsModal::firstControl() const
+{
+    return picker_;
+}
 
 void FriendReminderRecordsModal::showEvent(QShowEvent* event)
 {

@@ -42,6 +42,9 @@ public:
     // Asks the store for the latest 100 records (the Refresh button).
     void refreshRecords();
 
+    // Where the keyboard starts in the sheet: the direction filter.
+    QWidget* firstControl() const;
+
     // The parts, for tests.
     VellomarkModalShell* shell() const { return shell_; }
     FriendReminderRecordFilterPicker* picker() const { return picker_; }

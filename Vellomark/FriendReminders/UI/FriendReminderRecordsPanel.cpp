@@ -13,6 +13,7 @@
 #include "UI/KeptRows.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
+#include "UI/TabOrder.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -189,6 +190,9 @@ void FriendReminderRecordsPanel::refresh()
                                                                       }),
                                                this);
         });
+    // Rows built again come last in the window's Tab order: back after the direction filter.
+    const QList<FriendReminderRecordRow*> built = rows();
+    ui::placeInTabOrder(picker_, {built.cbegin(), built.cend()});
     link_->setTexts(ui::LanguageSource::shared().copy().pick("View all records", "查看全部记录"));
 }
 

@@ -150,6 +150,7 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ui::applyOverlayScrollBarStyle(scroll);
+    ui::makePageScroller(scroll);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
@@ -328,12 +329,21 @@ void FriendRemindersContent::setListPresentation(std::optional<FriendReminderLis
         }
     };
     QWidget* modal = nullptr;
+    QWidget* first = nullptr;
     if (*presentation == FriendReminderListPresentation::contacts) {
-        modal = new FriendReminderContactsModal(*store_, contactsBinding(), close);
+        auto* contacts = new FriendReminderContactsModal(*store_, contactsBinding(), close);
+        modal = contacts;
+        first = contacts->firstControl();
     } else {
-        modal = new FriendReminderRecordsModal(*store_, recordServices_, recordsBinding(), close);
+        auto* records = new FriendReminderRecordsModal(*store_, recordServices_, recordsBinding(), close);
+        modal = records;
+        first = records->firstControl();
     }
     listSheet_ = ui::SheetPresenter::present(window(), modal);
+    // The sheet opens on its list's filter, not on the header's close button or the footer.
+    if (first != nullptr) {
+        first->setFocus(Qt::PopupFocusReason);
+    }
     connect(listSheet_, &ui::SheetPresenter::dismissed, this, [this] {
         listSheet_ = nullptr;
         listPresentation_.reset();

@@ -17,6 +17,7 @@
 #include "UI/RootTheme.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/TabOrder.h"
 #include "UI/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -296,6 +297,8 @@ void FriendRequestCard::rebuildRequests()
             request, [store, request] { startTask(&accept, store, request); },
             [store, request] { startTask(&reject, store, request); }, requestList_));
     }
+    // Rows built again come last in the window's Tab order: back after the check button.
+    ui::placeInTabOrder(check_, requestRows());
 }
 
 QList<QWidget*> FriendRequestCard::requestRows() const
