@@ -1,5 +1,6 @@
 #include "Confirmation/CandidateFieldContainer.h"
 
+#include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/VellomarkModalTheme.h"
 
@@ -28,6 +29,14 @@ CandidateFieldContainer::CandidateFieldContainer(qreal minHeight, Qt::Alignment 
     column->addWidget(content_, 0, alignment & Qt::AlignVertical_Mask);
     setMinimumHeight(static_cast<int>(std::ceil(minHeight)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The field inside has no frame of its own: its keyboard ring goes round this white card.
+    QList<QWidget*> fields = content_->findChildren<QWidget*>();
+    fields.prepend(content_);
+    for (QWidget* field : fields) {
+        if ((field->focusPolicy() & Qt::TabFocus) != 0) {
+            ui::registerFocusRing(field, ui::RingShape::roundedRect(kCornerRadius), this);
+        }
+    }
 }
 
 void CandidateFieldContainer::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@ namespace vellomark {
 // The white frame around a field of the candidate inspector: the content padded 12 points
 // left and right and 8 top and bottom, as wide as it is offered and at least `minHeight`
 // tall, placed at the given vertical alignment, on a white rounded card with a hairline.
+// The keyboard's focus ring of a field inside is drawn round the card.
 class CandidateFieldContainer : public QWidget {
     Q_OBJECT
 public:

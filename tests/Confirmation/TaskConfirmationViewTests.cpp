@@ -1,4 +1,5 @@
 #include "Confirmation/CandidateDetailInspector.h"
+#include "Confirmation/CandidateFieldContainer.h"
 #include "Confirmation/CandidateInspectorEmptyState.h"
 #include "Confirmation/CandidateReviewListPane.h"
 #include "Confirmation/ConfirmationDueSelector.h"
@@ -6,6 +7,7 @@
 #include "Confirmation/TaskConfirmationHosts.h"
 #include "ConfirmationFixtures.h"
 #include "UI/FloatingPanel.h"
+#include "UI/FocusRing.h"
 #include "UI/PaintedRowList.h"
 #include "UI/PopoverPresenter.h"
 #include "UI/TabularDigits.h"
@@ -555,5 +557,17 @@ TEST(TaskConfirmationHostsTest, TheSheetIsNamedAndWorksFromTheKeyboardInBothLang
         QTest::keyClick(list, Qt::Key_Right);
         QTest::keyClick(list, Qt::Key_Return);
         EXPECT_EQ(view->inspector()->titleField()->text(), QStringLiteral("Call Bob")) << suffix;
+
+        // The inspector's frameless fields show the ring round their white cards.
+        const QList<std::pair<QString, QWidget*>> fields = {
+            {copy.pick("Title", "标题"), view->inspector()->titleField()},
+            {copy.pick("Description", "描述"), view->inspector()->notesField()},
+        };
+        for (const auto& [name, field] : fields) {
+            ASSERT_TRUE(tabTo(&window, name)) << describeStops(tabStops(&window)).toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), field) << suffix;
+            EXPECT_TRUE(ui::showsFocusRing(field)) << suffix;
+            EXPECT_NE(qobject_cast<CandidateFieldContainer*>(ui::focusRingTarget(field)), nullptr) << suffix;
+        }
     }
 }
