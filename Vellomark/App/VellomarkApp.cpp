@@ -12,6 +12,7 @@
 #include "Core/NotificationHub.h"
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "MainWindow/RootView.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
@@ -160,6 +161,12 @@ void VellomarkApp::start()
     mainWindow_->show();
     menuBarCommands_->showWhenAvailable();
     StartupTimeline::mark(QStringLiteral("shown"));
+    // Start-up frees much of what it used (the database read's buffers on its worker thread,
+    // the first layout's and paint's scratch); once the island has come up after the first
+    // frame, the application rests, so that memory goes back to the system.
+    connect(
+        mainWindow_.get(), &VellomarkMainWindow::firstPainted, this,
+        [] { QTimer::singleShot(0, [] { FreedMemory::returnToSystem(); }); }, Qt::SingleShotConnection);
     QTimer::singleShot(0, appDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
 }
 

@@ -525,6 +525,9 @@ void CoreDataLocalStore::readTasks()
         try {
             dataVersion_ = db_->integerResult("PRAGMA data_version");
             committed_ = fetchTasks();
+            // Reading every row brought every page of the table into the cache; the list
+            // holds what they said, and the next read is a rare one.
+            db_->releaseCachedPages();
         } catch (const SqliteError& error) {
             if (attempt == 0 && isCorruptionError(error.code()) && !path_.isEmpty()) {
                 logFailure(QStringLiteral("local_store_read_failed"), QStringLiteral("TaskRecord"),

@@ -262,6 +262,11 @@ bool TaskStore::completeExpired(TodoTaskList& tasks, const QDateTime& now)
 
 TodoTaskList TaskStore::activeTasks(const QDateTime& now) const
 {
+    return activeTaskSelection(now).toList();
+}
+
+TodoTaskSelection TaskStore::activeTaskSelection(const QDateTime& now) const
+{
     struct Keyed {
         TodayKey key;
         qsizetype index;
@@ -274,12 +279,12 @@ TodoTaskList TaskStore::activeTasks(const QDateTime& now) const
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return TodayKey::before(a.key, b.key); });
-    TodoTaskList result;
-    result.reserve(static_cast<qsizetype>(order.size()));
+    QList<qsizetype> rows;
+    rows.reserve(static_cast<qsizetype>(order.size()));
     for (const Keyed& keyed : order) {
-        result.append(tasks_[keyed.index]);
+        rows.append(keyed.index);
     }
-    return result;
+    return {tasks_, std::move(rows)};
 }
 
 std::optional<TodoTask> TaskStore::firstActiveTask(const QDateTime& now) const

@@ -5,6 +5,7 @@
 #include "Core/TaskCandidate.h"
 #include "Core/TaskStorePersistence.h"
 #include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 
 #include <QObject>
 #include <QUuid>
@@ -75,6 +76,8 @@ public:
     // The active tasks in Today order: overdue first (by due time alone), then by
     // priority, then dated before undated (earlier due first), then by creation time.
     TodoTaskList activeTasks(const QDateTime& now) const;
+    // The same, read from the store's list without copying a task.
+    TodoTaskSelection activeTaskSelection(const QDateTime& now) const;
     // The first of `activeTasks(now)`, found without copying the list.
     std::optional<TodoTask> firstActiveTask(const QDateTime& now) const;
     // The active tasks due strictly before `now`, in Today order.

@@ -338,6 +338,11 @@ int SqliteDatabase::changes() const
     return sqlite3_changes(handle_);
 }
 
+void SqliteDatabase::releaseCachedPages()
+{
+    sqlite3_db_release_memory(handle_);
+}
+
 void SqliteDatabase::rollback() noexcept
 {
     if (!sqlite3_get_autocommit(handle_)) {

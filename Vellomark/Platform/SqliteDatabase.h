@@ -96,6 +96,9 @@ public:
     qint64 integerResult(const char* sql);
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Frees the pages this connection keeps cached that no statement is using; later reads
+    // fetch them from the file again.
+    void releaseCachedPages();
     // True when this connection cannot write (opened read-only, or the file is not
     // writable).
     bool isReadOnly() const;

@@ -1,5 +1,7 @@
 #include "Platform/TesseractEngine.h"
 
+#include "Platform/FreedMemory.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -8,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <dlfcn.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -114,7 +115,7 @@ void TesseractEngine::releaseModels()
     freeModels();
     // The models are tens of thousands of small blocks; freed, they stay in the allocator's
     // pools (one per thread that loaded or used them) until it is told to return them.
-    malloc_trim(0);
+    FreedMemory::returnToSystem();
 }
 
 namespace {

@@ -6,14 +6,14 @@
 
 namespace vellomark {
 
-std::optional<TodoTask> StatusIslandCompactCarouselPolicy::task(const TodoTaskList& tasks,
+std::optional<TodoTask> StatusIslandCompactCarouselPolicy::task(const TodoTaskSelection& tasks,
                                                                 const QDateTime& at) const
 {
     if (tasks.isEmpty()) {
         return std::nullopt;
     }
     if (interval <= 0) {
-        return tasks.first();
+        return tasks.constFirst();
     }
     static const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     const double seconds = static_cast<double>(referenceDate.msecsTo(at)) / 1000.0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 
 #include <QDateTime>
 
@@ -13,7 +13,7 @@ namespace vellomark {
 struct StatusIslandCompactCarouselPolicy {
     double interval = 3;
 
-    std::optional<TodoTask> task(const TodoTaskList& tasks, const QDateTime& at) const;
+    std::optional<TodoTask> task(const TodoTaskSelection& tasks, const QDateTime& at) const;
 };
 
 } // namespace vellomark

@@ -113,9 +113,9 @@ StatusIslandExpandedContent::StatusIslandExpandedContent(StatusIslandActions act
         language_);
 }
 
-void StatusIslandExpandedContent::setTasks(const TodoTaskList& orderedActiveTasks, const QDateTime& now)
+void StatusIslandExpandedContent::setTasks(const TodoTaskSelection& orderedActiveTasks, const QDateTime& now)
 {
-    const TodoTaskList shown = orderedActiveTasks.mid(0, kMaximumRows);
+    const TodoTaskList shown = orderedActiveTasks.mid(0, kMaximumRows).toList();
     QList<bool> overdue;
     for (const TodoTask& task : shown) {
         overdue.append(task.deadlineState(now) == TodoTaskDeadlineState::Overdue);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 #include "StatusIsland/StatusIslandActions.h"
 #include "UI/LanguageSource.h"
 
@@ -27,7 +27,7 @@ public:
                                 QWidget* parent = nullptr);
 
     // Rebuilds the rows for `orderedActiveTasks` at `now`.
-    void setTasks(const TodoTaskList& orderedActiveTasks, const QDateTime& now);
+    void setTasks(const TodoTaskSelection& orderedActiveTasks, const QDateTime& now);
 
     QList<StatusIslandTaskRow*> rows() const { return rows_; }
     bool showsEmptyMessage() const { return rows_.isEmpty(); }

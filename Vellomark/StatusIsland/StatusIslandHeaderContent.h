@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Clock.h"
-#include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 #include "StatusIsland/StatusIslandAnimation.h"
 #include "StatusIsland/StatusIslandMetrics.h"
 
@@ -26,8 +26,8 @@ class StatusIslandHeaderContent final : public QWidget {
     Q_OBJECT
 public:
     struct Content {
-        TodoTaskList activeTasks;
-        TodoTaskList carouselTasks;
+        TodoTaskSelection activeTasks;
+        TodoTaskSelection carouselTasks;
         bool overdueAnywhere = false;
         bool isExpanded = false;
         QDateTime now;

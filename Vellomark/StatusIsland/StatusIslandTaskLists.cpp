@@ -11,10 +11,11 @@ namespace vellomark {
 StatusIslandTaskLists StatusIslandTaskLists::read(const TaskStore& taskStore,
                                                   const AgentRunStore* agentRunStore, const QDateTime& now)
 {
-    return make(taskStore.activeTasks(now), agentRunStore ? agentRunStore->activeRuns() : QList<AgentRun>());
+    return make(taskStore.activeTaskSelection(now),
+                agentRunStore ? agentRunStore->activeRuns() : QList<AgentRun>());
 }
 
-StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskList& activeTasks,
+StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskSelection& activeTasks,
                                                   const QList<AgentRun>& activeRuns)
 {
     StatusIslandTaskLists lists;
@@ -28,25 +29,28 @@ StatusIslandTaskLists StatusIslandTaskLists::make(const TodoTaskList& activeTask
         indexByID.insert(activeTasks[i].id, i);
     }
     QSet<QUuid> listed;
+    QList<qsizetype> running;
     for (const AgentRun& run : activeRuns) {
         const auto found = indexByID.constFind(run.taskID);
         if (found == indexByID.constEnd() || listed.contains(run.taskID)) {
             continue;
         }
         listed.insert(run.taskID);
-        lists.runningAgentTasks.append(activeTasks[*found]);
+        running.append(*found);
     }
     if (listed.isEmpty()) {
         // Shares the list rather than copying every active task.
         lists.orderedActiveTasks = activeTasks;
         return lists;
     }
-    lists.orderedActiveTasks = lists.runningAgentTasks;
-    for (const TodoTask& task : activeTasks) {
-        if (!listed.contains(task.id)) {
-            lists.orderedActiveTasks.append(task);
+    QList<qsizetype> ordered = running;
+    for (qsizetype i = 0; i < activeTasks.size(); ++i) {
+        if (!listed.contains(activeTasks[i].id)) {
+            ordered.append(i);
         }
     }
+    lists.runningAgentTasks = activeTasks.picked(running);
+    lists.orderedActiveTasks = activeTasks.picked(ordered);
     return lists;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AgentRun.h"
-#include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 
 #include <QDateTime>
 
@@ -16,15 +16,16 @@ struct StatusIslandTaskLists {
     static StatusIslandTaskLists read(const TaskStore& taskStore, const AgentRunStore* agentRunStore,
                                       const QDateTime& now);
     // The same from the active tasks (in store order) and the running agent runs.
-    static StatusIslandTaskLists make(const TodoTaskList& activeTasks, const QList<AgentRun>& activeRuns);
+    static StatusIslandTaskLists make(const TodoTaskSelection& activeTasks,
+                                      const QList<AgentRun>& activeRuns);
 
     // The active task of each running agent run, in run order; runs without one are skipped.
-    TodoTaskList runningAgentTasks;
+    TodoTaskSelection runningAgentTasks;
     // The running agent tasks first, then every other active task in store order.
-    TodoTaskList orderedActiveTasks;
+    TodoTaskSelection orderedActiveTasks;
 
     // What the compact pill rotates through: the running agent tasks when there are any.
-    const TodoTaskList& carouselTasks() const
+    const TodoTaskSelection& carouselTasks() const
     {
         return runningAgentTasks.isEmpty() ? orderedActiveTasks : runningAgentTasks;
     }

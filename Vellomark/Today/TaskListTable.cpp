@@ -220,7 +220,8 @@ TaskListTable::TaskListTable(const AgentRunStore& runs, ui::LanguageSource& lang
         row(index).paint(painter, rowRect, runs_, language_.copy(), clock_.now(),
                          ui::ActivityIndicator::currentPhase());
     });
-    rows_->setRowText([this](int index) { return tasks_.value(index).title; });
+    rows_->setRowText(
+        [this](int index) { return index >= 0 && index < tasks_.size() ? tasks_[index].title : QString(); });
     rows_->setRowDescription([this](int index) {
         return index < tasks_.size() ? row(index).accessibleDescription(language_.copy(), clock_.now())
                                      : QString();
@@ -268,7 +269,7 @@ QString TaskListTable::titleText() const
     return title_->text();
 }
 
-void TaskListTable::setTasks(TodoTaskList tasks)
+void TaskListTable::setTasks(TodoTaskSelection tasks)
 {
     tasks_ = std::move(tasks);
     reload();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 #include "Today/TaskTableRow.h"
 #include "UI/LanguageSource.h"
 
@@ -51,13 +51,13 @@ public:
     ~TaskListTable() override;
 
     void setTitle(ui::TextProvider title);
-    void setTasks(TodoTaskList tasks);
+    void setTasks(TodoTaskSelection tasks);
     // The date against which deadlines are judged.
     void setNow(const QDateTime& now);
     void setSourceScoped(bool scoped);
     void setPendingTaskIDs(QSet<QUuid> ids);
 
-    const TodoTaskList& tasks() const { return tasks_; }
+    const TodoTaskSelection& tasks() const { return tasks_; }
     bool isShowingTable() const;
     bool isFooterShown() const;
     ui::PaintedRowList* rowList() const { return rows_; }
@@ -83,7 +83,7 @@ private:
     ui::LanguageSource& language_;
     const Clock& clock_;
     Callbacks callbacks_;
-    TodoTaskList tasks_;
+    TodoTaskSelection tasks_;
     QDateTime now_;
     QSet<QUuid> pending_;
     bool sourceScoped_ = false;

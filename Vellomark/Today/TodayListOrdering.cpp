@@ -79,25 +79,20 @@ std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now, Kee
     return keys;
 }
 
-TodoTaskList inKeyOrder(const TodoTaskList& tasks, const std::vector<SortKey>& keys)
-{
-    TodoTaskList result;
-    result.reserve(static_cast<qsizetype>(keys.size()));
-    for (const SortKey& key : keys) {
-        result.append(tasks[key.index]);
-    }
-    return result;
-}
-
-// The tasks that `keep` accepts, stably sorted in `mode`; they are copied once, in the end.
+// The tasks that `keep` accepts, stably sorted in `mode`, read from `tasks`.
 template <typename Keep>
-TodoTaskList arrangedWhere(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now,
-                           Keep keep)
+TodoTaskSelection arrangedWhere(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now,
+                                Keep keep)
 {
     std::vector<SortKey> keys = keysOf(tasks, now, keep);
     std::stable_sort(keys.begin(), keys.end(),
                      [mode](const SortKey& a, const SortKey& b) { return before(a, b, mode); });
-    return inKeyOrder(tasks, keys);
+    QList<qsizetype> rows;
+    rows.reserve(static_cast<qsizetype>(keys.size()));
+    for (const SortKey& key : keys) {
+        rows.append(key.index);
+    }
+    return {tasks, std::move(rows)};
 }
 
 } // namespace
@@ -109,14 +104,14 @@ std::optional<bool> overdueOrder(const TodoTask& lhs, const TodoTask& rhs, const
 
 TodoTaskList arranged(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now)
 {
-    return arrangedWhere(tasks, mode, now, [](const TodoTask&) { return true; });
+    return arrangedWhere(tasks, mode, now, [](const TodoTask&) { return true; }).toList();
 }
 
-TodoTaskList activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
-                         const QList<AgentRun>& activeRuns, const QDateTime& now)
+TodoTaskSelection activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
+                              const QList<AgentRun>& activeRuns, const QDateTime& now)
 {
     const std::optional<TodoTaskSource> source = sourceFilter(tab);
-    TodoTaskList ordered = arrangedWhere(storeTasks, mode, now, [&source](const TodoTask& task) {
+    TodoTaskSelection ordered = arrangedWhere(storeTasks, mode, now, [&source](const TodoTask& task) {
         return TodayTaskListProjection::isActiveTask(task, source);
     });
     if (tab != TaskSourceTab::Agent) {
@@ -142,12 +137,12 @@ TodoTaskList activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, Defa
         }
         return a.created < b.created;
     });
-    TodoTaskList result;
-    result.reserve(ordered.size());
+    QList<qsizetype> positions;
+    positions.reserve(ordered.size());
     for (const AgentKey& key : keys) {
-        result.append(ordered[key.index]);
+        positions.append(key.index);
     }
-    return result;
+    return ordered.picked(positions);
 }
 
 } // namespace vellomark::TodayListOrdering

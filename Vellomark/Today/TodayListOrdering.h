@@ -3,6 +3,7 @@
 #include "Core/AgentRun.h"
 #include "Core/AppSettings.h"
 #include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 #include "Today/TaskSourceTab.h"
 
 #include <QDateTime>
@@ -32,8 +33,9 @@ TodoTaskList arranged(const TodoTaskList& tasks, DefaultTodaySortMode mode, cons
 // The ordered open tasks of `tab` from the store's list `storeTasks`. On the Agent tab the
 // tasks of the runs in `activeRuns` stand first, and each group by creation time, oldest
 // first; the mode only breaks the remaining ties there.
-TodoTaskList activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
-                         const QList<AgentRun>& activeRuns, const QDateTime& now);
+// The result reads the tasks from `storeTasks` without copying them.
+TodoTaskSelection activeTasks(TaskSourceTab tab, const TodoTaskList& storeTasks, DefaultTodaySortMode mode,
+                              const QList<AgentRun>& activeRuns, const QDateTime& now);
 
 } // namespace TodayListOrdering
 

@@ -270,18 +270,15 @@ void TodayListView::refresh()
     const TodoTaskList& stored = services_.taskStore.tasks();
     const TaskSourceTab tab = selectedTab_;
     // The first open task goes to the card, the others to the table, then the recently done.
-    TodoTaskList tableTasks =
+    // The table reads its tasks from the store's list: thousands of rows cost an index each.
+    TodoTaskSelection tableTasks =
         TodayListOrdering::activeTasks(tab, stored, sortMode_, services_.agentRunStore.activeRuns(), now);
     const std::optional<TodoTask> next =
-        tableTasks.isEmpty() ? std::nullopt : std::optional<TodoTask>(tableTasks.first());
+        tableTasks.isEmpty() ? std::nullopt : std::optional<TodoTask>(tableTasks.constFirst());
     if (next) {
         tableTasks.removeIf([&next](const TodoTask& task) { return task.id == next->id; });
     }
-    const TodoTaskList recent = TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now);
-    // Grown to its exact size: the table keeps this list, and a doubling would keep room for
-    // thousands of tasks more.
-    tableTasks.reserve(tableTasks.size() + recent.size());
-    tableTasks.append(recent);
+    tableTasks.append(TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now));
 
     calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
     agentToolbar_->setVisible(tab == TaskSourceTab::Agent);

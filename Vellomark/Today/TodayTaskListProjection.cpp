@@ -42,8 +42,8 @@ ActiveTaskCounts activeTaskCounts(const TodoTaskList& tasks, const QDateTime& no
     return counts;
 }
 
-TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,
-                                  const QDateTime& now)
+TodoTaskSelection recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,
+                                       const QDateTime& now)
 {
     const QDateTime cutoff = now.addSecs(-kRecentCompletedWindowSeconds);
     struct Keyed {
@@ -60,12 +60,12 @@ TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoT
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Keyed& a, const Keyed& b) { return a.updated > b.updated; });
-    TodoTaskList result;
-    result.reserve(static_cast<qsizetype>(kept.size()));
+    QList<qsizetype> rows;
+    rows.reserve(static_cast<qsizetype>(kept.size()));
     for (const Keyed& keyed : kept) {
-        result.append(tasks[keyed.index]);
+        rows.append(keyed.index);
     }
-    return result;
+    return {tasks, std::move(rows)};
 }
 
 } // namespace vellomark::TodayTaskListProjection

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/TodoTask.h"
+#include "Core/TodoTaskSelection.h"
 
 #include <QDateTime>
 
@@ -31,9 +32,10 @@ struct ActiveTaskCounts {
 ActiveTaskCounts activeTaskCounts(const TodoTaskList& tasks, const QDateTime& now);
 
 // The DONE, not soft-deleted tasks of `source` (or of every source) changed at or after
-// `now` minus 72 hours, latest change first; equal times keep their input order.
-TodoTaskList recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,
-                                  const QDateTime& now);
+// `now` minus 72 hours, latest change first; equal times keep their input order. The
+// result reads the tasks from `tasks` without copying them.
+TodoTaskSelection recentCompletedTasks(const TodoTaskList& tasks, std::optional<TodoTaskSource> source,
+                                       const QDateTime& now);
 
 } // namespace TodayTaskListProjection
 

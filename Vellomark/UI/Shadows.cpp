@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vellomark::ui {
@@ -32,12 +33,12 @@ std::array<int, 3> boxesForGauss(qreal sigma)
 
 // One box pass of half-width `r` along the rows of `src` into `dst`; samples past the ends
 // count as transparent.
-void boxPassRows(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
+void boxPassRows(const float* src, float* dst, int w, int h, int r)
 {
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
     for (int line = 0; line < h; ++line) {
-        const float* in = src.data() + static_cast<std::size_t>(line) * w;
-        float* out = dst.data() + static_cast<std::size_t>(line) * w;
+        const float* in = src + static_cast<std::size_t>(line) * w;
+        float* out = dst + static_cast<std::size_t>(line) * w;
         float sum = 0;
         for (int i = 0; i <= std::min(r, w - 1); ++i) {
             sum += in[i];
@@ -59,11 +60,11 @@ void boxPassRows(const std::vector<float>& src, std::vector<float>& dst, int w, 
 // The same along the columns. Every column keeps its own running sum, updated in the same
 // order as a column-by-column walk would, but the image is read row after row: the result is
 // the same and the memory is read in order.
-void boxPassColumns(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
+void boxPassColumns(const float* src, float* dst, int w, int h, int r)
 {
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
     std::vector<float> sums(static_cast<std::size_t>(w), 0.0f);
-    auto row = [&src, w](int y) { return src.data() + static_cast<std::size_t>(y) * w; };
+    auto row = [src, w](int y) { return src + static_cast<std::size_t>(y) * w; };
     for (int y = 0; y <= std::min(r, h - 1); ++y) {
         const float* in = row(y);
         for (int x = 0; x < w; ++x) {
@@ -71,7 +72,7 @@ void boxPassColumns(const std::vector<float>& src, std::vector<float>& dst, int 
         }
     }
     for (int y = 0; y < h; ++y) {
-        float* out = dst.data() + static_cast<std::size_t>(y) * w;
+        float* out = dst + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             out[x] = sums[x] * scale;
         }
@@ -110,15 +111,14 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
     }
     const int w = alpha.width();
     const int h = alpha.height();
-    // Two working planes kept from call to call: a large blur (a sheet's shadow) would otherwise
-    // spend most of its time having fresh memory zeroed and mapped.
-    thread_local std::vector<float> a;
-    thread_local std::vector<float> b;
+    // Two working planes for this call only: kept between calls they would hold a sheet's
+    // size in memory for the rest of the session. Left uninitialised: the first is filled
+    // from the image and every pass writes the whole of its output.
     const std::size_t size = static_cast<std::size_t>(w) * h;
-    if (a.size() < size) {
-        a.resize(size);
-        b.resize(size);
-    }
+    const std::unique_ptr<float[]> planeA(new float[size]);
+    const std::unique_ptr<float[]> planeB(new float[size]);
+    float* const a = planeA.get();
+    float* const b = planeB.get();
     for (int y = 0; y < h; ++y) {
         const uchar* line = alpha.constScanLine(y);
         for (int x = 0; x < w; ++x) {

@@ -39,7 +39,8 @@ inline TodoTask makeTask(const QString& title, const std::function<void(TodoTask
     return task;
 }
 
-inline QStringList titlesOf(const TodoTaskList& tasks)
+// The titles of a task list or selection, in order.
+template <typename Tasks> QStringList titlesOf(const Tasks& tasks)
 {
     QStringList titles;
     for (const TodoTask& task : tasks) {

@@ -36,7 +36,8 @@ inline TodoTask todayTask(const QString& title, const std::function<void(TodoTas
     return task;
 }
 
-inline QStringList titles(const TodoTaskList& tasks)
+// The titles of a task list or selection, in order.
+template <typename Tasks> QStringList titles(const Tasks& tasks)
 {
     QStringList result;
     for (const TodoTask& task : tasks) {
