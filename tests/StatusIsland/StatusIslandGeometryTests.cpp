@@ -256,7 +256,7 @@ TEST(StatusIslandTaskListsTest, RunningAgentTasksComeFirst)
     AgentRun runOnTwo;
     runOnTwo.taskID = active[1].id;
     const auto lists = StatusIslandTaskLists::make(active, {runOnFour, runWithoutTask, runOnTwo});
-    auto titles = [](const TodoTaskList& tasks) {
+    auto titles = [](const TodoTaskSelection& tasks) {
         QStringList result;
         for (const TodoTask& task : tasks) {
             result << task.title;
