@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <initializer_list>
 #include <iterator>
 
 namespace vellomark {
@@ -52,6 +53,7 @@ public:
     TodoTaskSelection() = default;
     // Every task of `tasks`, in their order.
     TodoTaskSelection(TodoTaskList tasks); // NOLINT(google-explicit-constructor): a list is a selection
+    TodoTaskSelection(std::initializer_list<TodoTask> tasks) : TodoTaskSelection(TodoTaskList(tasks)) {}
     // The tasks of `tasks` at `rows`, in that order; every row must be an index of `tasks`.
     TodoTaskSelection(TodoTaskList tasks, QList<qsizetype> rows);
 
