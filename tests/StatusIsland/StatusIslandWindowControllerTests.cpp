@@ -129,7 +129,7 @@ TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
     agentTask.id = started.run.taskID;
     world.tasks.setTasks({plain, late, agentTask});
     settle();
-    EXPECT_EQ(surface().taskLists().orderedActiveTasks.first().title, QStringLiteral("Agent turn"));
+    EXPECT_EQ(surface().taskLists().orderedActiveTasks.constFirst().title, QStringLiteral("Agent turn"));
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_EQ(headerTitle(), isolatedText(QStringLiteral("Agent turn")));
         world.clock.advance(3s);
