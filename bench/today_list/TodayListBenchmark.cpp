@@ -13,9 +13,9 @@
 #include "FlightReminders/FlightReminderRequests.h"
 #include "FlightReminders/ReminderScheduler.h"
 #include "Platform/UserDefaults.h"
-#include "Today/TodayListView.h"
 #include "Today/TaskListTable.h"
 #include "Today/TodayListOrdering.h"
+#include "Today/TodayListView.h"
 #include "Today/TodayTaskListProjection.h"
 #include "UI/LanguageSource.h"
 #include "UI/PaintedRowList.h"
@@ -73,8 +73,9 @@ void BM_ProjectEveryTab(benchmark::State& state)
     qsizetype shown = 0;
     for (auto _ : state) {
         for (const TaskSourceTab tab : kAllTaskSourceTabs) {
-            const TodoTaskList active = TodayListOrdering::activeTasks(tab, tasks, mode, runs, benchNow());
-            const TodoTaskList done =
+            const TodoTaskSelection active =
+                TodayListOrdering::activeTasks(tab, tasks, mode, runs, benchNow());
+            const TodoTaskSelection done =
                 TodayTaskListProjection::recentCompletedTasks(tasks, sourceFilter(tab), benchNow());
             shown += active.size() + done.size();
         }
