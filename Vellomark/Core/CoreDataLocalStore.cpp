@@ -456,13 +456,16 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
     }
 
     // Rows come in creation order; rows of one instant in list order (their stored rank).
-    struct Row {
+    // The tasks as read, and the order keys sorted in their place: moving a few integers
+    // is cheaper than moving a task.
+    struct Key {
         qint64 createdAt;
         qint64 listOrder;
         qint64 rowId;
-        TodoTask task;
+        std::size_t read;
     };
-    std::vector<Row> found;
+    std::vector<TodoTask> read;
+    std::vector<Key> keys;
     SqliteStatement& rows = db_->statement(kSelectTasks);
     while (rows.step()) {
         const auto id = uuidColumn(rows, 1);
@@ -494,20 +497,21 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
                 task.sourceQuote = source->sourceQuote;
             }
         }
-        found.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), std::move(task)});
+        keys.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), read.size()});
+        read.push_back(std::move(task));
     }
-    std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) {
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return std::tie(a.createdAt, a.listOrder, a.rowId) < std::tie(b.createdAt, b.listOrder, b.rowId);
     });
 
     StoredTaskRows fetched;
-    fetched.tasks.reserve(qsizetype(found.size()));
-    fetched.rowIds.reserve(qsizetype(found.size()));
-    fetched.listOrders.reserve(qsizetype(found.size()));
-    for (Row& row : found) {
-        fetched.tasks.append(std::move(row.task));
-        fetched.rowIds.append(row.rowId);
-        fetched.listOrders.append(row.listOrder);
+    fetched.tasks.reserve(qsizetype(keys.size()));
+    fetched.rowIds.reserve(qsizetype(keys.size()));
+    fetched.listOrders.reserve(qsizetype(keys.size()));
+    for (const Key& key : keys) {
+        fetched.tasks.append(std::move(read[key.read]));
+        fetched.rowIds.append(key.rowId);
+        fetched.listOrders.append(key.listOrder);
     }
     fetched.index();
     return fetched;

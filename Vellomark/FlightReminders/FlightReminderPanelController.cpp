@@ -3,11 +3,13 @@
 #include "FlightReminders/FlightReminderView.h"
 #include "FlightReminders/FlightSoundPlayer.h"
 #include "Platform/DesktopMotionPreference.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/OverlayWindowSupport.h"
 #include "UI/AgentProviderIconResolver.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -180,6 +182,11 @@ void FlightReminderPanelController::closeCurrentPanel()
     panel_ = nullptr;
     view_ = nullptr;
     panel->hide();
+    // The flight drew its banner once per step of its wave (a few MB); they are freed with
+    // the panel, and the memory goes back to the system rather than waiting for the next one.
+    // (Queued: the panel's children are freed after it says it is destroyed.)
+    QObject::connect(panel, &QObject::destroyed,
+                     [] { QTimer::singleShot(0, [] { FreedMemory::returnToSystem(); }); });
     panel->deleteLater();
 }
 
