@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace vellomark::ui {
 
 namespace {
+
+// Beyond this the box widths are not worked out; a blur that wide reaches everywhere.
+constexpr qreal kLargestMeasuredSigma = 1e6;
 
 // Widths of three box blurs whose sequence approximates a Gaussian of `sigma`.
 std::array<int, 3> boxesForGauss(qreal sigma)
@@ -99,6 +103,21 @@ qreal shadowSigma(qreal radius)
 {
     // A blur radius reaches about two standard deviations out from the shape's edge.
     return std::max<qreal>(0, radius) / 2.0;
+}
+
+int gaussianBlurReach(qreal sigma)
+{
+    if (!(sigma > 0) || !std::isfinite(sigma)) {
+        return 0;
+    }
+    if (sigma > kLargestMeasuredSigma) {
+        return std::numeric_limits<int>::max();
+    }
+    int reach = 0;
+    for (const int box : boxesForGauss(sigma)) {
+        reach += (box - 1) / 2;
+    }
+    return reach;
 }
 
 void gaussianBlurAlpha(QImage& alpha, qreal sigma)

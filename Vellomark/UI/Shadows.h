@@ -25,6 +25,10 @@ qreal shadowSigma(qreal radius);
 // (three box passes; edges are treated as transparent).
 void gaussianBlurAlpha(QImage& alpha, qreal sigma);
 
+// How far, in pixels, `gaussianBlurAlpha` with this `sigma` spreads alpha: each pixel of its
+// result depends only on the pixels no further than that from it along each axis.
+int gaussianBlurReach(qreal sigma);
+
 // `layer` (premultiplied ARGB, any device pixel ratio) with its shadow drawn beneath it: the
 // layer's own coverage, blurred, tinted and offset. The result has the layer's size; what
 // falls outside is cut off, as it would be by a window of that size.

@@ -48,6 +48,52 @@ int points(double value)
     return std::isfinite(value) ? static_cast<int>(std::lround(std::max(0.0, value))) : 0;
 }
 
+// The card inside a shell of `shellSize`: the shell less the outer margin on every side.
+QRect cardIn(QSize shellSize, const VellomarkModalShellLayout& layout)
+{
+    const int inset = points(layout.outerRenderInset);
+    return QRect(inset, inset, std::max(0, shellSize.width() - 2 * inset),
+                 std::max(0, shellSize.height() - 2 * inset));
+}
+
+// The smallest shell whose card layer has rows and columns through the middle of its card
+// that are those of every larger shell's layer along its sides. Each half of its card holds a
+// corner (continuous corners ease over about one and a half radii: two are counted), the
+// reach of both blurs, in the vertical the two shadows' offsets, and a pixel to spare; its
+// width and height are odd, so that one middle point lies between the halves. None at a
+// fractional device pixel ratio, where the points do not fall on whole pixels.
+std::optional<QSize> stretchableLayerSize(const VellomarkModalShellLayout& l, qreal dpr)
+{
+    if (!(dpr >= 1) || dpr != std::floor(dpr)) {
+        return std::nullopt;
+    }
+    auto reach = [dpr](double shadowRadius) {
+        return static_cast<double>(ui::gaussianBlurReach(ui::shadowSigma(shadowRadius) * dpr));
+    };
+    auto shift = [dpr](double offset) { return std::ceil(std::abs(offset) * dpr); };
+    const double corner = std::ceil(2 * std::max(0.0, l.cornerRadius) * dpr) + 1;
+    const double across = corner + reach(l.ambientShadowRadius) + reach(l.keyShadowRadius) + 1;
+    const double down = across + shift(l.ambientShadowY) + shift(l.keyShadowY);
+    // Far beyond any screen: such a layer is drawn whole.
+    constexpr double kLargestHalf = 1 << 16;
+    if (!(across <= kLargestHalf) || !(down <= kLargestHalf)) {
+        return std::nullopt;
+    }
+    const int inset = points(l.outerRenderInset);
+    return QSize(2 * (inset + static_cast<int>(std::ceil(across / dpr))) + 1,
+                 2 * (inset + static_cast<int>(std::ceil(down / dpr))) + 1);
+}
+
+// The small shell whose layer stretches to a shell of `shellSize`, when there is one.
+std::optional<QSize> stretchedLayerSize(const VellomarkModalShellLayout& l, QSize shellSize, qreal dpr)
+{
+    const std::optional<QSize> small = stretchableLayerSize(l, dpr);
+    if (small.has_value() && small->width() <= shellSize.width() && small->height() <= shellSize.height()) {
+        return small;
+    }
+    return std::nullopt;
+}
+
 // The header mark: the named symbol in a 30 by 30 frame, or the accent rail when no symbol is
 // named (an empty name still draws an empty frame).
 class HeaderMark : public QWidget {
@@ -599,8 +645,7 @@ void VellomarkModalShell::apply()
 
 QRect VellomarkModalShell::cardRect() const
 {
-    const int inset = points(fields_.layout.outerRenderInset);
-    return QRect(inset, inset, std::max(0, width() - 2 * inset), std::max(0, height() - 2 * inset));
+    return cardIn(size(), fields_.layout);
 }
 
 QWidget* VellomarkModalShell::header() const
@@ -689,21 +734,15 @@ void VellomarkModalShell::resizeEvent(QResizeEvent*)
     outline_->raise();
 }
 
-QImage VellomarkModalShell::cardLayer(qreal dpr) const
+QImage VellomarkModalShell::cardLayerImage(const VellomarkModalShellLayout& l, QSize shellSize, qreal dpr)
 {
-    const VellomarkModalShellLayout& l = fields_.layout;
-    const QRect card = cardRect();
-    LayerKey key{size(), dpr, card, l};
-    if (layerKey_ == key && !layerCache_.isNull()) {
-        return layerCache_;
-    }
-    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(shellSize * dpr, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ui::continuousRoundedRect(QRectF(card), l.cornerRadius),
+        painter.fillPath(ui::continuousRoundedRect(QRectF(cardIn(shellSize, l)), l.cornerRadius),
                          VellomarkModalTheme::surface());
     }
     // The ambient shadow is cast by the card, the key shadow by the card with its ambient shadow;
@@ -711,11 +750,32 @@ QImage VellomarkModalShell::cardLayer(qreal dpr) const
     layer = ui::withShadow(layer,
                            {withOpacity(VellomarkModalTheme::floatingAmbientShadow(), l.ambientShadowOpacity),
                             l.ambientShadowRadius, QPointF(0, l.ambientShadowY)});
-    layer = ui::withShadow(layer, {withOpacity(VellomarkModalTheme::floatingKeyShadow(), l.keyShadowOpacity),
-                                   l.keyShadowRadius, QPointF(0, l.keyShadowY)});
-    layerCache_ = layer;
-    layerKey_ = std::move(key);
-    return layer;
+    return ui::withShadow(layer, {withOpacity(VellomarkModalTheme::floatingKeyShadow(), l.keyShadowOpacity),
+                                  l.keyShadowRadius, QPointF(0, l.keyShadowY)});
+}
+
+ui::NinePatch VellomarkModalShell::cardLayer(const VellomarkModalShellLayout& l, QSize shellSize, qreal dpr)
+{
+    const std::optional<QSize> small = stretchedLayerSize(l, shellSize, dpr);
+    if (!small.has_value()) {
+        return ui::NinePatch(cardLayerImage(l, shellSize, dpr), QMargins());
+    }
+    // All but the middle point of the small shell, in pixels (the ratio is whole here).
+    const int ratio = static_cast<int>(dpr);
+    const int side = (small->width() - 1) / 2 * ratio;
+    const int end = (small->height() - 1) / 2 * ratio;
+    return ui::NinePatch(cardLayerImage(l, *small, dpr), QMargins(side, end, side, end));
+}
+
+const ui::NinePatch& VellomarkModalShell::cachedCardLayer(qreal dpr) const
+{
+    const VellomarkModalShellLayout& l = fields_.layout;
+    LayerKey key{stretchedLayerSize(l, size(), dpr).value_or(size()), dpr, l};
+    if (layerKey_ != key) {
+        layerCache_ = cardLayer(l, size(), dpr);
+        layerKey_ = std::move(key);
+    }
+    return layerCache_;
 }
 
 void VellomarkModalShell::paintEvent(QPaintEvent*)
@@ -723,7 +783,7 @@ void VellomarkModalShell::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const qreal dpr =
         painter.device() != nullptr ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-    painter.drawImage(QPointF(0, 0), cardLayer(dpr));
+    cachedCardLayer(dpr).draw(painter, rect());
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(ui::continuousRoundedRect(QRectF(cardRect()), fields_.layout.cornerRadius));

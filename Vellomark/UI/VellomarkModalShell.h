@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/NinePatch.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -129,6 +131,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The card's surface with its two shadows, drawn beneath the card's parts, for a shell of
+    // `shellSize` at `devicePixelRatio`: an image of the whole shell.
+    static QImage cardLayerImage(const VellomarkModalShellLayout& layout, QSize shellSize,
+                                 qreal devicePixelRatio);
+    // The same layer as the shell keeps and draws it. Along the middle of each side it is the
+    // same all the way, so a large shell at a whole device pixel ratio keeps the layer of a
+    // small card with the same corners and shadows, whose middle row and column stretch to
+    // its size; a shell too small for that keeps the whole image.
+    static ui::NinePatch cardLayer(const VellomarkModalShellLayout& layout, QSize shellSize,
+                                   qreal devicePixelRatio);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -138,7 +151,7 @@ private:
     class Header;
     void apply();
     void buildContentArea();
-    QImage cardLayer(qreal devicePixelRatio) const;
+    const ui::NinePatch& cachedCardLayer(qreal devicePixelRatio) const;
 
     VellomarkModalShellFields fields_;
     std::function<void()> onClose_;
@@ -153,16 +166,16 @@ private:
     QWidget* footerBand_ = nullptr;
     QWidget* outline_ = nullptr;
     std::optional<bool> builtScrolling_;
-    // What the cached card layer was drawn for.
+    // What the cached card layer was drawn for: the size of the shell it was drawn at (a
+    // smaller one when it stretches), the ratio and the metrics.
     struct LayerKey {
         QSize size;
         qreal devicePixelRatio = 1;
-        QRect card;
         VellomarkModalShellLayout layout;
 
         bool operator==(const LayerKey&) const = default;
     };
-    mutable QImage layerCache_;
+    mutable ui::NinePatch layerCache_;
     mutable std::optional<LayerKey> layerKey_;
 };
 

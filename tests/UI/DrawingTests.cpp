@@ -1,8 +1,10 @@
 #include "UI/DecorationUnderlay.h"
+#include "UI/NinePatch.h"
 #include "UI/PixelPlaneMark.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
+#include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkUi.h"
 #include "support/RenderOutput.h"
 
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace vellomark::ui;
 
@@ -107,6 +111,48 @@ int coverage(const QImage& image)
         }
     }
     return sum;
+}
+
+// The largest difference of one channel between two images of the same size, outside
+// `skipped` (in points), and the first pixel where it occurs.
+struct ChannelDifference {
+    int largest = 0;
+    QPoint at;
+};
+
+ChannelDifference channelDifference(const QImage& a, const QImage& b, const QRect& skipped = QRect())
+{
+    ChannelDifference difference;
+    const qreal ratio = a.devicePixelRatio();
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (skipped.contains(QPoint(static_cast<int>(x / ratio), static_cast<int>(y / ratio)))) {
+                continue;
+            }
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int largest = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (largest > difference.largest) {
+                difference = {largest, QPoint(x, y)};
+            }
+        }
+    }
+    return difference;
+}
+
+// A modal with its shadows inside a 24-point margin, and the first-run guide's modal without
+// a margin and with a wide, low key shadow.
+vellomark::VellomarkModalShellLayout floatingModalLayout()
+{
+    return {20, 18, 30, 14, 5,  23,   14,    38, 32, 14,    0.035, 30,
+            22, 20, 18, 24, 24, 0.22, 0.018, 5,  1,  0.036, 18,    7};
+}
+
+vellomark::VellomarkModalShellLayout guideModalLayout()
+{
+    return {28, 24, 30, 16, 7, 25,    15,   44, 34, 15,   0.045, 30,
+            26, 24, 20, 24, 0, 0.085, 0.13, 34, 18, 0.05, 18,    8};
 }
 
 } // namespace
@@ -242,6 +288,101 @@ TEST(ShadowsTest, ShadowLiesUnderTheLayerAndFollowsTheOffset)
     EXPECT_GT(qAlpha(shadowed.pixel(50, 75)), qAlpha(shadowed.pixel(50, 25))); // offset downwards
     EXPECT_EQ(qAlpha(shadowed.pixel(2, 2)), 0);
     EXPECT_EQ(withShadow(layer, {Qt::transparent, 8, {}}), layer); // an invisible shadow changes nothing
+}
+
+TEST(ModalCardLayerTest, KeptLayerDrawsAsTheWholeLayer)
+{
+    using vellomark::VellomarkModalShell;
+    using vellomark::VellomarkModalShellLayout;
+    // Small corners under wide, dark shadows: a layer cut too close to its corners or to the
+    // shadows' reach differs by far more than a unit.
+    VellomarkModalShellLayout dark = floatingModalLayout();
+    dark.cornerRadius = 4;
+    dark.outerRenderInset = 40;
+    dark.ambientShadowOpacity = 0.5;
+    dark.ambientShadowRadius = 20;
+    dark.ambientShadowY = 16;
+    dark.keyShadowOpacity = 0.8;
+    dark.keyShadowRadius = 4;
+    dark.keyShadowY = 40;
+    struct Case {
+        const char* name;
+        VellomarkModalShellLayout layout;
+        QSize shell;
+        qreal ratio;
+        bool stretches;
+    };
+    const Case cases[] = {
+        {"first-run guide", guideModalLayout(), {720, 560}, 1, true},
+        {"first-run guide at 2x", guideModalLayout(), {720, 560}, 2, true},
+        {"margin, odd size", floatingModalLayout(), {611, 433}, 1, true},
+        {"margin, odd size at 2x", floatingModalLayout(), {611, 433}, 2, true},
+        {"dark shadows", dark, {530, 417}, 1, true},
+        {"dark shadows at 2x", dark, {530, 417}, 2, true},
+        {"large sheet", VellomarkModalShellLayout::largeSheet(), {640, 420}, 1, true},
+        {"too small both ways", floatingModalLayout(), {200, 150}, 1, false},
+        {"wide but low", guideModalLayout(), {720, 140}, 2, false},
+        {"fractional ratio", floatingModalLayout(), {611, 433}, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage whole = VellomarkModalShell::cardLayerImage(c.layout, c.shell, c.ratio);
+        const NinePatch kept = VellomarkModalShell::cardLayer(c.layout, c.shell, c.ratio);
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(kept.image().devicePixelRatio(), c.ratio);
+        if (c.stretches) {
+            EXPECT_LT(kept.image().sizeInBytes() * 2, whole.sizeInBytes());
+        } else {
+            EXPECT_EQ(kept.image(), whole);
+        }
+        QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(c.ratio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            // A painter that smooths scaled images must not blend the stretched parts either.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            kept.draw(painter, QRect(QPoint(0, 0), c.shell));
+        }
+        const ChannelDifference difference = channelDifference(drawn, whole);
+        EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+    }
+}
+
+TEST(ModalCardLayerTest, ShellDrawsItsShadowsAsTheWholeLayerAtEverySize)
+{
+    using namespace vellomark;
+    const VellomarkModalShellFields fields{QStringLiteral("Quiet hours"),
+                                           std::nullopt,
+                                           std::nullopt,
+                                           std::nullopt,
+                                           VellomarkModalHeaderBadgeStyle::accent,
+                                           std::nullopt,
+                                           std::nullopt,
+                                           560,
+                                           400,
+                                           {true},
+                                           true,
+                                           false,
+                                           floatingModalLayout()};
+    VellomarkModalShell shell(
+        fields, [] {}, nullptr, nullptr);
+    // Just large enough to stretch the small layer, larger, smaller than the small layer's
+    // card, then large again: the kept layer follows. (Rendered offscreen, the shell draws at
+    // its screen's ratio of 1 whatever the image's; the table above covers a ratio of 2.)
+    const QSize smallest = VellomarkModalShell::cardLayer(fields.layout, QSize(608, 448), 1).image().size();
+    for (const QSize size : {smallest, QSize(608, 448), QSize(180, 448), QSize(560, 300)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        shell.resize(size);
+        ASSERT_EQ(shell.size(), size);
+        const QImage image = vellomark::test::renderWidget(shell);
+        // The outer margin, beside the card and its hairline, shows only the layer.
+        const ChannelDifference difference =
+            channelDifference(image, VellomarkModalShell::cardLayerImage(fields.layout, size, 1),
+                              shell.cardRect().adjusted(-2, -2, 2, 2));
+        EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+        EXPECT_GT(qAlpha(image.pixel(size.width() / 2, size.height() - 12)), 0);
+    }
 }
 
 TEST(DecorationUnderlayTest, FollowsItsTargetOnTheNearestSurface)
