@@ -16,7 +16,7 @@
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
 #include "Platform/QtScreenSnapshotSource.h"
-#include "Platform/TesseractEngine.h"
+#include "Platform/TextRecognitionModule.h"
 
 #include <QPointer>
 
@@ -211,7 +211,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                 Qt::QueuedConnection);
         }};
     recognitionModels_ = std::make_unique<RecognitionModelKeeper>(
-        TesseractEngine::shared(), clock_, RecognitionModelKeeper::kReleaseAfterIdle, logger_);
+        TextRecognitionModule::shared(), clock_, RecognitionModelKeeper::kReleaseAfterIdle, logger_);
     capturePipelineServices_.recognitionModels = recognitionModels_.get();
     floatingCapturePipelineController_ = std::make_unique<FloatingCapturePipelineController>(
         capturePipelineServices_, std::make_shared<QtScreenSnapshotSource>());

@@ -6,7 +6,7 @@
 #include "Core/BackgroundWork.h"
 #include "Core/VellomarkError.h"
 #include "Core/VellomarkTimeout.h"
-#include "Platform/TesseractEngine.h"
+#include "Platform/TextRecognitionModule.h"
 
 #include <QPromise>
 
@@ -156,7 +156,7 @@ QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionE
 
 } // namespace
 
-VisionOCRService::VisionOCRService() : VisionOCRService(TesseractEngine::shared())
+VisionOCRService::VisionOCRService() : VisionOCRService(TextRecognitionModule::shared())
 {
 }
 

@@ -31,7 +31,7 @@
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
 #include "Platform/QtScreenSnapshotSource.h"
-#include "Platform/TesseractEngine.h"
+#include "Platform/TextRecognitionModule.h"
 #include "UI/VellomarkUi.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -232,7 +232,7 @@ int runChild(const Options& options)
     LocalTelemetryClient telemetry;
     ScreenCaptureCoordinator selection;
     VisionOCRService recognition;
-    RecognitionModelKeeper models(TesseractEngine::shared(), SystemClock::shared(),
+    RecognitionModelKeeper models(TextRecognitionModule::shared(), SystemClock::shared(),
                                   std::chrono::milliseconds(options.idleMs));
     MockAIClient ai;
     NoRecords records;

@@ -20,7 +20,7 @@
 #include "Capture/OCRImagePreparation.h"
 #include "Capture/OCRResultAssembly.h"
 #include "Capture/VisionOCRService.h"
-#include "Platform/TesseractEngine.h"
+#include "Platform/TextRecognitionModule.h"
 #include "support/AwaitTask.h"
 #include "support/RenderedText.h"
 #include "support/Waits.h"
@@ -303,7 +303,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tesseract command-line program not found: comparison skipped\n");
     }
 
-    const auto engine = TesseractEngine::shared();
+    const auto engine = TextRecognitionModule::shared();
     QElapsedTimer warmTimer;
     warmTimer.start();
     if (!engine->loadModels()) {

@@ -2,7 +2,7 @@
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkError.h"
 #include "FakeTextRecognitionEngine.h"
-#include "Platform/TesseractEngine.h"
+#include "Platform/TextRecognitionModule.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
@@ -265,7 +265,7 @@ public:
             }
             return shouldCancel();
         };
-        auto lines = TesseractEngine::shared()->recognize(request, cancel);
+        auto lines = TextRecognitionModule::shared()->recognize(request, cancel);
         stopped = !lines.has_value();
         finished = true;
         return lines;
@@ -300,10 +300,10 @@ void PrintTo(const RecognitionCase& c, std::ostream* os)
 // here, because the service's clock stands still. Limits are tested on a fake clock.
 class RealTesseractTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(TesseractEngine::shared()->loadModels()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(TextRecognitionModule::shared()->loadModels()); }
 
     test::FakeClock stillClock;
-    VisionOCRService service{TesseractEngine::shared(), stillClock};
+    VisionOCRService service{TextRecognitionModule::shared(), stillClock};
 };
 
 class TesseractRecognitionTest : public RealTesseractTest,

@@ -1,0 +1,109 @@
+#include "Platform/TextRecognitionModule.h"
+
+#include "Platform/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <mutex>
+
+namespace vellomark {
+
+namespace {
+
+// The symbol the module exports: its engine, which it keeps for as long as it is loaded.
+using EngineEntry = TextRecognitionEngine* (*)();
+constexpr const char* kEngineEntry = "vellomark_text_recognition_engine";
+
+// Forwards to the module's engine, loading the module on the first call that needs it.
+class ModuleTextRecognitionEngine final : public TextRecognitionEngine {
+public:
+    std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
+                                                         const std::function<bool()>& shouldCancel) override
+    {
+        TextRecognitionEngine* engine = loaded();
+        if (!engine) {
+            throw TextRecognitionFailure(TextRecognitionFailure::Kind::Unavailable, failure_);
+        }
+        return engine->recognize(request, shouldCancel);
+    }
+
+    bool loadModels() override
+    {
+        TextRecognitionEngine* engine = loaded();
+        return engine && engine->loadModels();
+    }
+
+    void releaseModels() override
+    {
+        // Nothing was loaded: nothing to release, and no reason to load the module now.
+        std::lock_guard lock(mutex_);
+        if (engine_) {
+            engine_->releaseModels();
+        }
+    }
+
+private:
+    TextRecognitionEngine* loaded()
+    {
+        std::lock_guard lock(mutex_);
+        if (!engine_ && !tried_) {
+            tried_ = true;
+            QLibrary module(TextRecognitionModule::path());
+            // Tesseract keeps state in its statics until the process ends.
+            module.setLoadHints(QLibrary::PreventUnloadHint);
+            const auto entry = reinterpret_cast<EngineEntry>(module.resolve(kEngineEntry));
+            if (entry) {
+                engine_ = entry();
+            }
+            if (!engine_) {
+                failure_ = QStringLiteral("the text recognition module could not be loaded: %1")
+                               .arg(module.errorString())
+                               .toStdString();
+            }
+        }
+        return engine_;
+    }
+
+    std::mutex mutex_;
+    TextRecognitionEngine* engine_ = nullptr;
+    bool tried_ = false;
+    std::string failure_;
+};
+
+} // namespace
+
+std::shared_ptr<TextRecognitionEngine> TextRecognitionModule::shared()
+{
+    static const std::shared_ptr<TextRecognitionEngine> engine =
+        std::make_shared<ModuleTextRecognitionEngine>();
+    return engine;
+}
+
+const char* TextRecognitionModule::fileName()
+{
+    return "vellomark-text-recognition.so";
+}
+
+QString TextRecognitionModule::path()
+{
+    const QString directory = AppPaths::executableDirectory();
+    const QString name = QString::fromLatin1(fileName());
+    const QString beside = directory + QLatin1Char('/') + name;
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString installed = QDir::cleanPath(directory + QStringLiteral("/../libexec/vellomark/") + name);
+    if (QFileInfo::exists(installed)) {
+        return installed;
+    }
+#ifdef VELLOMARK_TEXT_RECOGNITION_MODULE
+    // Programs of the build tree other than the application (tests, benchmarks).
+    return QStringLiteral(VELLOMARK_TEXT_RECOGNITION_MODULE);
+#else
+    return beside;
+#endif
+}
+
+} // namespace vellomark
