@@ -2,6 +2,7 @@
 
 #include "Platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -72,12 +73,23 @@ private:
     std::string failure_;
 };
 
+void releaseSharedModels()
+{
+    TextRecognitionModule::shared()->releaseModels();
+}
+
 } // namespace
 
 std::shared_ptr<TextRecognitionEngine> TextRecognitionModule::shared()
 {
-    static const std::shared_ptr<TextRecognitionEngine> engine =
-        std::make_shared<ModuleTextRecognitionEngine>();
+    static const std::shared_ptr<TextRecognitionEngine> engine = [] {
+        // Tesseract keeps the loaded word lists in a cache that is torn down with the other
+        // statics; the models are let go of while it still exists. Registered here, on the
+        // first use, because the module's engine may only come into being on a worker
+        // thread after the application object has gone.
+        qAddPostRoutine(&releaseSharedModels);
+        return std::make_shared<ModuleTextRecognitionEngine>();
+    }();
     return engine;
 }
 
