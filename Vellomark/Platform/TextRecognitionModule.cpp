@@ -23,16 +23,23 @@ public:
     std::optional<std::vector<RecognizedLine>> recognize(const TextRecognitionRequest& request,
                                                          const std::function<bool()>& shouldCancel) override
     {
-        TextRecognitionEngine* engine = loaded();
-        if (!engine) {
-            throw TextRecognitionFailure(TextRecognitionFailure::Kind::Unavailable, failure_);
+        TextRecognitionEngine* engine = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            engine = loadedLocked();
+            if (!engine) {
+                throw TextRecognitionFailure(TextRecognitionFailure::Kind::Unavailable, failure_);
+            }
         }
         return engine->recognize(request, shouldCancel);
     }
 
+    // Holds the lock while the models load, so that close() waits for a load under way and
+    // then frees what it loaded.
     bool loadModels() override
     {
-        TextRecognitionEngine* engine = loaded();
+        std::lock_guard lock(mutex_);
+        TextRecognitionEngine* engine = loadedLocked();
         return engine && engine->loadModels();
     }
 
@@ -45,10 +52,24 @@ public:
         }
     }
 
-private:
-    TextRecognitionEngine* loaded()
+    // The application is ending: frees the models and loads nothing any more (a load asked
+    // for by a worker after this would outlive the word-list cache it fills).
+    void close()
     {
         std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (engine_) {
+            engine_->releaseModels();
+        }
+    }
+
+private:
+    TextRecognitionEngine* loadedLocked()
+    {
+        if (closed_) {
+            failure_ = "the application is ending";
+            return nullptr;
+        }
         if (!engine_ && !tried_) {
             tried_ = true;
             QLibrary module(TextRecognitionModule::path());
@@ -70,27 +91,28 @@ private:
     std::mutex mutex_;
     TextRecognitionEngine* engine_ = nullptr;
     bool tried_ = false;
+    bool closed_ = false;
     std::string failure_;
 };
 
-void releaseSharedModels()
+std::shared_ptr<ModuleTextRecognitionEngine> sharedEngine()
 {
-    TextRecognitionModule::shared()->releaseModels();
+    static const std::shared_ptr<ModuleTextRecognitionEngine> engine = [] {
+        // Tesseract keeps the loaded word lists in a cache that is torn down with the other
+        // statics; the models are let go of while it still exists. Registered here, on the
+        // first use, because the module's engine may only come into being on a worker
+        // thread, even after the application object has gone.
+        qAddPostRoutine([] { sharedEngine()->close(); });
+        return std::make_shared<ModuleTextRecognitionEngine>();
+    }();
+    return engine;
 }
 
 } // namespace
 
 std::shared_ptr<TextRecognitionEngine> TextRecognitionModule::shared()
 {
-    static const std::shared_ptr<TextRecognitionEngine> engine = [] {
-        // Tesseract keeps the loaded word lists in a cache that is torn down with the other
-        // statics; the models are let go of while it still exists. Registered here, on the
-        // first use, because the module's engine may only come into being on a worker
-        // thread after the application object has gone.
-        qAddPostRoutine(&releaseSharedModels);
-        return std::make_shared<ModuleTextRecognitionEngine>();
-    }();
-    return engine;
+    return sharedEngine();
 }
 
 const char* TextRecognitionModule::fileName()
