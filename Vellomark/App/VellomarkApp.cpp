@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QTimer>
 
 namespace vellomark {
@@ -57,6 +58,10 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     // Needs nothing of the environment (and overlaps a database read ahead).
     ui::initialiseVellomarkUi();
     QApplication::setWindowIcon(AppIcons::applicationIcon());
+    // The first frame opens the font database (fontconfig's configuration and caches) and the
+    // interface font. Neither needs the stored data: done now, it overlaps the database read
+    // ahead instead of following it.
+    QFontMetricsF(QApplication::font()).height();
     StartupTimeline::mark(QStringLiteral("interface kit"));
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
     StartupTimeline::mark(QStringLiteral("environment"));

@@ -101,6 +101,8 @@ constexpr const char* kSelectTasks =
     "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "
     "updatedAt, "
     "deletedAt, listOrder FROM TaskRecord";
+constexpr const char* kCountTasks = "SELECT count(*) FROM TaskRecord";
+constexpr const char* kCountTaskSources = "SELECT count(*) FROM TaskSourceRecord";
 constexpr const char* kSelectTaskSources =
     "SELECT taskLocalID, sourceType, sourceHash, sourceQuote FROM TaskSourceRecord ORDER BY rowid";
 constexpr const char* kInsertTask =
@@ -442,8 +444,10 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
         std::optional<QString> sourceKey;
         std::optional<QString> sourceQuote;
     };
+    // Counting first sizes the containers once: growing them row by row moved every task
+    // several times and touched fresh memory each time.
     QHash<QUuid, Source> sources;
-    sources.reserve(1024);
+    sources.reserve(qsizetype(db_->integerResult(kCountTaskSources)));
     SqliteStatement& sourceRows = db_->statement(kSelectTaskSources);
     while (sourceRows.step()) {
         const auto taskID = uuidColumn(sourceRows, 0);
@@ -456,16 +460,24 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
     }
 
     // Rows come in creation order; rows of one instant in list order (their stored rank).
-    // The tasks as read, and the order keys sorted in their place: moving a few integers
-    // is cheaper than moving a task.
+    // The file nearly always holds them in that order already; when it does not, the order
+    // keys are sorted and each task moved once into its place.
     struct Key {
         qint64 createdAt;
         qint64 listOrder;
         qint64 rowId;
-        std::size_t read;
+        qsizetype read;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(createdAt, listOrder, rowId) <
+                   std::tie(other.createdAt, other.listOrder, other.rowId);
+        }
     };
-    std::vector<TodoTask> read;
+    const auto expected = qsizetype(db_->integerResult(kCountTasks));
+    TodoTaskList read;
+    read.reserve(expected);
     std::vector<Key> keys;
+    keys.reserve(std::size_t(expected));
     SqliteStatement& rows = db_->statement(kSelectTasks);
     while (rows.step()) {
         const auto id = uuidColumn(rows, 1);
@@ -477,7 +489,7 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
         if (!id || !title || !priority || !status || !createdAt || !updatedAt) {
             continue; // unreadable here; the row stays in the file untouched
         }
-        TodoTask task;
+        TodoTask& task = read.emplace_back();
         task.id = *id;
         task.cloudID = rows.text(2);
         task.title = *title;
@@ -497,19 +509,22 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
                 task.sourceQuote = source->sourceQuote;
             }
         }
-        keys.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), read.size()});
-        read.push_back(std::move(task));
+        keys.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), read.size() - 1});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.createdAt, a.listOrder, a.rowId) < std::tie(b.createdAt, b.listOrder, b.rowId);
-    });
 
     StoredTaskRows fetched;
-    fetched.tasks.reserve(qsizetype(keys.size()));
     fetched.rowIds.reserve(qsizetype(keys.size()));
     fetched.listOrders.reserve(qsizetype(keys.size()));
+    if (std::is_sorted(keys.begin(), keys.end())) {
+        fetched.tasks = std::move(read);
+    } else {
+        std::sort(keys.begin(), keys.end());
+        fetched.tasks.reserve(qsizetype(keys.size()));
+        for (const Key& key : keys) {
+            fetched.tasks.append(std::move(read[key.read]));
+        }
+    }
     for (const Key& key : keys) {
-        fetched.tasks.append(std::move(read[key.read]));
         fetched.rowIds.append(key.rowId);
         fetched.listOrders.append(key.listOrder);
     }
@@ -528,9 +543,12 @@ void CoreDataLocalStore::readTasks()
         }
         try {
             dataVersion_ = db_->integerResult("PRAGMA data_version");
+            // Reading every row passes over each page of the table once: a small cache
+            // serves that as well as a large one, and spares touching megabytes of fresh
+            // memory. What it kept is released after; the next read is a rare one.
+            db_->execute("PRAGMA cache_size = -256");
             committed_ = fetchTasks();
-            // Reading every row brought every page of the table into the cache; the list
-            // holds what they said, and the next read is a rare one.
+            db_->execute("PRAGMA cache_size = -2000");
             db_->releaseCachedPages();
         } catch (const SqliteError& error) {
             if (attempt == 0 && isCorruptionError(error.code()) && !path_.isEmpty()) {

@@ -32,7 +32,7 @@ namespace {
 
 constexpr qreal kCornerRadius = 8;
 constexpr int kHorizontalPadding = 18;
-constexpr qreal kShadowOverflow = 30;
+constexpr int kShadowOverflow = 30;
 
 } // namespace
 
@@ -227,35 +227,43 @@ void NextActionCard::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+ui::ShadowSpec NextActionCard::shadowFor(qreal hover)
+{
+    // The hovered card rises by a point; its shadow grows, darkens and falls further. The
+    // shadow is cast from where the card rests, its offset counting the rise.
+    return {ui::withOpacity(VellomarkTheme::accent(), ui::mixReals(0.06, 0.14, hover)),
+            ui::mixReals(10, 18, hover), QPointF(0, ui::mixReals(4, 8, hover) - hover)};
+}
+
+ui::NinePatch NextActionCard::shadowLayer(QSize size, qreal hover, qreal dpr)
+{
+    return ui::roundedRectShadow(size, kCornerRadius, shadowFor(hover), kShadowOverflow, dpr);
+}
+
+QImage NextActionCard::shadowImage(QSize size, qreal hover, qreal dpr)
+{
+    return ui::roundedRectShadowImage(size, kCornerRadius, shadowFor(hover), kShadowOverflow, dpr);
+}
+
 void NextActionCard::paintShadow(QPainter& painter, const QRectF& target) const
 {
     // Blurring is the dearest part of painting the card, and the shadow changes only with the
     // card's size and hover: the last one blurred is kept, for this card and the next page's.
     struct Blurred {
-        QSizeF size;
+        QSize size;
         qreal hover = -1;
         qreal dpr = 0;
-        QImage image;
+        ui::NinePatch layer;
     };
     static Blurred last;
     const qreal h = hover_.shown().value;
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const QRectF area = target.adjusted(-kShadowOverflow, -kShadowOverflow, kShadowOverflow, kShadowOverflow);
-    if (last.size != target.size() || last.hover != h || last.dpr != dpr) {
-        const QRectF card =
-            QRectF(QPointF(kShadowOverflow, kShadowOverflow), target.size()).translated(0, -h);
-        const ui::ShadowSpec shadow{ui::withOpacity(VellomarkTheme::accent(), ui::mixReals(0.06, 0.14, h)),
-                                    ui::mixReals(10, 18, h), QPointF(0, ui::mixReals(4, 8, h))};
-        QImage image((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        QPainter layer(&image);
-        ui::paintShadow(layer, ui::continuousRoundedRect(card, kCornerRadius), shadow,
-                        QRectF(QPointF(0, 0), area.size()));
-        layer.end();
-        last = {target.size(), h, dpr, std::move(image)};
+    const QRect card = target.toAlignedRect();
+    if (last.size != card.size() || last.hover != h || last.dpr != dpr) {
+        last = {card.size(), h, dpr, shadowLayer(card.size(), h, dpr)};
     }
-    painter.drawImage(area.topLeft(), last.image);
+    last.layer.draw(painter,
+                    card.adjusted(-kShadowOverflow, -kShadowOverflow, kShadowOverflow, kShadowOverflow));
 }
 
 void NextActionCard::paintEvent(QPaintEvent*)

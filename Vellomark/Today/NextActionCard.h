@@ -3,6 +3,7 @@
 #include "Core/TodoTask.h"
 #include "Today/RowIconButton.h"
 #include "UI/LanguageSource.h"
+#include "UI/Shadows.h"
 #include "UI/Transition.h"
 
 #include <QDateTime>
@@ -64,6 +65,11 @@ public:
     TaskPrioritySummary* prioritySummary() const { return priority_; }
     AgentRunPill* agentPill() const { return agent_; }
 
+    // The shadow a card of `size` casts at `hover` (0 resting, 1 hovered), on a layer that
+    // reaches past the card as the card's underlay does, to draw over that layer's place.
+    static ui::NinePatch shadowLayer(QSize size, qreal hover, qreal dpr);
+    static QImage shadowImage(QSize size, qreal hover, qreal dpr);
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -72,6 +78,7 @@ protected:
 private:
     class CompleteButton;
 
+    static ui::ShadowSpec shadowFor(qreal hover);
     void refresh();
     void paintShadow(QPainter& painter, const QRectF& target) const;
 

@@ -1,5 +1,7 @@
 #include "UI/Shadows.h"
 
+#include "UI/Shapes.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -210,6 +212,51 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec&
     }
     tinted.setDevicePixelRatio(dpr);
     painter.drawImage(area.topLeft(), tinted);
+}
+
+QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    const QSize area = size.grownBy(QMargins(margin, margin, margin, margin));
+    QImage image(area * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintShadow(painter, continuousRoundedRect(QRectF(QPointF(margin, margin), QSizeF(size)), cornerRadius),
+                shadow, QRectF(QPointF(0, 0), QSizeF(area)));
+    return image;
+}
+
+NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    auto whole = [&] {
+        return NinePatch(roundedRectShadowImage(size, cornerRadius, shadow, margin, dpr), {});
+    };
+    if (!(dpr >= 1) || dpr != std::floor(dpr) || !shadow.isVisible()) {
+        return whole();
+    }
+    // Each half of the small rectangle holds a corner (continuous corners ease over about one
+    // and a half radii: two are counted), the blur's reach, in the vertical the offset, and a
+    // pixel to spare; its sides are odd, so that one middle point lies between the halves.
+    const double corner = std::ceil(2 * std::max<qreal>(0, cornerRadius) * dpr) + 1;
+    const double across = corner + gaussianBlurReach(shadowSigma(shadow.radius) * dpr) + 1 +
+                          std::ceil(std::abs(shadow.offset.x()) * dpr);
+    const double down = corner + gaussianBlurReach(shadowSigma(shadow.radius) * dpr) + 1 +
+                        std::ceil(std::abs(shadow.offset.y()) * dpr);
+    constexpr double kLargestHalf = 1 << 16; // beyond any screen: drawn whole
+    if (!(across <= kLargestHalf) || !(down <= kLargestHalf)) {
+        return whole();
+    }
+    const QSize small(2 * static_cast<int>(std::ceil(across / dpr)) + 1,
+                      2 * static_cast<int>(std::ceil(down / dpr)) + 1);
+    if (small.width() > size.width() || small.height() > size.height()) {
+        return whole();
+    }
+    // All of the small layer but its middle point, in pixels (the ratio is whole here).
+    const int ratio = static_cast<int>(dpr);
+    const int side = (margin + (small.width() - 1) / 2) * ratio;
+    const int end = (margin + (small.height() - 1) / 2) * ratio;
+    return NinePatch(roundedRectShadowImage(small, cornerRadius, shadow, margin, dpr),
+                     QMargins(side, end, side, end));
 }
 
 } // namespace vellomark::ui

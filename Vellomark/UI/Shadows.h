@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QSize>
+
+#include "UI/NinePatch.h"
 
 namespace vellomark::ui {
 
@@ -36,5 +39,17 @@ QImage withShadow(const QImage& layer, const ShadowSpec& shadow);
 
 // Paints the shadow that `shape` (in the painter's coordinates) casts, limited to `clip`.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& shadow, const QRectF& clip);
+
+// The shadow that a continuous rounded rectangle of `size` points with corners of
+// `cornerRadius` casts, on a transparent layer reaching `margin` points past each of its
+// edges (what falls further is cut off).
+QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin,
+                              qreal dpr);
+
+// The same shadow as a nine-patch to draw over the rectangle's place grown by `margin`: the
+// shadow of the smallest such rectangle whose middle rows and columns are those of every
+// larger one, so that a wide card keeps a small image and is blurred once for every size;
+// the whole image when the rectangle is smaller than that or the ratio is fractional.
+NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr);
 
 } // namespace vellomark::ui

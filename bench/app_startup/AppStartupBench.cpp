@@ -3,7 +3,9 @@
 // way in the same run, with a task list of --tasks tasks in the application's storage;
 // the moments of the start-up that the first paint waited for, as the application reports
 // them; and the application's resident memory after --idle-ms of idling, with that task
-// list and with an empty one.
+// list and with an empty one. Both programs get a session bus of their own, as on a
+// desktop (without one, the first client of the display would start a bus of its own
+// through dbus-launch, a cost no user sees).
 //
 //     app_startup_bench [--runs N] [--tasks N] [--idle-ms N]
 #include "Core/CoreDataLocalStore.h"
@@ -146,6 +148,47 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
     return sample;
 }
 
+// A private session bus for the programs measured; ended with the object.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+        daemon_.setStandardErrorFile(QProcess::nullDevice());
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address")});
+        if (daemon_.waitForStarted(test::kGenerousWaitMs)) {
+            while (!address_.contains('\n') && daemon_.waitForReadyRead(test::kGenerousWaitMs)) {
+                address_ += daemon_.readAllStandardOutput();
+            }
+        }
+        address_ = address_.trimmed();
+    }
+    ~SessionBus()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(test::kGenerousWaitMs)) {
+            daemon_.kill();
+            daemon_.waitForFinished(test::kGenerousWaitMs);
+        }
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // `environment` with this bus as the session bus, or as it was when none started.
+    QProcessEnvironment environment(QProcessEnvironment environment) const
+    {
+        if (!address_.isEmpty()) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address_));
+        }
+        return environment;
+    }
+
+private:
+    QProcess daemon_;
+    QByteArray address_;
+};
+
 double median(std::vector<double> values)
 {
     if (values.empty()) {
@@ -245,11 +288,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "app_startup: no X server: %s\n", qPrintable(xvfb.error()));
         return 1;
     }
+    const SessionBus bus;
     // Each list in a home of its own, which the programs started get as theirs.
     auto measureList = [&](int tasks, const char* label) {
         test::ScopedHome home;
         seedStorage(tasks);
-        return measureRuns(xvfb.environment(QProcessEnvironment::systemEnvironment()), options, label);
+        return measureRuns(bus.environment(xvfb.environment(QProcessEnvironment::systemEnvironment())),
+                           options, label);
     };
     const std::optional<Figures> withTasks = measureList(options.tasks, "tasks");
     const std::optional<Figures> empty = measureList(0, "empty");

@@ -1,3 +1,4 @@
+#include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/NinePatch.h"
 #include "UI/PixelPlaneMark.h"
@@ -346,6 +347,60 @@ TEST(ModalCardLayerTest, KeptLayerDrawsAsTheWholeLayer)
         }
         const ChannelDifference difference = channelDifference(drawn, whole);
         EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+    }
+}
+
+TEST(ShadowsTest, RoundedRectShadowPatchDrawsAsTheWholeShadow)
+{
+    // The Today card's resting and hovered shadows (its lift folded into the offset, a
+    // fraction of a point in between), wide and dark ones under small corners, and the
+    // cases drawn whole.
+    const QColor accent(60, 90, 230);
+    struct Case {
+        const char* name;
+        QSize size;
+        qreal corner;
+        ShadowSpec shadow;
+        int margin;
+        qreal ratio;
+        bool stretches;
+    };
+    const Case cases[] = {
+        {"card at rest", {820, 86}, 8, {withOpacity(accent, 0.06), 10, {0, 4}}, 30, 1, true},
+        {"card at rest at 2x", {820, 86}, 8, {withOpacity(accent, 0.06), 10, {0, 4}}, 30, 2, true},
+        {"card hovered", {820, 86}, 8, {withOpacity(accent, 0.14), 18, {0, 7}}, 30, 1, true},
+        {"card half hovered at 2x", {611, 86}, 8, {withOpacity(accent, 0.1), 14, {0, 5.37}}, 30, 2, true},
+        {"dark, small corners", {433, 301}, 3, {QColor(0, 0, 0, 220), 24, {-6, 19}}, 44, 1, true},
+        {"dark, small corners at 3x", {433, 301}, 3, {QColor(0, 0, 0, 220), 24, {-6, 19}}, 44, 3, true},
+        {"too low", {820, 40}, 8, {withOpacity(accent, 0.14), 18, {0, 7}}, 30, 1, false},
+        {"fractional ratio", {820, 86}, 8, {withOpacity(accent, 0.06), 10, {0, 4}}, 30, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage whole = roundedRectShadowImage(c.size, c.corner, c.shadow, c.margin, c.ratio);
+        const NinePatch kept = roundedRectShadow(c.size, c.corner, c.shadow, c.margin, c.ratio);
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(kept.image().devicePixelRatio(), c.ratio);
+        if (c.stretches) {
+            EXPECT_LT(kept.image().sizeInBytes() * 2, whole.sizeInBytes());
+        } else {
+            EXPECT_EQ(kept.image(), whole);
+        }
+        QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(c.ratio);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            kept.draw(painter,
+                      QRect(QPoint(0, 0), c.size.grownBy(QMargins(c.margin, c.margin, c.margin, c.margin))));
+        }
+        const ChannelDifference difference = channelDifference(drawn, whole);
+        EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+        // Shadow there is: the patch is not empty where the whole one is dark.
+        EXPECT_GT(
+            qAlpha(whole.pixel(whole.width() / 2, whole.height() / 2 + int(c.size.height() * c.ratio / 2))),
+            0);
     }
 }
 
