@@ -452,10 +452,15 @@ void OnboardingGuideView::openScreenRecordingSettings(const QString& source,
 
 void OnboardingGuideView::refreshPermission()
 {
-    screenRecordingGranted_ = services_.screenRecording && services_.screenRecording->preflight();
-    if (screenRecordingGranted_) {
-        permissionCheckFailed_ = false;
+    const bool granted = services_.screenRecording && services_.screenRecording->preflight();
+    const bool failed = permissionCheckFailed_ && !granted;
+    // Everything else the guide shows is redrawn as it changes; asked again on every show and
+    // activation, an unchanged answer leaves the step as it is drawn.
+    if (granted == screenRecordingGranted_ && failed == permissionCheckFailed_) {
+        return;
     }
+    screenRecordingGranted_ = granted;
+    permissionCheckFailed_ = failed;
     refresh();
 }
 

@@ -58,18 +58,24 @@ QString bundledHookHelperPath()
     return bundledHookHelperPath(executableDirectory());
 }
 
-QString bundledHookHelperPath(const QString& directory)
+std::optional<QString> bundledFilePath(const QString& name, const QString& executableDirectory)
 {
-    const QString beside = directory + QLatin1Char('/') + kHookHelperName;
+    const QString beside = executableDirectory + QLatin1Char('/') + name;
     if (QFileInfo::exists(beside)) {
         return beside;
     }
     const QString installed =
-        QDir::cleanPath(directory + QStringLiteral("/../libexec/vellomark/") + kHookHelperName);
+        QDir::cleanPath(executableDirectory + QStringLiteral("/../libexec/vellomark/") + name);
     if (QFileInfo::exists(installed)) {
         return installed;
     }
-    return beside;
+    return std::nullopt;
+}
+
+QString bundledHookHelperPath(const QString& directory)
+{
+    return bundledFilePath(kHookHelperName, directory)
+        .value_or(directory + QLatin1Char('/') + kHookHelperName);
 }
 
 QString runtimeDirectory()

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace vellomark {
 
 // Where the application keeps its files, and how it creates them private to the user.
@@ -25,10 +27,13 @@ QString dataDirectory();
 // The folder of the running executable.
 QString executableDirectory();
 
-// The hook helper shipped with the application: "VellomarkAgentHook" next to the
-// executable (the build tree), else in "../libexec/vellomark/" beside the executable's
-// folder (an installed tree). The first of the two that exists; the path next to the
-// executable when neither does.
+// A file shipped with the application, found by its name: next to the executable (the build
+// tree), else in "../libexec/vellomark/" beside the executable's folder (an installed tree).
+// The first of the two that exists; none when neither does.
+std::optional<QString> bundledFilePath(const QString& name, const QString& executableDirectory);
+
+// The hook helper shipped with the application, "VellomarkAgentHook", found as above; the
+// path next to the executable when neither exists.
 QString bundledHookHelperPath();
 // The same, for an executable in `executableDirectory`.
 QString bundledHookHelperPath(const QString& executableDirectory);

@@ -3,8 +3,6 @@
 #include "Platform/AppPaths.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <mutex>
@@ -124,19 +122,14 @@ QString TextRecognitionModule::path()
 {
     const QString directory = AppPaths::executableDirectory();
     const QString name = QString::fromLatin1(fileName());
-    const QString beside = directory + QLatin1Char('/') + name;
-    if (QFileInfo::exists(beside)) {
-        return beside;
-    }
-    const QString installed = QDir::cleanPath(directory + QStringLiteral("/../libexec/vellomark/") + name);
-    if (QFileInfo::exists(installed)) {
-        return installed;
+    if (std::optional<QString> bundled = AppPaths::bundledFilePath(name, directory)) {
+        return *bundled;
     }
 #ifdef VELLOMARK_TEXT_RECOGNITION_MODULE
     // Programs of the build tree other than the application (tests, benchmarks).
     return QStringLiteral(VELLOMARK_TEXT_RECOGNITION_MODULE);
 #else
-    return beside;
+    return directory + QLatin1Char('/') + name;
 #endif
 }
 

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,23 @@ TEST_F(OnboardingGuideTest, PermissionStepOpensSettingsThenReportsTheFailedCheck
     EXPECT_FALSE(callout->settingsButton()->isEnabled());
     guide->handlePrimaryAction();
     EXPECT_EQ(guide->step(), OnboardingStep::capture);
+}
+
+TEST_F(OnboardingGuideTest, ShowingOrActivatingKeepsTheStepUnlessThePermissionChanged)
+{
+    // The guide asks for the permission again whenever it is shown or the application comes
+    // to the front; the step is built again only when the answer changed.
+    auto guide = makeGuide();
+    const QPointer<QWidget> built = guide->body();
+    guide->show();
+    guide->refreshPermission();
+    EXPECT_EQ(guide->body(), built.data());
+
+    permission->setGranted(false);
+    guide->refreshPermission();
+    EXPECT_FALSE(guide->screenRecordingGranted());
+    EXPECT_NE(guide->body(), built.data());
+    EXPECT_EQ(primaryTitle(*guide), QStringLiteral("Open Privacy Settings"));
 }
 
 TEST_F(OnboardingGuideTest, WithoutASettingsPlaceNothingHappens)

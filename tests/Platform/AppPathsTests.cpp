@@ -42,6 +42,7 @@ TEST_F(AppPathsTest, HookHelperIsFoundBesideTheAppOrInLibexec)
     const QString installed = libexec + QStringLiteral("/VellomarkAgentHook");
 
     EXPECT_EQ(AppPaths::bundledHookHelperPath(bin), beside) << "neither exists: the path beside the app";
+    EXPECT_EQ(AppPaths::bundledFilePath(QStringLiteral("VellomarkAgentHook"), bin), std::nullopt);
     QFile(installed).open(QIODevice::WriteOnly);
     EXPECT_EQ(AppPaths::bundledHookHelperPath(bin), installed);
     QFile(beside).open(QIODevice::WriteOnly);
