@@ -246,15 +246,20 @@ NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& sh
     if (!(across <= kLargestHalf) || !(down <= kLargestHalf)) {
         return whole();
     }
-    const QSize small(2 * static_cast<int>(std::ceil(across / dpr)) + 1,
-                      2 * static_cast<int>(std::ceil(down / dpr)) + 1);
-    if (small.width() > size.width() || small.height() > size.height()) {
+    // A side too short to hold both halves is drawn at its own length, unstretched.
+    const int smallWidth = 2 * static_cast<int>(std::ceil(across / dpr)) + 1;
+    const int smallHeight = 2 * static_cast<int>(std::ceil(down / dpr)) + 1;
+    const bool stretchesAcross = smallWidth <= size.width();
+    const bool stretchesDown = smallHeight <= size.height();
+    if (!stretchesAcross && !stretchesDown) {
         return whole();
     }
+    const QSize small(stretchesAcross ? smallWidth : size.width(),
+                      stretchesDown ? smallHeight : size.height());
     // All of the small layer but its middle point, in pixels (the ratio is whole here).
     const int ratio = static_cast<int>(dpr);
-    const int side = (margin + (small.width() - 1) / 2) * ratio;
-    const int end = (margin + (small.height() - 1) / 2) * ratio;
+    const int side = stretchesAcross ? (margin + (small.width() - 1) / 2) * ratio : 0;
+    const int end = stretchesDown ? (margin + (small.height() - 1) / 2) * ratio : 0;
     return NinePatch(roundedRectShadowImage(small, cornerRadius, shadow, margin, dpr),
                      QMargins(side, end, side, end));
 }

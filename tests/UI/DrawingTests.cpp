@@ -353,8 +353,9 @@ TEST(ModalCardLayerTest, KeptLayerDrawsAsTheWholeLayer)
 TEST(ShadowsTest, RoundedRectShadowPatchDrawsAsTheWholeShadow)
 {
     // The Today card's resting and hovered shadows (its lift folded into the offset, a
-    // fraction of a point in between), wide and dark ones under small corners, and the
-    // cases drawn whole.
+    // fraction of a point in between; the hovered one too wide for the card's height to
+    // stretch down), wide and dark ones under small corners, sides too short to stretch, and
+    // the cases drawn whole.
     const QColor accent(60, 90, 230);
     struct Case {
         const char* name;
@@ -372,7 +373,15 @@ TEST(ShadowsTest, RoundedRectShadowPatchDrawsAsTheWholeShadow)
         {"card half hovered at 2x", {611, 86}, 8, {withOpacity(accent, 0.1), 14, {0, 5.37}}, 30, 2, true},
         {"dark, small corners", {433, 301}, 3, {QColor(0, 0, 0, 220), 24, {-6, 19}}, 44, 1, true},
         {"dark, small corners at 3x", {433, 301}, 3, {QColor(0, 0, 0, 220), 24, {-6, 19}}, 44, 3, true},
-        {"too low", {820, 40}, 8, {withOpacity(accent, 0.14), 18, {0, 7}}, 30, 1, false},
+        {"low: stretched across only", {820, 40}, 8, {withOpacity(accent, 0.14), 18, {0, 7}}, 30, 1, true},
+        {"narrow: stretched down only at 2x",
+         {50, 300},
+         8,
+         {withOpacity(accent, 0.14), 18, {0, 7}},
+         30,
+         2,
+         true},
+        {"too small both ways", {60, 40}, 8, {withOpacity(accent, 0.14), 18, {0, 7}}, 30, 1, false},
         {"fractional ratio", {820, 86}, 8, {withOpacity(accent, 0.06), 10, {0, 4}}, 30, 1.5, false},
     };
     for (const Case& c : cases) {
