@@ -528,7 +528,7 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
         fetched.rowIds.append(key.rowId);
         fetched.listOrders.append(key.listOrder);
     }
-    fetched.index();
+    fetched.indexed = false;
     return fetched;
 }
 
@@ -643,6 +643,9 @@ bool CoreDataLocalStore::writeTasks(const TodoTaskList& tasks)
             version = db_->integerResult("PRAGMA data_version");
             if (!committed_ || version != dataVersion_) {
                 committed_ = fetchTasks();
+            }
+            if (!committed_->indexed) {
+                committed_->index();
             }
             const TaskSavePlan plan = TaskSavePlanner::plan(*committed_, tasks);
             for (const int position : plan.deletions) {

@@ -18,6 +18,7 @@ void StoredTaskRows::index()
         hasDuplicates = ++idCounts[task.id] > 1 || hasDuplicates;
         ++creationCounts[TaskSavePlanner::creationInstant(task)];
     }
+    indexed = true;
 }
 
 namespace TaskSavePlanner {
@@ -170,6 +171,7 @@ TaskSavePlan planRegrouped(const StoredTaskRows& stored, const TodoTaskList& tas
 
 TaskSavePlan plan(const StoredTaskRows& stored, const TodoTaskList& tasks)
 {
+    Q_ASSERT(stored.indexed);
     if (auto inPlace = planInPlace(stored, tasks)) {
         return std::move(*inPlace);
     }
@@ -201,6 +203,7 @@ StoredTaskRows apply(const StoredTaskRows& stored, const TodoTaskList& tasks, co
     // A small change keeps every identifier and instant unique: count the difference only.
     next.idCounts = stored.idCounts;
     next.creationCounts = stored.creationCounts;
+    next.indexed = true;
     auto adjust = [](auto& counts, const auto& key, int change) {
         if ((counts[key] += change) <= 0) {
             counts.remove(key);

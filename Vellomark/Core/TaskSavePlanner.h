@@ -15,10 +15,12 @@ struct StoredTaskRows {
     QVector<qint64> rowIds;
     QVector<qint64> listOrders;
 
-    // Worked out from `tasks` by index().
+    // Worked out from `tasks` by index(). Only a save needs them: a read of the file leaves
+    // them to the first save, with `indexed` false until then.
     QHash<QUuid, int> idCounts;
     QHash<qint64, int> creationCounts; // tasks per creation instant (milliseconds)
     bool hasDuplicates = false;
+    bool indexed = true;
 
     void index();
 };
