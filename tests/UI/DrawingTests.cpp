@@ -142,6 +142,30 @@ ChannelDifference channelDifference(const QImage& a, const QImage& b, const QRec
     return difference;
 }
 
+// Checks a kept layer against the whole one it stands for: it keeps less when it is to
+// stretch (else it is the whole one), and drawn over `target` it matches it to a unit.
+void expectKeptLayerDrawsAsWhole(const NinePatch& kept, const QImage& whole, QSize target, bool stretches)
+{
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept.image().devicePixelRatio(), whole.devicePixelRatio());
+    if (stretches) {
+        EXPECT_LT(kept.image().sizeInBytes() * 2, whole.sizeInBytes());
+    } else {
+        EXPECT_EQ(kept.image(), whole);
+    }
+    QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(whole.devicePixelRatio());
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        // A painter that smooths scaled images must not blend the stretched parts either.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        kept.draw(painter, QRect(QPoint(0, 0), target));
+    }
+    const ChannelDifference difference = channelDifference(drawn, whole);
+    EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+}
+
 // A modal with its shadows inside a 24-point margin, and the first-run guide's modal without
 // a margin and with a wide, low key shadow.
 vellomark::VellomarkModalShellLayout floatingModalLayout()
@@ -328,25 +352,9 @@ TEST(ModalCardLayerTest, KeptLayerDrawsAsTheWholeLayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage whole = VellomarkModalShell::cardLayerImage(c.layout, c.shell, c.ratio);
-        const NinePatch kept = VellomarkModalShell::cardLayer(c.layout, c.shell, c.ratio);
-        ASSERT_FALSE(kept.isNull());
-        EXPECT_EQ(kept.image().devicePixelRatio(), c.ratio);
-        if (c.stretches) {
-            EXPECT_LT(kept.image().sizeInBytes() * 2, whole.sizeInBytes());
-        } else {
-            EXPECT_EQ(kept.image(), whole);
-        }
-        QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.setDevicePixelRatio(c.ratio);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter painter(&drawn);
-            // A painter that smooths scaled images must not blend the stretched parts either.
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            kept.draw(painter, QRect(QPoint(0, 0), c.shell));
-        }
-        const ChannelDifference difference = channelDifference(drawn, whole);
-        EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
+        EXPECT_EQ(whole.devicePixelRatio(), c.ratio);
+        expectKeptLayerDrawsAsWhole(VellomarkModalShell::cardLayer(c.layout, c.shell, c.ratio), whole,
+                                    c.shell, c.stretches);
     }
 }
 
@@ -387,26 +395,11 @@ TEST(ShadowsTest, RoundedRectShadowPatchDrawsAsTheWholeShadow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage whole = roundedRectShadowImage(c.size, c.corner, c.shadow, c.margin, c.ratio);
-        const NinePatch kept = roundedRectShadow(c.size, c.corner, c.shadow, c.margin, c.ratio);
-        ASSERT_FALSE(kept.isNull());
-        EXPECT_EQ(kept.image().devicePixelRatio(), c.ratio);
-        if (c.stretches) {
-            EXPECT_LT(kept.image().sizeInBytes() * 2, whole.sizeInBytes());
-        } else {
-            EXPECT_EQ(kept.image(), whole);
-        }
-        QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.setDevicePixelRatio(c.ratio);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter painter(&drawn);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            kept.draw(painter,
-                      QRect(QPoint(0, 0), c.size.grownBy(QMargins(c.margin, c.margin, c.margin, c.margin))));
-        }
-        const ChannelDifference difference = channelDifference(drawn, whole);
-        EXPECT_LE(difference.largest, 1) << "at " << difference.at.x() << "," << difference.at.y();
-        // Shadow there is: the patch is not empty where the whole one is dark.
+        EXPECT_EQ(whole.devicePixelRatio(), c.ratio);
+        expectKeptLayerDrawsAsWhole(roundedRectShadow(c.size, c.corner, c.shadow, c.margin, c.ratio), whole,
+                                    c.size.grownBy(QMargins(c.margin, c.margin, c.margin, c.margin)),
+                                    c.stretches);
+        // There is shadow to compare: the whole layer is not clear under the lower edge.
         EXPECT_GT(
             qAlpha(whole.pixel(whole.width() / 2, whole.height() / 2 + int(c.size.height() * c.ratio / 2))),
             0);
