@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,7 +157,25 @@ void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     captureHotKey_.registerConfiguredHotKeyIfNeeded();
-    reconcileAutomaticOnboardingPresentation();
+    // The guide's sheet comes over the page once the page is on the screen, as a sheet that
+    // slides in would: the window's first frame does not wait for it.
+    if (firstFrameDrawn_) {
+        reconcileAutomaticOnboardingPresentation();
+    }
+}
+
+bool RootView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !firstFrameDrawn_) {
+        firstFrameDrawn_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) {
+                reconcileAutomaticOnboardingPresentation();
+            }
+        });
+    }
+    return handled;
 }
 
 void RootView::select(Section section)

@@ -90,6 +90,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void showPage();
@@ -108,6 +109,8 @@ private:
     SettingsPane settingsInitialSection_ = SettingsPane::General;
     int captureTriggerCounter_ = 0;
     std::optional<AgentOnboardingPresentation> onboardingPresentation_;
+    // The page's first frame is drawn; the first-run guide waits for it.
+    bool firstFrameDrawn_ = false;
 
     RootSidebar* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;

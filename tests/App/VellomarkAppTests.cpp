@@ -183,7 +183,8 @@ TEST_F(VellomarkAppTest, NewUserSeesTheGuideThenTheSidebarAndPages)
 {
     app->start();
     RootView& root = app->mainWindow().rootView();
-    ASSERT_NE(root.onboardingGuide(), nullptr);
+    // Over the page once its first frame is drawn.
+    ASSERT_TRUE(test::waitUntil([&] { return root.onboardingGuide() != nullptr; }));
     EXPECT_TRUE(root.onboardingGuide()->isVisible());
     // X11 grants screen access: the first step goes straight on.
     EXPECT_TRUE(root.onboardingGuide()->screenRecordingGranted());

@@ -1,9 +1,9 @@
-#include "Core/AppTerminationState.h"
-#include "Capture/CaptureHotKeyController.h"
 #include "App/FakeAppDependencies.h"
 #include "App/FakeGlobalHotKeyBackend.h"
-#include "Core/NotificationHub.h"
+#include "Capture/CaptureHotKeyController.h"
 #include "Capture/CapturePipelineView.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
 #include "MainWindow/DiagnosticsView.h"
@@ -244,7 +244,9 @@ TEST_F(RootViewTest, FreshInstallShowsTheGuideUntilItIsFinished)
     auto root = makeRoot(false);
     root->show();
     EXPECT_EQ(root->section(), Section::today);
-    ASSERT_NE(root->onboardingGuide(), nullptr);
+    // The guide comes over the page once the page has been drawn.
+    EXPECT_EQ(root->onboardingGuide(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return root->onboardingGuide() != nullptr; }));
     EXPECT_EQ(root->onboardingPresentation(), AgentOnboardingPresentation::firstLaunch);
     ui::SheetPresenter* sheet = root->onboardingSheet();
     EXPECT_FALSE(sheet->requestInteractiveDismiss());
@@ -293,7 +295,7 @@ TEST_F(RootViewTest, TerminationClosesTheGuideForGood)
 {
     auto root = makeRoot(false);
     root->show();
-    ASSERT_NE(root->onboardingSheet(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return root->onboardingSheet() != nullptr; }));
     AppTerminationState::markTerminating();
     NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
     EXPECT_EQ(root->onboardingSheet(), nullptr);
@@ -308,6 +310,7 @@ TEST_F(RootViewTest, GuideSettingsActionsRebuildTheSettingsPageOnTheirPane)
     root->show();
     root->select(Section::settings);
     ASSERT_EQ(settingsBuilds, (std::vector<SettingsPane>{SettingsPane::General}));
+    ASSERT_TRUE(test::waitUntil([&] { return root->onboardingGuide() != nullptr; }));
     OnboardingGuideView* guide = root->onboardingGuide();
     ASSERT_NE(guide, nullptr);
     guide->handlePrimaryAction();
