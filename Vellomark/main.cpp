@@ -3,6 +3,7 @@
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "BundleInfo.h"
+#include "Platform/FontConfigWarmUp.h"
 #include "Platform/LogSink.h"
 #include "Platform/SingleInstanceGuard.h"
 
@@ -48,10 +49,12 @@ int main(int argc, char* argv[])
         vellomark::LogSink::install(&standardErrorSink);
     }
 
-    // The instance that will run reads its database while the GUI starts up.
+    // The instance that will run opens the font configuration and reads its database while
+    // the GUI starts up.
     vellomark::SingleInstanceGuard instanceGuard;
     vellomark::AppEnvironment::Dependencies dependencies = vellomark::AppEnvironment::Dependencies::system();
     if (starts && instanceGuard.lock()) {
+        vellomark::FontConfigWarmUp::start();
         dependencies.preloadedDatabase =
             vellomark::PreloadedDatabase::loadInBackground(dependencies.defaults, dependencies.logger);
     }

@@ -19,7 +19,7 @@ PACKAGES=(
   # hook helper
   nlohmann-json3-dev libssl-dev
   # fonts
-  fonts-inter fonts-noto-cjk fonts-noto-color-emoji
+  libfontconfig-dev fonts-inter fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr openbox x11-utils util-linux imagemagick
 )

@@ -12,10 +12,12 @@
 #include "Core/NotificationHub.h"
 #include "FriendReminders/UI/FriendRemindersView.h"
 #include "MainWindow/RootView.h"
+#include "Platform/FontConfigWarmUp.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
+#include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkUi.h"
 
@@ -58,11 +60,18 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     // Needs nothing of the environment (and overlaps a database read ahead).
     ui::initialiseVellomarkUi();
     QApplication::setWindowIcon(AppIcons::applicationIcon());
-    // The first frame opens the font database (fontconfig's configuration and caches) and the
-    // interface font. Neither needs the stored data: done now, it overlaps the database read
-    // ahead instead of following it.
+    // The first frame opens the font database and the interface font. Neither needs the
+    // stored data: done now, it overlaps the database read ahead instead of following it.
+    // fontconfig's own files were opened on a thread of their own meanwhile.
+    FontConfigWarmUp::waitUntilDone();
     QFontMetricsF(QApplication::font()).height();
     StartupTimeline::mark(QStringLiteral("interface kit"));
+    // A long task list takes the read ahead longer than the above: the first page's faces
+    // are opened while it finishes.
+    if (std::future<PreloadedDatabase>& read = dependencies.preloadedDatabase; read.valid()) {
+        ui::openFirstPageFaces(
+            [&read] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
     StartupTimeline::mark(QStringLiteral("environment"));
 

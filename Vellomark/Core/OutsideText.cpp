@@ -24,6 +24,33 @@ bool opensIsolate(char16_t c)
     return c >= kLeftToRightIsolate && c <= kFirstStrongIsolate;
 }
 
+// Whether `text` holds anything that can take part in right-to-left ordering: a strong
+// right-to-left letter, an Arabic number or a directional control. Text without any stays in
+// the order it was written among the interface's left-to-right texts, isolated or not.
+bool mayReorder(const QString& text)
+{
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString boundedText(const QString& text, qsizetype maxCount)
@@ -40,7 +67,9 @@ QString boundedText(const QString& text, qsizetype maxCount)
 
 QString isolatedText(const QString& text)
 {
-    if (text.isEmpty()) {
+    // Nothing to isolate; the marks would also cost every font that draws them a search of
+    // the fallback fonts, as no interface font has a glyph for them.
+    if (!mayReorder(text)) {
         return text;
     }
     QString isolated;

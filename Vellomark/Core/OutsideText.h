@@ -17,7 +17,9 @@ QString boundedText(const QString& text, qsizetype maxCount);
 // character and nothing in it can reorder the text around it. Inside, the embedding and
 // override controls (LRE, RLE, LRO, RLO, PDF) are dropped, so the characters show in the
 // order they were written; a PDI without its isolate is dropped and isolates left open
-// are closed. An empty text stays empty. For display only: never store the result.
+// are closed. A text with nothing right-to-left in it (no right-to-left letter, Arabic number
+// or directional control) comes back as it is: among the interface's left-to-right texts it
+// cannot reorder anything. For display only: never store the result.
 QString isolatedText(const QString& text);
 
 } // namespace vellomark

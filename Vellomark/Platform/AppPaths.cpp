@@ -72,6 +72,21 @@ std::optional<QString> bundledFilePath(const QString& name, const QString& execu
     return std::nullopt;
 }
 
+QString modulePath(const QString& name)
+{
+    const QString directory = executableDirectory();
+    if (std::optional<QString> bundled = bundledFilePath(name, directory)) {
+        return *bundled;
+    }
+#ifdef VELLOMARK_MODULE_DIRECTORY
+    const QString built = QStringLiteral(VELLOMARK_MODULE_DIRECTORY "/") + name;
+    if (QFileInfo::exists(built)) {
+        return built;
+    }
+#endif
+    return directory + QLatin1Char('/') + name;
+}
+
 QString bundledHookHelperPath(const QString& directory)
 {
     return bundledFilePath(kHookHelperName, directory)

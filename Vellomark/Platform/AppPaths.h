@@ -32,6 +32,11 @@ QString executableDirectory();
 // The first of the two that exists; none when neither does.
 std::optional<QString> bundledFilePath(const QString& name, const QString& executableDirectory);
 
+// A module the application loads, found as above; else in the build tree's folder of
+// modules (for the build tree's other programs: tests, benchmarks), else the path next to
+// the executable.
+QString modulePath(const QString& name);
+
 // The hook helper shipped with the application, "VellomarkAgentHook", found as above; the
 // path next to the executable when neither exists.
 QString bundledHookHelperPath();

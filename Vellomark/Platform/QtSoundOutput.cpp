@@ -1,7 +1,5 @@
 #include "Platform/QtSoundOutput.h"
 
-#include "Platform/XcbSupport.h"
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -166,11 +164,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<SoundOutput> SoundOutput::createForApplication()
-{
-    return std::make_unique<QtSoundOutput>();
-}
-
 std::optional<QtSoundOutput::WaveFormat> QtSoundOutput::readWaveFormat(const QByteArray& image)
 {
     if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE") {
@@ -224,14 +217,6 @@ std::unique_ptr<SoundPlayback> QtSoundOutput::createPlayback(const QByteArray& w
         return nullptr;
     }
     return std::make_unique<QtSoundPlayback>(waveImage, *format);
-}
-
-void QtSoundOutput::beep()
-{
-    if (xcb_connection_t* connection = applicationXcbConnection()) {
-        xcb_bell(connection, 0);
-        xcb_flush(connection);
-    }
 }
 
 } // namespace vellomark

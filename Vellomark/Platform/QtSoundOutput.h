@@ -8,7 +8,8 @@ namespace vellomark {
 
 // Plays through a Qt Multimedia audio sink in push mode: the samples are written while the
 // sink has room, a little at a time. Without an output device a playback does not start.
-class QtSoundOutput final : public SoundOutput {
+// Built into the sound module (see SoundOutputModule), not into the application.
+class QtSoundOutput final {
 public:
     // The sample layout of a WAVE image, as far as playback needs it.
     struct WaveFormat {
@@ -21,8 +22,9 @@ public:
     // the bytes present); nothing for anything else.
     static std::optional<WaveFormat> readWaveFormat(const QByteArray& image);
 
-    std::unique_ptr<SoundPlayback> createPlayback(const QByteArray& waveImage) override;
-    void beep() override;
+    // A playback of `waveImage` on the default output device; null when the image cannot
+    // be read.
+    static std::unique_ptr<SoundPlayback> createPlayback(const QByteArray& waveImage);
 };
 
 } // namespace vellomark

@@ -35,7 +35,8 @@ public:
     // The window system's bell; nothing where there is none.
     virtual void beep() = 0;
 
-    // Qt Multimedia on the default output device (PulseAudio), with the X11 bell.
+    // Qt Multimedia on the default output device (PulseAudio), loaded with the first sound
+    // (see SoundOutputModule), with the X11 bell.
     static std::unique_ptr<SoundOutput> createForApplication();
 };
 

@@ -120,17 +120,7 @@ const char* TextRecognitionModule::fileName()
 
 QString TextRecognitionModule::path()
 {
-    const QString directory = AppPaths::executableDirectory();
-    const QString name = QString::fromLatin1(fileName());
-    if (std::optional<QString> bundled = AppPaths::bundledFilePath(name, directory)) {
-        return *bundled;
-    }
-#ifdef VELLOMARK_TEXT_RECOGNITION_MODULE
-    // Programs of the build tree other than the application (tests, benchmarks).
-    return QStringLiteral(VELLOMARK_TEXT_RECOGNITION_MODULE);
-#else
-    return directory + QLatin1Char('/') + name;
-#endif
+    return AppPaths::modulePath(QString::fromLatin1(fileName()));
 }
 
 } // namespace vellomark

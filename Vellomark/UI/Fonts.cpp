@@ -1,5 +1,6 @@
 #include "UI/Fonts.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -73,6 +74,25 @@ QFont systemFont(qreal size, FontWeight weight, FontDesign design)
         font.setPointSizeF(safeSize * 72.0 / logicalDpi());
     }
     return font;
+}
+
+void openFirstPageFaces(const std::function<bool()>& enough)
+{
+    // The Today page's sizes and weights; the sidebar's and the header's come first.
+    static constexpr std::pair<int, FontWeight> kFaces[] = {
+        {13, FontWeight::semibold}, {13, FontWeight::bold},     {15, FontWeight::semibold},
+        {30, FontWeight::bold},     {13, FontWeight::medium},   {15, FontWeight::medium},
+        {14, FontWeight::bold},     {14, FontWeight::semibold}, {12, FontWeight::bold},
+        {12, FontWeight::semibold}, {15, FontWeight::bold},     {17, FontWeight::bold},
+        {24, FontWeight::bold},     {28, FontWeight::bold},     {11, FontWeight::bold},
+    };
+    for (const auto& [size, weight] : kFaces) {
+        if (enough()) {
+            return;
+        }
+        // Measuring a word opens the face and shapes with it once.
+        QFontMetricsF(systemFont(size, weight)).horizontalAdvance(QStringLiteral("Today 0123"));
+    }
 }
 
 qreal fontSizeInPoints(const QFont& font)

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <functional>
+
 namespace vellomark::ui {
 
 // The weights the views ask for, lightest first.
@@ -23,5 +25,11 @@ QFont systemFont(qreal size, FontWeight weight = FontWeight::regular,
 
 // The size in points (logical pixels) that a font made by systemFont() stands for.
 qreal fontSizeInPoints(const QFont& font);
+
+// Opens the faces the main window's first page draws with (each size and weight its own
+// face: its font file, its shaping tables), most used first, until `enough` answers true
+// or all are open. The page's first frame then finds them open. For time the GUI thread
+// would otherwise spend waiting.
+void openFirstPageFaces(const std::function<bool()>& enough);
 
 } // namespace vellomark::ui

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace vellomark::ui {
 
@@ -74,6 +75,10 @@ QImage dilate(const QImage& source, int radius)
             }
         }
     }
+    std::vector<const QRgb*> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        rows[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    }
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -84,7 +89,7 @@ QImage dilate(const QImage& source, int radius)
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) {
                     continue;
                 }
-                best = std::max(best, qAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx]));
+                best = std::max(best, qAlpha(rows[static_cast<std::size_t>(sy)][sx]));
                 if (best == 255) {
                     break;
                 }

@@ -46,7 +46,8 @@ TEST(OutsideTextTest, IsolatedTextCannotReachOutsideItsIsolate)
         QString inside; // what stands between the isolate's FSI and its closing PDI
     };
     const std::vector<Case> cases{
-        {"plain", QStringLiteral("Bob"), QStringLiteral("Bob")},
+        {"right-to-left letters", QStringLiteral("Bob א"), QStringLiteral("Bob א")},
+        {"Arabic numbers", QStringLiteral("١٢"), QStringLiteral("١٢")},
         {"right-to-left override", QStringLiteral("Bob\u202Egnp.exe"), QStringLiteral("Bobgnp.exe")},
         {"every embedding and override", QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee"),
          QStringLiteral("abcde")},
@@ -59,7 +60,12 @@ TEST(OutsideTextTest, IsolatedTextCannotReachOutsideItsIsolate)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isolatedText(c.text), kFSI + c.inside + kPDI);
     }
-    EXPECT_EQ(isolatedText(QString()), QString());
+    // Left-to-right and neutral text cannot reorder the text around it: no marks, which no
+    // interface font could draw.
+    for (const QString& text : {QString(), QStringLiteral("Bob"), QStringLiteral("Pay rent 12:30 (today)!"),
+                                QStringLiteral("买牛奶"), QStringLiteral("😀 ‎")}) {
+        EXPECT_EQ(isolatedText(text), text);
+    }
 }
 
 } // namespace

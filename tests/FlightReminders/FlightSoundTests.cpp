@@ -1,8 +1,8 @@
 #include "FlightReminders/FlightSoundPlayer.h"
 #include "FlightReminders/FlightSoundWaveform.h"
-#include "support/FakeSoundOutput.h"
 #include "Platform/QtSoundOutput.h"
 #include "support/FakeClock.h"
+#include "support/FakeSoundOutput.h"
 #include "support/MemoryLogSink.h"
 
 #include <QtEndian>
@@ -125,6 +125,19 @@ TEST(FlightSoundWaveformTest, PlaybackReadsTheImagesAndRefusesBrokenOnes)
     const auto cut = QtSoundOutput::readWaveFormat(engine.left(44 + 4001));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->dataSize, 4000);
+}
+
+// The application's output plays through its sound module, which it loads on the first
+// playback: the module is found and makes playbacks of what it can read, and of nothing else.
+TEST(FlightSoundWaveformTest, TheApplicationsOutputPlaysThroughItsModule)
+{
+    const std::unique_ptr<SoundOutput> output = SoundOutput::createForApplication();
+    const std::unique_ptr<SoundPlayback> horn =
+        output->createPlayback(FlightSoundWaveform::makeHornSoundData());
+    ASSERT_TRUE(horn);
+    EXPECT_FALSE(horn->isPlaying());
+    EXPECT_DOUBLE_EQ(horn->volume(), 1.0);
+    EXPECT_FALSE(output->createPlayback(QByteArray("RIFF\xff\xff\xff\xffWAVE", 12)));
 }
 
 class FlightSoundPlayerTest : public ::testing::Test {
