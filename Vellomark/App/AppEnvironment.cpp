@@ -13,7 +13,7 @@
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
 #include "Platform/AppPaths.h"
-#include "Platform/KeychainStore.h"
+#include "Platform/GLibModule.h"
 #include "Platform/PrivateFileStore.h"
 #include "Platform/QtScreenSnapshotSource.h"
 #include "Platform/TextRecognitionModule.h"
@@ -145,7 +145,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     sessionProvider_ = std::make_shared<KeychainAuthSessionProvider>(
         dependencies.sessionKeychain ? dependencies.sessionKeychain
         : dependencies.keychain      ? dependencies.keychain
-                                : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier)));
+                                     : GLibModule::keychain(QString::fromLatin1(bundle::kIdentifier), true));
     friendReminderClient_ = std::make_shared<HTTPFriendReminderClient>(
         &networkSession_, sessionProvider_,
         HTTPFriendReminderClient::Endpoints::on(VellomarkAPIConfig::defaultBaseURL(processEnvironment_)),
@@ -181,8 +181,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     // or unlock a keyring; the private file serves while the keyring is missing or locked.
     auto keychain = dependencies.keychain
                         ? std::move(dependencies.keychain)
-                        : std::make_shared<KeychainStore>(QString::fromLatin1(bundle::kIdentifier),
-                                                          KeychainStore::Prompts::Never);
+                        : GLibModule::keychain(QString::fromLatin1(bundle::kIdentifier), false);
     deviceIdentityStore_ =
         std::make_shared<DeviceIdentityStore>(keychain, std::make_shared<PrivateFileStore>());
 

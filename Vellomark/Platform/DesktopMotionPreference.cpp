@@ -1,6 +1,6 @@
 #include "Platform/DesktopMotionPreference.h"
 
-#include "Platform/GnomeInterfaceSettings.h"
+#include "Platform/GLibModule.h"
 #include "Platform/MotionPreference.h"
 #include "Platform/XSettings.h"
 #include "Platform/XcbSupport.h"
@@ -48,8 +48,8 @@ bool desktopPrefersReducedMotion()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         xsettings = xsettingsEnableAnimations(applicationXcbConnection(), 0);
     }
-    return reducedMotionFrom(
-        {xsettings, gnomeEnablesAnimations(), kdeEnablesAnimations(), gtkSettingsEnableAnimations()});
+    return reducedMotionFrom({xsettings, GLibModule::gnomeEnablesAnimations(), kdeEnablesAnimations(),
+                              gtkSettingsEnableAnimations()});
 }
 
 } // namespace vellomark

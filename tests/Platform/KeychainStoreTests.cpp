@@ -1,6 +1,7 @@
 #include "Core/DeviceIdentityStore.h"
 #include "Core/JsonCoding.h"
 #include "Platform/AppPaths.h"
+#include "Platform/GLibModule.h"
 #include "Platform/KeychainStore.h"
 #include "Platform/PrivateFileStore.h"
 #include "support/TestEnvironment.h"
@@ -41,6 +42,8 @@ TEST_F(KeychainStoreTest, WithoutASessionBusTheKeychainIsUnavailableAndTheIdenti
     EXPECT_THROW(keychain->load(QStringLiteral("anonymous_device_id.v1")), KeychainUnavailableError);
     EXPECT_THROW(keychain->save(QStringLiteral("x"), QStringLiteral("a")), KeychainUnavailableError);
     EXPECT_THROW(keychain->remove(QStringLiteral("a")), KeychainUnavailableError);
+    // The application's keychain, in its module, fails the same way.
+    EXPECT_THROW(GLibModule::keychain(kService, false)->load(QStringLiteral("a")), KeychainUnavailableError);
 
     DeviceIdentityStore identity(keychain, std::make_shared<PrivateFileStore>());
     const QString identifier = identity.anonymousDeviceID();
@@ -137,6 +140,12 @@ TEST_F(KeychainStoreTest, StoresReadsReplacesAndRemovesItemsOfTheSecretService)
     keychain.save(QStringLiteral("second ✓"), account);
     EXPECT_EQ(keychain.load(account), QStringLiteral("second ✓"));
     EXPECT_EQ(KeychainStore(QStringLiteral("another.service")).load(account), std::nullopt);
+
+    // The application's keychain goes through its module to the same items.
+    const std::shared_ptr<KeychainStoring> application = GLibModule::keychain(kService, true);
+    EXPECT_EQ(application->load(account), QStringLiteral("second ✓"));
+    application->save(QStringLiteral("third"), account);
+    EXPECT_EQ(keychain.load(account), QStringLiteral("third"));
 
     keychain.remove(account);
     EXPECT_EQ(keychain.load(account), std::nullopt);
