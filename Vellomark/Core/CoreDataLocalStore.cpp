@@ -165,6 +165,22 @@ std::optional<QDateTime> dateColumn(const SqliteStatement& row, int column)
     return QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
 }
 
+// The value of each hexadecimal digit in either letter case; -1 for any other character.
+constexpr std::array<signed char, 256> kHexDigitValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) {
+        values[std::size_t(c)] = static_cast<signed char>(c - '0');
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        values[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        values[std::size_t(c - 'a' + 'A')] = static_cast<signed char>(c - 'a' + 10);
+    }
+    return values;
+}();
+// Where each of the 16 bytes starts in the 8-4-4-4-12 form.
+constexpr std::array<int, 16> kUuidBytePositions{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
 // The 8-4-4-4-12 form in either letter case; read by hand, as a list of 10,000 tasks
 // holds 20,000 of them.
 std::optional<QUuid> uuidColumn(const SqliteStatement& row, int column)
@@ -173,28 +189,19 @@ std::optional<QUuid> uuidColumn(const SqliteStatement& row, int column)
     if (!text || text->size() != 36) {
         return std::nullopt;
     }
+    const char* characters = text->data();
+    if (characters[8] != '-' || characters[13] != '-' || characters[18] != '-' || characters[23] != '-') {
+        return std::nullopt;
+    }
     std::array<uchar, 16> bytes{};
-    int nibble = 0;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char c = text->at(i);
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') {
-                return std::nullopt;
-            }
-            continue;
-        }
-        int value = -1;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int position = kUuidBytePositions[i];
+        const int high = kHexDigitValues[uchar(characters[position])];
+        const int low = kHexDigitValues[uchar(characters[position + 1])];
+        if (high < 0 || low < 0) {
             return std::nullopt;
         }
-        bytes[nibble / 2] = uchar(bytes[nibble / 2] << 4 | value);
-        ++nibble;
+        bytes[i] = uchar(high << 4 | low);
     }
     return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
 }

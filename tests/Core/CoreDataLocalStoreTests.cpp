@@ -631,6 +631,8 @@ TEST_F(CoreDataLocalStoreTest, RowsThatCannotBeReadAreSkippedAndKept)
             "('%1', 'blocked', 'HIGH', 'BLOCKED', 1, 1), "
             "('%2', 'lower', 'high', 'TODO', 1, 1), "
             "('not-a-uuid', 'bad id', 'LOW', 'DONE', 1, 1), "
+            "('0123456789ab-cdef-0123-4567-89abcdef0123', 'dash out of place', 'LOW', 'DONE', 1, 1), "
+            "('0123456g-89ab-cdef-0123-456789abcdef', 'no hex digit', 'LOW', 'DONE', 1, 1), "
             "('%3', 'bad date', 'LOW', 'DONE', 'yesterday', 1)")
             .arg(uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()))
             .toUtf8()
@@ -641,8 +643,25 @@ TEST_F(CoreDataLocalStoreTest, RowsThatCannotBeReadAreSkippedAndKept)
     TodoTask changed = plain;
     changed.status = TodoTaskStatus::Done;
     reopened->save({changed, makeTask(2)});
-    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 6) << "unreadable rows stay in the file";
+    EXPECT_EQ(count("SELECT count(*) FROM TaskRecord"), 8) << "unreadable rows stay in the file";
     EXPECT_EQ(openStore()->load()->first(), changed);
+}
+
+TEST_F(CoreDataLocalStoreTest, IdentifiersAreReadInEitherLetterCase)
+{
+    openStore()->save({makeTask(1)});
+    const QUuid id = QUuid::createUuid();
+    tamper(QStringLiteral("INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) "
+                          "VALUES ('%1', 'upper', 'LOW', 'TODO', 2, 2)")
+               .arg(uuidText(id).toUpper())
+               .toUtf8()
+               .constData());
+    const std::optional<TodoTaskList> loaded = openStore()->load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 2);
+    EXPECT_TRUE(std::any_of(loaded->begin(), loaded->end(), [&id](const TodoTask& task) {
+        return task.id == id && task.title == QStringLiteral("upper");
+    }));
 }
 
 TEST_F(CoreDataLocalStoreTest, SourceRowsAreReadTolerantly)
