@@ -110,6 +110,7 @@ void UserDefaults::reload()
     std::lock_guard lock(mutex_);
     values_ = {};
     fileState_ = FileState::Usable;
+    fileCurrent_ = true;
     const QFileInfo info(filePath_);
     if (!info.exists() && !info.isSymLink()) {
         return; // nothing stored yet
@@ -206,6 +207,10 @@ std::optional<QDateTime> UserDefaults::dateValue(const QString& key) const
 bool UserDefaults::setValue(const QString& key, const QJsonValue& value)
 {
     std::lock_guard lock(mutex_);
+    if (fileState_ == FileState::Usable && fileCurrent_ && values_.contains(key) &&
+        values_.value(key) == value) {
+        return true;
+    }
     values_.insert(key, value);
     return writeLocked();
 }
@@ -266,6 +271,7 @@ bool UserDefaults::moveAsideLocked()
 bool UserDefaults::writeLocked()
 {
     const bool written = writeFileLocked();
+    fileCurrent_ = written;
     if (!written) {
         noteLocked(QStringLiteral("user_defaults_write_failed"));
     }

@@ -21,7 +21,8 @@ namespace vellomark {
 // tagged: {"$data": "<base64>"} and {"$date": "<ISO 8601 UTC with milliseconds>"}.
 //
 // Every change is written at once, atomically (a temporary file renamed over the old
-// one), so a process killed between two changes loses nothing. A write that fails (a full
+// one), so a process killed between two changes loses nothing. Setting a key to the value
+// the file already holds for it is no change and writes nothing. A write that fails (a full
 // disk) leaves the old file as it was and is reported by the setter. A temporary file left
 // behind by a killed process is removed when the store is created.
 //
@@ -88,6 +89,8 @@ private:
     mutable std::mutex mutex_;
     QJsonObject values_;
     FileState fileState_ = FileState::Usable;
+    // Whether the file holds what values_ holds (false after a write that failed).
+    bool fileCurrent_ = true;
     EventLog log_;
     QStringList unloggedEvents_;
 };

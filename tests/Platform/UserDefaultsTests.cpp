@@ -176,11 +176,32 @@ TEST_F(UserDefaultsTest, AWriteThatFailsKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(events.count(QStringLiteral("user_defaults_write_failed")), 2);
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
 
-    // The next write that fits stores everything held in memory.
+    // The next write that fits stores everything held in memory, even when it sets a
+    // value that memory holds already.
+    ASSERT_TRUE(defaults.setString(QStringLiteral("capture.hotKey.keyLabel"), QString(200, u'x')));
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("capture.hotKey.keyLabel")), QString(200, u'x'));
     ASSERT_TRUE(defaults.setBool(QStringLiteral("onboarding.completed"), true));
     UserDefaults reopened(path);
     EXPECT_EQ(reopened.stringValue(QStringLiteral("capture.hotKey.keyLabel")), QString(200, u'x'));
     EXPECT_FALSE(reopened.contains(QStringLiteral("app.language")));
+}
+
+TEST_F(UserDefaultsTest, SettingTheValueTheFileHoldsWritesNothing)
+{
+    const QString path = UserDefaults::standardFilePath();
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.setInteger(QStringLiteral("storage.schemaVersion"), 1));
+    // A file that changes under the store tells whether it was written again.
+    const QByteArray marker = R"({"storage.schemaVersion": 1, "marker": true})";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(marker);
+    }
+    EXPECT_TRUE(defaults.setInteger(QStringLiteral("storage.schemaVersion"), 1));
+    EXPECT_EQ(bytesOf(path), marker);
+    EXPECT_TRUE(defaults.setInteger(QStringLiteral("storage.schemaVersion"), 2));
+    EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("storage.schemaVersion")), 2);
 }
 
 TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtStart)
