@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
     // the GUI starts up.
     vellomark::SingleInstanceGuard instanceGuard;
     vellomark::AppEnvironment::Dependencies dependencies = vellomark::AppEnvironment::Dependencies::system();
-    if (starts && instanceGuard.lock()) {
+    const bool runs = starts && instanceGuard.lock();
+    if (runs) {
         vellomark::FontConfigWarmUp::start();
         dependencies.preloadedDatabase =
             vellomark::PreloadedDatabase::loadInBackground(dependencies.defaults, dependencies.logger);
@@ -64,6 +65,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(vellomark::bundle::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(vellomark::bundle::kIdentifier));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (runs) {
+        vellomark::FontConfigWarmUp::startFontDatabase();
+    }
     vellomark::StartupTimeline::mark(QStringLiteral("application object"));
     parser.process(application); // answers --help, --version and unknown options, then exits
 

@@ -60,17 +60,19 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     // Needs nothing of the environment (and overlaps a database read ahead).
     ui::initialiseVellomarkUi();
     QApplication::setWindowIcon(AppIcons::applicationIcon());
-    // The first frame opens the font database and the interface font. Neither needs the
-    // stored data: done now, it overlaps the database read ahead instead of following it.
-    // fontconfig's own files were opened on a thread of their own meanwhile.
-    FontConfigWarmUp::waitUntilDone();
-    QFontMetricsF(QApplication::font()).height();
     StartupTimeline::mark(QStringLiteral("interface kit"));
-    // A long task list takes the read ahead longer than the above: the first page's faces
-    // are opened while it finishes.
+    // A long task list takes the read ahead longer than the above: the font database (opened
+    // on threads of its own meanwhile), the interface font and the first page's faces are
+    // opened while it finishes.
     if (std::future<PreloadedDatabase>& read = dependencies.preloadedDatabase; read.valid()) {
-        ui::openFirstPageFaces(
-            [&read] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const auto readDone = [&read] {
+            return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        if (!readDone()) {
+            FontConfigWarmUp::waitUntilDone();
+            QFontMetricsF(QApplication::font()).height();
+            ui::openFirstPageFaces(readDone);
+        }
     }
     environment_ = AppEnvironment::bootstrap(std::move(dependencies));
     StartupTimeline::mark(QStringLiteral("environment"));
@@ -84,6 +86,8 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     onboardingAgents_ = std::make_unique<OnboardingAgentOperationsAdapter>(environment_->agentOperations());
     settingsAgents_ = std::make_unique<SettingsAgentOperationsAdapter>(
         environment_->agentOperations(), environment_->agentHookInstaller(), environment_->settingsStore());
+    // The main window is the first user of fonts.
+    FontConfigWarmUp::waitUntilDone();
     StatusIslandWindowController::Dependencies island;
     island.clock = clock;
     statusIslandController_ = std::make_unique<StatusIslandWindowController>(std::move(island));

@@ -1,5 +1,7 @@
 #include "Platform/FontConfigWarmUp.h"
 
+#include <QFontDatabase>
+
 #include <fontconfig/fontconfig.h>
 
 #include <future>
@@ -9,34 +11,65 @@ namespace vellomark {
 
 namespace {
 
-std::future<void>& pending()
+std::shared_future<void>& fontconfigOpened()
+{
+    static std::shared_future<void> future;
+    return future;
+}
+
+std::future<void>& databaseFilled()
 {
     static std::future<void> future;
     return future;
+}
+
+template <typename Work> std::future<void> onThreadOfItsOwn(Work work)
+{
+    try {
+        return std::async(std::launch::async, std::move(work));
+    } catch (const std::system_error&) {
+        // No thread to spare: the work is done where the fonts are first needed.
+        return {};
+    }
 }
 
 } // namespace
 
 void FontConfigWarmUp::start()
 {
-    std::future<void>& future = pending();
-    if (future.valid()) {
-        return;
-    }
-    try {
+    std::shared_future<void>& opened = fontconfigOpened();
+    if (!opened.valid()) {
         // FcInit keeps the configuration it loads as the current one; Qt's font database
         // then finds it in place.
-        future = std::async(std::launch::async, [] { FcInit(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: Qt opens them itself when it first needs them.
+        std::future<void> future = onThreadOfItsOwn([] { FcInit(); });
+        if (future.valid()) {
+            opened = future.share();
+        }
+    }
+}
+
+void FontConfigWarmUp::startFontDatabase()
+{
+    std::future<void>& filled = databaseFilled();
+    if (!filled.valid()) {
+        // Qt's font database is safe to fill from any thread; the GUI thread's first font
+        // waits for it under the database's own lock if it comes sooner.
+        filled = onThreadOfItsOwn([opened = fontconfigOpened()] {
+            if (opened.valid()) {
+                opened.wait();
+            }
+            QFontDatabase::families();
+        });
     }
 }
 
 void FontConfigWarmUp::waitUntilDone()
 {
-    std::future<void>& future = pending();
-    if (future.valid()) {
-        future.get();
+    if (std::future<void>& filled = databaseFilled(); filled.valid()) {
+        filled.get();
+    }
+    if (const std::shared_future<void>& opened = fontconfigOpened(); opened.valid()) {
+        opened.wait();
     }
 }
 
