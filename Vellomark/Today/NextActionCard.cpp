@@ -240,11 +240,6 @@ ui::NinePatch NextActionCard::shadowLayer(QSize size, qreal hover, qreal dpr)
     return ui::roundedRectShadow(size, kCornerRadius, shadowFor(hover), kShadowOverflow, dpr);
 }
 
-QImage NextActionCard::shadowImage(QSize size, qreal hover, qreal dpr)
-{
-    return ui::roundedRectShadowImage(size, kCornerRadius, shadowFor(hover), kShadowOverflow, dpr);
-}
-
 void NextActionCard::paintShadow(QPainter& painter, const QRectF& target) const
 {
     // Blurring is the dearest part of painting the card, and the shadow changes only with the

@@ -68,7 +68,6 @@ public:
     // The shadow a card of `size` casts at `hover` (0 resting, 1 hovered), on a layer that
     // reaches past the card as the card's underlay does, to draw over that layer's place.
     static ui::NinePatch shadowLayer(QSize size, qreal hover, qreal dpr);
-    static QImage shadowImage(QSize size, qreal hover, qreal dpr);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

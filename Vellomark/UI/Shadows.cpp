@@ -238,10 +238,9 @@ NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& sh
     // and a half radii: two are counted), the blur's reach, in the vertical the offset, and a
     // pixel to spare; its sides are odd, so that one middle point lies between the halves.
     const double corner = std::ceil(2 * std::max<qreal>(0, cornerRadius) * dpr) + 1;
-    const double across = corner + gaussianBlurReach(shadowSigma(shadow.radius) * dpr) + 1 +
-                          std::ceil(std::abs(shadow.offset.x()) * dpr);
-    const double down = corner + gaussianBlurReach(shadowSigma(shadow.radius) * dpr) + 1 +
-                        std::ceil(std::abs(shadow.offset.y()) * dpr);
+    const double reach = gaussianBlurReach(shadowSigma(shadow.radius) * dpr);
+    const double across = corner + reach + 1 + std::ceil(std::abs(shadow.offset.x()) * dpr);
+    const double down = corner + reach + 1 + std::ceil(std::abs(shadow.offset.y()) * dpr);
     constexpr double kLargestHalf = 1 << 16; // beyond any screen: drawn whole
     if (!(across <= kLargestHalf) || !(down <= kLargestHalf)) {
         return whole();
