@@ -46,8 +46,10 @@ TEST(OutsideTextTest, IsolatedTextCannotReachOutsideItsIsolate)
         QString inside; // what stands between the isolate's FSI and its closing PDI
     };
     const std::vector<Case> cases{
-        {"right-to-left letters", QStringLiteral("Bob א"), QStringLiteral("Bob א")},
-        {"Arabic numbers", QStringLiteral("١٢"), QStringLiteral("١٢")},
+        {"right-to-left letters", QStringLiteral("Bob \u05D0"), QStringLiteral("Bob \u05D0")},
+        {"Arabic numbers", QStringLiteral("\u0661\u0662"), QStringLiteral("\u0661\u0662")},
+        {"a right-to-left letter beyond the first plane", QStringLiteral("ab\U00010900"),
+         QStringLiteral("ab\U00010900")},
         {"right-to-left override", QStringLiteral("Bob\u202Egnp.exe"), QStringLiteral("Bobgnp.exe")},
         {"every embedding and override", QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee"),
          QStringLiteral("abcde")},
