@@ -1,8 +1,6 @@
 #include "Platform/GLibModule.h"
 
-#include "Platform/AppPaths.h"
-
-#include <QLibrary>
+#include "Platform/LoadableModule.h"
 
 #include <mutex>
 
@@ -22,14 +20,10 @@ struct Entries {
 
 const Entries& entries()
 {
-    static const Entries loaded = [] {
-        QLibrary module(GLibModule::path());
-        // GLib's types stay registered for the life of the process.
-        module.setLoadHints(QLibrary::PreventUnloadHint);
-        return Entries{
-            reinterpret_cast<KeychainEntry>(module.resolve("vellomark_keychain")),
-            reinterpret_cast<AnimationsEntry>(module.resolve("vellomark_gnome_enables_animations"))};
-    }();
+    static const Entries loaded{reinterpret_cast<KeychainEntry>(
+                                    LoadableModule::resolve(GLibModule::fileName(), "vellomark_keychain")),
+                                reinterpret_cast<AnimationsEntry>(LoadableModule::resolve(
+                                    GLibModule::fileName(), "vellomark_gnome_enables_animations"))};
     return loaded;
 }
 
@@ -81,11 +75,6 @@ std::optional<bool> GLibModule::gnomeEnablesAnimations()
     const AnimationsEntry entry = entries().animations;
     const int enabled = entry ? entry() : -1;
     return enabled < 0 ? std::nullopt : std::optional<bool>(enabled != 0);
-}
-
-QString GLibModule::path()
-{
-    return AppPaths::modulePath(QString::fromLatin1(fileName()));
 }
 
 const char* GLibModule::fileName()

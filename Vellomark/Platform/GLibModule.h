@@ -25,10 +25,7 @@ public:
     // be loaded.
     static std::optional<bool> gnomeEnablesAnimations();
 
-    // Where the module is looked for: beside the executable (the build tree), then in
-    // libexec/vellomark beside its bin/ (an installation).
-    static QString path();
-    // The module's file name.
+    // The module's file name, looked for as every module is (see LoadableModule).
     static const char* fileName();
 };
 

@@ -1,10 +1,8 @@
 #include "Platform/SoundOutputModule.h"
 
-#include "Platform/AppPaths.h"
+#include "Platform/LoadableModule.h"
 #include "Platform/SoundOutput.h"
 #include "Platform/XcbSupport.h"
-
-#include <QLibrary>
 
 namespace vellomark {
 
@@ -37,12 +35,8 @@ private:
     // the caller rings the bell instead.
     static PlaybackEntry loadedEntry()
     {
-        static const PlaybackEntry entry = [] {
-            QLibrary module(SoundOutputModule::path());
-            // Playbacks made by the module live on after any one of its users.
-            module.setLoadHints(QLibrary::PreventUnloadHint);
-            return reinterpret_cast<PlaybackEntry>(module.resolve(kPlaybackEntry));
-        }();
+        static const auto entry = reinterpret_cast<PlaybackEntry>(
+            LoadableModule::resolve(SoundOutputModule::fileName(), kPlaybackEntry));
         return entry;
     }
 };
@@ -52,11 +46,6 @@ private:
 std::unique_ptr<SoundOutput> SoundOutput::createForApplication()
 {
     return std::make_unique<ModuleSoundOutput>();
-}
-
-QString SoundOutputModule::path()
-{
-    return AppPaths::modulePath(QString::fromLatin1(fileName()));
 }
 
 const char* SoundOutputModule::fileName()

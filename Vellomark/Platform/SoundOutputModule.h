@@ -10,10 +10,7 @@ namespace vellomark {
 // on the first playback and stays loaded; the bell needs no module.
 class SoundOutputModule {
 public:
-    // Where the module is looked for: beside the executable (the build tree), then in
-    // libexec/vellomark beside its bin/ (an installation).
-    static QString path();
-    // The module's file name.
+    // The module's file name, looked for as every module is (see LoadableModule).
     static const char* fileName();
 };
 

@@ -1,9 +1,8 @@
 #include "Platform/TextRecognitionModule.h"
 
-#include "Platform/AppPaths.h"
+#include "Platform/LoadableModule.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
 
 #include <mutex>
 
@@ -70,16 +69,16 @@ private:
         }
         if (!engine_ && !tried_) {
             tried_ = true;
-            QLibrary module(TextRecognitionModule::path());
-            // Tesseract keeps state in its statics until the process ends.
-            module.setLoadHints(QLibrary::PreventUnloadHint);
-            const auto entry = reinterpret_cast<EngineEntry>(module.resolve(kEngineEntry));
+            // Tesseract keeps state in its statics until the process ends: the module stays.
+            QString reason;
+            const auto entry = reinterpret_cast<EngineEntry>(
+                LoadableModule::resolve(TextRecognitionModule::fileName(), kEngineEntry, &reason));
             if (entry) {
                 engine_ = entry();
             }
             if (!engine_) {
                 failure_ = QStringLiteral("the text recognition module could not be loaded: %1")
-                               .arg(module.errorString())
+                               .arg(reason)
                                .toStdString();
             }
         }
@@ -116,11 +115,6 @@ std::shared_ptr<TextRecognitionEngine> TextRecognitionModule::shared()
 const char* TextRecognitionModule::fileName()
 {
     return "vellomark-text-recognition.so";
-}
-
-QString TextRecognitionModule::path()
-{
-    return AppPaths::modulePath(QString::fromLatin1(fileName()));
 }
 
 } // namespace vellomark

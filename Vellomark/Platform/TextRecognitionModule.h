@@ -18,10 +18,7 @@ public:
     // The application's engine. Until the module is loaded it holds nothing; a module that
     // cannot be loaded makes loadModels() false and recognize() throw Unavailable.
     static std::shared_ptr<TextRecognitionEngine> shared();
-    // Where the module is looked for: beside the executable (the build tree), then in
-    // libexec/vellomark beside its bin/ (an installation).
-    static QString path();
-    // The module's file name.
+    // The module's file name, looked for as every module is (see LoadableModule).
     static const char* fileName();
 };
 
