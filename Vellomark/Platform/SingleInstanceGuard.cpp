@@ -3,17 +3,24 @@
 #include "BundleInfo.h"
 #include "Platform/AppPaths.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <cstdlib>
+
 namespace vellomark {
 
 namespace {
 
 const QByteArray kReopenMessage = QByteArrayLiteral("reopen\n");
+
+// A holder writes its lock file at once after making it: one that is still unreadable after
+// this long was cut short (a crash or a full disk while it was written).
+constexpr qint64 kUnreadableLockAgeMs = 2000;
 
 } // namespace
 
@@ -57,8 +64,28 @@ bool SingleInstanceGuard::lock()
     if (!locked_) {
         AppPaths::ensurePrivateDirectory(QFileInfo(lock_.fileName()).absolutePath());
         locked_ = lock_.tryLock(0);
+        // A lock file that names no holder never looks stale to QLockFile, which would keep
+        // every later launch out for good. A running holder keeps its file locked with the
+        // system's file lock, which removeStaleLockFile() needs before it removes anything.
+        if (!*locked_ && holderUnreadable()) {
+            locked_ = lock_.removeStaleLockFile() && lock_.tryLock(0);
+        }
     }
     return *locked_;
+}
+
+bool SingleInstanceGuard::holderUnreadable() const
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (lock_.error() != QLockFile::LockFailedError || lock_.getLockInfo(&pid, &hostName, &appName)) {
+        return false;
+    }
+    const QFileInfo file(lock_.fileName());
+    const QDateTime written = file.lastModified();
+    return file.exists() && written.isValid() &&
+           std::abs(written.msecsTo(QDateTime::currentDateTime())) > kUnreadableLockAgeMs;
 }
 
 SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)

@@ -15,7 +15,8 @@ namespace vellomark {
 // beside the local database (so that two launches with different run-time folders still
 // meet there) and listens on a local socket in the user's run-time folder (both private
 // to the user); a later launch finds the lock held, asks the running process to come
-// forward and exits. A lock left by a crashed process is taken over.
+// forward and exits. A lock left by a crashed process is taken over, also one it left
+// unwritten.
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ signals:
     void reopenRequested();
 
 private:
+    // The held lock file names no holder, and has not for a while.
+    bool holderUnreadable() const;
     bool forward(int timeoutMs);
     void listen();
 

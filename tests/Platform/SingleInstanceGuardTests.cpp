@@ -2,6 +2,8 @@
 #include "Platform/SingleInstanceGuard.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +102,41 @@ TEST_F(SingleInstanceGuardTest, LockLeftByADeadProcessIsTakenOver)
 
     SingleInstanceGuard guard(basePath());
     EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::Primary);
+}
+
+// A crash (or a full disk) between making the lock file and writing the holder into it
+// leaves an empty file, which QLockFile alone never takes for stale.
+TEST_F(SingleInstanceGuardTest, LockFileLeftUnwrittenIsTakenOverOnceItIsOld)
+{
+    const QString lockPath = basePath() + QStringLiteral(".lock");
+    const auto leaveEmptyLock = [&lockPath](int ageSeconds) {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QDateTime written = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    };
+
+    leaveEmptyLock(0);
+    EXPECT_FALSE(SingleInstanceGuard(basePath()).lock()) << "a holder may be writing it right now";
+
+    leaveEmptyLock(60);
+    {
+        // A live holder keeps its file locked: its unwritten file is not taken.
+        const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        SingleInstanceGuard guard(basePath());
+        EXPECT_EQ(guard.claim(300), SingleInstanceGuard::Outcome::Unreachable);
+        ::close(held);
+    }
+
+    SingleInstanceGuard guard(basePath());
+    EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::Primary);
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    EXPECT_TRUE(QLockFile(lockPath).getLockInfo(&pid, &hostName, &appName));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
 }
 
 TEST_F(SingleInstanceGuardTest, LiveHolderThatDoesNotAnswerIsReportedUnreachable)
