@@ -17,6 +17,8 @@ constexpr qreal kHorizontalPadding = 14;
 constexpr qreal kIconFrameWidth = 22;
 constexpr qreal kIconTitleSpacing = 12;
 constexpr int kMinHeight = 44;
+constexpr qreal kIconSize = 15;
+constexpr ui::FontWeight kIconWeight = ui::FontWeight::semibold;
 
 QFont labelFont()
 {
@@ -31,6 +33,7 @@ SidebarItemButton::SidebarItemButton(MainWindowSection item, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    ui::prepareSymbol(symbolName(item_), kIconSize, kIconWeight);
 }
 
 void SidebarItemButton::setTitle(const QString& title)
@@ -79,7 +82,7 @@ void SidebarItemButton::paintEvent(QPaintEvent*)
         painter.fillPath(ui::continuousRoundedRect(frame, 8), fill);
     }
     const QRectF icon(kHorizontalPadding, 0, kIconFrameWidth, frame.height());
-    ui::paintSymbol(painter, icon, symbolName(item_), 15, RootTheme::primaryText(), ui::FontWeight::semibold);
+    ui::paintSymbol(painter, icon, symbolName(item_), kIconSize, RootTheme::primaryText(), kIconWeight);
     const QFont font = labelFont();
     painter.setFont(font);
     painter.setPen(RootTheme::primaryText());

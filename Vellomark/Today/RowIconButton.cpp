@@ -15,6 +15,7 @@ namespace vellomark {
 namespace {
 
 constexpr qreal kSymbolSize = 16;
+constexpr ui::FontWeight kSymbolWeight = ui::FontWeight::semibold;
 constexpr qreal kHoverScale = 1.08;
 
 const QColor& destructiveRed()
@@ -32,6 +33,7 @@ RowIconButton::RowIconButton(const QString& systemImage, ui::TextProvider help, 
 {
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
+    prepareSymbol(systemImage_);
     ui::makeKeyboardButton(this, ui::RingShape::roundedRect(kCornerRadius));
     ui::applyLanguage(
         this,
@@ -58,6 +60,11 @@ QColor RowIconButton::background(Role role, qreal hover)
     return ui::withOpacity(VellomarkTheme::accent(), 0.09 * hover);
 }
 
+void RowIconButton::prepareSymbol(const QString& systemImage)
+{
+    ui::prepareSymbol(systemImage, kSymbolSize, kSymbolWeight);
+}
+
 void RowIconButton::paint(QPainter& painter, const QRectF& frame, const QString& systemImage, Role role,
                           qreal hover)
 {
@@ -72,8 +79,7 @@ void RowIconButton::paint(QPainter& painter, const QRectF& frame, const QString&
     if (fill.alpha() > 0) {
         painter.fillPath(ui::continuousRoundedRect(box, kCornerRadius), fill);
     }
-    ui::paintSymbol(painter, box, systemImage, kSymbolSize, foreground(role, hover),
-                    ui::FontWeight::semibold);
+    ui::paintSymbol(painter, box, systemImage, kSymbolSize, foreground(role, hover), kSymbolWeight);
     painter.restore();
 }
 

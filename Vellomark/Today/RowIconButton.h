@@ -41,6 +41,8 @@ public:
 
     static QColor foreground(Role role, qreal hover);
     static QColor background(Role role, qreal hover);
+    // Has the symbol made ahead for a button drawn soon.
+    static void prepareSymbol(const QString& systemImage);
     // Draws the button centred in `frame` at a hover amount between 0 and 1.
     static void paint(QPainter& painter, const QRectF& frame, const QString& systemImage, Role role,
                       qreal hover);

@@ -12,6 +12,7 @@ namespace vellomark::SummaryLine {
 namespace {
 
 constexpr qreal kSymbolSize = 12;
+constexpr ui::FontWeight kSymbolWeight = ui::FontWeight::semibold;
 constexpr qreal kSpacing = 5;
 constexpr qreal kLineHeight = 20;
 
@@ -27,12 +28,17 @@ qreal width(const QString& text)
     return kSymbolSize + kSpacing + QFontMetricsF(textFont()).horizontalAdvance(ui::singleLineText(text));
 }
 
+void prepareSymbol(const QString& symbol)
+{
+    ui::prepareSymbol(symbol, kSymbolSize, kSymbolWeight);
+}
+
 void paint(QPainter& painter, qreal left, qreal centreY, qreal maxWidth, const QString& symbol,
            const QString& text, const QColor& color)
 {
     painter.save();
     ui::paintSymbol(painter, QRectF(left, centreY - kLineHeight / 2, kSymbolSize, kLineHeight), symbol,
-                    kSymbolSize, color, ui::FontWeight::semibold);
+                    kSymbolSize, color, kSymbolWeight);
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);

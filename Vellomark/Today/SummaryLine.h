@@ -12,6 +12,8 @@ namespace vellomark {
 namespace SummaryLine {
 
 qreal width(const QString& text);
+// Has `symbol` made ahead for a line drawn soon.
+void prepareSymbol(const QString& symbol);
 void paint(QPainter& painter, qreal left, qreal centreY, qreal maxWidth, const QString& symbol,
            const QString& text, const QColor& color);
 

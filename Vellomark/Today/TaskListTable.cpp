@@ -188,6 +188,7 @@ TaskListTable::TaskListTable(const AgentRunStore& runs, ui::LanguageSource& lang
       now_(clock.now())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TaskTableRow::prepareSymbols(language_.copy());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -15,6 +15,7 @@ namespace {
 constexpr qreal kPadding = 7;
 constexpr qreal kCornerRadius = 5;
 constexpr qreal kSymbolSize = 10;
+constexpr ui::FontWeight kSymbolWeight = ui::FontWeight::bold;
 constexpr qreal kDotSize = 6;
 
 QFont pillFont()
@@ -34,6 +35,13 @@ qreal markWidth(const TaskMetaPill::Look& look)
 }
 
 } // namespace
+
+void TaskMetaPill::prepareSymbol(const Look& look)
+{
+    if (!look.systemImage.isEmpty()) {
+        ui::prepareSymbol(look.systemImage, kSymbolSize, kSymbolWeight);
+    }
+}
 
 TaskMetaPill::TaskMetaPill(QWidget* parent) : TaskMetaPill(Look{}, parent)
 {
@@ -75,7 +83,7 @@ void TaskMetaPill::paint(QPainter& painter, qreal left, qreal centreY, const Loo
         x += kDotSize + look.spacing;
     } else if (!look.systemImage.isEmpty()) {
         ui::paintSymbol(painter, QRectF(x, frame.top(), kSymbolSize, kHeight), look.systemImage, kSymbolSize,
-                        look.foreground, ui::FontWeight::bold);
+                        look.foreground, kSymbolWeight);
         x += kSymbolSize + look.spacing;
     }
     const QFont font = pillFont();

@@ -41,6 +41,8 @@ public:
     const Look& look() const { return look_; }
 
     static qreal width(const Look& look);
+    // Has the look's symbol made ahead for a pill drawn soon.
+    static void prepareSymbol(const Look& look);
     // Draws the pill with its left edge at `left`, centred on `centreY`.
     static void paint(QPainter& painter, qreal left, qreal centreY, const Look& look);
 

@@ -38,6 +38,11 @@ QColor TaskPrioritySummary::color(TodoTaskPriority priority, bool overdue)
     return overdue ? VellomarkTheme::danger() : ui::priorityColor(priority);
 }
 
+QString TaskPrioritySummary::symbol()
+{
+    return kFlag;
+}
+
 qreal TaskPrioritySummary::width(TodoTaskPriority priority, const AppCopy& copy)
 {
     return SummaryLine::width(ui::priorityName(priority, copy));

@@ -22,6 +22,7 @@ public:
 
     static QColor color(TodoTaskPriority priority, bool overdue);
     static qreal width(TodoTaskPriority priority, const AppCopy& copy);
+    static QString symbol();
     // Draws the summary with its left edge at `left`, centred on `centreY`, no wider than
     // `maxWidth`.
     static void paint(QPainter& painter, qreal left, qreal centreY, qreal maxWidth, TodoTaskPriority priority,

@@ -13,11 +13,21 @@
 
 namespace vellomark {
 
+namespace {
+
+// The square over the check column.
+const QString kCheckSymbol = QStringLiteral("square");
+constexpr qreal kCheckSymbolSize = 14;
+constexpr ui::FontWeight kCheckSymbolWeight = ui::FontWeight::medium;
+
+} // namespace
+
 TaskTableHeader::TaskTableHeader(ui::LanguageSource& language, QWidget* parent)
     : QWidget(parent), language_(language)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui::prepareSymbol(kCheckSymbol, kCheckSymbolSize, kCheckSymbolWeight);
     connect(&language_, &ui::LanguageSource::languageChanged, this, qOverload<>(&QWidget::update));
     // The column titles are headers for a screen reader. The square over the check column is
     // a picture with no action: a header too, never a control.
@@ -49,8 +59,8 @@ void TaskTableHeader::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), ui::blackAt(0.025));
     const TaskTableColumns c = TaskTableColumns::of(QRectF(rect()));
-    ui::paintSymbol(painter, c.check, QStringLiteral("square"), 14, VellomarkTheme::secondaryText(),
-                    ui::FontWeight::medium);
+    ui::paintSymbol(painter, c.check, kCheckSymbol, kCheckSymbolSize, VellomarkTheme::secondaryText(),
+                    kCheckSymbolWeight);
     const QFont font = ui::systemFont(13, ui::FontWeight::semibold);
     const QFontMetricsF metrics(font);
     painter.setFont(font);

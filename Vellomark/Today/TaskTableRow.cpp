@@ -3,7 +3,10 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"
+#include "Today/RowIconButton.h"
+#include "Today/SummaryLine.h"
 #include "Today/TaskDueSummary.h"
+#include "Today/TaskMetaPill.h"
 #include "Today/TaskPillTexts.h"
 #include "Today/TaskPrioritySummary.h"
 #include "Today/TaskSourcePill.h"
@@ -26,6 +29,11 @@ namespace {
 
 constexpr qreal kTaskSpacing = 12;
 constexpr qreal kSpinnerSide = 16;
+// The check box of an open and of a done task.
+const QString kCheckSymbol = QStringLiteral("square");
+const QString kCheckedSymbol = QStringLiteral("checkmark.square.fill");
+constexpr qreal kCheckSymbolSize = 16;
+constexpr ui::FontWeight kCheckSymbolWeight = ui::FontWeight::semibold;
 
 QFont titleFont(bool struck)
 {
@@ -71,6 +79,24 @@ QList<TaskTableRow::Part> TaskTableRow::actions() const
         return {Part::remove};
     }
     return {Part::edit, Part::snooze, Part::remove};
+}
+
+void TaskTableRow::prepareSymbols(const AppCopy& copy)
+{
+    for (const QString& check : {kCheckSymbol, kCheckedSymbol}) {
+        ui::prepareSymbol(check, kCheckSymbolSize, kCheckSymbolWeight);
+    }
+    for (const TodoTaskSource source : kAllTodoTaskSources) {
+        TaskMetaPill::prepareSymbol(TaskSourcePill::look(source, copy));
+    }
+    SummaryLine::prepareSymbol(TaskPrioritySummary::symbol());
+    for (const TodoTaskDeadlineState state :
+         {TodoTaskDeadlineState::Overdue, TodoTaskDeadlineState::Scheduled}) {
+        SummaryLine::prepareSymbol(TaskDueSummary::symbol(state));
+    }
+    for (const Part action : {Part::edit, Part::snooze, Part::remove}) {
+        RowIconButton::prepareSymbol(symbol(action));
+    }
 }
 
 QString TaskTableRow::symbol(Part part)
@@ -256,9 +282,8 @@ void TaskTableRow::paint(QPainter& painter, const QRectF& row, const AgentRunSto
     if (isLoading) {
         painter.setOpacity(0.45);
     }
-    ui::paintSymbol(painter, partRect(Part::check, row, runs, copy),
-                    isDone() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), 16,
-                    VellomarkTheme::secondaryText(), ui::FontWeight::semibold);
+    ui::paintSymbol(painter, partRect(Part::check, row, runs, copy), isDone() ? kCheckedSymbol : kCheckSymbol,
+                    kCheckSymbolSize, VellomarkTheme::secondaryText(), kCheckSymbolWeight);
     painter.restore();
 
     // Task column: source pill, agent pill, title.

@@ -64,6 +64,9 @@ struct TaskTableRow {
                 const AppCopy& copy) const;
     QString toolTip(Part part, const AgentRunStore& runs, const AppCopy& copy) const;
 
+    // Has the symbols rows draw (the check box, the source pill, the priority and due
+    // summaries, the action buttons) made ahead, for a table whose rows are drawn soon.
+    static void prepareSymbols(const AppCopy& copy);
     // Paints the row into `row`. `currentDate` judges the due text's today and tomorrow;
     // `spinnerPhase` turns the spinner of a loading row.
     void paint(QPainter& painter, const QRectF& row, const AgentRunStore& runs, const AppCopy& copy,

@@ -204,6 +204,10 @@ namespace {
 
 // The borderless demo flight button: the aeroplane and "Demo Flight" in the secondary text colour.
 class DemoFlightButton : public QAbstractButton {
+    static inline const QString kSymbol = QStringLiteral("airplane");
+    static constexpr qreal kSymbolSize = 14;
+    static constexpr ui::FontWeight kSymbolWeight = ui::FontWeight::semibold;
+
 public:
     DemoFlightButton(ui::LanguageSource& language, QWidget* parent)
         : QAbstractButton(parent), language_(language)
@@ -217,6 +221,7 @@ public:
             updateGeometry();
             update();
         });
+        ui::prepareSymbol(kSymbol, kSymbolSize, kSymbolWeight);
     }
 
     QString title() const { return language_.copy().pick("Demo Flight", "演示飞行"); }
@@ -232,8 +237,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor tint = VellomarkTheme::secondaryText();
-        ui::paintSymbol(painter, QRectF(0, 0, 14, height()), QStringLiteral("airplane"), 14, tint,
-                        ui::FontWeight::semibold);
+        ui::paintSymbol(painter, QRectF(0, 0, kSymbolSize, height()), kSymbol, kSymbolSize, tint,
+                        kSymbolWeight);
         painter.setFont(font());
         painter.setPen(tint);
         painter.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignLeft | Qt::AlignVCenter, title());

@@ -13,6 +13,7 @@ SymbolButton::SymbolButton(const QString& symbol, qreal symbolSize, FontWeight w
     : QAbstractButton(parent), symbol_(symbol), symbolSize_(symbolSize), weight_(weight), tint_(tint)
 {
     setFixedSize(size);
+    prepareSymbol(symbol_, symbolSize_, weight_);
     makeKeyboardButton(this, RingShape::roundedRect(6));
 }
 

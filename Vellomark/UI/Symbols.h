@@ -26,6 +26,10 @@ QString symbolResourcePath(const QString& name);
 QImage symbolImage(const QString& name, qreal size, const QColor& tint,
                    FontWeight weight = FontWeight::regular, qreal devicePixelRatio = 1.0);
 
+// Has the symbol's shape made ahead on a worker thread, for a view that will draw it soon
+// (in any tint) on the primary screen.
+void prepareSymbol(const QString& name, qreal size, FontWeight weight = FontWeight::regular);
+
 // Draws the symbol centred in `frame` (the frame may be larger than the symbol).
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& name, qreal size, const QColor& tint,
                  FontWeight weight = FontWeight::regular);

@@ -4,6 +4,7 @@
 #include "UI/PixelPlaneMark.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
+#include "UI/SymbolShapes.h"
 #include "UI/Symbols.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkUi.h"
@@ -219,6 +220,50 @@ TEST(SymbolsTest, HeavierWeightsDrawThickerStrokes)
     const int regular = coverage(symbolImage(QStringLiteral("xmark"), 22, Qt::black, FontWeight::regular));
     const int bold = coverage(symbolImage(QStringLiteral("xmark"), 22, Qt::black, FontWeight::bold));
     EXPECT_GT(bold, regular * 11 / 10);
+}
+
+// A shape made ahead on a worker thread is the one made where it is drawn, whether it is
+// asked for while still being made or after; asking twice makes nothing twice.
+TEST(SymbolsTest, ShapesMadeAheadMatchShapesMadeOnDemand)
+{
+    struct Case {
+        const char* name;
+        qreal size;
+        FontWeight weight;
+        qreal devicePixelRatio;
+    };
+    const Case cases[] = {
+        {"square", 16, FontWeight::semibold, 1.0},
+        {"checkmark.square.fill", 16, FontWeight::semibold, 1.0},
+        {"xmark", 22, FontWeight::heavy, 2.0},
+        {"flag.fill", 12, FontWeight::semibold, 1.5},
+        {"square.and.pencil", 10, FontWeight::bold, 1},
+        {"airplane", 14, FontWeight::regular, 1.0},
+    };
+    SymbolShapes ahead;
+    SymbolShapes onDemand;
+    for (const Case& c : cases) {
+        ahead.prepare(QString::fromLatin1(c.name), c.size, c.weight, c.devicePixelRatio);
+        ahead.prepare(QString::fromLatin1(c.name), c.size, c.weight, c.devicePixelRatio);
+    }
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QImage made = ahead.shape(name, c.size, c.weight, c.devicePixelRatio);
+        ASSERT_FALSE(made.isNull()) << c.name;
+        EXPECT_EQ(made.width(), static_cast<int>(std::ceil(c.size * c.devicePixelRatio))) << c.name;
+        EXPECT_GT(coverage(made), 0) << c.name;
+        EXPECT_EQ(made, onDemand.shape(name, c.size, c.weight, c.devicePixelRatio)) << c.name;
+        EXPECT_EQ(made, ahead.shape(name, c.size, c.weight, c.devicePixelRatio)) << c.name;
+    }
+    for (const QString& name :
+         {QString(), QStringLiteral("no.such.symbol"), QStringLiteral("../icons/x-lg")}) {
+        ahead.prepare(name, 16, FontWeight::regular, 1.0);
+        EXPECT_TRUE(ahead.shape(name, 16, FontWeight::regular, 1.0).isNull());
+    }
+    for (const qreal size : {0.0, -3.0, std::nan("")}) {
+        ahead.prepare(QStringLiteral("xmark"), size, FontWeight::regular, 1.0);
+        EXPECT_TRUE(ahead.shape(QStringLiteral("xmark"), size, FontWeight::regular, 1.0).isNull());
+    }
 }
 
 TEST(SymbolsTest, UnknownEmptyOrOddNamesDrawNothing)
