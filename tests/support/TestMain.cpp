@@ -16,8 +16,8 @@ using TestApplication = QCoreApplication;
 // Every suite shares this main(), built with a QApplication for the view suites and a
 // QCoreApplication for the suites over the core: GoogleTest reads its flags first; when CTest only lists
 // the tests no QApplication is created, so listing works on a machine without a display.
-// The whole process runs with a temporary HOME and XDG folders, and each test that derives
-// from IsolatedHomeTest gets fresh ones of its own.
+// The whole process runs with a temporary HOME and XDG folders (and no session bus unless the
+// machine's is given), and each test that derives from IsolatedHomeTest gets fresh ones of its own.
 int main(int argc, char* argv[])
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -29,6 +29,14 @@ int main(int argc, char* argv[])
     }
     QTemporaryDir processHome(QDir::tempPath() + QStringLiteral("/vellomark-test-XXXXXX"));
     vellomark::test::pointHomeAt(processHome.path());
+    // Without a session bus, libdbus would start one on demand (dbus-launch, forked from the
+    // bus thread of a process with other threads running), which can hang the child under the
+    // sanitizers' allocator, and in the applications the tests launch. A test that needs a bus
+    // starts its own; every other one, and every process it starts, finds none here.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                QStringLiteral("unix:path=%1/no-session-bus").arg(processHome.path()).toLocal8Bit());
+    }
 
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("VellomarkTests"));
