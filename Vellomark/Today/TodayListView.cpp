@@ -94,7 +94,8 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     hub.observe(NotificationName::applicationTerminationRequested, this,
                 [this](const QVariant&) { closeEditor(); });
     hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) { openAgentTasks(); });
-    refresh();
+    // The lists are filled when the page first appears (it takes the date and the sort
+    // order then): filling them here too sorted a long list twice before the first frame.
 }
 
 TodayListView::~TodayListView()
