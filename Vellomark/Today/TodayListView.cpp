@@ -154,16 +154,8 @@ void TodayListView::buildPage()
     tabBar_ = new TaskSourceTabBar(
         language, selectedTab_, [this](TaskSourceTab tab) { selectTab(tab); }, content);
     stack->addWidget(tabBar_);
-    const CalendarImportStatus& status = actions_->calendarImport() != nullptr
-                                             ? actions_->calendarImport()->status()
-                                             : static_cast<const CalendarImportStatus&>(*nullCalendarStatus_);
-    calendarToolbar_ = new CalendarSourceToolbar(
-        status, language,
-        {[this] { actions_->refreshCalendarImports(Reason::Manual, true, std::nullopt); },
-         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Calendar); },
-         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Reminders); }},
-        content);
-    stack->addWidget(calendarToolbar_);
+    // The calendar tab's toolbar comes under the tab bar when that tab is first chosen.
+    sourceStack_ = stack;
     agentToolbar_ = new AgentSourceToolbar(services_.agentRunStore, language, content);
     stack->addWidget(agentToolbar_);
 
@@ -265,6 +257,22 @@ void TodayListView::wheelEvent(QWheelEvent* event)
     QCoreApplication::sendEvent(scroll_->viewport(), event);
 }
 
+// Built when first shown: its texts and pills measured for nothing while another tab is
+// chosen, and most users never open the tab at all.
+void TodayListView::addCalendarToolbar()
+{
+    const CalendarImportStatus& status = actions_->calendarImport() != nullptr
+                                             ? actions_->calendarImport()->status()
+                                             : static_cast<const CalendarImportStatus&>(*nullCalendarStatus_);
+    calendarToolbar_ = new CalendarSourceToolbar(
+        status, services_.language,
+        {[this] { actions_->refreshCalendarImports(Reason::Manual, true, std::nullopt); },
+         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Calendar); },
+         [this] { actions_->refreshCalendarImports(Reason::Manual, true, Pane::Reminders); }},
+        tabBar_->parentWidget());
+    sourceStack_->insertWidget(sourceStack_->indexOf(tabBar_) + 1, calendarToolbar_);
+}
+
 void TodayListView::refresh()
 {
     const QDateTime now = actions_->currentDate();
@@ -281,7 +289,12 @@ void TodayListView::refresh()
     }
     tableTasks.append(TodayTaskListProjection::recentCompletedTasks(stored, sourceFilter(tab), now));
 
-    calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
+    if (tab == TaskSourceTab::LocalCalendar && calendarToolbar_ == nullptr) {
+        addCalendarToolbar();
+    }
+    if (calendarToolbar_ != nullptr) {
+        calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
+    }
     agentToolbar_->setVisible(tab == TaskSourceTab::Agent);
     const bool roomyHeading = tab == TaskSourceTab::All || tab == TaskSourceTab::Manual;
     headingBox_->layout()->setContentsMargins(0, roomyHeading ? 8 : 2, 0, 0);

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace vellomark {
 
@@ -60,6 +61,7 @@ public:
     TodayListActions& actions() const { return *actions_; }
     TodayHeader* header() const { return header_; }
     TaskSourceTabBar* tabBar() const { return tabBar_; }
+    // Null until the calendar tab is first chosen.
     CalendarSourceToolbar* calendarToolbar() const { return calendarToolbar_; }
     AgentSourceToolbar* agentToolbar() const { return agentToolbar_; }
     NextActionCard* nextActionCard() const { return card_; }
@@ -84,6 +86,7 @@ private:
 
     void buildPage();
     void refresh();
+    void addCalendarToolbar();
     void refreshPending();
     void markAgentRemindersReadIfShown();
     void openEditor(std::optional<TodoTask> task);
@@ -104,6 +107,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     TaskSourceTabBar* tabBar_ = nullptr;
     CalendarSourceToolbar* calendarToolbar_ = nullptr;
+    QVBoxLayout* sourceStack_ = nullptr;
     AgentSourceToolbar* agentToolbar_ = nullptr;
     QWidget* headingBox_ = nullptr;
     ui::TextLabel* heading_ = nullptr;
