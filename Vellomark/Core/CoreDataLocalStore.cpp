@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -97,10 +98,19 @@ CREATE TABLE IF NOT EXISTS AgentRunRecord (
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* kSelectTasks =
-    "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "
-    "updatedAt, "
-    "deletedAt, listOrder FROM TaskRecord";
+#define VELLOMARK_SELECT_TASKS                                                                               \
+    "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "       \
+    "updatedAt, deletedAt, listOrder FROM TaskRecord"
+constexpr const char* kSelectTasks = VELLOMARK_SELECT_TASKS;
+constexpr const char* kSelectTasksBefore = VELLOMARK_SELECT_TASKS " WHERE rowid < ?1";
+constexpr const char* kSelectTasksFrom = VELLOMARK_SELECT_TASKS " WHERE rowid >= ?1";
+#undef VELLOMARK_SELECT_TASKS
+constexpr const char* kSelectTaskRowIdRange = "SELECT min(rowid), max(rowid) FROM TaskRecord";
+// Reading every row passes over each page of the table once: a small cache serves that
+// as well as a large one, and spares touching megabytes of fresh memory.
+constexpr const char* kReadCacheSize = "PRAGMA cache_size = -256";
+// From this many tasks on, the list is read on three connections at once.
+constexpr qsizetype kPartedReadRows = 4000;
 constexpr const char* kCountTasks = "SELECT count(*) FROM TaskRecord";
 constexpr const char* kCountTaskSources = "SELECT count(*) FROM TaskSourceRecord";
 constexpr const char* kSelectTaskSources =
@@ -211,6 +221,161 @@ template <typename FromRaw> auto enumColumn(const SqliteStatement& row, int colu
 {
     const auto text = row.text(column);
     return text ? fromRaw(*text) : decltype(fromRaw(QString())){};
+}
+
+struct TaskSource {
+    TodoTaskSource source = TodoTaskSource::Manual;
+    std::optional<QString> sourceKey;
+    std::optional<QString> sourceQuote;
+};
+using TaskSources = QHash<QUuid, TaskSource>;
+
+// Where a stored task row goes in the list, and where it was read.
+struct TaskRowKey {
+    qint64 createdAt;
+    qint64 listOrder;
+    qint64 rowId;
+    qsizetype read;
+    bool operator<(const TaskRowKey& other) const
+    {
+        return std::tie(createdAt, listOrder, rowId) <
+               std::tie(other.createdAt, other.listOrder, other.rowId);
+    }
+};
+
+// The task rows a read found readable, in the order the statement gave them.
+struct TaskRowsPart {
+    TodoTaskList tasks;
+    std::vector<TaskRowKey> keys;
+};
+
+// The source of each task that has one. Counting first sizes the table once.
+TaskSources readTaskSources(SqliteDatabase& db)
+{
+    TaskSources sources;
+    sources.reserve(qsizetype(db.integerResult(kCountTaskSources)));
+    SqliteStatement& rows = db.statement(kSelectTaskSources);
+    while (rows.step()) {
+        const auto taskID = uuidColumn(rows, 0);
+        if (!taskID) {
+            continue;
+        }
+        // A later row for the same task replaces an earlier one.
+        sources.insert(*taskID, {todoTaskSourceFromStoredValue(rows.text(1)), rows.text(2), rows.text(3)});
+    }
+    return sources;
+}
+
+void attachSource(TodoTask& task, const TaskSources& sources)
+{
+    const auto source = sources.constFind(task.id);
+    if (source != sources.constEnd()) {
+        task.source = source->source;
+        task.sourceKey = source->sourceKey;
+        if (!task.sourceQuote) {
+            task.sourceQuote = source->sourceQuote;
+        }
+    }
+}
+
+// The rows of `rows` (the columns of kSelectTasks), about `expected` of them; each task
+// with its source when `sources` are given.
+TaskRowsPart readTaskRows(SqliteStatement& rows, const TaskSources* sources, qsizetype expected)
+{
+    TaskRowsPart part;
+    part.tasks.reserve(expected);
+    part.keys.reserve(std::size_t(expected));
+    while (rows.step()) {
+        const auto id = uuidColumn(rows, 1);
+        const auto title = rows.text(3);
+        const auto priority = enumColumn(rows, 5, todoTaskPriorityFromRaw);
+        const auto status = enumColumn(rows, 6, todoTaskStatusFromRaw);
+        const auto createdAt = rows.integer(9);
+        const auto updatedAt = dateColumn(rows, 10);
+        if (!id || !title || !priority || !status || !createdAt || !updatedAt) {
+            continue; // unreadable here; the row stays in the file untouched
+        }
+        TodoTask& task = part.tasks.emplace_back();
+        task.id = *id;
+        task.cloudID = rows.text(2);
+        task.title = *title;
+        task.detail = rows.text(4);
+        task.priority = *priority;
+        task.status = *status;
+        task.dueAt = dateColumn(rows, 7);
+        task.sourceQuote = rows.text(8);
+        task.createdAt = QDateTime::fromMSecsSinceEpoch(*createdAt, Qt::UTC);
+        task.updatedAt = *updatedAt;
+        task.deletedAt = dateColumn(rows, 11);
+        if (sources) {
+            attachSource(task, *sources);
+        }
+        part.keys.push_back(
+            {*createdAt, rows.integer(12).value_or(0), *rows.integer(0), part.tasks.size() - 1});
+    }
+    return part;
+}
+
+// The whole task list on one connection.
+TaskRowsPart readAllTaskRows(SqliteDatabase& db, qsizetype expected)
+{
+    const TaskSources sources = readTaskSources(db);
+    return readTaskRows(db.statement(kSelectTasks), &sources, expected);
+}
+
+// `work` on a read-only connection of its own to the file at `path`, on a thread of its own.
+template <typename Work> auto onSecondConnection(const QString& path, Work work)
+{
+    return std::async(std::launch::async, [path, work = std::move(work)] {
+        SqliteDatabase connection(path, SqliteDatabase::Access::ReadOnly);
+        connection.execute(kReadCacheSize);
+        return work(connection);
+    });
+}
+
+// A long list is read in three parts at once, each on a connection of its own: the earlier
+// half of the table, the later half and the sources. A part that a second connection cannot
+// read is read on `db`. Nothing is returned (and the caller reads the list on `db` alone) when
+// the parts may not be of one state of the file: another connection wrote to it meanwhile.
+std::optional<TaskRowsPart> readTaskRowsInParts(SqliteDatabase& db, const QString& path, qsizetype expected)
+{
+    const qint64 versionBefore = db.integerResult("PRAGMA data_version");
+    SqliteStatement& range = db.statement(kSelectTaskRowIdRange);
+    if (!range.step() || range.isNull(0)) {
+        range.reset();
+        return std::nullopt;
+    }
+    const qint64 split = *range.integer(0) + (*range.integer(1) - *range.integer(0)) / 2 + 1;
+    range.reset();
+    auto laterHalf = [split, expected](SqliteDatabase& connection) {
+        return readTaskRows(connection.statement(kSelectTasksFrom).bind(1, split), nullptr, expected / 2);
+    };
+    std::future<TaskSources> sourcesRead = onSecondConnection(path, readTaskSources);
+    std::future<TaskRowsPart> laterRead = onSecondConnection(path, laterHalf);
+    TaskRowsPart read = readTaskRows(db.statement(kSelectTasksBefore).bind(1, split), nullptr, expected);
+    const auto resultOr = [&db](auto& future, auto readHere) {
+        try {
+            return future.get();
+        } catch (const SqliteError&) {
+            return readHere(db);
+        }
+    };
+    TaskRowsPart later = resultOr(laterRead, laterHalf);
+    const TaskSources sources = resultOr(sourcesRead, readTaskSources);
+    if (db.integerResult("PRAGMA data_version") != versionBefore) {
+        return std::nullopt;
+    }
+    const qsizetype offset = read.tasks.size();
+    read.tasks.append(std::move(later.tasks));
+    read.keys.reserve(read.keys.size() + later.keys.size());
+    for (TaskRowKey key : later.keys) {
+        key.read += offset;
+        read.keys.push_back(key);
+    }
+    for (TodoTask& task : read.tasks) {
+        attachSource(task, sources);
+    }
+    return read;
 }
 
 // The tables whose readable rows are copied out of a damaged file.
@@ -446,92 +611,34 @@ void CoreDataLocalStore::setSavingProblem(LocalStoreSavingProblem problem)
 
 StoredTaskRows CoreDataLocalStore::fetchTasks()
 {
-    struct Source {
-        TodoTaskSource source = TodoTaskSource::Manual;
-        std::optional<QString> sourceKey;
-        std::optional<QString> sourceQuote;
-    };
     // Counting first sizes the containers once: growing them row by row moved every task
     // several times and touched fresh memory each time.
-    QHash<QUuid, Source> sources;
-    sources.reserve(qsizetype(db_->integerResult(kCountTaskSources)));
-    SqliteStatement& sourceRows = db_->statement(kSelectTaskSources);
-    while (sourceRows.step()) {
-        const auto taskID = uuidColumn(sourceRows, 0);
-        if (!taskID) {
-            continue;
-        }
-        // A later row for the same task replaces an earlier one.
-        sources.insert(*taskID, {todoTaskSourceFromStoredValue(sourceRows.text(1)), sourceRows.text(2),
-                                 sourceRows.text(3)});
+    const auto expected = qsizetype(db_->integerResult(kCountTasks));
+    std::optional<TaskRowsPart> read;
+    if (expected >= kPartedReadRows && !path_.isEmpty()) {
+        read = readTaskRowsInParts(*db_, path_, expected);
+    }
+    if (!read) {
+        read = readAllTaskRows(*db_, expected);
     }
 
     // Rows come in creation order; rows of one instant in list order (their stored rank).
     // The file nearly always holds them in that order already; when it does not, the order
     // keys are sorted and each task moved once into its place.
-    struct Key {
-        qint64 createdAt;
-        qint64 listOrder;
-        qint64 rowId;
-        qsizetype read;
-        bool operator<(const Key& other) const
-        {
-            return std::tie(createdAt, listOrder, rowId) <
-                   std::tie(other.createdAt, other.listOrder, other.rowId);
-        }
-    };
-    const auto expected = qsizetype(db_->integerResult(kCountTasks));
-    TodoTaskList read;
-    read.reserve(expected);
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(expected));
-    SqliteStatement& rows = db_->statement(kSelectTasks);
-    while (rows.step()) {
-        const auto id = uuidColumn(rows, 1);
-        const auto title = rows.text(3);
-        const auto priority = enumColumn(rows, 5, todoTaskPriorityFromRaw);
-        const auto status = enumColumn(rows, 6, todoTaskStatusFromRaw);
-        const auto createdAt = rows.integer(9);
-        const auto updatedAt = dateColumn(rows, 10);
-        if (!id || !title || !priority || !status || !createdAt || !updatedAt) {
-            continue; // unreadable here; the row stays in the file untouched
-        }
-        TodoTask& task = read.emplace_back();
-        task.id = *id;
-        task.cloudID = rows.text(2);
-        task.title = *title;
-        task.detail = rows.text(4);
-        task.priority = *priority;
-        task.status = *status;
-        task.dueAt = dateColumn(rows, 7);
-        task.sourceQuote = rows.text(8);
-        task.createdAt = QDateTime::fromMSecsSinceEpoch(*createdAt, Qt::UTC);
-        task.updatedAt = *updatedAt;
-        task.deletedAt = dateColumn(rows, 11);
-        const auto source = sources.constFind(task.id);
-        if (source != sources.constEnd()) {
-            task.source = source->source;
-            task.sourceKey = source->sourceKey;
-            if (!task.sourceQuote) {
-                task.sourceQuote = source->sourceQuote;
-            }
-        }
-        keys.push_back({*createdAt, rows.integer(12).value_or(0), *rows.integer(0), read.size() - 1});
-    }
-
+    std::vector<TaskRowKey>& keys = read->keys;
     StoredTaskRows fetched;
     fetched.rowIds.reserve(qsizetype(keys.size()));
     fetched.listOrders.reserve(qsizetype(keys.size()));
     if (std::is_sorted(keys.begin(), keys.end())) {
-        fetched.tasks = std::move(read);
+        fetched.tasks = std::move(read->tasks);
     } else {
         std::sort(keys.begin(), keys.end());
         fetched.tasks.reserve(qsizetype(keys.size()));
-        for (const Key& key : keys) {
-            fetched.tasks.append(std::move(read[key.read]));
+        for (const TaskRowKey& key : keys) {
+            fetched.tasks.append(std::move(read->tasks[key.read]));
         }
     }
-    for (const Key& key : keys) {
+    for (const TaskRowKey& key : keys) {
         fetched.rowIds.append(key.rowId);
         fetched.listOrders.append(key.listOrder);
     }
@@ -550,10 +657,8 @@ void CoreDataLocalStore::readTasks()
         }
         try {
             dataVersion_ = db_->integerResult("PRAGMA data_version");
-            // Reading every row passes over each page of the table once: a small cache
-            // serves that as well as a large one, and spares touching megabytes of fresh
-            // memory. What it kept is released after; the next read is a rare one.
-            db_->execute("PRAGMA cache_size = -256");
+            // What the read's small cache kept is released after; the next read is a rare one.
+            db_->execute(kReadCacheSize);
             committed_ = fetchTasks();
             db_->execute("PRAGMA cache_size = -2000");
             db_->releaseCachedPages();

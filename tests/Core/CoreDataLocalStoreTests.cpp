@@ -647,6 +647,41 @@ TEST_F(CoreDataLocalStoreTest, RowsThatCannotBeReadAreSkippedAndKept)
     EXPECT_EQ(openStore()->load()->first(), changed);
 }
 
+// A long list is read on several connections at once (the two halves of the table and the
+// sources); it comes back as one connection reads a short one: whole, with every source,
+// in creation order (here the reverse of the rows' order, across the halves), without the
+// rows that cannot be read.
+TEST_F(CoreDataLocalStoreTest, ALongListIsReadWholeAndInOrder)
+{
+    TodoTaskList list;
+    for (int i = 0; i < 4500; ++i) {
+        TodoTask task = makeTask(4500 - i);
+        if (i % 3 == 0) {
+            task.source = TodoTaskSource::LocalCalendar;
+            task.sourceKey = QStringLiteral("event-%1").arg(i);
+        }
+        if (i % 5 == 0) {
+            task.sourceQuote = QStringLiteral("quote %1").arg(i);
+        }
+        if (i % 7 == 0) {
+            task.status = TodoTaskStatus::Done;
+            task.deletedAt = kBase.addDays(1);
+        }
+        list.append(task);
+    }
+    // Two tasks of one instant, one in each half of the table, keep their list order.
+    list[100].createdAt = list[4400].createdAt;
+    openStore()->save(list);
+    tamper(QStringLiteral("INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) "
+                          "VALUES ('not-a-uuid', 'bad id', 'LOW', 'DONE', 1, 1)")
+               .toUtf8()
+               .constData());
+
+    const std::optional<TodoTaskList> loaded = openStore()->load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, expectedLoad(list));
+}
+
 TEST_F(CoreDataLocalStoreTest, IdentifiersAreReadInEitherLetterCase)
 {
     openStore()->save({makeTask(1)});
