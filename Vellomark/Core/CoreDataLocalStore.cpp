@@ -352,6 +352,7 @@ std::optional<TaskRowsPart> readTaskRowsInParts(SqliteDatabase& db, const QStrin
     };
     std::future<TaskSources> sourcesRead = onSecondConnection(path, readTaskSources);
     std::future<TaskRowsPart> laterRead = onSecondConnection(path, laterHalf);
+    // Sized for the whole list: the later half is appended without moving the earlier one.
     TaskRowsPart read = readTaskRows(db.statement(kSelectTasksBefore).bind(1, split), nullptr, expected);
     const auto resultOr = [&db](auto& future, auto readHere) {
         try {
