@@ -6,6 +6,7 @@
 #include "Platform/FontConfigWarmUp.h"
 #include "Platform/LogSink.h"
 #include "Platform/SingleInstanceGuard.h"
+#include "UI/ImagePluginWarmUp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -80,6 +81,7 @@ int main(int argc, char* argv[])
         std::fputs("Vellomark is already running but does not answer.\n", stderr);
         return 1;
     }
+    vellomark::ui::ImagePluginWarmUp::start();
 
     vellomark::VellomarkApp vellomarkApp(std::move(dependencies));
     QObject::connect(&instanceGuard, &vellomark::SingleInstanceGuard::reopenRequested, &vellomarkApp,
