@@ -82,6 +82,15 @@ void MainWindowConfigurator::configureWindow(QWidget* window)
     if (!window) {
         return;
     }
+    prepareWindow(window);
+    repairWindowFrameIfNeeded(window);
+}
+
+void MainWindowConfigurator::prepareWindow(QWidget* window)
+{
+    if (!window) {
+        return;
+    }
     window->setObjectName(MainWindowLookup::kIdentifier);
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, RootTheme::appBackground());
@@ -100,7 +109,6 @@ void MainWindowConfigurator::configureWindow(QWidget* window)
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // Installing again moves the filter to the front without adding it twice.
     window->installEventFilter(closeHider_);
-    repairWindowFrameIfNeeded(window);
 }
 
 void MainWindowConfigurator::repairWindowFrameIfNeeded(QWidget* window)

@@ -48,7 +48,8 @@ private:
 
 // Gives a window the main window's identity and look, installs its close hider and
 // fits it to its screen the first time it sees that window. Call configureWindow()
-// before the window is first shown and whenever it is shown again.
+// before the window is first shown and whenever it is shown again; prepareWindow() gives
+// a window being built all of that but the fitting, which measures the whole content.
 class MainWindowConfigurator final : public QObject {
     Q_OBJECT
 
@@ -56,6 +57,7 @@ public:
     explicit MainWindowConfigurator(QObject* parent = nullptr);
 
     void configureWindow(QWidget* window);
+    void prepareWindow(QWidget* window);
 
     QWidget* configuredWindow() const { return configuredWindow_; }
     MainWindowCloseHider* closeHider() const { return closeHider_; }

@@ -39,7 +39,8 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     commands_ = new VellomarkCommands(menuBar(), std::move(openSettings), ui::LanguageSource::shared(), this);
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);
-    configurator_->configureWindow(this);
+    // Fitted to its screen when first shown, with the page the services bring measured.
+    configurator_->prepareWindow(this);
     // The editors open as sheets on the window: a screen reader then hears only the sheet.
     ui::SheetPresenter::prepareHost(this);
 }

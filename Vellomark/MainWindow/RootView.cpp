@@ -121,7 +121,9 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
             guideSheet_->dismiss();
         }
     });
-    showPage();
+    // The page is built when the services that make it come, or when the view is first shown
+    // without them: a page built now would be thrown away at once.
+    sidebar_->setSelection(section_);
     // The window's sheets (the guide here, the editors on the window) hide the pages behind
     // them from a screen reader.
     ui::SheetPresenter::prepareHost(this);
@@ -155,6 +157,9 @@ ui::SheetPresenter* RootView::onboardingSheet() const
 
 void RootView::showEvent(QShowEvent* event)
 {
+    if (page_ == nullptr) {
+        showPage();
+    }
     QWidget::showEvent(event);
     captureHotKey_.registerConfiguredHotKeyIfNeeded();
     // The guide's sheet comes over the page once the page is on the screen, as a sheet that

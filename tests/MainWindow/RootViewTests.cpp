@@ -137,6 +137,25 @@ TEST_F(RootViewTest, EachShowRegistersTheSavedHotKeyUntilItWorks)
     EXPECT_FALSE(hotKey.registrationError());
 }
 
+// The page comes with the services that build it, once; a root view shown without them
+// shows its section's title instead.
+TEST_F(RootViewTest, ThePageIsBuiltOnceWhenItsServicesCome)
+{
+    auto bare = std::make_unique<RootView>(settings, hotKey);
+    EXPECT_EQ(bare->currentPage(), nullptr);
+    bare->show();
+    ASSERT_NE(bare->currentPage(), nullptr);
+    EXPECT_TRUE(bare->currentPage()->isVisible());
+    bare.reset();
+
+    auto root = makeRoot();
+    EXPECT_EQ(todayBuilds, 1);
+    ASSERT_NE(root->currentPage(), nullptr);
+    EXPECT_EQ(root->currentPage()->objectName(), QStringLiteral("today"));
+    root->show();
+    EXPECT_EQ(todayBuilds, 1);
+}
+
 TEST_F(RootViewTest, NavigationNotificationsOpenTheirPages)
 {
     auto root = makeRoot();
