@@ -154,10 +154,9 @@ void TodayListView::buildPage()
     tabBar_ = new TaskSourceTabBar(
         language, selectedTab_, [this](TaskSourceTab tab) { selectTab(tab); }, content);
     stack->addWidget(tabBar_);
-    // The calendar tab's toolbar comes under the tab bar when that tab is first chosen.
+    // The calendar and Agent tabs' toolbars come under the tab bar when their tab is first
+    // chosen.
     sourceStack_ = stack;
-    agentToolbar_ = new AgentSourceToolbar(services_.agentRunStore, language, content);
-    stack->addWidget(agentToolbar_);
 
     headingBox_ = new QWidget(content);
     auto* headingLayout = new QVBoxLayout(headingBox_);
@@ -273,6 +272,14 @@ void TodayListView::addCalendarToolbar()
     sourceStack_->insertWidget(sourceStack_->indexOf(tabBar_) + 1, calendarToolbar_);
 }
 
+// Built when first shown, as the calendar tab's toolbar is; it comes above the heading.
+void TodayListView::addAgentToolbar()
+{
+    agentToolbar_ =
+        new AgentSourceToolbar(services_.agentRunStore, services_.language, tabBar_->parentWidget());
+    sourceStack_->insertWidget(sourceStack_->indexOf(headingBox_), agentToolbar_);
+}
+
 void TodayListView::refresh()
 {
     const QDateTime now = actions_->currentDate();
@@ -295,7 +302,12 @@ void TodayListView::refresh()
     if (calendarToolbar_ != nullptr) {
         calendarToolbar_->setVisible(tab == TaskSourceTab::LocalCalendar);
     }
-    agentToolbar_->setVisible(tab == TaskSourceTab::Agent);
+    if (tab == TaskSourceTab::Agent && agentToolbar_ == nullptr) {
+        addAgentToolbar();
+    }
+    if (agentToolbar_ != nullptr) {
+        agentToolbar_->setVisible(tab == TaskSourceTab::Agent);
+    }
     const bool roomyHeading = tab == TaskSourceTab::All || tab == TaskSourceTab::Manual;
     headingBox_->layout()->setContentsMargins(0, roomyHeading ? 8 : 2, 0, 0);
     const QSet<QUuid>& pending = actions_->pendingTaskIDs();

@@ -61,7 +61,7 @@ public:
     TodayListActions& actions() const { return *actions_; }
     TodayHeader* header() const { return header_; }
     TaskSourceTabBar* tabBar() const { return tabBar_; }
-    // Null until the calendar tab is first chosen.
+    // Each null until its tab is first chosen.
     CalendarSourceToolbar* calendarToolbar() const { return calendarToolbar_; }
     AgentSourceToolbar* agentToolbar() const { return agentToolbar_; }
     NextActionCard* nextActionCard() const { return card_; }
@@ -87,6 +87,7 @@ private:
     void buildPage();
     void refresh();
     void addCalendarToolbar();
+    void addAgentToolbar();
     void refreshPending();
     void markAgentRemindersReadIfShown();
     void openEditor(std::optional<TodoTask> task);

@@ -14,6 +14,7 @@
 #include "Today/TaskFeedbackBar.h"
 #include "Today/TaskListTable.h"
 #include "Today/TaskPillTexts.h"
+#include "Today/TaskSourceTabBar.h"
 #include "Today/TodayHeader.h"
 #include "Today/TodayListActions.h"
 #include "Today/TodayListView.h"
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,9 @@ TEST_F(TodayPageTest, TheCardTheTableAndTheEmptyCardFollowTheSelectedTab)
              t.updatedAt = secondsFromNow(-600);
          })});
     auto page = makePage();
+    // Neither source toolbar is built before its tab is chosen.
+    EXPECT_EQ(page->calendarToolbar(), nullptr);
+    EXPECT_EQ(page->agentToolbar(), nullptr);
     EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent"));
     EXPECT_EQ(
         test::titles(page->table()->tasks()),
@@ -168,6 +173,13 @@ TEST_F(TodayPageTest, TheCardTheTableAndTheEmptyCardFollowTheSelectedTab)
     EXPECT_EQ(page->emptyCard()->text(), QStringLiteral(u"暂无 Agent 任务"));
     EXPECT_TRUE(page->agentToolbar()->isVisible());
     EXPECT_FALSE(page->calendarToolbar()->isVisible());
+    // Each toolbar sits between the tab bar and the heading, the calendar's above the Agent's.
+    page->selectTab(TaskSourceTab::LocalCalendar);
+    page->selectTab(TaskSourceTab::Agent);
+    auto* stack = qobject_cast<QVBoxLayout*>(page->tabBar()->parentWidget()->layout());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->indexOf(page->calendarToolbar()), stack->indexOf(page->tabBar()) + 1);
+    EXPECT_EQ(stack->indexOf(page->agentToolbar()), stack->indexOf(page->tabBar()) + 2);
 }
 
 TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds)
