@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <system_error>
+
 // The resources live in a static library: make sure the linker keeps them.
 static void initializeAppResources()
 {
@@ -19,36 +21,64 @@ namespace vellomark::AppIcons {
 namespace {
 
 // Renders the SVG resource itself, so no image-format plug-in is needed.
-QIcon renderIcon(const QString& resource, std::initializer_list<int> sizes)
+QList<QImage> renderPictures(const QString& resource, std::initializer_list<int> sizes)
 {
-    initializeAppResources();
     QSvgRenderer renderer(resource);
-    QIcon icon;
+    QList<QImage> pictures;
     if (!renderer.isValid()) {
-        return icon;
+        return pictures;
     }
     for (const int size : sizes) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        icon.addPixmap(pixmap);
+        pictures.append(picture);
     }
-    return icon;
+    return pictures;
+}
+
+QList<QImage> applicationIconPictures()
+{
+    return renderPictures(QStringLiteral(":/vellomark/icons/AppIcon.svg"), {16, 32, 48, 64, 128, 256});
 }
 
 } // namespace
 
+QIcon iconOf(const QList<QImage>& pictures)
+{
+    QIcon icon;
+    for (const QImage& picture : pictures) {
+        icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon;
+}
+
 QIcon applicationIcon()
 {
-    return renderIcon(QStringLiteral(":/vellomark/icons/AppIcon.svg"), {16, 32, 48, 64, 128, 256});
+    initializeAppResources();
+    return iconOf(applicationIconPictures());
+}
+
+std::future<QList<QImage>> drawApplicationIconAhead()
+{
+    initializeAppResources();
+    try {
+        return std::async(std::launch::async, &applicationIconPictures);
+    } catch (const std::system_error&) {
+        // No thread to spare: drawn here.
+        std::promise<QList<QImage>> drawn;
+        drawn.set_value(applicationIconPictures());
+        return drawn.get_future();
+    }
 }
 
 QIcon menuBarIcon()
 {
-    return renderIcon(QStringLiteral(":/vellomark/icons/MenuBarIcon.svg"), {16, 22, 24, 32, 44});
+    initializeAppResources();
+    return iconOf(renderPictures(QStringLiteral(":/vellomark/icons/MenuBarIcon.svg"), {16, 22, 24, 32, 44}));
 }
 
 } // namespace vellomark::AppIcons

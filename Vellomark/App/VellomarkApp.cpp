@@ -59,7 +59,8 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     appDelegate_ = std::make_unique<AppDelegate>(*clock);
     // Needs nothing of the environment (and overlaps a database read ahead).
     ui::initialiseVellomarkUi();
-    QApplication::setWindowIcon(AppIcons::applicationIcon());
+    // Drawn meanwhile; no window is on the screen before the icon is set below.
+    std::future<QList<QImage>> iconPictures = AppIcons::drawApplicationIconAhead();
     StartupTimeline::mark(QStringLiteral("interface kit"));
     // A long task list takes the read ahead longer than the above: the font database (opened
     // on threads of its own meanwhile), the interface font and the first page's faces are
@@ -100,6 +101,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     mainWindow_->rootView().setCapturePipelineServices(environment_->capturePipelineServices());
     mainWindow_->rootView().setServices(rootViewServices());
     StartupTimeline::mark(QStringLiteral("first page"));
+    QApplication::setWindowIcon(AppIcons::iconOf(iconPictures.get()));
     environment_->mainWindowOpening().setOpener([this] { openMainWindowScene(); });
     menuBarCommands_ =
         std::make_unique<VellomarkMenuBarCommands>([this] { openMainWindowScene(); },

@@ -1,5 +1,6 @@
 #include "AgentMonitoring/AgentRunStore.h"
 #include "App/AppDelegate.h"
+#include "App/AppIcons.h"
 #include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/VellomarkApp.h"
@@ -28,6 +29,7 @@
 #include "support/TextChecks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -68,6 +70,7 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomark"));
     EXPECT_TRUE(app->environment().mainWindowOpening().hasOpener());
     EXPECT_FALSE(app->statusIslandController().services()) << "configured after the first frame";
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), AppIcons::applicationIcon().availableSizes());
 
     // The island's set-up must not hold up the main window's first frame.
     std::optional<bool> islandBeforeFirstFrame;
@@ -90,6 +93,18 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     island->requestCapture();
     EXPECT_EQ(log.lines().value(0), QStringLiteral("event=capture_pipeline_requested metadata_keys=source"));
     EXPECT_TRUE(log.contains(QStringLiteral("event=capture_started metadata_keys=surface")));
+}
+
+// The application icon's pictures drawn on a thread of their own make the icon drawn at once.
+TEST(AppIconsTest, TheIconDrawnAheadIsTheIconDrawnAtOnce)
+{
+    const QIcon atOnce = AppIcons::applicationIcon();
+    const QIcon ahead = AppIcons::iconOf(AppIcons::drawApplicationIconAhead().get());
+    ASSERT_FALSE(atOnce.availableSizes().isEmpty());
+    EXPECT_EQ(ahead.availableSizes(), atOnce.availableSizes());
+    for (const QSize size : atOnce.availableSizes()) {
+        EXPECT_EQ(ahead.pixmap(size).toImage(), atOnce.pixmap(size).toImage()) << size.width();
+    }
 }
 
 TEST_F(VellomarkAppTest, TrayShowItemBringsTheMainWindowForwardOnTheTodayList)
