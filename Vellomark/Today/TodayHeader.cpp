@@ -34,6 +34,8 @@ constexpr int kCaptureMinWidth = 210;
 constexpr int kCaptureHeight = 42;
 constexpr int kCapturePadding = 18;
 constexpr qreal kCaptureShadowRadius = 14;
+// How far past the button its shadow reaches.
+constexpr int kCaptureShadowOverflow = 28;
 constexpr int kSortMenuWidth = 118;
 
 // The keycaps in the capture button (white on the accent).
@@ -170,13 +172,26 @@ public:
         row->addWidget(label_, 0, Qt::AlignVCenter);
         row->addWidget(chord_, 0, Qt::AlignVCenter);
         row->addStretch(1);
-        new ui::DecorationUnderlay(
-            this, kCaptureShadowRadius * 2, [](QPainter& painter, const QRectF& target) {
-                ui::paintShadow(
-                    painter, ui::capsule(target),
-                    {ui::withOpacity(VellomarkTheme::accent(), 0.28), kCaptureShadowRadius, {0, 8}},
-                    target.adjusted(-40, -40, 40, 40));
-            });
+        new ui::DecorationUnderlay(this, kCaptureShadowOverflow, [](QPainter& painter, const QRectF& target) {
+            // Blurred once per size (and pixel ratio), not on every repaint of the button.
+            struct Blurred {
+                QSize size;
+                qreal dpr = 0;
+                ui::NinePatch layer;
+            };
+            static Blurred last;
+            const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+            const QRect button = target.toAlignedRect();
+            if (last.size != button.size() || last.dpr != dpr) {
+                last = {button.size(), dpr,
+                        ui::capsuleShadow(
+                            button.size(),
+                            {ui::withOpacity(VellomarkTheme::accent(), 0.28), kCaptureShadowRadius, {0, 8}},
+                            kCaptureShadowOverflow, dpr)};
+            }
+            last.layer.draw(painter, button.adjusted(-kCaptureShadowOverflow, -kCaptureShadowOverflow,
+                                                     kCaptureShadowOverflow, kCaptureShadowOverflow));
+        });
     }
 
     KeyChord* chord() const { return chord_; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -214,30 +215,36 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec&
     painter.drawImage(area.topLeft(), tinted);
 }
 
-QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+namespace {
+
+// How a shadow's shape is drawn in a rectangle, and the radius of its corners there.
+struct ShadowShape {
+    std::function<QPainterPath(const QRectF&)> path;
+    std::function<qreal(QSize)> cornerRadius;
+};
+
+QImage shapeShadowImage(QSize size, const ShadowShape& shape, const ShadowSpec& shadow, int margin, qreal dpr)
 {
     const QSize area = size.grownBy(QMargins(margin, margin, margin, margin));
     QImage image(area * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintShadow(painter, continuousRoundedRect(QRectF(QPointF(margin, margin), QSizeF(size)), cornerRadius),
-                shadow, QRectF(QPointF(0, 0), QSizeF(area)));
+    paintShadow(painter, shape.path(QRectF(QPointF(margin, margin), QSizeF(size))), shadow,
+                QRectF(QPointF(0, 0), QSizeF(area)));
     return image;
 }
 
-NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+NinePatch shapeShadow(QSize size, const ShadowShape& shape, const ShadowSpec& shadow, int margin, qreal dpr)
 {
-    auto whole = [&] {
-        return NinePatch(roundedRectShadowImage(size, cornerRadius, shadow, margin, dpr), {});
-    };
+    auto whole = [&] { return NinePatch(shapeShadowImage(size, shape, shadow, margin, dpr), {}); };
     if (!(dpr >= 1) || dpr != std::floor(dpr) || !shadow.isVisible()) {
         return whole();
     }
     // Each half of the small rectangle holds a corner (continuous corners ease over about one
     // and a half radii: two are counted), the blur's reach, in the vertical the offset, and a
     // pixel to spare; its sides are odd, so that one middle point lies between the halves.
-    const double corner = std::ceil(2 * std::max<qreal>(0, cornerRadius) * dpr) + 1;
+    const double corner = std::ceil(2 * std::max<qreal>(0, shape.cornerRadius(size)) * dpr) + 1;
     const double reach = gaussianBlurReach(shadowSigma(shadow.radius) * dpr);
     const double across = corner + reach + 1 + std::ceil(std::abs(shadow.offset.x()) * dpr);
     const double down = corner + reach + 1 + std::ceil(std::abs(shadow.offset.y()) * dpr);
@@ -259,8 +266,43 @@ NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& sh
     const int ratio = static_cast<int>(dpr);
     const int side = stretchesAcross ? (margin + (small.width() - 1) / 2) * ratio : 0;
     const int end = stretchesDown ? (margin + (small.height() - 1) / 2) * ratio : 0;
-    return NinePatch(roundedRectShadowImage(small, cornerRadius, shadow, margin, dpr),
-                     QMargins(side, end, side, end));
+    return NinePatch(shapeShadowImage(small, shape, shadow, margin, dpr), QMargins(side, end, side, end));
+}
+
+ShadowShape roundedRectShape(qreal cornerRadius)
+{
+    return {[cornerRadius](const QRectF& rect) { return continuousRoundedRect(rect, cornerRadius); },
+            [cornerRadius](QSize) { return cornerRadius; }};
+}
+
+// A capsule's corners are half its shorter side; the small layer of its nine-patch is longer
+// than that side both ways, so it keeps the same ends.
+ShadowShape capsuleShape()
+{
+    return {[](const QRectF& rect) { return capsule(rect); },
+            [](QSize size) { return std::min(size.width(), size.height()) / 2.0; }};
+}
+
+} // namespace
+
+QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    return shapeShadowImage(size, roundedRectShape(cornerRadius), shadow, margin, dpr);
+}
+
+NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    return shapeShadow(size, roundedRectShape(cornerRadius), shadow, margin, dpr);
+}
+
+QImage capsuleShadowImage(QSize size, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    return shapeShadowImage(size, capsuleShape(), shadow, margin, dpr);
+}
+
+NinePatch capsuleShadow(QSize size, const ShadowSpec& shadow, int margin, qreal dpr)
+{
+    return shapeShadow(size, capsuleShape(), shadow, margin, dpr);
 }
 
 } // namespace vellomark::ui

@@ -52,4 +52,8 @@ QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& 
 // the whole image when the rectangle is smaller than that or the ratio is fractional.
 NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr);
 
+// The same two for a capsule of `size` points, as `capsule` draws it.
+QImage capsuleShadowImage(QSize size, const ShadowSpec& shadow, int margin, qreal dpr);
+NinePatch capsuleShadow(QSize size, const ShadowSpec& shadow, int margin, qreal dpr);
+
 } // namespace vellomark::ui

@@ -451,6 +451,35 @@ TEST(ShadowsTest, RoundedRectShadowPatchDrawsAsTheWholeShadow)
     }
 }
 
+TEST(ShadowsTest, CapsuleShadowPatchDrawsAsTheWholeShadow)
+{
+    // Capture buttons as wide as the Today page's with its hot key, at 1x and 2x, a standing
+    // capsule, one too short to stretch, and a fractional ratio (drawn whole).
+    const ShadowSpec capture{withOpacity(QColor(60, 90, 230), 0.28), 14, {0, 8}};
+    struct Case {
+        const char* name;
+        QSize size;
+        qreal ratio;
+        bool stretches;
+    };
+    const Case cases[] = {
+        {"capture button", {360, 42}, 1, true},
+        {"capture button at 2x", {420, 42}, 2, true},
+        {"standing", {42, 400}, 1, true},
+        {"too short", {60, 42}, 1, false},
+        {"fractional ratio", {210, 42}, 1.25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage whole = capsuleShadowImage(c.size, capture, 28, c.ratio);
+        expectKeptLayerDrawsAsWhole(capsuleShadow(c.size, capture, 28, c.ratio), whole,
+                                    c.size.grownBy(QMargins(28, 28, 28, 28)), c.stretches);
+        EXPECT_GT(
+            qAlpha(whole.pixel(whole.width() / 2, whole.height() / 2 + int(c.size.height() * c.ratio / 2))),
+            0);
+    }
+}
+
 TEST(ModalCardLayerTest, ShellDrawsItsShadowsAsTheWholeLayerAtEverySize)
 {
     using namespace vellomark;
