@@ -152,11 +152,13 @@ void gaussianBlurAlpha(QImage& alpha, qreal sigma)
         boxPassRows(a, b, w, h, r);
         boxPassColumns(b, a, w, h, r);
     }
+    // Rounded half away from zero as lround does, without its call per pixel: values below
+    // zero (rounding error) end at 0 either way.
     for (int y = 0; y < h; ++y) {
         uchar* line = alpha.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            line[x] =
-                static_cast<uchar>(std::clamp(std::lround(a[static_cast<std::size_t>(y) * w + x]), 0L, 255L));
+            const float value = a[static_cast<std::size_t>(y) * w + x];
+            line[x] = static_cast<uchar>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
         }
     }
 }
