@@ -78,13 +78,13 @@ QFont systemFont(qreal size, FontWeight weight, FontDesign design)
 
 void openFirstPageFaces(const std::function<bool()>& enough)
 {
-    // The Today page's sizes and weights; the sidebar's and the header's come first.
+    // The sizes and weights of the first frame's text past the interface font, in the order
+    // the window is built: the sidebar's, the header's, then the list's.
     static constexpr std::pair<int, FontWeight> kFaces[] = {
-        {13, FontWeight::semibold}, {13, FontWeight::bold},     {15, FontWeight::semibold},
-        {30, FontWeight::bold},     {13, FontWeight::medium},   {15, FontWeight::medium},
-        {14, FontWeight::bold},     {14, FontWeight::semibold}, {12, FontWeight::bold},
-        {12, FontWeight::semibold}, {15, FontWeight::bold},     {17, FontWeight::bold},
-        {24, FontWeight::bold},     {28, FontWeight::bold},     {11, FontWeight::bold},
+        {24, FontWeight::bold},   {15, FontWeight::semibold}, {15, FontWeight::medium},
+        {28, FontWeight::bold},   {14, FontWeight::bold},     {14, FontWeight::semibold},
+        {13, FontWeight::medium}, {11, FontWeight::bold},     {12, FontWeight::bold},
+        {15, FontWeight::bold},   {17, FontWeight::bold},     {13, FontWeight::semibold},
     };
     for (const auto& [size, weight] : kFaces) {
         if (enough()) {
