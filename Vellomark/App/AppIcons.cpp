@@ -1,10 +1,10 @@
 #include "App/AppIcons.h"
 
+#include "Platform/ThreadOfItsOwn.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
-
-#include <system_error>
 
 // The resources live in a static library: make sure the linker keeps them.
 static void initializeAppResources()
@@ -65,14 +65,14 @@ QIcon applicationIcon()
 std::future<QList<QImage>> drawApplicationIconAhead()
 {
     initializeAppResources();
-    try {
-        return std::async(std::launch::async, &applicationIconPictures);
-    } catch (const std::system_error&) {
+    std::future<QList<QImage>> drawn = onThreadOfItsOwn(&applicationIconPictures);
+    if (!drawn.valid()) {
         // No thread to spare: drawn here.
-        std::promise<QList<QImage>> drawn;
-        drawn.set_value(applicationIconPictures());
-        return drawn.get_future();
+        std::promise<QList<QImage>> here;
+        here.set_value(applicationIconPictures());
+        drawn = here.get_future();
     }
+    return drawn;
 }
 
 QIcon menuBarIcon()

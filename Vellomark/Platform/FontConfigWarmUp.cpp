@@ -1,11 +1,12 @@
 #include "Platform/FontConfigWarmUp.h"
 
+#include "Platform/ThreadOfItsOwn.h"
+
 #include <QFontDatabase>
 
 #include <fontconfig/fontconfig.h>
 
 #include <future>
-#include <system_error>
 
 namespace vellomark {
 
@@ -23,16 +24,6 @@ std::future<void>& databaseFilled()
     return future;
 }
 
-template <typename Work> std::future<void> onThreadOfItsOwn(Work work)
-{
-    try {
-        return std::async(std::launch::async, std::move(work));
-    } catch (const std::system_error&) {
-        // No thread to spare: the work is done where the fonts are first needed.
-        return {};
-    }
-}
-
 } // namespace
 
 void FontConfigWarmUp::start()
@@ -40,7 +31,7 @@ void FontConfigWarmUp::start()
     std::shared_future<void>& opened = fontconfigOpened();
     if (!opened.valid()) {
         // FcInit keeps the configuration it loads as the current one; Qt's font database
-        // then finds it in place.
+        // then finds it in place. Without a thread to spare, the fonts open where first needed.
         std::future<void> future = onThreadOfItsOwn([] { FcInit(); });
         if (future.valid()) {
             opened = future.share();

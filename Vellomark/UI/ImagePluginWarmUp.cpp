@@ -1,5 +1,6 @@
 #include "UI/ImagePluginWarmUp.h"
 
+#include "Platform/ThreadOfItsOwn.h"
 #include "UI/Symbols.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QImageReader>
 
 #include <future>
-#include <system_error>
 
 namespace vellomark::ui {
 
@@ -36,14 +36,13 @@ void ImagePluginWarmUp::start()
     }
     // An SVG file's suffix picks the icon engine; the icon itself is never drawn here.
     const QString svgIcon = symbolResourcePath(QStringLiteral("chevron.down"));
-    try {
-        loaded = std::async(std::launch::async, [svgIcon] {
-            QImageReader::supportedImageFormats();
-            if (!svgIcon.isEmpty()) {
-                QIcon(svgIcon).isNull();
-            }
-        });
-    } catch (const std::system_error&) {
+    loaded = onThreadOfItsOwn([svgIcon] {
+        QImageReader::supportedImageFormats();
+        if (!svgIcon.isEmpty()) {
+            QIcon(svgIcon).isNull();
+        }
+    });
+    if (!loaded.valid()) {
         // No thread to spare: the plugins load where they are first needed.
         return;
     }

@@ -219,25 +219,25 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec&
 
 namespace {
 
-// How a shadow's shape is drawn in a rectangle, and the radius of its corners there.
-struct ShadowShape {
-    std::function<QPainterPath(const QRectF&)> path;
-    std::function<qreal(QSize)> cornerRadius;
-};
+// Draws a shadow's shape in a rectangle.
+using ShapePath = std::function<QPainterPath(const QRectF&)>;
 
-QImage shapeShadowImage(QSize size, const ShadowShape& shape, const ShadowSpec& shadow, int margin, qreal dpr)
+QImage shapeShadowImage(QSize size, const ShapePath& shape, const ShadowSpec& shadow, int margin, qreal dpr)
 {
     const QSize area = size.grownBy(QMargins(margin, margin, margin, margin));
     QImage image(area * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintShadow(painter, shape.path(QRectF(QPointF(margin, margin), QSizeF(size))), shadow,
+    paintShadow(painter, shape(QRectF(QPointF(margin, margin), QSizeF(size))), shadow,
                 QRectF(QPointF(0, 0), QSizeF(area)));
     return image;
 }
 
-NinePatch shapeShadow(QSize size, const ShadowShape& shape, const ShadowSpec& shadow, int margin, qreal dpr)
+// `cornerRadius` is that of the shape's corners, at `size` and at every smaller size the
+// nine-patch may be made at.
+NinePatch shapeShadow(QSize size, const ShapePath& shape, qreal cornerRadius, const ShadowSpec& shadow,
+                      int margin, qreal dpr)
 {
     auto whole = [&] { return NinePatch(shapeShadowImage(size, shape, shadow, margin, dpr), {}); };
     if (!(dpr >= 1) || dpr != std::floor(dpr) || !shadow.isVisible()) {
@@ -246,7 +246,7 @@ NinePatch shapeShadow(QSize size, const ShadowShape& shape, const ShadowSpec& sh
     // Each half of the small rectangle holds a corner (continuous corners ease over about one
     // and a half radii: two are counted), the blur's reach, in the vertical the offset, and a
     // pixel to spare; its sides are odd, so that one middle point lies between the halves.
-    const double corner = std::ceil(2 * std::max<qreal>(0, shape.cornerRadius(size)) * dpr) + 1;
+    const double corner = std::ceil(2 * std::max<qreal>(0, cornerRadius) * dpr) + 1;
     const double reach = gaussianBlurReach(shadowSigma(shadow.radius) * dpr);
     const double across = corner + reach + 1 + std::ceil(std::abs(shadow.offset.x()) * dpr);
     const double down = corner + reach + 1 + std::ceil(std::abs(shadow.offset.y()) * dpr);
@@ -271,40 +271,38 @@ NinePatch shapeShadow(QSize size, const ShadowShape& shape, const ShadowSpec& sh
     return NinePatch(shapeShadowImage(small, shape, shadow, margin, dpr), QMargins(side, end, side, end));
 }
 
-ShadowShape roundedRectShape(qreal cornerRadius)
+ShapePath roundedRect(qreal cornerRadius)
 {
-    return {[cornerRadius](const QRectF& rect) { return continuousRoundedRect(rect, cornerRadius); },
-            [cornerRadius](QSize) { return cornerRadius; }};
+    return [cornerRadius](const QRectF& rect) { return continuousRoundedRect(rect, cornerRadius); };
 }
 
 // A capsule's corners are half its shorter side; the small layer of its nine-patch is longer
 // than that side both ways, so it keeps the same ends.
-ShadowShape capsuleShape()
+qreal capsuleCornerRadius(QSize size)
 {
-    return {[](const QRectF& rect) { return capsule(rect); },
-            [](QSize size) { return std::min(size.width(), size.height()) / 2.0; }};
+    return std::min(size.width(), size.height()) / 2.0;
 }
 
 } // namespace
 
 QImage roundedRectShadowImage(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
 {
-    return shapeShadowImage(size, roundedRectShape(cornerRadius), shadow, margin, dpr);
+    return shapeShadowImage(size, roundedRect(cornerRadius), shadow, margin, dpr);
 }
 
 NinePatch roundedRectShadow(QSize size, qreal cornerRadius, const ShadowSpec& shadow, int margin, qreal dpr)
 {
-    return shapeShadow(size, roundedRectShape(cornerRadius), shadow, margin, dpr);
+    return shapeShadow(size, roundedRect(cornerRadius), cornerRadius, shadow, margin, dpr);
 }
 
 QImage capsuleShadowImage(QSize size, const ShadowSpec& shadow, int margin, qreal dpr)
 {
-    return shapeShadowImage(size, capsuleShape(), shadow, margin, dpr);
+    return shapeShadowImage(size, &capsule, shadow, margin, dpr);
 }
 
 NinePatch capsuleShadow(QSize size, const ShadowSpec& shadow, int margin, qreal dpr)
 {
-    return shapeShadow(size, capsuleShape(), shadow, margin, dpr);
+    return shapeShadow(size, &capsule, capsuleCornerRadius(size), shadow, margin, dpr);
 }
 
 } // namespace vellomark::ui
