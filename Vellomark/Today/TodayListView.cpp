@@ -18,6 +18,7 @@
 #include "Today/TodayTaskListProjection.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
+#include "UI/OverlayScrollBar.h"
 #include "UI/ScrollBars.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
@@ -135,16 +136,16 @@ void TodayListView::buildPage()
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The bar shows only when there is something to scroll.
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page's background shows through the scrolling part.
     QPalette pagePalette = scroll_->palette();
     pagePalette.setColor(QPalette::Window, VellomarkTheme::appBackground());
     pagePalette.setColor(QPalette::Base, VellomarkTheme::appBackground());
     scroll_->setPalette(pagePalette);
     scroll_->viewport()->setPalette(pagePalette);
-    ui::applyOverlayScrollBarStyle(scroll_);
     ui::makePageScroller(scroll_);
+    // The bar shows only when there is something to scroll, over the content's right margin:
+    // a long list is not laid out again, narrower, when it comes.
+    scrollBar_ = ui::OverlayScrollBar::install(scroll_);
     auto* content = new QWidget();
     content->setPalette(pagePalette);
     auto* stack = new QVBoxLayout(content);

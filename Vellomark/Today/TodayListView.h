@@ -12,6 +12,7 @@
 #include <optional>
 
 class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace vellomark {
@@ -69,6 +70,8 @@ public:
     TaskListTable* table() const { return table_; }
     TaskFeedbackBar* feedbackBar() const { return feedback_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // The page's scroll bar, shown while there is something to scroll.
+    QScrollBar* scrollBar() const { return scrollBar_; }
     // The open editor's sheet, if any.
     ui::SheetPresenter* editorSheet() const;
     // The content column's place in the page.
@@ -106,6 +109,7 @@ private:
     QWidget* column_ = nullptr;
     TodayHeader* header_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
     TaskSourceTabBar* tabBar_ = nullptr;
     CalendarSourceToolbar* calendarToolbar_ = nullptr;
     QVBoxLayout* sourceStack_ = nullptr;

@@ -6,11 +6,8 @@
 
 namespace vellomark::ui {
 
-void applyOverlayScrollBarStyle(QAbstractScrollArea* area)
+void applyOverlayScrollBarStyle(QScrollBar* bar)
 {
-    if (area == nullptr) {
-        return;
-    }
     static const QString style = QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
         "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"
@@ -20,8 +17,15 @@ void applyOverlayScrollBarStyle(QAbstractScrollArea* area)
         "QScrollBar::handle:hover { background: rgba(0, 0, 0, 102); }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
-    area->verticalScrollBar()->setStyleSheet(style);
-    area->horizontalScrollBar()->setStyleSheet(style);
+    bar->setStyleSheet(style);
+}
+
+void applyOverlayScrollBarStyle(QAbstractScrollArea* area)
+{
+    if (area != nullptr) {
+        applyOverlayScrollBarStyle(area->verticalScrollBar());
+        applyOverlayScrollBarStyle(area->horizontalScrollBar());
+    }
 }
 
 void makePageScroller(QScrollArea* area)

@@ -22,6 +22,7 @@
 #include "UI/DueTimePickerPopover.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
+#include "UI/OverlayScrollBar.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkConfirmationDialog.h"
@@ -430,6 +431,10 @@ TEST_F(ControlLookTest, EveryScrollBarOnThePagesIsTheKitsSlimBar)
                     << area->objectName().toStdString() << " in "
                     << (area->parentWidget() ? area->parentWidget()->metaObject()->className() : "");
             }
+        }
+        // Bars laid over a page instead of beside it.
+        for (ui::OverlayScrollBar* bar : app->mainWindow().findChildren<ui::OverlayScrollBar*>()) {
+            EXPECT_LE(bar->sizeHint().width(), 10) << static_cast<int>(section);
         }
     }
 }

@@ -247,7 +247,7 @@ TEST_F(TodayPageTest, TheScrollBarShowsOnlyWhenThePageScrolls)
     auto page = makePage();
     page->resize(1180, 1400);
     QApplication::processEvents();
-    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    QScrollBar* scroll = page->scrollBar();
     EXPECT_EQ(scroll->maximum(), 0);
     EXPECT_FALSE(scroll->isVisibleTo(page.get()));
 }
@@ -263,7 +263,7 @@ TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
     start(tasks);
     auto page = makePage();
     QApplication::setActiveWindow(page.get());
-    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    QScrollBar* scroll = page->scrollBar();
     ASSERT_GT(scroll->maximum(), 0);
     EXPECT_TRUE(scroll->isVisibleTo(page.get()));
     QComboBox* sort = page->header()->sortMenu();
