@@ -42,7 +42,9 @@ QList<QImage> renderPictures(const QString& resource, std::initializer_list<int>
 
 QList<QImage> applicationIconPictures()
 {
-    return renderPictures(QStringLiteral(":/vellomark/icons/AppIcon.svg"), {16, 32, 48, 64, 128, 256});
+    // Every window sends all of these to the X server (the window manager's icon property):
+    // up to the size task switchers draw, not the 256 pixels of a file manager's icon view.
+    return renderPictures(QStringLiteral(":/vellomark/icons/AppIcon.svg"), {16, 32, 48, 64, 128});
 }
 
 } // namespace

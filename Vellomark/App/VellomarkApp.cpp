@@ -32,25 +32,14 @@ void AppLaunchStatusIslandBootstrap::configure(StatusIslandWindowController& sta
                                                std::function<StatusIslandServices()> services,
                                                VellomarkMainWindow& mainWindow)
 {
-    // Whichever comes first configures; the other finds it done.
-    auto done = std::make_shared<bool>(false);
-    auto configureNow = [&statusIslandController, services = std::move(services), done] {
-        if (*done) {
-            return;
-        }
-        *done = true;
-        statusIslandController.configure(services());
-        StartupTimeline::mark(QStringLiteral("status island"));
-    };
     // The island reads every active task and opens a window of its own: neither is needed
     // for the main window's first frame, so it waits for that frame to be on the screen.
-    QObject::connect(
-        &mainWindow, &VellomarkMainWindow::firstPainted, &mainWindow,
-        [&mainWindow, configureNow] { QTimer::singleShot(0, &mainWindow, configureNow); },
-        Qt::SingleShotConnection);
-    // A main window that is never drawn (its desktop not in view) must not keep the
-    // island away.
-    QTimer::singleShot(kUndrawnWindowWait, &mainWindow, configureNow);
+    mainWindow.afterFirstFrame(
+        [&statusIslandController, services = std::move(services)] {
+            statusIslandController.configure(services());
+            StartupTimeline::mark(QStringLiteral("status island"));
+        },
+        kUndrawnWindowWait);
 }
 
 VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* parent) : QObject(parent)
@@ -179,8 +168,11 @@ VellomarkApp::~VellomarkApp()
 void VellomarkApp::start()
 {
     mainWindow_->show();
-    menuBarCommands_->showWhenAvailable();
     StartupTimeline::mark(QStringLiteral("shown"));
+    // The tray item asks the desktop (on the session bus and the X server) whether it has a
+    // tray: the window's first frame does not wait for the answers.
+    mainWindow_->afterFirstFrame([commands = menuBarCommands_.get()] { commands->showWhenAvailable(); },
+                                 AppLaunchStatusIslandBootstrap::kUndrawnWindowWait);
     // Start-up frees much of what it used (the database read's buffers on its worker thread,
     // the first layout's and paint's scratch); once the island has come up after the first
     // frame, the application rests, so that memory goes back to the system.

@@ -23,7 +23,7 @@ class VellomarkMenuBarCommands;
 
 // Hands the island's services to the status island controller once the main window has
 // drawn its first frame (or after `kUndrawnWindowWait` when it is not drawn), so that the
-// island's set-up does not hold up that frame.
+// island's set-up does not hold up that frame. The tray item waits as long.
 struct AppLaunchStatusIslandBootstrap {
     static constexpr std::chrono::milliseconds kUndrawnWindowWait{3000};
     static void configure(StatusIslandWindowController& statusIslandController,
@@ -42,8 +42,8 @@ public:
                           QObject* parent = nullptr);
     ~VellomarkApp() override;
 
-    // Shows the main window and the tray item; the delegate's launch work follows from
-    // the event loop.
+    // Shows the main window; the delegate's launch work follows from the event loop, the
+    // tray item and the island once the window's first frame is drawn.
     void start();
     // A later launch of the application asked this one to come forward.
     void reopen();

@@ -67,6 +67,25 @@ bool VellomarkMainWindow::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void VellomarkMainWindow::afterFirstFrame(std::function<void()> work, std::chrono::milliseconds undrawnWait)
+{
+    // Whichever comes first runs it; the other finds it done.
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        if (*pending) {
+            std::exchange(*pending, nullptr)();
+        }
+    };
+    if (painted_) {
+        QTimer::singleShot(0, this, runOnce);
+        return;
+    }
+    connect(
+        this, &VellomarkMainWindow::firstPainted, this,
+        [this, runOnce] { QTimer::singleShot(0, this, runOnce); }, Qt::SingleShotConnection);
+    QTimer::singleShot(undrawnWait, this, runOnce);
+}
+
 bool VellomarkMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (!painted_ && watched == rootView_ && event->type() == QEvent::Paint) {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <functional>
 
 namespace vellomark {
@@ -33,6 +34,11 @@ public:
     SavingProblemNotice& savingProblemNotice() const { return *savingProblemNotice_; }
     VellomarkCommands& commands() const { return *commands_; }
     MainWindowConfigurator& configurator() const { return *configurator_; }
+
+    // Runs `work` once, on the event loop's turn after the first frame has been drawn (at
+    // once if it has been), or after `undrawnWait` when the window is not drawn by then (its
+    // desktop out of view): for start-up work the first frame need not wait for.
+    void afterFirstFrame(std::function<void()> work, std::chrono::milliseconds undrawnWait);
 
 signals:
     // The first paint of the window's content has finished.

@@ -95,6 +95,32 @@ TEST_F(VellomarkAppTest, StartShowsTheMainWindowAndHandsTheIslandItsServices)
     EXPECT_TRUE(log.contains(QStringLiteral("event=capture_started metadata_keys=surface")));
 }
 
+// Start-up work that waits for the main window's first frame runs once, after that frame (on a
+// window drawn already, on the next turn of the event loop), or when the window is not drawn.
+TEST_F(VellomarkAppTest, WorkAfterTheFirstFrameRunsOnceAfterItOrWhenTheWindowIsNotDrawn)
+{
+    VellomarkMainWindow& window = app->mainWindow();
+    int undrawnRuns = 0;
+    window.afterFirstFrame([&] { ++undrawnRuns; }, std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return undrawnRuns == 1; })) << "the window was never shown";
+
+    int runs = 0;
+    std::optional<int> runsAtFirstFrame;
+    window.afterFirstFrame([&] { ++runs; }, std::chrono::hours(1));
+    QObject::connect(&window, &VellomarkMainWindow::firstPainted, &window, [&] { runsAtFirstFrame = runs; });
+    app->start();
+    ASSERT_TRUE(test::waitUntil([&] { return runs == 1; }));
+    EXPECT_EQ(runsAtFirstFrame, std::optional(0));
+
+    int later = 0;
+    window.afterFirstFrame([&] { ++later; }, std::chrono::hours(1));
+    EXPECT_EQ(later, 0) << "not in the caller's own turn";
+    ASSERT_TRUE(test::waitUntil([&] { return later == 1; }));
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(undrawnRuns, 1);
+}
+
 // The application icon's pictures drawn on a thread of their own make the icon drawn at once.
 TEST(AppIconsTest, TheIconDrawnAheadIsTheIconDrawnAtOnce)
 {
