@@ -27,7 +27,8 @@ struct ICalendarItems {
 struct ICalendarReadResult {
     std::optional<ICalendarItems> items;
     // A log word when `items` is nothing: "not_icalendar", "too_deep",
-    // "too_many_components", "line_too_long", "time_budget" or "stopped".
+    // "too_many_components", "line_too_long", "time_budget", "stopped", or
+    // "reader_unavailable" when the calendar module (libical) cannot be loaded.
     QString refusal;
 };
 
@@ -48,7 +49,8 @@ struct ICalendarReadLimits {
     std::chrono::milliseconds textBudget{10'000};
 };
 
-// Reads iCalendar text (RFC 5545) with libical. Events are expanded into their occurrences
+// Reads iCalendar text (RFC 5545) with libical, loaded with the first text (see
+// ICalendarParse.h). Events are expanded into their occurrences
 // that overlap the window: recurrence rules and dates, excluded dates and moved or
 // cancelled single occurrences (RECURRENCE-ID) are honoured. Times with a TZID use the
 // text's own VTIMEZONE, else the system's zone database; floating times and all-day dates
@@ -95,6 +97,8 @@ public:
     std::optional<QString> checkShape(const QByteArray& text) const;
 
     const Limits& limits() const { return limits_; }
+    const QTimeZone& localZone() const { return localZone_; }
+    const MonotonicClock& clock() const { return clock_; }
 
 private:
     QTimeZone localZone_;

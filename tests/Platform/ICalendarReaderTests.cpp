@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <link.h>
+
 using namespace vellomark;
 
 namespace {
@@ -52,6 +55,39 @@ QStringList titles(const std::vector<CalendarEvent>& events)
         out.append(event.title.value_or(QString()));
     }
     return out;
+}
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool libraryMapped(const char* name)
+{
+    bool found = false;
+    std::pair<const char*, bool*> wanted(name, &found);
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* wanted = static_cast<std::pair<const char*, bool*>*>(data);
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, wanted->first) != nullptr) {
+                *wanted->second = true;
+            }
+            return 0;
+        },
+        &wanted);
+    return found;
+}
+
+// libical comes with the first text read (most starts read none), not with the program or
+// a reader made at start-up; a text refused by its shape does not bring it either.
+TEST(ICalendarReaderTest, LibicalIsLoadedWithTheFirstTextThatIsParsed)
+{
+    const ICalendarReader reader(kBerlin);
+    EXPECT_FALSE(libraryMapped("libical"));
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    EXPECT_EQ(reader.read(QByteArray("BEGIN:VCALENDAR\0", 16), start, end, {}).refusal,
+              QStringLiteral("not_icalendar"));
+    EXPECT_FALSE(libraryMapped("libical"));
+
+    const ICalendarReadResult result = reader.read(fixture("weekly.ics"), start, end, {});
+    EXPECT_TRUE(result.items.has_value()) << result.refusal.toStdString();
+    EXPECT_TRUE(libraryMapped("libical"));
 }
 
 TEST(ICalendarReaderTest, AWeeklyEventHonoursItsDeletedAndMovedOccurrencesInItsOwnTimeZone)
