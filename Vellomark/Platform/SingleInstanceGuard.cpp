@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,9 +13,20 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellomark {
 
 namespace {
+
+// Whether `path` is a folder of this user's that no one else may enter.
+bool isOwnPrivateDirectory(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
 
 const QByteArray kReopenMessage = QByteArrayLiteral("reopen\n");
 
@@ -120,12 +132,22 @@ bool SingleInstanceGuard::forward(int timeoutMs)
 void SingleInstanceGuard::listen()
 {
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // In a folder that is the user's alone, no one else can reach the socket whatever its
+    // own mode, and it is made the user's alone once bound. Elsewhere Qt binds it in a
+    // private temporary folder first (a folder made and removed on the disk, at every start).
+    const QString directory = QFileInfo(socketPath_).absolutePath();
+    const bool privateDirectory =
+        AppPaths::ensurePrivateDirectory(directory) && isOwnPrivateDirectory(directory);
+    if (!privateDirectory) {
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+    }
     // We hold the lock, so a socket file left behind belongs to a dead process.
-    AppPaths::ensurePrivateDirectory(QFileInfo(socketPath_).absolutePath());
     QLocalServer::removeServer(socketPath_);
     if (!server_->listen(socketPath_)) {
         return;
+    }
+    if (privateDirectory) {
+        QFile::setPermissions(socketPath_, QFile::ReadOwner | QFile::WriteOwner);
     }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
