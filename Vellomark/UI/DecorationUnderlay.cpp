@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -120,6 +122,29 @@ void DecorationUnderlay::sync()
     setGeometry(QRect(origin, target_->size()).adjusted(-margin, -margin, margin, margin));
     setVisible(target_->isVisibleTo(surface));
     update();
+    if (!painted_ && !preparing_ && isVisible()) {
+        preparing_ = true;
+        QTimer::singleShot(0, this, &DecorationUnderlay::prepareFirstPaint);
+    }
+}
+
+void DecorationUnderlay::prepareFirstPaint()
+{
+    if (painted_ || target_ == nullptr || !paint_ || !isVisible()) {
+        return;
+    }
+    // Drawn where the first frame will draw it; one pixel of it is kept, for nothing.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    paintWith(painter);
+}
+
+void DecorationUnderlay::paintWith(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPoint origin = target_->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+    paint_(painter, QRectF(origin, target_->size()));
 }
 
 bool DecorationUnderlay::eventFilter(QObject* watched, QEvent* event)
@@ -153,10 +178,9 @@ void DecorationUnderlay::paintEvent(QPaintEvent*)
     if (target_ == nullptr || !paint_) {
         return;
     }
+    painted_ = true;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPoint origin = target_->mapTo(parentWidget(), QPoint(0, 0)) - pos();
-    paint_(painter, QRectF(origin, target_->size()));
+    paintWith(painter);
 }
 
 } // namespace vellomark::ui

@@ -40,11 +40,18 @@ protected:
 private:
     QWidget* findSurface() const;
     void watchChain();
+    // Runs the painter once on a scratch picture, while the new window waits for the display
+    // to show it, so that what the painter keeps (a blurred shadow) is made before the
+    // first frame instead of during it.
+    void prepareFirstPaint();
+    void paintWith(QPainter& painter) const;
 
     QPointer<QWidget> target_;
     qreal overflow_ = 0;
     Painter paint_;
     QList<QPointer<QWidget>> watched_;
+    bool painted_ = false;
+    bool preparing_ = false;
 };
 
 } // namespace vellomark::ui

@@ -9,10 +9,12 @@
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkUi.h"
 #include "support/RenderOutput.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -580,6 +582,49 @@ TEST(DecorationUnderlayTest, InsideAScrollAreaDrawsOnTheScrolledView)
     area.show();
     QApplication::processEvents();
     EXPECT_EQ(underlay->surface(), page);
+}
+
+// A new window's decorations are drawn once off the screen while the window waits to be shown
+// (what their painters keep is then ready for the first frame), where the first frame draws
+// them, and never again that way once they have been painted.
+TEST(DecorationUnderlayTest, DrawsOnceAheadOfItsFirstFrameWhereThatFrameDrawsIt)
+{
+    struct Call {
+        bool onScreen;
+        QRectF target;
+        qreal dpr;
+    };
+    QList<Call> calls;
+    QWidget window;
+    window.resize(300, 200);
+    auto* target = new QWidget(&window);
+    target->setGeometry(30, 40, 80, 30);
+    new DecorationUnderlay(target, 10, [&calls](QPainter& painter, const QRectF& rect) {
+        calls.append(
+            {painter.device()->devType() != QInternal::Image, rect, painter.device()->devicePixelRatioF()});
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(vellomark::test::waitUntil([&] {
+        return std::any_of(calls.cbegin(), calls.cend(), [](const Call& call) { return call.onScreen; });
+    }));
+    const qsizetype ahead =
+        std::count_if(calls.cbegin(), calls.cend(), [](const Call& call) { return !call.onScreen; });
+    EXPECT_LE(ahead, 1);
+    const Call& onScreen =
+        *std::find_if(calls.cbegin(), calls.cend(), [](const Call& call) { return call.onScreen; });
+    if (ahead == 1) {
+        EXPECT_FALSE(calls.front().onScreen) << "ahead of the frame, not after it";
+        EXPECT_EQ(calls.front().target, onScreen.target);
+        EXPECT_EQ(calls.front().dpr, onScreen.dpr);
+    }
+    EXPECT_EQ(onScreen.target, QRectF(10, 10, 80, 30));
+
+    target->hide();
+    target->show();
+    QApplication::processEvents();
+    EXPECT_EQ(std::count_if(calls.cbegin(), calls.cend(), [](const Call& call) { return !call.onScreen; }),
+              ahead);
 }
 
 // A fading aeroplane fades as one picture: where its blocks lie on each other only the top
