@@ -3,6 +3,8 @@
 #include "Core/AppCopy.h"
 #include "Core/TextMetrics.h"
 
+#include <QJsonObject>
+
 #include <limits>
 
 namespace vellomark {
@@ -118,12 +120,14 @@ LocalSettingsStore::LocalSettingsStore(std::shared_ptr<UserDefaults> defaults, Q
     }
     settings_ = settings;
 
+    // One write of the file for the whole change.
+    QJsonObject migrated{{SettingsKey::kConnectionStateSchemaVersion, 1}};
     if (marker < 1) {
         for (const BoolSetting& setting : kTrustFlags) {
-            defaults_->setBool(setting.key, false);
+            migrated.insert(setting.key, false);
         }
     }
-    defaults_->setInteger(SettingsKey::kConnectionStateSchemaVersion, 1);
+    defaults_->setValues(migrated);
 }
 
 template <typename Change> void LocalSettingsStore::publish(Change change)

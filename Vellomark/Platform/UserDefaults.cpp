@@ -215,6 +215,22 @@ bool UserDefaults::setValue(const QString& key, const QJsonValue& value)
     return writeLocked();
 }
 
+bool UserDefaults::setValues(const QJsonObject& values)
+{
+    std::lock_guard lock(mutex_);
+    bool changed = false;
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        if (!values_.contains(entry.key()) || values_.value(entry.key()) != entry.value()) {
+            values_.insert(entry.key(), entry.value());
+            changed = true;
+        }
+    }
+    if (!changed && fileState_ == FileState::Usable && fileCurrent_) {
+        return true;
+    }
+    return writeLocked();
+}
+
 bool UserDefaults::setBool(const QString& key, bool value)
 {
     return setValue(key, QJsonValue(value));

@@ -65,6 +65,8 @@ public:
     bool setString(const QString& key, const QString& value);
     bool setData(const QString& key, const QByteArray& value);
     bool setDate(const QString& key, const QDateTime& value);
+    // Several values, stored in one write of the file (every write waits for the disk).
+    bool setValues(const QJsonObject& values);
     bool remove(const QString& key);
 
     // Reads the file again, dropping what is in memory.

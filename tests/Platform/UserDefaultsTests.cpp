@@ -199,9 +199,19 @@ TEST_F(UserDefaultsTest, SettingTheValueTheFileHoldsWritesNothing)
         file.write(marker);
     }
     EXPECT_TRUE(defaults.setInteger(QStringLiteral("storage.schemaVersion"), 1));
+    EXPECT_TRUE(defaults.setValues({{QStringLiteral("storage.schemaVersion"), 1}}));
     EXPECT_EQ(bytesOf(path), marker);
     EXPECT_TRUE(defaults.setInteger(QStringLiteral("storage.schemaVersion"), 2));
     EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("storage.schemaVersion")), 2);
+
+    // Several values at once: the ones that change and the ones that do not, all kept.
+    EXPECT_TRUE(defaults.setValues({{QStringLiteral("storage.schemaVersion"), 2},
+                                    {QStringLiteral("app.language"), QStringLiteral("zh-Hans")},
+                                    {QStringLiteral("flag"), false}}));
+    const UserDefaults reopened(path);
+    EXPECT_EQ(reopened.integerValue(QStringLiteral("storage.schemaVersion")), 2);
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(reopened.boolValue(QStringLiteral("flag")), false);
 }
 
 TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtStart)
