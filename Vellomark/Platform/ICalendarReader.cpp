@@ -21,6 +21,23 @@ QByteArray propertyName(const QByteArray& start)
     return start.left(length).toUpper();
 }
 
+// The parser's entry: in the calendar module, loaded with the first text read (see
+// ICalendarParse.h), or the parser itself in a program built with it (the fuzzer).
+ICalendarParseEntry parser()
+{
+#ifdef VELLOMARK_ICALENDAR_PARSER_LINKED
+    return [](const ICalendarReader& reader, const QByteArray& data,
+              std::chrono::steady_clock::time_point deadline, const QDateTime& start, const QDateTime& end,
+              const QString& title, const std::atomic<bool>* stop, ICalendarReadResult* result) {
+        *result = parseICalendar(reader, data, deadline, start, end, title, stop);
+    };
+#else
+    static const auto entry = reinterpret_cast<ICalendarParseEntry>(
+        LoadableModule::resolve(kICalendarModuleFileName, kICalendarParseEntry));
+    return entry;
+#endif
+}
+
 } // namespace
 
 ICalendarReader::ICalendarReader(QTimeZone localZone, Limits limits, MonotonicClock clock)
@@ -105,9 +122,7 @@ ICalendarReadResult ICalendarReader::read(const QByteArray& data, const QDateTim
     if (const std::optional<QString> refusal = checkShape(data)) {
         return {std::nullopt, *refusal};
     }
-    // libical comes with the first text read, not with the program (see ICalendarParse.h).
-    static const auto parse = reinterpret_cast<ICalendarParseEntry>(
-        LoadableModule::resolve(kICalendarModuleFileName, kICalendarParseEntry));
+    const ICalendarParseEntry parse = parser();
     if (parse == nullptr) {
         return {std::nullopt, QStringLiteral("reader_unavailable")};
     }
