@@ -17,7 +17,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     : QObject(parent)
 {
     vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
-    ui::applyMenuStyle(vellomarkMenu_);
+    ui::applyMenuStyleWhenFirstShown(vellomarkMenu_);
     // The keyboard's way to a new task: the Today page with its editor.
     newTask_ = vellomarkMenu_->addAction(QString());
     newTask_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -57,7 +57,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
 
     debugMenu_ = menuBar->addMenu(QString());
-    ui::applyMenuStyle(debugMenu_);
+    ui::applyMenuStyleWhenFirstShown(debugMenu_);
     openDiagnostics_ = debugMenu_->addAction(QString());
     openDiagnostics_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     connect(openDiagnostics_, &QAction::triggered, this, [] {

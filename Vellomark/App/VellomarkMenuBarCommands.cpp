@@ -20,7 +20,7 @@ VellomarkMenuBarCommands::VellomarkMenuBarCommands(
       language_(language)
 {
     menu_ = new QMenu();
-    ui::applyMenuStyle(menu_);
+    ui::applyMenuStyleWhenFirstShown(menu_);
     show_ = menu_->addAction(QString());
     quit_ = menu_->addAction(QString());
     connect(show_, &QAction::triggered, this, &VellomarkMenuBarCommands::showVellomark);

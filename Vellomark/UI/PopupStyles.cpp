@@ -86,6 +86,18 @@ void applyMenuStyle(QMenu* menu)
     menu->setStyleSheet(menuStyleSheet());
 }
 
+void applyMenuStyleWhenFirstShown(QMenu* menu)
+{
+    if (menu == nullptr) {
+        return;
+    }
+    menu->setFont(systemFont(13, FontWeight::medium));
+    // Set before the menu measures its items for the first time.
+    QObject::connect(
+        menu, &QMenu::aboutToShow, menu, [menu] { menu->setStyleSheet(menuStyleSheet()); },
+        Qt::SingleShotConnection);
+}
+
 void applyDropDownStyle(QComboBox* box)
 {
     if (box == nullptr) {

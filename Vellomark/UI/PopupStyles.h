@@ -13,6 +13,10 @@ namespace vellomark::ui {
 
 // A drop-down menu (a button's menu, a menu of the menu bar).
 void applyMenuStyle(QMenu* menu);
+// The same, set up when the menu first opens: for the menus made at start-up (the menu bar's,
+// the tray item's), which most sessions never open. They are placed by the menu bar or the
+// tray, which measure them only when they open.
+void applyMenuStyleWhenFirstShown(QMenu* menu);
 // The list a combo box drops down; the box itself keeps its own look.
 void applyDropDownStyle(QComboBox* box);
 // A month calendar, as a date field's pop-up shows it: the navigation bar in the kit's
