@@ -3,6 +3,13 @@
 #include "Platform/ICalendarParse.h"
 #include "Platform/LoadableModule.h"
 
+#ifdef VELLOMARK_ICALENDAR_PARSER_LINKED
+extern "C" void vellomark_parse_icalendar(const vellomark::ICalendarReader&, const QByteArray&,
+                                          std::chrono::steady_clock::time_point, const QDateTime&,
+                                          const QDateTime&, const QString&, const std::atomic<bool>*,
+                                          vellomark::ICalendarReadResult*);
+#endif
+
 namespace vellomark {
 
 namespace {
@@ -22,15 +29,11 @@ QByteArray propertyName(const QByteArray& start)
 }
 
 // The parser's entry: in the calendar module, loaded with the first text read (see
-// ICalendarParse.h), or the parser itself in a program built with it (the fuzzer).
+// ICalendarParse.h), or the module's entry itself in a program built with it (the fuzzer).
 ICalendarParseEntry parser()
 {
 #ifdef VELLOMARK_ICALENDAR_PARSER_LINKED
-    return [](const ICalendarReader& reader, const QByteArray& data,
-              std::chrono::steady_clock::time_point deadline, const QDateTime& start, const QDateTime& end,
-              const QString& title, const std::atomic<bool>* stop, ICalendarReadResult* result) {
-        *result = parseICalendar(reader, data, deadline, start, end, title, stop);
-    };
+    return &vellomark_parse_icalendar;
 #else
     static const auto entry = reinterpret_cast<ICalendarParseEntry>(
         LoadableModule::resolve(kICalendarModuleFileName, kICalendarParseEntry));

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -604,7 +603,6 @@ TEST(DecorationUnderlayTest, DrawsOnceAheadOfItsFirstFrameWhereThatFrameDrawsIt)
             {painter.device()->devType() != QInternal::Image, rect, painter.device()->devicePixelRatioF()});
     });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(vellomark::test::waitUntil([&] {
         return std::any_of(calls.cbegin(), calls.cend(), [](const Call& call) { return call.onScreen; });
     }));

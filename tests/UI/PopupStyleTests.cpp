@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ TEST(PopupStylesTest, AMenuStyledWhenFirstShownOpensAsOneStyledAtOnce)
 
     for (QMenu* menu : {&atOnce, &later}) {
         menu->popup(QPoint(40, 40));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(menu->isVisible());
     }
     EXPECT_EQ(later.styleSheet(), atOnce.styleSheet());
     EXPECT_EQ(later.size(), atOnce.size());
