@@ -316,6 +316,34 @@ TaskRowsPart readTaskRows(SqliteStatement& rows, const TaskSources* sources, qsi
     return part;
 }
 
+// Puts the task read at `keys[i].read` at position i, for every i. The moves follow the
+// cycles of that permutation, each task moved once, within the list's own storage: a second
+// list would be megabytes of fresh memory for a long list.
+void placeInKeyOrder(TodoTaskList& tasks, const std::vector<TaskRowKey>& keys)
+{
+    TodoTask* const items = tasks.data();
+    std::vector<bool> placed(keys.size(), false);
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        placed[start] = true;
+        auto from = std::size_t(keys[start].read);
+        if (from == start) {
+            continue;
+        }
+        TodoTask held = std::move(items[start]);
+        std::size_t at = start;
+        while (from != start) {
+            items[at] = std::move(items[from]);
+            at = from;
+            placed[at] = true;
+            from = std::size_t(keys[at].read);
+        }
+        items[at] = std::move(held);
+    }
+}
+
 // The whole task list on one connection.
 TaskRowsPart readAllTaskRows(SqliteDatabase& db, qsizetype expected)
 {
@@ -624,21 +652,17 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
     }
 
     // Rows come in creation order; rows of one instant in list order (their stored rank).
-    // The file nearly always holds them in that order already; when it does not, the order
-    // keys are sorted and each task moved once into its place.
+    // The file often holds them in that order already; when it does not, the order keys are
+    // sorted and the tasks put in that order within the list they were read into.
     std::vector<TaskRowKey>& keys = read->keys;
+    if (!std::is_sorted(keys.begin(), keys.end())) {
+        std::sort(keys.begin(), keys.end());
+        placeInKeyOrder(read->tasks, keys);
+    }
     StoredTaskRows fetched;
+    fetched.tasks = std::move(read->tasks);
     fetched.rowIds.reserve(qsizetype(keys.size()));
     fetched.listOrders.reserve(qsizetype(keys.size()));
-    if (std::is_sorted(keys.begin(), keys.end())) {
-        fetched.tasks = std::move(read->tasks);
-    } else {
-        std::sort(keys.begin(), keys.end());
-        fetched.tasks.reserve(qsizetype(keys.size()));
-        for (const TaskRowKey& key : keys) {
-            fetched.tasks.append(std::move(read->tasks[key.read]));
-        }
-    }
     for (const TaskRowKey& key : keys) {
         fetched.rowIds.append(key.rowId);
         fetched.listOrders.append(key.listOrder);
