@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -98,19 +97,12 @@ CREATE TABLE IF NOT EXISTS AgentRunRecord (
 PRAGMA user_version = 1;
 )sql";
 
-#define VELLOMARK_SELECT_TASKS                                                                               \
-    "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "       \
-    "updatedAt, deletedAt, listOrder FROM TaskRecord"
-constexpr const char* kSelectTasks = VELLOMARK_SELECT_TASKS;
-constexpr const char* kSelectTasksBefore = VELLOMARK_SELECT_TASKS " WHERE rowid < ?1";
-constexpr const char* kSelectTasksFrom = VELLOMARK_SELECT_TASKS " WHERE rowid >= ?1";
-#undef VELLOMARK_SELECT_TASKS
-constexpr const char* kSelectTaskRowIdRange = "SELECT min(rowid), max(rowid) FROM TaskRecord";
+constexpr const char* kSelectTasks =
+    "SELECT rowid, localID, cloudID, title, detail, priority, status, dueAt, sourceQuote, createdAt, "
+    "updatedAt, deletedAt, listOrder FROM TaskRecord";
 // Reading every row passes over each page of the table once: a small cache serves that
 // as well as a large one, and spares touching megabytes of fresh memory.
 constexpr const char* kReadCacheSize = "PRAGMA cache_size = -256";
-// From this many tasks on, the list is read on three connections at once.
-constexpr qsizetype kPartedReadRows = 4000;
 constexpr const char* kCountTasks = "SELECT count(*) FROM TaskRecord";
 constexpr const char* kCountTaskSources = "SELECT count(*) FROM TaskSourceRecord";
 constexpr const char* kSelectTaskSources =
@@ -244,7 +236,7 @@ struct TaskRowKey {
 };
 
 // The task rows a read found readable, in the order the statement gave them.
-struct TaskRowsPart {
+struct TaskRowsRead {
     TodoTaskList tasks;
     std::vector<TaskRowKey> keys;
 };
@@ -278,13 +270,14 @@ void attachSource(TodoTask& task, const TaskSources& sources)
     }
 }
 
-// The rows of `rows` (the columns of kSelectTasks), about `expected` of them; each task
-// with its source when `sources` are given.
-TaskRowsPart readTaskRows(SqliteStatement& rows, const TaskSources* sources, qsizetype expected)
+// The whole task list, about `expected` tasks, each with its source.
+TaskRowsRead readTaskRows(SqliteDatabase& db, qsizetype expected)
 {
-    TaskRowsPart part;
-    part.tasks.reserve(expected);
-    part.keys.reserve(std::size_t(expected));
+    const TaskSources sources = readTaskSources(db);
+    SqliteStatement& rows = db.statement(kSelectTasks);
+    TaskRowsRead read;
+    read.tasks.reserve(expected);
+    read.keys.reserve(std::size_t(expected));
     while (rows.step()) {
         const auto id = uuidColumn(rows, 1);
         const auto title = rows.text(3);
@@ -295,7 +288,7 @@ TaskRowsPart readTaskRows(SqliteStatement& rows, const TaskSources* sources, qsi
         if (!id || !title || !priority || !status || !createdAt || !updatedAt) {
             continue; // unreadable here; the row stays in the file untouched
         }
-        TodoTask& task = part.tasks.emplace_back();
+        TodoTask& task = read.tasks.emplace_back();
         task.id = *id;
         task.cloudID = rows.text(2);
         task.title = *title;
@@ -307,13 +300,11 @@ TaskRowsPart readTaskRows(SqliteStatement& rows, const TaskSources* sources, qsi
         task.createdAt = QDateTime::fromMSecsSinceEpoch(*createdAt, Qt::UTC);
         task.updatedAt = *updatedAt;
         task.deletedAt = dateColumn(rows, 11);
-        if (sources) {
-            attachSource(task, *sources);
-        }
-        part.keys.push_back(
-            {*createdAt, rows.integer(12).value_or(0), *rows.integer(0), part.tasks.size() - 1});
+        attachSource(task, sources);
+        read.keys.push_back(
+            {*createdAt, rows.integer(12).value_or(0), *rows.integer(0), read.tasks.size() - 1});
     }
-    return part;
+    return read;
 }
 
 // Puts the task read at `keys[i].read` at position i, for every i. The moves follow the
@@ -342,69 +333,6 @@ void placeInKeyOrder(TodoTaskList& tasks, const std::vector<TaskRowKey>& keys)
         }
         items[at] = std::move(held);
     }
-}
-
-// The whole task list on one connection.
-TaskRowsPart readAllTaskRows(SqliteDatabase& db, qsizetype expected)
-{
-    const TaskSources sources = readTaskSources(db);
-    return readTaskRows(db.statement(kSelectTasks), &sources, expected);
-}
-
-// `work` on a read-only connection of its own to the file at `path`, on a thread of its own.
-template <typename Work> auto onSecondConnection(const QString& path, Work work)
-{
-    return std::async(std::launch::async, [path, work = std::move(work)] {
-        SqliteDatabase connection(path, SqliteDatabase::Access::ReadOnly);
-        connection.execute(kReadCacheSize);
-        return work(connection);
-    });
-}
-
-// A long list is read in three parts at once, each on a connection of its own: the earlier
-// half of the table, the later half and the sources. A part that a second connection cannot
-// read is read on `db`. Nothing is returned (and the caller reads the list on `db` alone) when
-// the parts may not be of one state of the file: another connection wrote to it meanwhile.
-std::optional<TaskRowsPart> readTaskRowsInParts(SqliteDatabase& db, const QString& path, qsizetype expected)
-{
-    const qint64 versionBefore = db.integerResult("PRAGMA data_version");
-    SqliteStatement& range = db.statement(kSelectTaskRowIdRange);
-    if (!range.step() || range.isNull(0)) {
-        range.reset();
-        return std::nullopt;
-    }
-    const qint64 split = *range.integer(0) + (*range.integer(1) - *range.integer(0)) / 2 + 1;
-    range.reset();
-    auto laterHalf = [split, expected](SqliteDatabase& connection) {
-        return readTaskRows(connection.statement(kSelectTasksFrom).bind(1, split), nullptr, expected / 2);
-    };
-    std::future<TaskSources> sourcesRead = onSecondConnection(path, readTaskSources);
-    std::future<TaskRowsPart> laterRead = onSecondConnection(path, laterHalf);
-    // Sized for the whole list: the later half is appended without moving the earlier one.
-    TaskRowsPart read = readTaskRows(db.statement(kSelectTasksBefore).bind(1, split), nullptr, expected);
-    const auto resultOr = [&db](auto& future, auto readHere) {
-        try {
-            return future.get();
-        } catch (const SqliteError&) {
-            return readHere(db);
-        }
-    };
-    TaskRowsPart later = resultOr(laterRead, laterHalf);
-    const TaskSources sources = resultOr(sourcesRead, readTaskSources);
-    if (db.integerResult("PRAGMA data_version") != versionBefore) {
-        return std::nullopt;
-    }
-    const qsizetype offset = read.tasks.size();
-    read.tasks.append(std::move(later.tasks));
-    read.keys.reserve(read.keys.size() + later.keys.size());
-    for (TaskRowKey key : later.keys) {
-        key.read += offset;
-        read.keys.push_back(key);
-    }
-    for (TodoTask& task : read.tasks) {
-        attachSource(task, sources);
-    }
-    return read;
 }
 
 // The tables whose readable rows are copied out of a damaged file.
@@ -643,24 +571,18 @@ StoredTaskRows CoreDataLocalStore::fetchTasks()
     // Counting first sizes the containers once: growing them row by row moved every task
     // several times and touched fresh memory each time.
     const auto expected = qsizetype(db_->integerResult(kCountTasks));
-    std::optional<TaskRowsPart> read;
-    if (expected >= kPartedReadRows && !path_.isEmpty()) {
-        read = readTaskRowsInParts(*db_, path_, expected);
-    }
-    if (!read) {
-        read = readAllTaskRows(*db_, expected);
-    }
+    TaskRowsRead read = readTaskRows(*db_, expected);
 
     // Rows come in creation order; rows of one instant in list order (their stored rank).
     // The file often holds them in that order already; when it does not, the order keys are
     // sorted and the tasks put in that order within the list they were read into.
-    std::vector<TaskRowKey>& keys = read->keys;
+    std::vector<TaskRowKey>& keys = read.keys;
     if (!std::is_sorted(keys.begin(), keys.end())) {
         std::sort(keys.begin(), keys.end());
-        placeInKeyOrder(read->tasks, keys);
+        placeInKeyOrder(read.tasks, keys);
     }
     StoredTaskRows fetched;
-    fetched.tasks = std::move(read->tasks);
+    fetched.tasks = std::move(read.tasks);
     fetched.rowIds.reserve(qsizetype(keys.size()));
     fetched.listOrders.reserve(qsizetype(keys.size()));
     for (const TaskRowKey& key : keys) {

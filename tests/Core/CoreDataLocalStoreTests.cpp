@@ -647,10 +647,9 @@ TEST_F(CoreDataLocalStoreTest, RowsThatCannotBeReadAreSkippedAndKept)
     EXPECT_EQ(openStore()->load()->first(), changed);
 }
 
-// A long list is read on several connections at once (the two halves of the table and the
-// sources); it comes back as one connection reads a short one: whole, with every source,
-// in creation order (here the reverse of the rows' order, across the halves), without the
-// rows that cannot be read.
+// A long list comes back whole, with every source, in creation order (here the reverse of
+// the rows' order, so every task is moved into its place), without the rows that cannot be
+// read.
 TEST_F(CoreDataLocalStoreTest, ALongListIsReadWholeAndInOrder)
 {
     TodoTaskList list;
@@ -669,7 +668,7 @@ TEST_F(CoreDataLocalStoreTest, ALongListIsReadWholeAndInOrder)
         }
         list.append(task);
     }
-    // Two tasks of one instant, one in each half of the table, keep their list order.
+    // Two tasks of one instant, far apart in the table, keep their list order.
     list[100].createdAt = list[4400].createdAt;
     openStore()->save(list);
     tamper(QStringLiteral("INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) "
