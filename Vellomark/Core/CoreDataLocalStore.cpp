@@ -104,7 +104,6 @@ constexpr const char* kSelectTasks =
 // as well as a large one, and spares touching megabytes of fresh memory.
 constexpr const char* kReadCacheSize = "PRAGMA cache_size = -256";
 constexpr const char* kCountTasks = "SELECT count(*) FROM TaskRecord";
-constexpr const char* kCountTaskSources = "SELECT count(*) FROM TaskSourceRecord";
 constexpr const char* kSelectTaskSources =
     "SELECT taskLocalID, sourceType, sourceHash, sourceQuote FROM TaskSourceRecord ORDER BY rowid";
 constexpr const char* kInsertTask =
@@ -241,11 +240,22 @@ struct TaskRowsRead {
     std::vector<TaskRowKey> keys;
 };
 
-// The source of each task that has one. Counting first sizes the table once.
+// A source row that says no more than a task without one: typed by hand, with no key and no
+// quote. The saver writes one for every task typed by hand.
+bool isManualSourceRow(const SqliteStatement& row)
+{
+    if (!row.isNull(2) || !row.isNull(3)) {
+        return false;
+    }
+    const auto type = row.utf8(1);
+    return !type || *type == QByteArrayView("MANUAL");
+}
+
+// The source of each task whose source changes it; a manual one changes nothing and is not
+// kept, so a long list of tasks typed by hand fills no table.
 TaskSources readTaskSources(SqliteDatabase& db)
 {
     TaskSources sources;
-    sources.reserve(qsizetype(db.integerResult(kCountTaskSources)));
     SqliteStatement& rows = db.statement(kSelectTaskSources);
     while (rows.step()) {
         const auto taskID = uuidColumn(rows, 0);
@@ -253,7 +263,12 @@ TaskSources readTaskSources(SqliteDatabase& db)
             continue;
         }
         // A later row for the same task replaces an earlier one.
-        sources.insert(*taskID, {todoTaskSourceFromStoredValue(rows.text(1)), rows.text(2), rows.text(3)});
+        if (isManualSourceRow(rows)) {
+            sources.remove(*taskID);
+        } else {
+            sources.insert(*taskID,
+                           {todoTaskSourceFromStoredValue(rows.text(1)), rows.text(2), rows.text(3)});
+        }
     }
     return sources;
 }

@@ -737,6 +737,42 @@ TEST_F(CoreDataLocalStoreTest, SourceRowsAreReadTolerantly)
     }
 }
 
+// A plain manual row (no key, no quote) says nothing a task without a row does not; as the
+// latest row for its task it still replaces an earlier source.
+TEST_F(CoreDataLocalStoreTest, APlainManualSourceRowReplacesAnEarlierOne)
+{
+    openStore();
+    const QString reverted = uuidText(QUuid::createUuid());
+    const QString revertedToUnknown = uuidText(QUuid::createUuid());
+    const QString kept = uuidText(QUuid::createUuid());
+    const auto row = [] { return uuidText(QUuid::createUuid()); };
+    tamper(
+        QStringLiteral(
+            "INSERT INTO TaskRecord (localID, title, priority, status, createdAt, updatedAt) VALUES "
+            "('%1', 'a', 'LOW', 'TODO', 5, 6), ('%2', 'b', 'LOW', 'TODO', 6, 6), "
+            "('%3', 'c', 'LOW', 'TODO', 7, 6);"
+            "INSERT INTO TaskSourceRecord (localID, taskLocalID, sourceType, sourceHash, sourceQuote, "
+            "createdAt) VALUES ('%4', '%1', 'FRIEND_REMINDER', 'key-1', 'quote', 5), "
+            "('%5', '%2', 'CALENDAR', 'key-2', NULL, 5), ('%6', '%3', 'FRIEND_REMINDER', 'key-3', 'q', 5), "
+            "('%7', '%1', 'MANUAL', NULL, NULL, 6), ('%8', '%2', 'some_new_kind', NULL, NULL, 6), "
+            "('%9', '%3', 'MANUAL', 'key-4', NULL, 6);")
+            .arg(reverted, revertedToUnknown, kept, row(), row(), row(), row(), row(), row())
+            .toUtf8()
+            .constData());
+    const auto loaded = openStore()->load();
+    ASSERT_TRUE(loaded && loaded->size() == 3);
+    for (const TodoTask& task : *loaded) {
+        if (task.id == QUuid::fromString(kept)) {
+            EXPECT_EQ(task.source, TodoTaskSource::Manual);
+            EXPECT_EQ(task.sourceKey, QStringLiteral("key-4")); // a manual row with a key is kept whole
+        } else {
+            EXPECT_EQ(task.source, TodoTaskSource::Manual) << task.title.toStdString();
+            EXPECT_EQ(task.sourceKey, std::nullopt) << task.title.toStdString();
+            EXPECT_EQ(task.sourceQuote, std::nullopt) << task.title.toStdString();
+        }
+    }
+}
+
 TEST_F(CoreDataLocalStoreTest, TheFolderIsPrivateAndTheFilesReadableByTheUserAlone)
 {
     auto store = openStore();
