@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -41,17 +41,23 @@ UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath))
 }
 
 // A temporary file of an atomic write ("<name>.XXXXXX") that is still there belongs to a
-// process killed before it renamed the file into place.
+// process killed before it renamed the file into place. Matched by hand: this runs on the
+// way to the first window, where compiling patterns would cost more than the listing.
 void UserDefaults::removeLeftoverTemporaryFiles() const
 {
     const QFileInfo info(filePath_);
-    const QRegularExpression leftover(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const auto isLeftover = [&prefix](const QString& name) {
+        constexpr qsizetype kSuffixLength = 6;
+        if (name.size() != prefix.size() + kSuffixLength || !name.startsWith(prefix)) {
+            return false;
+        }
+        return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+                           [](QChar c) { return c.unicode() < 0x80 && (c.isLetter() || c.isDigit()); });
+    };
     const QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")},
-                                               QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (leftover.match(name).hasMatch()) {
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (isLeftover(name)) {
             QFile::remove(folder.filePath(name));
         }
     }

@@ -219,8 +219,12 @@ TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtStart)
     const QString path = UserDefaults::standardFilePath();
     const QDir folder = QFileInfo(path).absoluteDir();
     folder.mkpath(QStringLiteral("."));
-    const QStringList kept{QStringLiteral("Other.json.a1B2c3"), QStringLiteral("UserDefaults.json"),
-                           QStringLiteral("UserDefaults.json.a1B2c"), QStringLiteral("UserDefaults.json.bak"),
+    const QStringList kept{QStringLiteral("Other.json.a1B2c3"),
+                           QStringLiteral("UserDefaults.json"),
+                           QStringLiteral("UserDefaults.json.a1-2c3"),
+                           QStringLiteral("UserDefaults.json.a1B2c"),
+                           QStringLiteral("UserDefaults.json.a1\u00E92c3"),
+                           QStringLiteral("UserDefaults.json.bak"),
                            QStringLiteral("UserDefaults.json.corrupt-20260301T083000Z")};
     for (const QString& name : kept + QStringList{QStringLiteral("UserDefaults.json.a1B2c3"),
                                                   QStringLiteral("UserDefaults.json.QWERTY")}) {
