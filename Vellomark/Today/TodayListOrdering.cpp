@@ -25,12 +25,13 @@ bool isOverdue(const TodoTask& task, const QDateTime& now)
 }
 
 // What the comparators read of a task, computed once per task so each comparison is cheap.
+// Kept small: a long list sorts thousands of them.
 struct SortKey {
-    bool overdue = false;
     qint64 due = kDistantFuture;
-    int rank = 0;
     qint64 created = 0;
     qsizetype index = 0;
+    int rank = 0;
+    bool overdue = false;
 };
 
 std::optional<bool> overdueOrder(const SortKey& lhs, const SortKey& rhs)
@@ -72,8 +73,11 @@ std::vector<SortKey> keysOf(const TodoTaskList& tasks, const QDateTime& now, Kee
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const TodoTask& task = tasks[i];
         if (keep(task)) {
-            keys.push_back({isOverdue(task, now), dueKey(task), priorityRank(task.priority),
-                            task.createdAt.toMSecsSinceEpoch(), i});
+            keys.push_back({.due = dueKey(task),
+                            .created = task.createdAt.toMSecsSinceEpoch(),
+                            .index = i,
+                            .rank = priorityRank(task.priority),
+                            .overdue = isOverdue(task, now)});
         }
     }
     return keys;
@@ -85,8 +89,14 @@ TodoTaskSelection arrangedWhere(const TodoTaskList& tasks, DefaultTodaySortMode 
                                 Keep keep)
 {
     std::vector<SortKey> keys = keysOf(tasks, now, keep);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [mode](const SortKey& a, const SortKey& b) { return before(a, b, mode); });
+    // Tasks the mode ranks alike keep their list order: the same order a stable sort gives,
+    // without its buffer as large as the keys.
+    std::sort(keys.begin(), keys.end(), [mode](const SortKey& a, const SortKey& b) {
+        if (before(a, b, mode)) {
+            return true;
+        }
+        return !before(b, a, mode) && a.index < b.index;
+    });
     QList<qsizetype> rows;
     rows.reserve(static_cast<qsizetype>(keys.size()));
     for (const SortKey& key : keys) {
@@ -99,7 +109,8 @@ TodoTaskSelection arrangedWhere(const TodoTaskList& tasks, DefaultTodaySortMode 
 
 std::optional<bool> overdueOrder(const TodoTask& lhs, const TodoTask& rhs, const QDateTime& now)
 {
-    return overdueOrder(SortKey{isOverdue(lhs, now), dueKey(lhs)}, SortKey{isOverdue(rhs, now), dueKey(rhs)});
+    return overdueOrder(SortKey{.due = dueKey(lhs), .overdue = isOverdue(lhs, now)},
+                        SortKey{.due = dueKey(rhs), .overdue = isOverdue(rhs, now)});
 }
 
 TodoTaskList arranged(const TodoTaskList& tasks, DefaultTodaySortMode mode, const QDateTime& now)

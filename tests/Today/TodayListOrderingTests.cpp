@@ -229,6 +229,34 @@ TEST(TodayListOrderingTest, OrdersEachTabInEachSortMode)
     }
 }
 
+// A list long enough that the sort does more than insert: tasks ranked alike come out in
+// their list order, whatever their place among the others.
+TEST(TodayListOrderingTest, TasksRankedAlikeKeepTheirListOrderInALongList)
+{
+    TodoTaskList store;
+    QStringList overdue;
+    QStringList high;
+    QStringList medium;
+    for (int i = 0; i < 600; ++i) {
+        const QString title = QString::number(i);
+        // Created times run against the list order, so no mode can order by them by accident.
+        if (i % 7 == 0) {
+            store.append(todayTask(title, created(-i, due(-3600))));
+            overdue << title;
+        } else if (i % 3 == 0) {
+            store.append(todayTask(title, created(-i, priority(TodoTaskPriority::High))));
+            high << title;
+        } else {
+            store.append(todayTask(title, created(-i)));
+            medium << title;
+        }
+    }
+    const QStringList expected = overdue + high + medium;
+    EXPECT_EQ(titles(TodayListOrdering::activeTasks(TaskSourceTab::All, store, DefaultTodaySortMode::Priority,
+                                                    {}, todayNow())),
+              expected);
+}
+
 TEST(TodayListOrderingTest, OverdueRuleDecidesOnlyWhenOneOrBothAreOverdue)
 {
     const TodoTask early = todayTask("early", due(-7200));
