@@ -247,8 +247,9 @@ bool isManualSourceRow(const SqliteStatement& row)
     if (!row.isNull(2) || !row.isNull(3)) {
         return false;
     }
+    static const QByteArray manual = toRaw(TodoTaskSource::Manual).toUtf8();
     const auto type = row.utf8(1);
-    return !type || *type == QByteArrayView("MANUAL");
+    return !type || *type == manual;
 }
 
 // The source of each task whose source changes it; a manual one changes nothing and is not
