@@ -29,7 +29,12 @@ int VellomarkAgentHookMain::main(int argc, const char* const* argv)
     try {
         if (const auto payload = readBoundedStandardInput()) {
             AgentHookEnvelopeV1 envelope = AgentHookAdapter().envelope(*payload, *provider);
-            if (const auto agent = AgentProcessLocator().agentProcess(argc > 0 ? argv[0] : "", ::getppid())) {
+            // Claude Code and Codex run their hooks from the agent's own process, which lives
+            // as long as its turns; which of Cursor's processes runs them is not known.
+            const auto agent = *provider == AgentHookProvider::cursor
+                                   ? std::nullopt
+                                   : AgentProcessLocator().agentProcess(argc > 0 ? argv[0] : "", ::getppid());
+            if (agent) {
                 envelope.originProcessID = agent->processID;
                 envelope.originProcessStartTime = agent->startTime;
             }

@@ -237,9 +237,10 @@ TEST_P(HelperAgentPayloadTest, DeliversTheEnvelopeInvisibly)
     EXPECT_EQ(envelope.value("workspaceName", json()), c.workspace ? json(*c.workspace) : json());
     EXPECT_EQ(envelope.contains("errorKind"), c.event == "failed");
     EXPECT_FALSE(envelope.contains("originBundleID"));
-    // The agent that ran the helper: this test.
-    EXPECT_EQ(envelope.value("originProcessID", json()), json(::getpid()));
-    EXPECT_EQ(envelope.value("originProcessStartTime", json()), json(ownStartTime()));
+    // The agent that ran the helper: this test (Cursor's is not named).
+    const bool named = c.provider != "CURSOR";
+    EXPECT_EQ(envelope.value("originProcessID", json()), named ? json(::getpid()) : json());
+    EXPECT_EQ(envelope.value("originProcessStartTime", json()), named ? json(ownStartTime()) : json());
     const auto occurredAt = readOccurredAt(envelope.value("occurredAt", ""));
     ASSERT_TRUE(occurredAt.has_value()) << envelope.dump();
     EXPECT_GE(*occurredAt, before - 1);
