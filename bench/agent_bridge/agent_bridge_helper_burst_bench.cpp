@@ -4,7 +4,11 @@
 // them, and counts the runs recorded from what the server handed over. Every helper exits
 // with status 0 whatever happens to its event, so only this count shows a loss.
 //
-// Usage: agent_bridge_helper_burst_bench [--helpers=N] [--rounds=R]   (default 500 helpers, 4 rounds)
+// Usage: agent_bridge_helper_burst_bench [--helpers=N] [--rounds=R] [--helper=PATH]
+//        (default 500 helpers, 4 rounds, the helper of this build)
+//
+// A sanitizer build's helper is far slower to start than the statically linked release one
+// that agents run; pass that one with --helper for figures of record.
 //
 // The socket lies in a folder of the benchmark's own (VELLOMARK_AGENT_SOCKET_PARENT), so a
 // running Vellomark is never disturbed.
@@ -39,6 +43,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const char* argumentText(int argc, char** argv, const char* name, const char* fallback)
+{
+    const std::size_t length = std::strlen(name);
+    for (int index = 1; index < argc; ++index) {
+        if (std::strncmp(argv[index], name, length) == 0) {
+            return argv[index] + length;
+        }
+    }
+    return fallback;
+}
+
 int argumentValue(int argc, char** argv, const char* name, int fallback)
 {
     const std::size_t length = std::strlen(name);
@@ -50,9 +65,9 @@ int argumentValue(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
-// Starts the helper for Claude Code with `payload` waiting on its standard input; -1 when it
+// Starts `helper` for Claude Code with `payload` waiting on its standard input; -1 when it
 // cannot be started.
-pid_t startHelper(const std::string& payload)
+pid_t startHelper(const char* helper, const std::string& payload)
 {
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) {
@@ -65,12 +80,12 @@ pid_t startHelper(const std::string& payload)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char program[] = VELLOMARK_HOOK_PATH;
+    std::string program = helper;
     char option[] = "--provider";
     char provider[] = "CLAUDE_CODE";
-    char* arguments[] = {program, option, provider, nullptr};
+    char* arguments[] = {program.data(), option, provider, nullptr};
     pid_t pid = -1;
-    const int spawned = written ? ::posix_spawn(&pid, program, &actions, nullptr, arguments, environ) : -1;
+    const int spawned = written ? ::posix_spawn(&pid, helper, &actions, nullptr, arguments, environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     return spawned == 0 ? pid : -1;
@@ -82,6 +97,7 @@ int main(int argc, char** argv)
 {
     const int helpers = argumentValue(argc, argv, "--helpers=", 500);
     const int rounds = argumentValue(argc, argv, "--rounds=", 4);
+    const char* helper = argumentText(argc, argv, "--helper=", VELLOMARK_HOOK_PATH);
     QCoreApplication app(argc, argv);
     QTemporaryDir parent;
     ::setenv("VELLOMARK_AGENT_SOCKET_PARENT", QFile::encodeName(parent.path()).constData(), 1);
@@ -111,7 +127,7 @@ int main(int argc, char** argv)
                                         std::to_string(round) + "-" + std::to_string(index) +
                                         R"(","prompt":"Burst prompt )" + std::to_string(index) +
                                         R"(","cwd":"/home/dev/vellomark"})";
-            const pid_t pid = startHelper(payload);
+            const pid_t pid = startHelper(helper, payload);
             if (pid < 0) {
                 ++failedToStart;
             } else {
@@ -138,7 +154,7 @@ int main(int argc, char** argv)
 
     const qsizetype recorded = runs.runs().size();
     std::sort(roundSeconds.begin(), roundSeconds.end());
-    std::printf("helpers per round: %d, rounds: %d\n", helpers, rounds);
+    std::printf("helper: %s\nhelpers per round: %d, rounds: %d\n", helper, helpers, rounds);
     std::printf("helpers started: %d, not started: %d, non-zero exits: %d\n", expected, failedToStart,
                 nonZeroExits);
     std::printf("runs recorded: %lld of %d (%lld lost)\n", static_cast<long long>(recorded), expected,
