@@ -41,6 +41,9 @@ std::string encodeAgentHookEnvelope(const AgentHookEnvelopeV1& envelope)
     json["occurredAt"] = formatOccurredAt(envelope.occurredAt);
     putIfPresent("originBundleID", envelope.originBundleID);
     putIfPresent("originProcessID", envelope.originProcessID);
+    if (envelope.originProcessID) {
+        putIfPresent("originProcessStartTime", envelope.originProcessStartTime);
+    }
     putIfPresent("errorKind", envelope.errorKind);
     try {
         return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);

@@ -54,7 +54,10 @@ struct AgentHookEnvelopeV1 {
     std::optional<std::string> workspaceName;
     std::chrono::system_clock::time_point occurredAt;
     std::optional<std::string> originBundleID;
+    // The agent's process and its start time (clock ticks after boot); the time is written
+    // only with the process id.
     std::optional<std::int32_t> originProcessID;
+    std::optional<std::uint64_t> originProcessStartTime;
     std::optional<std::string> errorKind;
 
     bool operator==(const AgentHookEnvelopeV1&) const = default;

@@ -2,6 +2,7 @@
 
 #include "AgentHookAdapter.h"
 #include "AgentHookEnvelopeV1.h"
+#include "AgentProcessLocator.h"
 #include "UnicodeText.h"
 #include "UnixDomainSocketClient.h"
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vellomark::agenthook {
 
@@ -26,7 +28,17 @@ int VellomarkAgentHookMain::main(int argc, const char* const* argv)
 
     try {
         if (const auto payload = readBoundedStandardInput()) {
-            const auto text = encodedEnvelope(AgentHookAdapter().envelope(*payload, *provider));
+            AgentHookEnvelopeV1 envelope = AgentHookAdapter().envelope(*payload, *provider);
+            // Claude Code and Codex run their hooks from the agent's own process, which lives
+            // as long as its turns; which of Cursor's processes runs them is not known.
+            const auto agent = *provider == AgentHookProvider::cursor
+                                   ? std::nullopt
+                                   : AgentProcessLocator().agentProcess(argc > 0 ? argv[0] : "", ::getppid());
+            if (agent) {
+                envelope.originProcessID = agent->processID;
+                envelope.originProcessStartTime = agent->startTime;
+            }
+            const auto text = encodedEnvelope(std::move(envelope));
             if (text) {
                 UnixDomainSocketClient(sendTimeoutMilliseconds)
                     .send(*text, socketPath(::getuid(), std::getenv(socketParentVariable)));

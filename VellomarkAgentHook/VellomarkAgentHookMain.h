@@ -14,9 +14,11 @@
 namespace vellomark::agenthook {
 
 // The helper's entry: one run handles one hook event. It reads the payload from standard
-// input, sends the envelope to the application's per-user socket, answers Codex with "{}"
-// and always exits with status 0. It reads no files or settings and, of its environment,
-// only the socket folder override; it writes no log and nothing to standard error.
+// input, names the agent's process for Claude Code and Codex (AgentProcessLocator), sends
+// the envelope to the application's per-user socket, answers Codex with "{}" and always
+// exits with status 0. It reads no files but its ancestors' entries in /proc, no settings
+// and, of its environment, only the socket folder override; it writes no log and nothing
+// to standard error.
 class VellomarkAgentHookMain {
 public:
     static constexpr std::string_view providerOption = "--provider";

@@ -91,6 +91,7 @@ enum class Field {
     SessionHash,
     OccurredAt,
     OriginProcessID,
+    OriginProcessStartTime,
     OptionalText,
     Unknown
 };
@@ -115,6 +116,7 @@ FieldSpec fieldForKey(const std::string& key)
         {"occurredAt", {Field::OccurredAt}},
         {"originBundleID", {Field::OptionalText, &Envelope::originBundleID}},
         {"originProcessID", {Field::OriginProcessID}},
+        {"originProcessStartTime", {Field::OriginProcessStartTime}},
         {"errorKind", {Field::OptionalText, &Envelope::errorKind}},
     };
     for (const auto& [name, spec] : kFields) {
@@ -140,7 +142,8 @@ public:
     bool null()
     {
         return !atTopLevelValue() || field_.field == Field::OptionalText ||
-               field_.field == Field::OriginProcessID || field_.field == Field::Unknown;
+               field_.field == Field::OriginProcessID || field_.field == Field::OriginProcessStartTime ||
+               field_.field == Field::Unknown;
     }
 
     bool boolean(bool) { return skipsValue(); }
@@ -169,6 +172,12 @@ public:
                 return false;
             }
             envelope_.originProcessID = static_cast<qint32>(value);
+            return true;
+        case Field::OriginProcessStartTime:
+            if (value < 0) {
+                return false;
+            }
+            envelope_.originProcessStartTime = static_cast<quint64>(value);
             return true;
         default:
             return false;
@@ -367,7 +376,9 @@ AgentBridgeEnvelopeValidator::validationError(const AgentHookEnvelopeV1& envelop
     if (envelope.originBundleID && !isAcceptableOriginBundleID(*envelope.originBundleID)) {
         return Error::InvalidOrigin;
     }
-    if (envelope.originProcessID && *envelope.originProcessID <= 0) {
+    // A start time says which process had the id: it means nothing without one.
+    if ((envelope.originProcessID && *envelope.originProcessID <= 0) ||
+        (envelope.originProcessStartTime && !envelope.originProcessID)) {
         return Error::InvalidOrigin;
     }
     if (envelope.errorKind && !allowedErrorKinds().contains(*envelope.errorKind)) {

@@ -7,13 +7,16 @@
 #include <QByteArray>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -235,14 +238,15 @@ std::optional<struct stat> socketFileStatus(int directory)
 
 } // namespace
 
-// The serving thread: waits on the listening socket, accepts and serves one connection
-// at a time, and hands valid envelopes to `deliver`. An eventfd wakes it to stop.
+// The serving thread: waits on the listening socket and on every open connection at once,
+// reads each connection as its bytes arrive, and hands valid envelopes to `deliver` in the
+// order their messages end. An eventfd wakes it to stop.
 class AgentBridgeServer::Listener {
 public:
     using Deliver = std::function<void(AgentHookEnvelopeV1)>;
 
-    Listener(FileDescriptor listening, uid_t uid, Deliver deliver)
-        : listening_(std::move(listening)), uid_(uid), deliver_(std::move(deliver))
+    Listener(FileDescriptor listening, uid_t uid, Timing timing, Deliver deliver)
+        : listening_(std::move(listening)), uid_(uid), timing_(timing), deliver_(std::move(deliver))
     {
         wake_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (wake_.get() < 0) {
@@ -253,7 +257,6 @@ public:
 
     ~Listener()
     {
-        stopping_.store(true);
         const quint64 one = 1;
         [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
         thread_.join();
@@ -263,62 +266,82 @@ public:
     Listener& operator=(const Listener&) = delete;
 
 private:
-    enum class Wait { Ready, TimedOut, Stopping, Failed };
+    // One connection being read: what arrived so far and when the server stops waiting.
+    struct Connection {
+        FileDescriptor fd;
+        QByteArray message;
+        // The current read gives up at this time; each read that brings bytes moves it on.
+        SteadyClock::time_point readDeadline;
+        // The connection's whole time runs out here, however its peer keeps sending.
+        SteadyClock::time_point finalDeadline;
 
-    // Waits until `fd` is readable, `timeout` passes or a stop is requested. Signals
-    // interrupting the wait are absorbed, within the same time-out.
-    Wait waitReadable(int fd, milliseconds timeout) const
-    {
-        const auto deadline = SteadyClock::now() + timeout;
-        for (;;) {
-            pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
-            const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
-            const int count = fd >= 0 ? 2 : 1;
-            const int ready =
-                ::poll(watched, count,
-                       timeout.count() < 0 ? -1 : static_cast<int>(std::max<qint64>(left.count(), 0)));
-            if (ready < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return Wait::Failed;
-            }
-            if (watched[0].revents != 0 || stopping_.load()) {
-                return Wait::Stopping;
-            }
-            if (ready == 0) {
-                return Wait::TimedOut;
-            }
-            return Wait::Ready;
-        }
-    }
+        SteadyClock::time_point deadline() const { return std::min(readDeadline, finalDeadline); }
+    };
+
+    enum class Read { Waiting, Ended };
 
     void run()
     {
         ::pthread_setname_np(::pthread_self(), "agent-bridge");
+        std::vector<pollfd> watched;
+        std::optional<SteadyClock::time_point> backingOffUntil;
         for (;;) {
-            switch (waitReadable(listening_.get(), milliseconds(-1))) {
-            case Wait::Stopping:
+            auto now = SteadyClock::now();
+            if (backingOffUntil && now >= *backingOffUntil) {
+                backingOffUntil.reset();
+            }
+            // Connections beyond the limit wait in the listening socket's backlog.
+            const bool accepting = !backingOffUntil && connections_.size() < kMaximumOpenConnections;
+            watched.clear();
+            watched.push_back({wake_.get(), POLLIN, 0});
+            watched.push_back({accepting ? listening_.get() : -1, POLLIN, 0});
+            std::optional<SteadyClock::time_point> wakeAt = backingOffUntil;
+            for (const Connection& connection : connections_) {
+                watched.push_back({connection.fd.get(), POLLIN, 0});
+                wakeAt = wakeAt ? std::min(*wakeAt, connection.deadline()) : connection.deadline();
+            }
+            int timeout = -1;
+            if (wakeAt) {
+                const auto left = std::chrono::ceil<milliseconds>(*wakeAt - now).count();
+                timeout = static_cast<int>(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max()));
+            }
+            const int ready = ::poll(watched.data(), watched.size(), timeout);
+            if (ready < 0 && errno != EINTR) {
+                // Nothing to wait on can fail but for lack of memory: try again shortly.
+                backingOffUntil = SteadyClock::now() + kResourceBackoff;
+                continue;
+            }
+            if (ready > 0 && watched[0].revents != 0) {
                 return;
-            case Wait::Failed:
-            case Wait::TimedOut:
-                if (waitReadable(-1, kResourceBackoff) == Wait::Stopping) {
-                    return;
+            }
+            now = SteadyClock::now();
+            // Connections in the order they were accepted: those that ended, by end of stream,
+            // their limit or a deadline, are handed over and closed.
+            std::size_t kept = 0;
+            for (std::size_t index = 0; index < connections_.size(); ++index) {
+                Connection& connection = connections_[index];
+                const short events = ready > 0 ? watched[index + 2].revents : 0;
+                bool ended = events != 0 && readAvailable(connection, now) == Read::Ended;
+                ended = ended || now >= connection.deadline();
+                if (ended) {
+                    finish(connection);
+                } else if (kept != index) {
+                    connections_[kept] = std::move(connection);
                 }
-                break;
-            case Wait::Ready:
-                if (!acceptPending()) {
-                    return;
-                }
-                break;
+                kept += ended ? 0 : 1;
+            }
+            connections_.resize(kept);
+            if (ready > 0 && watched[1].revents != 0 && !acceptPending(now)) {
+                backingOffUntil = now + kResourceBackoff;
             }
         }
     }
 
-    // Accepts and serves every waiting connection, oldest first. False once stopping.
-    bool acceptPending()
+    // Accepts every waiting connection, up to the limit of open ones. False when the
+    // process is out of descriptors or memory.
+    bool acceptPending(SteadyClock::time_point now)
     {
-        for (;;) {
+        while (connections_.size() < kMaximumOpenConnections) {
             const int fd = ::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 switch (errno) {
@@ -326,68 +349,76 @@ private:
                 case ECONNABORTED:
                     continue;
                 case EAGAIN:
-                    return !stopping_.load();
+                    return true;
                 default: // out of descriptors or memory: back off, then try again
-                    return waitReadable(-1, kResourceBackoff) != Wait::Stopping;
+                    return false;
                 }
             }
-            FileDescriptor connection(fd);
-            if (!serve(connection.get())) {
-                return false;
+            Connection connection{FileDescriptor(fd), QByteArray(), now + timing_.readTimeout,
+                                  now + timing_.connectionDeadline};
+            ucred peer{};
+            socklen_t size = sizeof(peer);
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer) ||
+                peer.uid != uid_) {
+                continue;
+            }
+            // A helper has mostly written and closed by the time it is accepted.
+            if (readAvailable(connection, now) == Read::Ended) {
+                finish(connection);
+            } else {
+                connections_.push_back(std::move(connection));
+            }
+        }
+        return true;
+    }
+
+    // Reads what has arrived; Ended at end of stream, on a failed read, or once one byte
+    // more than the largest message is there.
+    Read readAvailable(Connection& connection, SteadyClock::time_point now) const
+    {
+        char chunk[kReadChunkBytes];
+        for (;;) {
+            const qsizetype room =
+                AgentBridgeEnvelopeValidator::kMaximumMessageBytes + 1 - connection.message.size();
+            if (room <= 0) {
+                return Read::Ended;
+            }
+            const ssize_t count =
+                ::read(connection.fd.get(), chunk, static_cast<size_t>(std::min(room, kReadChunkBytes)));
+            if (count > 0) {
+                connection.message.append(chunk, count);
+                connection.readDeadline = now + timing_.readTimeout;
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && errno == EAGAIN) {
+                return Read::Waiting;
+            } else {
+                return Read::Ended;
             }
         }
     }
 
-    // Serves one connection; false when a stop interrupted it.
-    bool serve(int fd)
+    // What arrived is the message: an empty or oversized one is dropped, a valid envelope
+    // handed over. The connection is closed when it goes.
+    void finish(const Connection& connection) const
     {
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer) ||
-            peer.uid != uid_) {
-            return true;
-        }
-        QByteArray message;
-        char chunk[kReadChunkBytes];
-        const auto deadline = SteadyClock::now() + kConnectionDeadline;
-        // Reads until end of stream, a failed read, a read time-out, the connection's
-        // deadline, or one byte more than the largest message.
-        while (message.size() <= AgentBridgeEnvelopeValidator::kMaximumMessageBytes) {
-            const auto left = deadline - SteadyClock::now();
-            if (left <= SteadyClock::duration::zero()) {
-                break;
-            }
-            const Wait wait = waitReadable(fd, std::min(kReadTimeout, std::chrono::ceil<milliseconds>(left)));
-            if (wait == Wait::Stopping) {
-                return false;
-            }
-            if (wait != Wait::Ready) {
-                break;
-            }
-            const qsizetype room = AgentBridgeEnvelopeValidator::kMaximumMessageBytes + 1 - message.size();
-            const ssize_t count = ::read(fd, chunk, static_cast<size_t>(std::min(room, kReadChunkBytes)));
-            if (count > 0) {
-                message.append(chunk, count);
-            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-                break;
-            }
-        }
+        const QByteArray& message = connection.message;
         if (message.isEmpty() || message.size() > AgentBridgeEnvelopeValidator::kMaximumMessageBytes) {
-            return true;
+            return;
         }
         try {
             deliver_(AgentBridgeEnvelopeValidator::decode(message));
-        } catch (...) {
+        } catch (const std::exception&) {
             // Rejected envelopes are dropped without an answer.
         }
-        return true;
     }
 
     FileDescriptor listening_;
     FileDescriptor wake_;
     uid_t uid_;
+    Timing timing_;
     Deliver deliver_;
-    std::atomic<bool> stopping_{false};
+    std::vector<Connection> connections_;
     std::thread thread_;
 };
 
@@ -397,7 +428,12 @@ AgentBridgeServer::AgentBridgeServer(QObject* parent)
 }
 
 AgentBridgeServer::AgentBridgeServer(uid_t uid, QString parentDirectory, QObject* parent)
-    : QObject(parent), uid_(uid), parentDirectory_(std::move(parentDirectory))
+    : AgentBridgeServer(uid, std::move(parentDirectory), Timing{}, parent)
+{
+}
+
+AgentBridgeServer::AgentBridgeServer(uid_t uid, QString parentDirectory, Timing timing, QObject* parent)
+    : QObject(parent), uid_(uid), parentDirectory_(std::move(parentDirectory)), timing_(timing)
 {
 }
 
@@ -471,7 +507,7 @@ void AgentBridgeServer::listen(Handler handler)
             throwError(errno, "restrict socket");
         }
         listener_ = std::make_unique<Listener>(
-            std::move(listening), uid_, [this, session](AgentHookEnvelopeV1 envelope) {
+            std::move(listening), uid_, timing_, [this, session](AgentHookEnvelopeV1 envelope) {
                 QMetaObject::invokeMethod(
                     this, [this, session, envelope = std::move(envelope)] { deliver(session, envelope); },
                     Qt::QueuedConnection);

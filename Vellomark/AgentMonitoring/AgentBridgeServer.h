@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,16 +19,19 @@ namespace vellomark {
 // The application's end of the agent hook socket.
 //
 // `start` makes the private socket directory, binds and listens on the socket, and serves
-// connections one after another on a thread of its own: it admits only peers running
-// under the server's user id (checked with SO_PEERCRED), reads one message of at most
-// 16384 bytes per connection, decodes and validates it, and hands each valid envelope to
-// the handler on the thread this object lives in (the GUI thread), in the order the
-// connections were accepted. Anything else is dropped without an answer and without a
+// connections on a thread of its own: it admits only peers running under the server's user
+// id (checked with SO_PEERCRED), reads one message of at most 16384 bytes per connection,
+// decodes and validates it, and hands each valid envelope to the handler on the thread this
+// object lives in (the GUI thread). Anything else is dropped without an answer and without a
 // log line.
 //
-// A connection gets 0.25 s per read and 1 s in total; when either runs out, what arrived
-// so far is the message. A read interrupted by a signal is retried within that time.
-// The server never writes to a connection.
+// Every open connection is read as its bytes arrive, many at once, so that no peer holds up
+// another: a connection gets 0.25 s per read and 1 s in total, and when either runs out,
+// what arrived so far is the message. Envelopes are handed over in the order their messages
+// end (end of stream, the size limit or a deadline), which for helpers that connect, write
+// and close is the order they were sent in. Up to 512 connections are read at a time; more
+// wait in the listening backlog. A read interrupted by a signal is retried within the same
+// time. The server never writes to a connection.
 //
 // Only one server listens on a socket path: a second application instance finds the first
 // one answering and leaves its socket alone, and a server removes only the socket file it
@@ -40,10 +44,21 @@ class AgentBridgeServer final : public QObject {
 public:
     using Handler = std::function<void(const AgentHookEnvelopeV1&)>;
 
-    static constexpr int kListenBacklog = 16;
+    // Bursts of hook events (hundreds of helpers started at once) wait here while the
+    // server accepts; the system may cap it lower (net.core.somaxconn).
+    static constexpr int kListenBacklog = 4096;
+    static constexpr std::size_t kMaximumOpenConnections = 512;
     static constexpr qsizetype kReadChunkBytes = 4096;
     static constexpr std::chrono::milliseconds kReadTimeout{250};
     static constexpr std::chrono::milliseconds kConnectionDeadline{1000};
+
+    // How long the server waits for a connection's bytes.
+    struct Timing {
+        // The longest wait for the next bytes of a connection.
+        std::chrono::milliseconds readTimeout = kReadTimeout;
+        // The longest time a connection is read, from its acceptance.
+        std::chrono::milliseconds connectionDeadline = kConnectionDeadline;
+    };
 
     // Why the last start failed.
     struct StartFailure {
@@ -63,6 +78,8 @@ public:
     explicit AgentBridgeServer(QObject* parent = nullptr);
     // A server for `uid` whose socket directory is made inside `parentDirectory`.
     AgentBridgeServer(uid_t uid, QString parentDirectory, QObject* parent = nullptr);
+    // The same, reading connections with other time limits (tests).
+    AgentBridgeServer(uid_t uid, QString parentDirectory, Timing timing, QObject* parent = nullptr);
     // Stops the server.
     ~AgentBridgeServer() override;
 
@@ -102,6 +119,7 @@ private:
 
     uid_t uid_;
     QString parentDirectory_;
+    Timing timing_;
     Handler handler_;
     // Changes at every start and stop, so envelopes of an earlier listening period are
     // never handed to a later handler.

@@ -36,7 +36,12 @@ struct AgentHookEnvelopeV1 {
     // UTC, millisecond precision.
     QDateTime occurredAt;
     std::optional<QString> originBundleID;
+    // The agent's process as the helper found it, and its start time in clock ticks after
+    // boot, which tells it apart from a later process given the same id. The time is a key
+    // of its own, written only with the process id; an application that does not know it
+    // ignores it.
     std::optional<qint32> originProcessID;
+    std::optional<quint64> originProcessStartTime;
     std::optional<QString> errorKind;
 
     bool operator==(const AgentHookEnvelopeV1&) const = default;

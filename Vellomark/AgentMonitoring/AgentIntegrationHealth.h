@@ -52,7 +52,7 @@ struct AgentIntegrationOperation {
 
 // The health of one provider's integration, in the order the settings pane knows them.
 enum class AgentIntegrationHealth {
-    // Neither the agent nor its configuration file was found, and no hook is installed.
+    // Nothing is known yet (no detection has finished) and no hook is installed.
     NotInstalled,
     // The agent is there but its hook has not been installed yet.
     PendingAuthorization,
@@ -71,8 +71,8 @@ enum class AgentIntegrationHealth {
     NeedsUpgrade,
     // The configuration file is invalid, or the hook is on while nothing listens.
     NeedsRepair,
-    // Only the agent's configuration file is there: its program was not found and no hook
-    // is installed. Nothing is broken.
+    // The agent's program was not found and no hook is installed (its configuration file
+    // may be there). Nothing is broken, and no installation is offered.
     AgentNotFound,
 };
 inline constexpr std::array<AgentIntegrationHealth, 11> kAllAgentIntegrationHealths{

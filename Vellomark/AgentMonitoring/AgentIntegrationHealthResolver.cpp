@@ -64,9 +64,10 @@ AgentIntegrationHealth AgentIntegrationHealthResolver::resolve(const Context& co
     if (context.executablePresent) {
         return Health::PendingAuthorization;
     }
-    // A configuration file left without its agent (or the empty "hooks" object a removal
-    // leaves) is no fault to repair.
-    return context.configurationPresent ? Health::AgentNotFound : Health::NotInstalled;
+    // Without its program the agent is not offered a hook, whether or not a configuration
+    // file was left behind (or the empty "hooks" object a removal leaves): that is no fault
+    // to repair either.
+    return Health::AgentNotFound;
 }
 
 } // namespace vellomark

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <system_error>
 
 namespace vellomark {
@@ -28,11 +30,13 @@ AgentMonitorCoordinator::AgentMonitorCoordinator(TaskStore& taskStore, AgentRunS
                                                  AgentCompletionReminderQueue& reminderQueue,
                                                  std::unique_ptr<AgentBridgeServer> bridgeServer,
                                                  std::optional<PrivacyLogger> logger, Clock& clock,
+                                                 std::shared_ptr<const ProcessTable> processes,
                                                  QObject* parent)
     : QObject(parent), taskStore_(taskStore), runStore_(runStore), settingsStore_(settingsStore),
       reminderQueue_(&reminderQueue),
       bridgeServer_(bridgeServer ? std::move(bridgeServer) : std::make_unique<AgentBridgeServer>()),
-      logger_(std::move(logger)), clock_(clock)
+      logger_(std::move(logger)), clock_(clock),
+      processes_(processes ? std::move(processes) : ProcessTable::system())
 {
     connect(&runStore_, &AgentRunStore::runsChanged, this,
             [this](const QList<AgentRun>& runs) { withdrawOverriddenReminders(runs); });
@@ -97,6 +101,7 @@ void AgentMonitorCoordinator::start()
     setListening(true);
     setLastIntegrationError(std::nullopt);
     startLostTimer();
+    startAgentProcessTimer();
     info(QStringLiteral("agent_bridge_started"));
 }
 
@@ -107,6 +112,7 @@ void AgentMonitorCoordinator::stop(bool markActiveLost, const QDateTime& at)
     }
     bridgeServer_->stop();
     lostTimer_.reset();
+    agentProcessTimer_.reset();
     if (reminderQueue_) {
         reminderQueue_->stopProcessing();
     }
@@ -153,6 +159,7 @@ void AgentMonitorCoordinator::handleStart(const AgentHookEnvelopeV1& envelope)
     const AgentRunStartResult result = runStore_.recordRunStart(
         envelope.provider, envelope.sessionHash, envelope.turnHash, envelope.workspaceName,
         envelope.originBundleID, envelope.originProcessID, envelope.occurredAt);
+    recordAgentProcess(result.run, envelope);
     if (!result.wasInserted) {
         return;
     }
@@ -165,6 +172,11 @@ void AgentMonitorCoordinator::handleStart(const AgentHookEnvelopeV1& envelope)
 void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
 {
     std::optional<QString> turn = envelope.turnHash;
+    if (envelope.provider == AgentProvider::ClaudeCode && outcome != AgentRunOutcome::Cancelled) {
+        if (const auto ending = endEarlierClaudeCodeTurns(envelope)) {
+            turn = ending->turnIdentityHash;
+        }
+    }
     if (!turn) {
         QList<AgentRun> candidates;
         for (const AgentRun& run : runStore_.activeRuns()) {
@@ -258,10 +270,42 @@ void AgentMonitorCoordinator::cancelSupersededCodexRuns(const AgentRun& newRun, 
     for (const AgentRun& run : std::as_const(superseded)) {
         finish(run, AgentRunOutcome::Cancelled, at);
     }
-    if (!superseded.isEmpty()) {
+    logSuperseded(AgentProvider::Codex, int(superseded.size()));
+}
+
+std::optional<AgentRun>
+AgentMonitorCoordinator::endEarlierClaudeCodeTurns(const AgentHookEnvelopeV1& envelope)
+{
+    QList<AgentRun> running = runStore_.activeRuns();
+    running.removeIf([&](const AgentRun& run) {
+        return run.provider != AgentProvider::ClaudeCode || run.sessionIdentityHash != envelope.sessionHash;
+    });
+    if (running.size() < 2) {
+        return std::nullopt;
+    }
+    // The turn that ends: the one the event names, else the newest (the list is by start).
+    const QString named = envelope.turnHash.value_or(QString()).trimmed();
+    auto ending = std::find_if(running.begin(), running.end(), [&](const AgentRun& run) {
+        return run.turnIdentityHash.value_or(QString()) == named;
+    });
+    if (envelope.turnHash && ending == running.end()) {
+        return std::nullopt;
+    }
+    const AgentRun endingRun = envelope.turnHash ? *ending : running.last();
+    running.removeIf([&](const AgentRun& run) { return run.id == endingRun.id; });
+    for (const AgentRun& run : std::as_const(running)) {
+        finish(run, AgentRunOutcome::Cancelled, envelope.occurredAt);
+    }
+    logSuperseded(AgentProvider::ClaudeCode, int(running.size()));
+    return endingRun;
+}
+
+void AgentMonitorCoordinator::logSuperseded(AgentProvider provider, int count) const
+{
+    if (count > 0) {
         info(QStringLiteral("agent_runs_superseded"),
-             {{QStringLiteral("provider"), providerValue(AgentProvider::Codex)},
-              {QStringLiteral("count"), PrivacyLogValue::numeric(superseded.size())}});
+             {{QStringLiteral("provider"), providerValue(provider)},
+              {QStringLiteral("count"), PrivacyLogValue::numeric(count)}});
     }
 }
 
@@ -317,6 +361,60 @@ void AgentMonitorCoordinator::expireLostRuns(const QDateTime& now)
         info(QStringLiteral("agent_runs_expired"),
              {{QStringLiteral("count"), PrivacyLogValue::numeric(expired)}});
     }
+}
+
+void AgentMonitorCoordinator::recordAgentProcess(const AgentRun& run, const AgentHookEnvelopeV1& envelope)
+{
+    if (run.state != AgentRunState::Running || !envelope.originProcessID ||
+        !envelope.originProcessStartTime) {
+        return;
+    }
+    // Checked here, while the agent certainly runs: a process id of another process table
+    // (an agent in a container of its own) names no process of ours, or another one.
+    const ProcessTable::Entry entry = processes_->entry(*envelope.originProcessID);
+    if (entry.status == ProcessTable::Entry::Status::Running &&
+        entry.startTime == *envelope.originProcessStartTime) {
+        agentProcesses_.insert(run.id, {*envelope.originProcessID, entry.startTime});
+    }
+}
+
+void AgentMonitorCoordinator::endRunsOfEndedAgents(const QDateTime& now)
+{
+    QList<AgentRun> ended;
+    QHash<QUuid, AgentProcess> stillRunning;
+    for (const AgentRun& run : runStore_.activeRuns()) {
+        const auto process = agentProcesses_.constFind(run.id);
+        if (process == agentProcesses_.cend()) {
+            continue;
+        }
+        const ProcessTable::Entry entry = processes_->entry(process->processID);
+        // Gone, or its id now belongs to a process that started later.
+        const bool agentEnded =
+            entry.status == ProcessTable::Entry::Status::Gone ||
+            (entry.status == ProcessTable::Entry::Status::Running && entry.startTime != process->startTime);
+        if (agentEnded) {
+            ended.append(run);
+        } else {
+            stillRunning.insert(run.id, *process);
+        }
+    }
+    // Runs that ended some other way are forgotten here too.
+    agentProcesses_ = std::move(stillRunning);
+    for (const AgentRun& run : std::as_const(ended)) {
+        finish(run, AgentRunOutcome::Cancelled, now);
+    }
+    if (!ended.isEmpty()) {
+        info(QStringLiteral("agent_runs_process_ended"),
+             {{QStringLiteral("count"), PrivacyLogValue::numeric(ended.size())}});
+    }
+}
+
+void AgentMonitorCoordinator::startAgentProcessTimer()
+{
+    agentProcessTimer_ = clock_.schedule(kAgentProcessSweepInterval, [this] {
+        startAgentProcessTimer();
+        endRunsOfEndedAgents(clock_.now());
+    });
 }
 
 void AgentMonitorCoordinator::startLostTimer()

@@ -8,7 +8,9 @@
 #include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
 #include "Core/TaskStore.h"
+#include "Platform/ProcessTable.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -29,10 +31,14 @@ namespace vellomark {
 // change nothing and leave no trace, not even a log line.
 //
 // It also ends the runs that can no longer end by themselves: an older Codex turn of a
-// session when a new one starts (CANCELLED), runs silent for a day (hourly sweep), runs of a
+// session when a new one starts, and the earlier Claude Code turns of a session when its
+// current turn ends (CANCELLED), runs silent for a day (hourly sweep), runs of a
 // provider switched off, runs still running when the application quits or when it starts
-// after an earlier process (LOST). When the user completes, reopens or deletes a run's task,
-// the run's reminder is withdrawn. GUI thread only.
+// after an earlier process (LOST), and runs whose agent process has ended (CANCELLED): the
+// helper names the agent's process and its start time, which is checked once when the turn
+// starts and then every half minute; a run ends only once that very process is certainly
+// gone, never when nothing or something unreadable is known of it. When the user completes, reopens or
+// deletes a run's task, the run's reminder is withdrawn. GUI thread only.
 class AgentMonitorCoordinator final : public QObject {
     Q_OBJECT
 
@@ -44,11 +50,15 @@ public:
     // sweep runs while listening.
     static constexpr qint64 kLostAfterSeconds = 86400;
     static constexpr std::chrono::milliseconds kLostSweepInterval{3600 * 1000};
+    // How often, while listening, the running runs' agent processes are looked for.
+    static constexpr std::chrono::milliseconds kAgentProcessSweepInterval{30 * 1000};
 
     AgentMonitorCoordinator(TaskStore& taskStore, AgentRunStore& runStore, LocalSettingsStore& settingsStore,
                             AgentCompletionReminderQueue& reminderQueue,
                             std::unique_ptr<AgentBridgeServer> bridgeServer,
-                            std::optional<PrivacyLogger> logger, Clock& clock, QObject* parent = nullptr);
+                            std::optional<PrivacyLogger> logger, Clock& clock,
+                            std::shared_ptr<const ProcessTable> processes = nullptr,
+                            QObject* parent = nullptr);
     ~AgentMonitorCoordinator() override;
 
     bool isListening() const { return isListening_; }
@@ -73,6 +83,8 @@ public:
     void recoverAfterUnexpectedTermination(const QDateTime& at);
     // Ends the running runs whose last event lies at or before `now` minus a day as LOST.
     void expireLostRuns(const QDateTime& now);
+    // Ends as CANCELLED, at `now`, the running runs whose agent process has ended.
+    void endRunsOfEndedAgents(const QDateTime& now);
 
     // The provider's own monitoring setting (whatever the global one says).
     bool providerIsEnabled(AgentProvider provider) const;
@@ -94,10 +106,22 @@ private:
     void finish(const AgentRun& run, AgentRunOutcome outcome, const QDateTime& at);
     void applyTerminal(const AgentRun& run);
     void cancelSupersededCodexRuns(const AgentRun& newRun, const QDateTime& at);
+    // At the end of a Claude Code turn (Stop or StopFailure) of a session with several
+    // running turns: ends every turn but the ending one as CANCELLED and returns the ending
+    // one (the turn the event names, else the newest). Claude Code runs one turn of a session
+    // at a time, so when it stops nothing of the session still works. A new prompt alone
+    // says nothing: a prompt typed while a turn runs is taken into that turn (and its hook
+    // runs then), while a turn stopped with Esc sends no hook at all.
+    std::optional<AgentRun> endEarlierClaudeCodeTurns(const AgentHookEnvelopeV1& envelope);
+    void logSuperseded(AgentProvider provider, int count) const;
     void reconcilePendingReminders();
     // Ends every run of `runs` as LOST at `at`; returns how many ended.
     int finishAsLost(const QList<AgentRun>& runs, const QDateTime& at);
     void startLostTimer();
+    void startAgentProcessTimer();
+    // Keeps the agent process of `run` when the process the envelope names runs now and
+    // started when the envelope says.
+    void recordAgentProcess(const AgentRun& run, const AgentHookEnvelopeV1& envelope);
     void withdrawOverriddenReminders(const QList<AgentRun>& runs);
     void setListening(bool listening);
     void setLastIntegrationError(std::optional<QString> error);
@@ -114,6 +138,16 @@ private:
     bool isListening_ = false;
     std::optional<QString> lastIntegrationError_;
     std::unique_ptr<ClockTimer> lostTimer_;
+    std::unique_ptr<ClockTimer> agentProcessTimer_;
+
+    // The agent process of a run started in this process's life, as a process table entry
+    // must read while it still runs.
+    struct AgentProcess {
+        qint32 processID = 0;
+        quint64 startTime = 0;
+    };
+    std::shared_ptr<const ProcessTable> processes_;
+    QHash<QUuid, AgentProcess> agentProcesses_;
 };
 
 } // namespace vellomark

@@ -92,10 +92,9 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
         return copy.pick("The hook file, helper, or local receiver is unavailable; run Repair.",
                          "Hook 配置、Helper 或本地接收器不可用，请点击修复。");
     case Health::AgentNotFound:
-        return copy.pick(
-            "Its configuration file is here, but the agent's program was not found on this "
-            "computer. Nothing needs repair; install the agent, then refresh detection.",
-            "已找到其配置文件，但未在本机找到该 Agent 的程序。无需修复；安装 Agent 后请刷新检测。");
+        return copy.pick("The agent's program was not found on this computer, so no hook is offered. "
+                         "Nothing needs repair; install the agent, then refresh detection.",
+                         "未在本机找到该 Agent 的程序，因此不提供 Hook。无需修复；安装 Agent 后请刷新检测。");
     }
     return {};
 }
@@ -103,7 +102,7 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
 RowAction rowAction(Health health)
 {
     switch (health) {
-    case Health::NotInstalled:
+    // Only an agent that detection found is offered the installation.
     case Health::PendingAuthorization:
         return RowAction::AuthorizeAndInstall;
     case Health::Installing:
@@ -116,6 +115,7 @@ RowAction rowAction(Health health)
         return RowAction::UpgradeHint;
     case Health::NeedsRepair:
         return RowAction::Repair;
+    case Health::NotInstalled:
     case Health::ReadyForFirstRun:
     case Health::Connected:
     case Health::Paused:

@@ -30,6 +30,11 @@ QByteArray encode(const AgentHookEnvelopeV1& envelope)
     vellomark::json::insertOptional(object, "workspaceName", envelope.workspaceName);
     vellomark::json::insertOptional(object, "originBundleID", envelope.originBundleID);
     vellomark::json::insertOptional(object, "originProcessID", envelope.originProcessID);
+    if (envelope.originProcessStartTime) {
+        // The decoder takes no start time beyond 63 bits, so it fits a signed integer.
+        object.insert(QStringLiteral("originProcessStartTime"),
+                      static_cast<qint64>(*envelope.originProcessStartTime));
+    }
     vellomark::json::insertOptional(object, "errorKind", envelope.errorKind);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }

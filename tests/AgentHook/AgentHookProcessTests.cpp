@@ -4,6 +4,7 @@
 
 #include "AgentHookAdapter.h"
 #include "AgentHookTestHelpers.h"
+#include "AgentProcessLocator.h"
 #include "HookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -97,6 +100,15 @@ std::optional<std::time_t> readOccurredAt(const std::string& text)
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
     return ::timegm(&parts);
+}
+
+// This process's start time in clock ticks after boot.
+std::uint64_t ownStartTime()
+{
+    std::ifstream stat("/proc/self/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto fields = AgentProcessLocator::parseStat(text);
+    return fields ? fields->startTime : 0;
 }
 
 class HelperProcessTest : public ::testing::Test {
@@ -225,7 +237,10 @@ TEST_P(HelperAgentPayloadTest, DeliversTheEnvelopeInvisibly)
     EXPECT_EQ(envelope.value("workspaceName", json()), c.workspace ? json(*c.workspace) : json());
     EXPECT_EQ(envelope.contains("errorKind"), c.event == "failed");
     EXPECT_FALSE(envelope.contains("originBundleID"));
-    EXPECT_FALSE(envelope.contains("originProcessID"));
+    // The agent that ran the helper: this test (Cursor's is not named).
+    const bool named = c.provider != "CURSOR";
+    EXPECT_EQ(envelope.value("originProcessID", json()), named ? json(::getpid()) : json());
+    EXPECT_EQ(envelope.value("originProcessStartTime", json()), named ? json(ownStartTime()) : json());
     const auto occurredAt = readOccurredAt(envelope.value("occurredAt", ""));
     ASSERT_TRUE(occurredAt.has_value()) << envelope.dump();
     EXPECT_GE(*occurredAt, before - 1);
@@ -445,3 +460,31 @@ TEST_F(HelperProcessTest, AFolderMadeByAnotherUserLeadsNowhere)
 }
 
 } // namespace
+
+// Agents run the hook's command line through a shell: the shell, which lives only as long as
+// the hook, is passed over and the agent named. A shell that runs the helper without naming
+// it in its own command line could be such a wrapper too: then no process is named at all.
+TEST_F(HelperProcessTest, NamesTheAgentBehindTheHooksShell)
+{
+    const std::string payload = codexPayload("Stop").dump();
+    ProcessOptions options;
+    options.standardInput = payload;
+    options.uid = helperUser();
+
+    listen();
+    const std::string command = "'" + std::string(VELLOMARK_HOOK_PATH) + "' --provider CODEX";
+    expectInvisibleRun(runProcess({"/bin/sh", "-c", command + "; exit 0"}, options), true);
+    json envelope = receivedEnvelope();
+    EXPECT_EQ(envelope.value("originProcessID", json()), json(::getpid()));
+    EXPECT_EQ(envelope.value("originProcessStartTime", json()), json(ownStartTime()));
+
+    listen();
+    ::setenv("AGENT_HOOK_UNDER_TEST", VELLOMARK_HOOK_PATH, 1);
+    expectInvisibleRun(
+        runProcess({"/bin/sh", "-c", "\"$AGENT_HOOK_UNDER_TEST\" --provider CODEX; exit 0"}, options), true);
+    ::unsetenv("AGENT_HOOK_UNDER_TEST");
+    envelope = receivedEnvelope();
+    EXPECT_EQ(envelope["event"], "completed");
+    EXPECT_FALSE(envelope.contains("originProcessID"));
+    EXPECT_FALSE(envelope.contains("originProcessStartTime"));
+}

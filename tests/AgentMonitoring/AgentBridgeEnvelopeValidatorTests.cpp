@@ -75,6 +75,7 @@ TEST(AgentBridgeEnvelopeValidatorTest, DecodesTheHelpersFormIntoTheEnvelope)
     object.insert(QStringLiteral("errorKind"), QStringLiteral("providerFailure"));
     object.insert(QStringLiteral("originBundleID"), QStringLiteral("com.apple.Terminal"));
     object.insert(QStringLiteral("originProcessID"), 4242);
+    object.insert(QStringLiteral("originProcessStartTime"), 987654);
     object.insert(QStringLiteral("provider"), QStringLiteral("CODEX"));
 
     AgentHookEnvelopeV1 expected;
@@ -88,6 +89,7 @@ TEST(AgentBridgeEnvelopeValidatorTest, DecodesTheHelpersFormIntoTheEnvelope)
     expected.occurredAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
     expected.originBundleID = QStringLiteral("com.apple.Terminal");
     expected.originProcessID = 4242;
+    expected.originProcessStartTime = 987654;
     expected.errorKind = QStringLiteral("providerFailure");
     EXPECT_EQ(AgentBridgeEnvelopeValidator::decode(envelopeMessage(object)), expected);
 
@@ -97,7 +99,7 @@ TEST(AgentBridgeEnvelopeValidatorTest, DecodesTheHelpersFormIntoTheEnvelope)
     EXPECT_EQ(minimal.provider, AgentProvider::ClaudeCode);
     EXPECT_EQ(minimal.event, AgentHookEvent::Started);
     EXPECT_FALSE(minimal.turnHash || minimal.title || minimal.workspaceName || minimal.originBundleID ||
-                 minimal.originProcessID || minimal.errorKind);
+                 minimal.originProcessID || minimal.originProcessStartTime || minimal.errorKind);
 }
 
 TEST(AgentBridgeEnvelopeValidatorTest, ReadsEveryProviderAndEvent)
@@ -203,6 +205,18 @@ TEST(AgentBridgeEnvelopeValidatorTest, AppliesEachRuleAtItsBoundary)
         {"process beyond 32 bits", withRawMember(R"("originProcessID":2147483648)"), Error::Malformed},
         {"process as fraction", withRawMember(R"("originProcessID":1.5)"), Error::Malformed},
         {"process null", withKey("originProcessID", QJsonValue::Null), std::nullopt},
+        // originProcessStartTime: clock ticks, only beside a process id.
+        {"process with start time", withRawMember(R"("originProcessID":7,"originProcessStartTime":0)"),
+         std::nullopt},
+        {"start time of 63 bits",
+         withRawMember(R"("originProcessID":7,"originProcessStartTime":9223372036854775807)"), std::nullopt},
+        {"start time without process", withRawMember(R"("originProcessStartTime":12345)"),
+         Error::InvalidOrigin},
+        {"start time negative", withRawMember(R"("originProcessID":7,"originProcessStartTime":-1)"),
+         Error::Malformed},
+        {"start time as text", withRawMember(R"("originProcessID":7,"originProcessStartTime":"12")"),
+         Error::Malformed},
+        {"start time null", withRawMember(R"("originProcessStartTime":null)"), std::nullopt},
         // errorKind: one of three texts.
         {"error kind aborted", withKey("errorKind", QStringLiteral("aborted")), std::nullopt},
         {"error kind unknown", withKey("errorKind", QStringLiteral("unknown")), std::nullopt},

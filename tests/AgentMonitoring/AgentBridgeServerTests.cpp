@@ -3,6 +3,8 @@
 #include "AgentMonitoring/AgentBridgeServer.h"
 
 #include "AgentBridgeTestClient.h"
+#include "UnixDomainSocketClient.h"
+#include "VellomarkAgentHookMain.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
@@ -172,62 +174,138 @@ TEST_F(AgentBridgeServerTest, DropsEverythingButValidEnvelopesAndKeepsServing)
     EXPECT_EQ(receivedSequences(), (std::vector<int>{1, 2, 3}));
 }
 
-// Connections that stall are cut off by the read time-out or the total deadline; what
-// arrived by then is the message.
-TEST_F(AgentBridgeServerTest, BoundsSlowAndSilentConnections)
+// A server of its own in a private folder, reading with the given time limits, that
+// records the titles' sequence numbers of the envelopes it hands over.
+class TimedServer {
+public:
+    explicit TimedServer(AgentBridgeServer::Timing timing) : server_(::getuid(), parent_.path(), timing)
+    {
+        server_.start([this](const AgentHookEnvelopeV1& envelope) {
+            received_.push_back(sequenceOfTitle(envelope.title.value_or(QString())));
+        });
+    }
+
+    QString path() const { return server_.socketPath(); }
+    const std::vector<int>& received() const { return received_; }
+    bool hasReceived(int sequence) const
+    {
+        return std::find(received_.begin(), received_.end(), sequence) != received_.end();
+    }
+    std::vector<int> sortedReceived() const
+    {
+        std::vector<int> sorted = received_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    QTemporaryDir parent_;
+    AgentBridgeServer server_;
+    std::vector<int> received_;
+};
+
+constexpr AgentBridgeServer::Timing kNeverTimesOut{std::chrono::hours(1), std::chrono::hours(1)};
+
+// A local client of the same user that keeps 40 connections open and drips a byte into
+// each every 200 ms holds up no one: the helper's own client, with its 250 ms, delivers
+// every real event sent meanwhile. The dripping connections never time out here, so a
+// server that read one connection at a time would never get past the first.
+TEST(AgentBridgeServerConcurrencyTest, ADrippingClientHoldsUpNoRealEvent)
 {
-    startRecording();
-    const QString path = server_.socketPath();
-
-    // Sends nothing and never closes: ignored once the read times out.
-    AgentBridgeTestConnection silent(path);
-    // Sends half an envelope, then waits: the half does not decode.
-    AgentBridgeTestConnection half(path);
-    ASSERT_TRUE(half.write(sequencedEnvelopeMessage(1).left(40)));
-    // Sends a whole envelope and never closes: handed over after the read time-out.
-    AgentBridgeTestConnection open(path);
-    ASSERT_TRUE(open.write(sequencedEnvelopeMessage(2)));
-    ASSERT_TRUE(sendMarkerAndWait(3));
-    EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3}));
-
-    // Trickles bytes faster than the read time-out, for longer than the deadline: the
-    // server moves on after its deadline although the peer is still sending.
-    std::atomic<bool> trickling{true};
-    std::atomic<bool> tricklerConnected{false};
-    std::thread trickler([&] {
-        AgentBridgeTestConnection slow(path);
-        tricklerConnected.store(true);
-        const QByteArray message = sequencedEnvelopeMessage(4);
-        for (qsizetype i = 0; trickling.load() && i < message.size(); ++i) {
-            slow.write(message.mid(i, 1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TimedServer server(kNeverTimesOut);
+    std::vector<AgentBridgeTestConnection> dripping(40);
+    for (auto& connection : dripping) {
+        ASSERT_TRUE(connection.connectTo(server.path()));
+        ASSERT_TRUE(connection.write(QByteArray(" ")));
+    }
+    std::atomic<bool> drip{true};
+    std::thread dripper([&] {
+        while (drip.load()) {
+            for (auto& connection : dripping) {
+                connection.write(QByteArray(" "));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
-    // The trickler's connection is queued first, so the server takes it first.
-    const bool tricklerFirst = waitUntil([&] { return tricklerConnected.load(); }, 10000);
-    const auto started = std::chrono::steady_clock::now();
-    const bool markerArrived = tricklerFirst && sendMarkerAndWait(5, 10000);
-    const auto waited = std::chrono::steady_clock::now() - started;
-    trickling.store(false);
-    trickler.join();
-    ASSERT_TRUE(tricklerFirst);
-    ASSERT_TRUE(markerArrived);
-    // The trickler alone takes some 16 s (a byte every 0.1 s); the server gave up on it
-    // after its 1 s deadline.
-    EXPECT_LT(waited, std::chrono::seconds(8));
-    EXPECT_EQ(receivedSequences(), (std::vector<int>{2, 3, 5}));
+    const vellomark::agenthook::UnixDomainSocketClient helperClient(
+        vellomark::agenthook::VellomarkAgentHookMain::sendTimeoutMilliseconds);
+    for (int sequence = 1; sequence <= 10; ++sequence) {
+        const QByteArray json =
+            sequencedEnvelopeMessage(sequence).chopped(1); // the client adds the line feed
+        helperClient.send(json.toStdString(), server.path().toStdString());
+    }
+    const bool allArrived = waitUntil([&] { return server.received().size() >= 10; }, 20000);
+    drip.store(false);
+    dripper.join();
+    ASSERT_TRUE(allArrived) << server.received().size();
+    EXPECT_EQ(server.sortedReceived(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // Once they close, the dripping connections' blanks are dropped like any empty message.
+    dripping.clear();
+    ASSERT_TRUE(sendToAgentSocket(server.path(), sequencedEnvelopeMessage(11)));
+    ASSERT_TRUE(waitUntil([&] { return server.hasReceived(11); }));
+    EXPECT_EQ(server.received().size(), 11u);
 }
 
-// 200 clients at once, all let go together: every envelope arrives exactly once. Then
-// again with connecting serialised, so that the order of acceptance is known: the
-// envelopes arrive in that order.
-TEST_F(AgentBridgeServerTest, ServesManyConcurrentClientsInAcceptOrder)
+// Each connection has its own read time-out: what arrived when the peer stops sending is
+// its message, whatever the other connections do.
+TEST(AgentBridgeServerConcurrencyTest, AConnectionThatFallsSilentIsReadToThatPoint)
+{
+    TimedServer server({std::chrono::milliseconds(100), std::chrono::hours(1)});
+    // Sends nothing and never closes: nothing to hand over.
+    AgentBridgeTestConnection silent(server.path());
+    // Sends half an envelope, then waits: the half does not decode.
+    AgentBridgeTestConnection half(server.path());
+    ASSERT_TRUE(half.write(sequencedEnvelopeMessage(1).left(40)));
+    // Sends a whole envelope and never closes: handed over once it falls silent.
+    AgentBridgeTestConnection open(server.path());
+    ASSERT_TRUE(open.write(sequencedEnvelopeMessage(2)));
+    ASSERT_TRUE(waitUntil([&] { return server.hasReceived(2); }));
+    // Served while the silent connections are still open.
+    ASSERT_TRUE(sendToAgentSocket(server.path(), sequencedEnvelopeMessage(3)));
+    ASSERT_TRUE(waitUntil([&] { return server.hasReceived(3); }));
+    // The half envelope has timed out by now (it went silent before the whole one).
+    ASSERT_TRUE(open.finishAndAwaitServerClose());
+    ASSERT_TRUE(half.finishAndAwaitServerClose());
+    EXPECT_EQ(server.sortedReceived(), (std::vector<int>{2, 3}));
+}
+
+// A connection's whole time is bounded too: a peer that keeps trickling bytes faster than
+// the read time-out is cut off at its deadline, and what arrived by then is the message.
+TEST(AgentBridgeServerConcurrencyTest, ATricklingConnectionIsCutOffAtItsDeadline)
+{
+    TimedServer server({std::chrono::hours(1), std::chrono::milliseconds(300)});
+    AgentBridgeTestConnection trickler(server.path());
+    ASSERT_TRUE(trickler.write(sequencedEnvelopeMessage(1)));
+    std::atomic<bool> trickling{true};
+    std::atomic<bool> closedOnUs{false};
+    std::thread blanks([&] {
+        while (trickling.load()) {
+            if (!trickler.write(QByteArray(" "))) {
+                closedOnUs.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Handed over, and the connection closed while the peer was still sending.
+    const bool handedOver = waitUntil([&] { return server.hasReceived(1); });
+    const bool cutOff = waitUntil([&] { return closedOnUs.load(); });
+    trickling.store(false);
+    blanks.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(cutOff);
+}
+
+// Many clients at once, each connecting, writing and closing: every envelope arrives exactly
+// once. When each client finishes before the next connects, they arrive in that order.
+TEST_F(AgentBridgeServerTest, ServesManyConcurrentClients)
 {
     startRecording();
     constexpr int kClients = 200;
-    const auto runClients = [&](int firstSequence, bool serialiseConnects) {
-        std::mutex connectOrder;
-        int nextSequence = firstSequence;
+    const auto runClients = [&](bool oneAfterAnother) {
+        std::mutex turn;
+        int nextSequence = 0;
         std::atomic<int> failures{0};
         std::latch go(kClients);
         std::vector<std::thread> clients;
@@ -235,19 +313,22 @@ TEST_F(AgentBridgeServerTest, ServesManyConcurrentClientsInAcceptOrder)
             clients.emplace_back([&] {
                 go.arrive_and_wait();
                 AgentBridgeTestConnection connection;
-                std::unique_lock lock(connectOrder, std::defer_lock);
-                if (serialiseConnects) {
+                std::unique_lock lock(turn, std::defer_lock);
+                if (oneAfterAnother) {
                     lock.lock();
                 }
                 const bool connected = connection.connectTo(server_.socketPath());
-                if (!serialiseConnects) {
+                if (!oneAfterAnother) {
                     lock.lock();
                 }
                 const int sequence = nextSequence++;
-                lock.unlock();
+                if (!oneAfterAnother) {
+                    lock.unlock();
+                }
                 if (!connected || !connection.write(sequencedEnvelopeMessage(sequence))) {
                     ++failures;
                 }
+                connection.close();
             });
         }
         for (auto& client : clients) {
@@ -258,14 +339,14 @@ TEST_F(AgentBridgeServerTest, ServesManyConcurrentClientsInAcceptOrder)
     std::vector<int> expected(kClients);
     std::iota(expected.begin(), expected.end(), 0);
 
-    ASSERT_EQ(runClients(0, false), 0);
+    ASSERT_EQ(runClients(false), 0);
     ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
     std::vector<int> unordered = receivedSequences();
     std::sort(unordered.begin(), unordered.end());
     EXPECT_EQ(unordered, expected);
 
     received_.clear();
-    ASSERT_EQ(runClients(0, true), 0);
+    ASSERT_EQ(runClients(true), 0);
     ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
     EXPECT_EQ(receivedSequences(), expected);
 }

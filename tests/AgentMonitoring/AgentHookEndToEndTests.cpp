@@ -3,12 +3,18 @@
 // folder, so a running application or another test never stands in the way.
 #include "AgentMonitoring/AgentBridgeServer.h"
 
+#include <gtest/gtest.h>
+
+#include "AgentMonitoringRig.h"
 #include "HookTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +99,10 @@ TEST_F(AgentHookEndToEndTest, TheHelperDeliversEachEventToTheServer)
     EXPECT_EQ(first.turnHash, sha256Hex("prompt-1"));
     EXPECT_EQ(first.title, QStringLiteral("Fix the login bug"));
     EXPECT_EQ(first.workspaceName, QStringLiteral("vellomark"));
-    EXPECT_FALSE(first.originBundleID || first.originProcessID || first.errorKind);
+    EXPECT_FALSE(first.originBundleID || first.errorKind);
+    // The agent that ran the helper: this test.
+    EXPECT_EQ(first.originProcessID, ::getpid());
+    EXPECT_TRUE(first.originProcessStartTime);
     EXPECT_LE(qAbs(first.occurredAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
 
     // Codex is answered on standard output.
@@ -113,4 +122,79 @@ TEST_F(AgentHookEndToEndTest, TheHelperDeliversEachEventToTheServer)
     EXPECT_EQ(runHook("CURSOR", R"({"hook_event_name":"stop","conversation_id":"c","status":"completed"})")
                   .exitCode,
               0);
+}
+
+// Many helpers started at once, each for a session of its own, as agents in many terminals
+// produce them: every event arrives. (The benchmark agent_bridge_helper_burst_bench does the
+// same with 500 helpers per burst.)
+TEST_F(AgentHookEndToEndTest, HelpersStartedTogetherAllDeliver)
+{
+    constexpr int kHelpers = 48;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    for (int index = 0; index < kHelpers; ++index) {
+        auto& hook = helpers.emplace_back(std::make_unique<QProcess>());
+        hook->start(QStringLiteral(VELLOMARK_HOOK_PATH),
+                    {QStringLiteral("--provider"), QStringLiteral("CODEX")});
+    }
+    for (int index = 0; index < kHelpers; ++index) {
+        QProcess& hook = *helpers[index];
+        ASSERT_TRUE(hook.waitForStarted(vellomark::test::kGenerousWaitMs));
+        hook.write(
+            QStringLiteral(R"({"hook_event_name":"UserPromptSubmit","session_id":"burst-%1","turn_id":"t"})")
+                .arg(index)
+                .toUtf8());
+        hook.closeWriteChannel();
+    }
+    for (auto& hook : helpers) {
+        ASSERT_TRUE(hook->waitForFinished(vellomark::test::kGenerousWaitMs));
+        EXPECT_EQ(hook->exitCode(), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kHelpers; })) << received_.size();
+    QSet<QString> sessions;
+    for (const AgentHookEnvelopeV1& envelope : received_) {
+        sessions.insert(envelope.sessionHash);
+    }
+    EXPECT_EQ(sessions.size(), kHelpers);
+    EXPECT_EQ(received_.size(), size_t(kHelpers));
+}
+
+// An agent ended without a hook (codex exec given SIGTERM, or its terminal closed) leaves its
+// turn running; the helper named the agent's process, and once that process is gone the
+// sweep ends the run as cancelled. Perl stands in for the agent: it runs the helper the way
+// an agent does (a child process reading the payload), then keeps working.
+TEST(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
+{
+    vellomark::test::MonitoringRig rig;
+    rig.processes->useSystemTable = true;
+    rig.enableMonitoring();
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELLOMARK_AGENT_SOCKET_PARENT"), rig.directory.path());
+    environment.insert(QStringLiteral("AGENT_HOOK"), QStringLiteral(VELLOMARK_HOOK_PATH));
+    environment.insert(QStringLiteral("PAYLOAD"),
+                       QStringLiteral(R"({"hook_event_name":"UserPromptSubmit","session_id":"exec-1",)"
+                                      R"("turn_id":"turn-1","prompt":"Rename the module"})"));
+    agent.setProcessEnvironment(environment);
+    agent.start(QStringLiteral("perl"),
+                {QStringLiteral("-e"),
+                 QStringLiteral(R"(open(my $hook, "|-", $ENV{AGENT_HOOK}, "--provider", "CODEX") or exit 1;)"
+                                R"( print $hook $ENV{PAYLOAD}; close($hook); sleep 600;)")});
+    ASSERT_TRUE(agent.waitForStarted(vellomark::test::kGenerousWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !rig.runStore->runs().isEmpty(); }));
+    const vellomark::AgentRun started = rig.runStore->runs().first();
+    EXPECT_EQ(started.originProcessID, agent.processId());
+
+    // While the agent works, the sweep leaves its turn running.
+    rig.clock.advance(vellomark::AgentMonitorCoordinator::kAgentProcessSweepInterval);
+    EXPECT_EQ(rig.run(started.id).state, vellomark::AgentRunState::Running);
+
+    agent.kill();
+    ASSERT_TRUE(agent.waitForFinished(vellomark::test::kGenerousWaitMs));
+    rig.clock.advance(vellomark::AgentMonitorCoordinator::kAgentProcessSweepInterval);
+    EXPECT_EQ(rig.run(started.id).outcome, vellomark::AgentRunOutcome::Cancelled);
+    EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Done);
+    rig.coordinator->stop(false, rig.clock.now());
 }

@@ -118,6 +118,8 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     refreshAndWait();
     EXPECT_EQ(controller->detectedAgentProviders(), (QList<Provider>{Provider::ClaudeCode, Provider::Codex}));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::PendingAuthorization);
+    // Cursor is not on this machine and has no file: it is not offered a hook.
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Cursor), Health::AgentNotFound);
     EXPECT_FALSE(controller->hasInstalledAgentProvider());
     rig.settings->updateAgentOnboardingSkipped(true);
     rig.settings->updateCodexHooksTrustConfirmed(true);

@@ -69,7 +69,7 @@ TEST(AgentIntegrationHealthResolverTest, TheFirstRuleThatAppliesDecides)
          Health::PendingAuthorization},
         {"only the file: the agent was not found, nothing is broken",
          with(absent, [](Context& c) { c.configurationPresent = true; }), Health::AgentNotFound},
-        {"nothing", absent, Health::NotInstalled},
+        {"nothing: the agent was not found and is offered no hook", absent, Health::AgentNotFound},
         {"outdated", with(claude, [](Context& c) { c.compatibility = Compatibility::NeedsUpgrade; }),
          Health::NeedsUpgrade},
         {"invalid file of an outdated agent",

@@ -196,11 +196,72 @@ TEST_F(AgentMonitorCoordinatorTest, ANewCodexTurnSupersedesTheOlderTurnOfItsSess
     EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
     EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_superseded metadata_keys=count,provider")));
 
-    // Claude Code never supersedes.
+    // A new Claude Code prompt ends nothing by itself (see below).
     send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 5, 51);
     const QUuid claude = lastRun().id;
     send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 5, 52);
     EXPECT_EQ(rig.run(claude).state, AgentRunState::Running);
+}
+
+// Claude Code sends no hook for a turn stopped with Esc, and a prompt typed while a turn runs
+// is taken into that turn: the session's second prompt cannot tell the two apart. Its end of
+// turn can: Claude Code runs one turn of a session at a time, so when it stops, every turn
+// of the session is over. The ending turn (the one the event names, else the newest) gets
+// the event's outcome, the earlier ones CANCELLED, instead of nothing ending at all.
+TEST_F(AgentMonitorCoordinatorTest, TheEndOfAClaudeCodeTurnEndsTheSessionsEarlierTurns)
+{
+    struct Case {
+        const char* name;
+        AgentHookEvent event;
+        std::optional<int> namedTurn; // the turn the end names, if any
+        AgentRunOutcome ending;
+    };
+    const Case cases[] = {
+        {"Stop naming no turn", AgentHookEvent::Completed, std::nullopt, AgentRunOutcome::Completed},
+        {"StopFailure naming no turn", AgentHookEvent::Failed, std::nullopt, AgentRunOutcome::Failed},
+        {"Stop naming the newest turn", AgentHookEvent::Completed, 3, AgentRunOutcome::Completed},
+    };
+    int session = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryLogSink log;
+        ++session;
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 1); // stopped with Esc
+        const QUuid first = lastRun().id;
+        rig.clock.advance(1min);
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 2);
+        const QUuid second = lastRun().id;
+        rig.clock.advance(1min);
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 3);
+        const QUuid newest = lastRun().id;
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session + 100, 1); // another session
+        const QUuid otherSession = lastRun().id;
+        send(AgentProvider::Codex, AgentHookEvent::Started, session, 1); // another agent
+        const QUuid otherAgent = lastRun().id;
+        EXPECT_EQ(rig.run(first).state, AgentRunState::Running) << "a new prompt alone ends nothing";
+        rig.clock.advance(1min);
+
+        send(AgentProvider::ClaudeCode, c.event, session, c.namedTurn);
+        EXPECT_EQ(rig.run(newest).outcome, c.ending);
+        for (const QUuid& id : {first, second}) {
+            EXPECT_EQ(rig.run(id).outcome, AgentRunOutcome::Cancelled);
+            EXPECT_EQ(rig.run(id).endedAt, rig.clock.now());
+            EXPECT_EQ(rig.task(rig.run(id).taskID)->status, TodoTaskStatus::Done);
+        }
+        EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
+        EXPECT_EQ(rig.run(otherAgent).state, AgentRunState::Running);
+        EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+        EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_superseded metadata_keys=count,provider")));
+    }
+
+    // An end that names a turn no longer running ends nothing else.
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 1);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 2);
+    const QUuid later = lastRun().id;
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 3);
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
+    EXPECT_EQ(rig.run(later).state, AgentRunState::Running);
 }
 
 TEST_F(AgentMonitorCoordinatorTest, ARunWhoseTaskTheUserTookOverEndsWithoutReminder)
@@ -306,6 +367,70 @@ TEST_F(AgentMonitorCoordinatorTest, TheHourlySweepEndsRunsSilentForADayInclusive
     EXPECT_EQ(rig.run(younger).state, AgentRunState::Running);
     rig.coordinator->expireLostRuns(rig.run(younger).lastEventAt.addSecs(86400));
     EXPECT_EQ(rig.run(younger).outcome, AgentRunOutcome::Lost);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// A turn whose agent process has ended can send no end of its own (codex exec ended by
+// SIGTERM, or its terminal closed): the sweep ends it as cancelled once that very process is
+// certainly gone. A process that still runs, an id now held by a later process, a table that
+// cannot be read, and a turn whose process was never confirmed are told apart.
+TEST_F(AgentMonitorCoordinatorTest, ARunWhoseAgentProcessEndedIsCancelledBySweep)
+{
+    using Entry = ProcessTable::Entry;
+    MemoryLogSink log;
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+    const auto startWithProcess = [&](int session, qint32 processID, quint64 startTime) {
+        AgentHookEnvelopeV1 envelope =
+            rig.envelope(AgentProvider::Codex, AgentHookEvent::Started, session, session);
+        envelope.originProcessID = processID;
+        envelope.originProcessStartTime = startTime;
+        rig.coordinator->handle(envelope);
+        return lastRun().id;
+    };
+    auto& table = rig.processes->entries;
+    table = {{101, {Entry::Status::Running, 5000}},
+             {102, {Entry::Status::Running, 5000}},
+             {103, {Entry::Status::Running, 5000}},
+             {104, {Entry::Status::Running, 5000}},
+             {105, {Entry::Status::Running, 7777}}};
+    const QUuid killed = startWithProcess(1, 101, 5000);
+    const QUuid reused = startWithProcess(2, 102, 5000);
+    const QUuid unreadable = startWithProcess(3, 103, 5000);
+    const QUuid alive = startWithProcess(4, 104, 5000);
+    // Named with another start time than the process with that id has: not confirmed.
+    const QUuid unconfirmed = startWithProcess(5, 105, 5000);
+    send(AgentProvider::Codex, AgentHookEvent::Started, 6, 6); // an older helper names no process
+    const QUuid unnamed = lastRun().id;
+    EXPECT_EQ(rig.run(killed).originProcessID, 101);
+
+    table.erase(101);
+    table[102] = {Entry::Status::Running, 9000};
+    table[103] = {Entry::Status::Unknown, 0};
+    table.erase(105);
+    rig.clock.advance(AgentMonitorCoordinator::kAgentProcessSweepInterval - 1ms);
+    EXPECT_EQ(rig.run(killed).state, AgentRunState::Running) << "no sweep yet";
+    rig.clock.advance(1ms);
+    for (const QUuid& id : {killed, reused}) {
+        EXPECT_EQ(rig.run(id).outcome, AgentRunOutcome::Cancelled);
+        EXPECT_EQ(rig.run(id).endedAt, rig.clock.now());
+        EXPECT_EQ(rig.task(rig.run(id).taskID)->status, TodoTaskStatus::Done);
+    }
+    for (const QUuid& id : {unreadable, alive, unconfirmed, unnamed}) {
+        EXPECT_EQ(rig.run(id).state, AgentRunState::Running);
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_process_ended metadata_keys=count")));
+
+    // Read again later, the process that was unreadable is gone; the live one ends when it does.
+    table[103] = {Entry::Status::Gone, 0};
+    rig.clock.advance(AgentMonitorCoordinator::kAgentProcessSweepInterval);
+    EXPECT_EQ(rig.run(unreadable).outcome, AgentRunOutcome::Cancelled);
+    EXPECT_EQ(rig.run(alive).state, AgentRunState::Running);
+    table.erase(104);
+    rig.coordinator->endRunsOfEndedAgents(rig.clock.now());
+    EXPECT_EQ(rig.run(alive).outcome, AgentRunOutcome::Cancelled);
+    EXPECT_EQ(rig.run(unconfirmed).state, AgentRunState::Running);
+    EXPECT_EQ(rig.run(unnamed).state, AgentRunState::Running);
     rig.coordinator->stop(false, rig.clock.now());
 }
 

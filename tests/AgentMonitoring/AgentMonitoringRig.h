@@ -7,6 +7,7 @@
 #include "AgentMonitoring/AgentCompletionReminderQueue.h"
 #include "AgentMonitoring/AgentMonitorCoordinator.h"
 #include "Core/AgentRunPersistence.h"
+#include "Platform/ProcessTable.h"
 #include "Platform/UserDefaults.h"
 
 #include "AgentBridgeTestClient.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <map>
 #include <memory>
 
 #include <unistd.h>
@@ -45,6 +47,23 @@ public:
     }
 
     QList<AgentRun> runs;
+};
+
+// A process table that holds what the test puts in it (any other id is gone), or, once
+// told, the system's own.
+class FakeProcessTable final : public ProcessTable {
+public:
+    Entry entry(qint32 processID) const override
+    {
+        if (useSystemTable) {
+            return ProcessTable::system()->entry(processID);
+        }
+        const auto found = entries.find(processID);
+        return found == entries.end() ? Entry{Entry::Status::Gone, 0} : found->second;
+    }
+
+    std::map<qint32, Entry> entries;
+    bool useSystemTable = false;
 };
 
 // The presenter: records each request and answers with the next queued outcome (shown
@@ -144,6 +163,7 @@ public:
     FakeClock clock;
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<MemoryRunPersistence> persistence;
+    std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
     FakePresenter presenter{clock};
     std::vector<AgentCompletionReminderItem> activated;
     bool activationSucceeds = true;
@@ -184,7 +204,8 @@ private:
             [this] { ++openAgentTasksCount; }, clock});
         coordinator = std::make_unique<AgentMonitorCoordinator>(
             *taskStore, *runStore, *settings, *queue,
-            std::make_unique<AgentBridgeServer>(::getuid(), directory.path()), PrivacyLogger(), clock);
+            std::make_unique<AgentBridgeServer>(::getuid(), directory.path()), PrivacyLogger(), clock,
+            processes);
     }
 };
 

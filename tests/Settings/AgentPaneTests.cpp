@@ -26,8 +26,7 @@ TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
         const char* chineseTitle;
         Words::RowAction action;
     } cases[] = {
-        {Health::NotInstalled, SettingsPillStyle::Neutral, "Not installed", "未安装",
-         Words::RowAction::AuthorizeAndInstall},
+        {Health::NotInstalled, SettingsPillStyle::Neutral, "Not installed", "未安装", Words::RowAction::None},
         {Health::PendingAuthorization, SettingsPillStyle::Warning, "Authorization needed", "待授权",
          Words::RowAction::AuthorizeAndInstall},
         {Health::Installing, SettingsPillStyle::Warning, "Installing", "安装中",
@@ -116,6 +115,9 @@ protected:
 
 TEST_F(AgentPaneTest, NothingInstalledOffersOnlyInstallation)
 {
+    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::PendingAuthorization},
+                          {AgentProvider::Codex, Health::PendingAuthorization},
+                          {AgentProvider::Cursor, Health::PendingAuthorization}};
     SettingsView& settings = open();
     EXPECT_EQ(rig.agents.calls, QStringList{"refresh"});
     EXPECT_FALSE(settings.agentMasterSwitch()->isEnabled());
@@ -125,7 +127,7 @@ TEST_F(AgentPaneTest, NothingInstalledOffersOnlyInstallation)
     EXPECT_FALSE(settings.bridgeTestButton()->isEnabled());
     for (AgentProvider provider : kAllAgentProviders) {
         const SettingsView::AgentRowControls& row = settings.agentRow(provider);
-        EXPECT_EQ(row.pill->title(), QStringLiteral("Not installed"));
+        EXPECT_EQ(row.pill->title(), QStringLiteral("Authorization needed"));
         EXPECT_FALSE(row.monitoring->isEnabled());
         EXPECT_FALSE(row.uninstallButton->isVisibleTo(&settings));
         EXPECT_TRUE(row.actionButton->isVisibleTo(&settings));
@@ -133,6 +135,30 @@ TEST_F(AgentPaneTest, NothingInstalledOffersOnlyInstallation)
     }
     settings.agentRow(AgentProvider::Cursor).actionButton->click();
     EXPECT_EQ(rig.agents.calls.last(), QStringLiteral("authorize CURSOR"));
+}
+
+// Installation is offered only to an agent that detection found: a machine without Cursor
+// shows its row as "Agent not found", and before detection has answered no row offers it.
+TEST_F(AgentPaneTest, OnlyAnAgentThatWasFoundIsOfferedInstallation)
+{
+    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::PendingAuthorization},
+                          {AgentProvider::Codex, Health::NotInstalled},
+                          {AgentProvider::Cursor, Health::AgentNotFound}};
+    SettingsView& settings = open();
+    const auto& claude = settings.agentRow(AgentProvider::ClaudeCode);
+    const auto& codex = settings.agentRow(AgentProvider::Codex);
+    const auto& cursor = settings.agentRow(AgentProvider::Cursor);
+    EXPECT_TRUE(claude.actionButton->isVisibleTo(&settings));
+    EXPECT_EQ(cursor.pill->title(), QStringLiteral("Agent not found"));
+    EXPECT_EQ(cursor.detail->text(),
+              QStringLiteral("The agent's program was not found on this computer, so no hook is offered. "
+                             "Nothing needs repair; install the agent, then refresh detection."));
+    EXPECT_EQ(codex.pill->title(), QStringLiteral("Not installed"));
+    for (const auto* row : {&codex, &cursor}) {
+        EXPECT_FALSE(row->actionButton->isVisibleTo(&settings));
+        EXPECT_FALSE(row->uninstallButton->isVisibleTo(&settings));
+        EXPECT_FALSE(row->monitoring->isEnabled());
+    }
 }
 
 TEST_F(AgentPaneTest, ControlsFollowTheIntegrationState)

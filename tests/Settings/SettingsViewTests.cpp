@@ -334,6 +334,9 @@ TEST_F(SettingsViewTest, EveryPaneIsNamedAndReachableInBothLanguages)
 {
     rig.agents.installed[AgentProvider::Codex] = true;
     rig.agents.healths[AgentProvider::Codex] = AgentIntegrationOperations::Health::Connected;
+    for (const AgentProvider found : {AgentProvider::ClaudeCode, AgentProvider::Cursor}) {
+        rig.agents.healths[found] = AgentIntegrationOperations::Health::PendingAuthorization;
+    }
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         ui::LanguageSource::shared().setLanguage(language);
         rig.settingsStore.updateLanguage(language);
@@ -420,6 +423,9 @@ TEST_F(SettingsViewTest, EveryPaneIsNamedAndReachableInBothLanguages)
 // between the panes, Space picks one, and Space or Return work each control.
 TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
 {
+    for (const AgentProvider found : {AgentProvider::ClaudeCode, AgentProvider::Cursor}) {
+        rig.agents.healths[found] = AgentIntegrationOperations::Health::PendingAuthorization;
+    }
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         ui::LanguageSource::shared().setLanguage(language);
         rig.settingsStore.updateLanguage(language);
