@@ -274,7 +274,8 @@ TEST_F(VellomarkAppTest, TheCalendarQuestionWaitsForTheFirstStartGuideThenComesO
     ASSERT_TRUE(test::waitUntil([&] { return root.onboardingGuide() != nullptr; }));
     // The Today page's first refresh has come to the question and held it back.
     ASSERT_TRUE(test::waitUntil([&] {
-        return log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("status=needs_user_action"));
+        return questions() > 0 ||
+               log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("status=needs_user_action"));
     }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(questions(), 0);
