@@ -1,3 +1,4 @@
+#include "App/DataFolderProblemNotice.h"
 #include "App/DatabasePreload.h"
 #include "App/StartupTimeline.h"
 #include "App/VellomarkApp.h"
@@ -79,6 +80,12 @@ int main(int argc, char* argv[])
         return 0;
     case vellomark::SingleInstanceGuard::Outcome::Unreachable:
         std::fputs("Vellomark is already running but does not answer.\n", stderr);
+        return 1;
+    case vellomark::SingleInstanceGuard::Outcome::Unwritable:
+        vellomark::DataFolderProblemNotice::show(
+            {instanceGuard.folder(), vellomark::DataFolderProblem::causeOf(instanceGuard.writeError()),
+             instanceGuard.writeError()},
+            *dependencies.defaults);
         return 1;
     }
     vellomark::ui::ImagePluginWarmUp::start();

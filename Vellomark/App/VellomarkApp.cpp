@@ -150,10 +150,12 @@ RootViewServices VellomarkApp::rootViewServices()
              [&environment]() -> std::shared_ptr<TodayCalendarImport> {
                  return std::make_shared<LocalCalendarImport>(LocalCalendarImport::Dependencies{
                      environment.defaults(), environment.taskStore(), environment.telemetry(),
-                     environment.clock(), ui::LanguageSource::shared(), [&environment] {
+                     environment.clock(), ui::LanguageSource::shared(),
+                     [&environment] {
                          return environment.flightReminderRequests().scheduleNextFlightReminder(
                              QStringLiteral("task_confirmed"));
-                     }});
+                     },
+                     QTimeZone::systemTimeZone(), &environment.settingsStore()});
              }},
             parent);
     };

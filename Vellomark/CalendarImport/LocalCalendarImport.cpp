@@ -2,12 +2,15 @@
 
 #include "CalendarImport/CalendarAccessDialog.h"
 
+#include <QTimer>
+
 namespace vellomark {
 
 LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* parent)
     : QObject(parent), defaults_(dependencies.defaults), language_(dependencies.language),
       store_(dependencies.defaults, dependencies.timeZone), memory_(dependencies.defaults),
-      service_(store_, memory_, dependencies.timeZone, dependencies.clock, this)
+      service_(store_, memory_, dependencies.timeZone, dependencies.clock, this),
+      onboarding_(dependencies.onboarding)
 {
     CalendarImportStep::Hooks hooks;
     hooks.copy = [this] { return language_.copy(); };
@@ -23,8 +26,14 @@ LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* par
                                                  this);
     store_.setAccessPrompt(
         [this](QList<CalendarEntityType> types, std::function<void(ICalCalendarStore::AccessAnswer)> answer) {
-            // Never over the guide or another sheet, and never into a window that is not on
-            // screen: the question is then put at the next occasion.
+            // Never over the guide (also before it comes up, on the first start) or another
+            // sheet, and never into a window that is not on screen: the question is then put
+            // once the guide is done, or at the next occasion.
+            if (guidePending()) {
+                questionHeldForGuide_ = true;
+                answer(ICalCalendarStore::AccessAnswer::NotShown);
+                return;
+            }
             if (host_ == nullptr || !host_->isVisible() ||
                 CalendarAccessDialog::windowShowsSheet(host_->window())) {
                 answer(ICalCalendarStore::AccessAnswer::NotShown);
@@ -32,6 +41,24 @@ LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* par
             }
             CalendarAccessDialog::present(host_, std::move(types), std::move(answer), language_);
         });
+    if (onboarding_ != nullptr) {
+        connect(onboarding_, &LocalSettingsStore::settingsChanged, this, [this](const AppSettings& settings) {
+            if (!questionHeldForGuide_ || !settings.onboardingCompleted) {
+                return;
+            }
+            questionHeldForGuide_ = false;
+            // Once the guide's sheet has gone: it closes right after the setting is stored.
+            QTimer::singleShot(0, this, [this] {
+                static_cast<void>(step_->refreshCalendarImports(CalendarImportRefreshReason::Automatic, false,
+                                                                std::nullopt));
+            });
+        });
+    }
+}
+
+bool LocalCalendarImport::guidePending() const
+{
+    return onboarding_ != nullptr && !onboarding_->settings().onboardingCompleted;
 }
 
 void LocalCalendarImport::attach(QWidget* host, std::function<void(const QString&)> showFeedback)

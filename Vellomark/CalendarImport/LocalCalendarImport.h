@@ -3,6 +3,7 @@
 #include "CalendarImport/CalendarImportMemoryStore.h"
 #include "CalendarImport/CalendarImportService.h"
 #include "CalendarImport/CalendarImportStep.h"
+#include "Core/LocalSettingsStore.h"
 #include "Platform/ICalCalendarStore.h"
 #include "Today/TodayCalendarImport.h"
 #include "UI/LanguageSource.h"
@@ -21,7 +22,8 @@ namespace vellomark {
 // step the list runs. The list attaches itself once it exists: access questions and the
 // pills' access dialog are then shown over its window, and the step's texts go to its
 // feedback banner. Until then (and after the list is gone) access questions answer no and
-// nothing is said.
+// nothing is said. No question covers the first-start guide or another sheet: one that would
+// is held back and asked once the guide is finished or skipped, else at the next refresh.
 class LocalCalendarImport : public QObject, public TodayCalendarImport {
     Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
         // The environment's flight of the next task, for the reason "task_confirmed".
         std::function<QCoro::Task<void>()> scheduleNextFlightReminder;
         QTimeZone timeZone = QTimeZone::systemTimeZone();
+        // The settings whose onboarding flag tells that the first-start guide is still to be
+        // finished or skipped: no access question comes before that, and one held back then
+        // is asked as soon as the guide is done. None: there is no guide.
+        const LocalSettingsStore* onboarding = nullptr;
     };
 
     explicit LocalCalendarImport(Dependencies dependencies, QObject* parent = nullptr);
@@ -55,6 +61,8 @@ private:
     // Shows the access question of `pane`'s source; an answer of yes is kept and fetched at
     // once. False when there is no window to show it in.
     bool openAccessDialog(CalendarPrivacyPane pane);
+    // Whether the first-start guide is still to be finished or skipped.
+    bool guidePending() const;
 
     std::shared_ptr<UserDefaults> defaults_;
     ui::LanguageSource& language_;
@@ -64,6 +72,9 @@ private:
     std::unique_ptr<CalendarImportStep> step_;
     QPointer<QWidget> host_;
     std::function<void(const QString&)> showFeedback_;
+    const LocalSettingsStore* onboarding_ = nullptr;
+    // A question was held back for the guide: it is asked when the guide is done.
+    bool questionHeldForGuide_ = false;
 };
 
 } // namespace vellomark

@@ -178,4 +178,34 @@ QString AppCopy::agentHookProblem(const AgentHookProblem& problem) const
     return {};
 }
 
+QString AppCopy::dataFolderProblem(const DataFolderProblem& problem) const
+{
+    using Cause = DataFolderProblem::Cause;
+    const QString& folder = problem.folder;
+    QString cause;
+    switch (problem.cause) {
+    case Cause::ReadOnly:
+        cause = pick("It is on a read-only disk.", "它所在的磁盘是只读的。");
+        break;
+    case Cause::Full:
+        cause = pick("The disk holding it is full. Free some space, then start Vellomark again.",
+                     "它所在的磁盘已满。请释放空间后再启动 Vellomark。");
+        break;
+    case Cause::PermissionDenied:
+        cause = pick("You do not have permission to write there.", "你没有写入该位置的权限。");
+        break;
+    case Cause::NotAFolder:
+        cause = pick("A file stands where a folder of its path should be.",
+                     "其路径中本应是文件夹的位置是一个文件。");
+        break;
+    case Cause::WriteFailed:
+        cause = pick("The system refused the write.", "系统拒绝了写入。");
+        break;
+    }
+    return isChinese() ? QStringLiteral(u"Vellomark 无法启动：数据文件夹 ") + folder +
+                             QStringLiteral(u" 无法写入。") + cause
+                       : QStringLiteral("Vellomark cannot start: its data folder ") + folder +
+                             QStringLiteral(" cannot be written. ") + cause;
+}
+
 } // namespace vellomark

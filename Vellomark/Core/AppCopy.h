@@ -2,6 +2,7 @@
 
 #include "Core/AgentHookProblem.h"
 #include "Core/AppLanguage.h"
+#include "Core/DataFolderProblem.h"
 #include "Core/LocalStoreSavingProblem.h"
 #include "Core/ReminderSkipReason.h"
 
@@ -44,6 +45,8 @@ struct AppCopy {
     // Why the agents' hooks could not be installed or removed, naming the file; also shown in
     // an agent's row for what stops its installation.
     QString agentHookProblem(const AgentHookProblem& problem) const;
+    // Why the application cannot start with its data folder, naming the folder and the cause.
+    QString dataFolderProblem(const DataFolderProblem& problem) const;
 };
 
 } // namespace vellomark

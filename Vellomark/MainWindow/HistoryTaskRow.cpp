@@ -1,7 +1,9 @@
 #include "MainWindow/HistoryTaskRow.h"
 
+#include "Core/OutsideText.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/PlainText.h"
 #include "UI/RootTheme.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
@@ -21,6 +23,11 @@ constexpr int kDeleteSide = 32;
 constexpr qreal kIconWidth = 22;
 
 } // namespace
+
+QString HistoryTaskRow::shownTitle(const QString& title, const QFont& font, qreal width)
+{
+    return isolatedText(QFontMetricsF(font).elidedText(ui::singleLineText(title), Qt::ElideRight, width));
+}
 
 QRect HistoryTaskRow::deleteButtonRect(const QSize& rowSize)
 {
@@ -75,7 +82,7 @@ void HistoryTaskRow::paint(QPainter& painter, const QRect& row, const Content& c
     painter.setFont(titleFont);
     painter.setPen(RootTheme::primaryText());
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(titleFont).elidedText(content.task->title, Qt::ElideRight, title.width()));
+                     shownTitle(content.task->title, titleFont, title.width()));
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+class QFont;
 class QPainter;
 
 namespace vellomark {
@@ -24,6 +25,9 @@ struct HistoryTaskRow {
     };
 
     static void paint(QPainter& painter, const QRect& row, const Content& content);
+    // A task's title as the row draws it in `width`: on one line, cut with "…" to fit, and
+    // isolated (a title may come from outside, a calendar's or a friend's).
+    static QString shownTitle(const QString& title, const QFont& font, qreal width);
     // The delete button's square, relative to a row of `rowSize` at the origin.
     static QRect deleteButtonRect(const QSize& rowSize);
     // The symbol of the main button: a check mark for a done task that is not deleted, a bin

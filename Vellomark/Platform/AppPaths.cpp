@@ -38,6 +38,33 @@ bool writeAll(int fd, const QByteArray& contents)
 
 const QString kHookHelperName = QStringLiteral("VellomarkAgentHook");
 
+// Creates `path` and its missing parents with mode 0700 and sets `path` itself to 0700. 0
+// when the folder is there afterwards, else the system's error number.
+int makePrivateDirectory(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Create from the top down so every folder made here gets 0700 from the start.
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(nativePath(current).constData(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    struct stat info {};
+    if (::stat(nativePath(clean).constData(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return ENOTDIR;
+    }
+    if ((info.st_mode & 07777) != 0700) {
+        ::chmod(nativePath(clean).constData(), 0700);
+    }
+    return 0;
+}
+
 } // namespace
 
 QString homeDirectory()
@@ -127,24 +154,28 @@ QString dataDirectory()
 
 bool ensurePrivateDirectory(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // Create from the top down so every folder made here gets 0700 from the start.
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current;
-    for (const QString& part : parts) {
-        current += QLatin1Char('/') + part;
-        if (::mkdir(nativePath(current).constData(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
+    return makePrivateDirectory(path) == 0;
+}
+
+int writeErrorOf(const QString& folder)
+{
+    if (const int made = makePrivateDirectory(folder); made != 0) {
+        return made;
     }
-    struct stat info {};
-    if (::stat(nativePath(clean).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
+    const QByteArray probe = nativePath(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) +
+                             "/.vellomark-write-check-" + QByteArray::number(::getpid());
+    ::unlink(probe.constData()); // one left by a process of the same number
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return errno;
     }
-    if ((info.st_mode & 07777) != 0700) {
-        ::chmod(nativePath(clean).constData(), 0700);
-    }
-    return true;
+    // As much as the instance lock holds: a full disk often still makes an empty file.
+    const QByteArray contents(256, 'x');
+    errno = 0;
+    const int error = writeAll(fd, contents) ? 0 : (errno != 0 ? errno : ENOSPC);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
 }
 
 bool ensurePrivateFile(const QString& path)

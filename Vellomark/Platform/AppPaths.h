@@ -60,6 +60,11 @@ QString agentSocketParentDirectory();
 // Returns false when the folder is not there afterwards.
 bool ensurePrivateDirectory(const QString& path);
 
+// Whether a file can be made and written in `folder` now (the folder made first, as above,
+// when it is missing): 0 when it can (the file written is removed again), else the system's
+// error number of the step that failed (EROFS, ENOSPC, EACCES, ENOTDIR, ...).
+int writeErrorOf(const QString& folder);
+
 // Creates `path` with mode 0600 when it is missing, and takes the group's and others'
 // permissions away when it exists (the owner's stay as they are). False when `path` is a
 // symbolic link or no regular file, or cannot be made private.

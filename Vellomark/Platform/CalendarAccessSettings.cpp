@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSet>
 
 namespace vellomark {
 
@@ -39,11 +40,26 @@ void CalendarAccessSettings::setAllowed(CalendarEntityType type, bool allowed)
 
 QStringList CalendarAccessSettings::addedSources() const
 {
+    return sourcesFrom(storedSources());
+}
+
+QJsonValue CalendarAccessSettings::storedSources() const
+{
+    return defaults_->value(kAddedSourcesKey);
+}
+
+QStringList CalendarAccessSettings::sourcesFrom(const QJsonValue& stored)
+{
+    const QJsonArray values = stored.toArray();
     QStringList sources;
-    for (const QJsonValue& value : defaults_->value(kAddedSourcesKey).toArray()) {
-        const QString path = value.toString();
-        if (QDir::isAbsolutePath(path) && !sources.contains(path)) {
-            sources.append(path);
+    sources.reserve(values.size());
+    QSet<QString> seen;
+    seen.reserve(values.size());
+    for (const QJsonValue& value : values) {
+        QString path = value.toString();
+        if (QDir::isAbsolutePath(path) && !seen.contains(path)) {
+            seen.insert(path);
+            sources.append(std::move(path));
         }
     }
     return sources;

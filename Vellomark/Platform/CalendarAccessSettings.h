@@ -3,6 +3,7 @@
 #include "Platform/CalendarStore.h"
 #include "Platform/UserDefaults.h"
 
+#include <QJsonValue>
 #include <QStringList>
 
 #include <memory>
@@ -27,6 +28,11 @@ public:
 
     // The absolute paths the user added, in the order added.
     QStringList addedSources() const;
+    // The stored list of added sources as it is kept, read without going through it: a long
+    // list is read off the calling thread with sourcesFrom().
+    QJsonValue storedSources() const;
+    // The absolute paths in a stored list, each once, in the order added; linear in the list.
+    static QStringList sourcesFrom(const QJsonValue& stored);
     // Adds an absolute path once; relative paths and repeats change nothing.
     void addSource(const QString& path);
 

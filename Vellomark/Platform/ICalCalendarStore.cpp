@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <numeric>
 
 namespace vellomark {
 
@@ -94,13 +98,29 @@ QStringList ICalCalendarStore::desktopCalendarFiles()
 
 QStringList ICalCalendarStore::sourcePaths() const
 {
+    return sourcePathsWith(settings_.storedSources());
+}
+
+QStringList ICalCalendarStore::sourcePathsWith(const QJsonValue& storedSources)
+{
     QStringList paths = desktopCalendarFiles();
-    for (const QString& added : settings_.addedSources()) {
-        if (!paths.contains(added)) {
-            paths.append(added);
+    const QSet<QString> desktop(paths.cbegin(), paths.cend());
+    for (QString& added : CalendarAccessSettings::sourcesFrom(storedSources)) {
+        if (!desktop.contains(added)) {
+            paths.append(std::move(added));
         }
     }
     return paths;
+}
+
+bool ICalCalendarStore::hasSource() const
+{
+    if (!desktopCalendarFiles().isEmpty()) {
+        return true;
+    }
+    const QJsonArray added = settings_.storedSources().toArray();
+    return std::any_of(added.begin(), added.end(),
+                       [](const QJsonValue& value) { return QDir::isAbsolutePath(value.toString()); });
 }
 
 CalendarAuthorizationStatus ICalCalendarStore::authorizationStatus(CalendarEntityType type) const
@@ -120,7 +140,7 @@ void ICalCalendarStore::requestFullAccess(CalendarEntityType type,
         completion({false, kPromptUnavailableError, false});
         return;
     }
-    if (sourcePaths().isEmpty()) {
+    if (!hasSource()) {
         completion({false, kNoSourceError, false});
         return;
     }
@@ -167,9 +187,11 @@ void ICalCalendarStore::prefetch(const QDateTime& start, const QDateTime& end, s
         return;
     }
     QObject* receiver = receiver_.get();
-    readers_->start([this, receiver, paths = sourcePaths(), known = skipped_, reader = reader_, start, end,
-                     stop = stop_, generation = generation_, ready = std::move(ready)]() mutable {
-        Pass pass = readSources(paths, known, reader, start, end, *stop);
+    // The list of sources is gone through on the reading thread: the user may have added many.
+    readers_->start([this, receiver, added = settings_.storedSources(), known = skipped_, cut = cut_,
+                     reader = reader_, start, end, stop = stop_, generation = generation_,
+                     ready = std::move(ready)]() mutable {
+        Pass pass = readSources(sourcePathsWith(added), known, cut, reader, start, end, *stop);
         QMetaObject::invokeMethod(
             receiver,
             [this, pass = std::move(pass), start, end, generation, ready = std::move(ready)]() mutable {
@@ -195,7 +217,8 @@ void ICalCalendarStore::fetchIncompleteReminders(
 const ICalendarItems& ICalCalendarStore::itemsFor(const QDateTime& start, const QDateTime& end)
 {
     if (!cached_ || cached_->start != start || cached_->end != end) {
-        accept(readSources(sourcePaths(), skipped_, reader_, start, end, *stop_), start, end, generation_);
+        accept(readSources(sourcePaths(), skipped_, cut_, reader_, start, end, *stop_), start, end,
+               generation_);
     }
     if (!cached_ || cached_->start != start || cached_->end != end) {
         cached_ = Cached{start, end, {}}; // a stopped read: nothing
@@ -213,53 +236,117 @@ void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTim
         return;
     }
     skipped_ = std::move(pass.skipped);
+    cut_ = std::move(pass.cut);
     if (generation == generation_) {
         cached_ = Cached{start, end, std::move(pass.items)};
     }
 }
 
 ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths, const SkippedSources& known,
+                                                       const QSet<QString>& cutBefore,
                                                        const ICalendarReader& reader, const QDateTime& start,
                                                        const QDateTime& end, const std::atomic<bool>& stop)
 {
     const std::lock_guard lock(readingLock());
     Pass pass;
+    // Every file to read, in the order of the sources.
+    struct SourceFile {
+        QString path;
+        QString calendarTitle;
+        qint64 size = 0;
+        bool cutBefore = false;
+    };
+    std::vector<SourceFile> files;
     for (const QString& path : paths) {
         if (stop.load()) {
             pass.stopped = true;
-            break;
+            return pass;
         }
         const QFileInfo info(path);
         if (info.isDir()) {
             for (const QString& file : folderFiles(path, pass.logLines)) {
-                readFile(file, info.fileName(), known, reader, start, end, stop, pass);
+                files.push_back({file, info.fileName(), QFileInfo(file).size(), cutBefore.contains(file)});
             }
         } else if (info.exists()) {
             // A desktop calendar is named after its folder, an added file after itself.
             const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
                                  info.fileName() == QStringLiteral("tasks.ics");
-            readFile(path, desktop ? info.dir().dirName() : info.completeBaseName(), known, reader, start,
-                     end, stop, pass);
+            files.push_back({path, desktop ? info.dir().dirName() : info.completeBaseName(), info.size(),
+                             cutBefore.contains(path)});
         }
+    }
+    // Cheap files first, so that a slow one delays none of them: smaller ones before larger
+    // ones, and one that the refresh's budget cut last time after all the others.
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
+        return std::pair(files[a].cutBefore, files[a].size) < std::pair(files[b].cutBefore, files[b].size);
+    });
+    // What each file gave and what the log says of it, kept in the order of the sources.
+    std::vector<ICalendarItems> read(files.size());
+    std::vector<QStringList> said(files.size());
+    const std::chrono::steady_clock::time_point deadline = reader.clock()() + reader.limits().refreshBudget;
+    bool readOne = false;
+    int deferred = 0;
+    for (const std::size_t index : order) {
+        if (stop.load()) {
+            pass.stopped = true;
+            break;
+        }
+        const SourceFile& file = files[index];
+        // The first file read has its own budget whatever the refresh's: each refresh gets on.
+        if (readOne && reader.clock()() >= deadline) {
+            // Not reached: it keeps what was known of it for the next reading.
+            if (const auto earlier = known.constFind(file.path); earlier != known.cend()) {
+                pass.skipped.insert(file.path, *earlier);
+            } else {
+                ++deferred;
+            }
+            if (file.cutBefore) {
+                pass.cut.insert(file.path);
+            }
+            continue;
+        }
+        std::optional<std::chrono::steady_clock::time_point> fileDeadline;
+        if (readOne) {
+            fileDeadline = deadline;
+        }
+        if (readFile(file.path, file.calendarTitle, known, reader, start, end, fileDeadline, stop, pass,
+                     read[index], said[index])) {
+            readOne = true;
+        }
+    }
+    for (const QStringList& lines : said) {
+        pass.logLines.append(lines);
+    }
+    if (deferred > 0) {
+        pass.logLines.append(
+            QStringLiteral("calendar_import_sources_deferred count=%1 reason=refresh_budget").arg(deferred));
+    }
+    for (ICalendarItems& items : read) {
+        std::move(items.events.begin(), items.events.end(), std::back_inserter(pass.items.events));
+        std::move(items.reminders.begin(), items.reminders.end(), std::back_inserter(pass.items.reminders));
     }
     pass.stopped = pass.stopped || stop.load();
     return pass;
 }
 
-void ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle,
+bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle,
                                  const SkippedSources& known, const ICalendarReader& reader,
-                                 const QDateTime& start, const QDateTime& end, const std::atomic<bool>& stop,
-                                 Pass& pass)
+                                 const QDateTime& start, const QDateTime& end,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline,
+                                 const std::atomic<bool>& stop, Pass& pass, ICalendarItems& items,
+                                 QStringList& logLines)
 {
     const QFileInfo info(path);
     const SkippedSource now{info.size(), info.lastModified(), {}};
     if (const auto earlier = known.constFind(path);
         earlier != known.cend() && earlier->size == now.size && earlier->modified == now.modified) {
         pass.skipped.insert(path, *earlier); // unchanged: said once already
-        return;
+        return false;
     }
     auto skip = [&](const QString& reason, bool remember) {
-        pass.logLines.append(skippedLine(path, reason));
+        logLines.append(skippedLine(path, reason));
         if (remember) {
             pass.skipped.insert(path, SkippedSource{now.size, now.modified, reason});
         }
@@ -267,30 +354,38 @@ void ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         skip(QStringLiteral("unreadable"), false);
-        return;
+        return false;
     }
     const QByteArray data = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
     if (file.size() > kMaxFileBytes || data.size() > kMaxFileBytes) {
         skip(QStringLiteral("too_large"), true);
-        return;
+        return false;
     }
-    ICalendarReadResult result = reader.read(data, start, end, calendarTitle, &stop);
+    // The refresh's budget ends this file's own when it comes first.
+    const bool refreshEndsFirst = deadline && *deadline < reader.clock()() + reader.limits().textBudget;
+    ICalendarReadResult result = reader.read(data, start, end, calendarTitle, &stop, deadline);
     if (result.refusal == QStringLiteral("stopped")) {
         pass.stopped = true;
-        return;
+        return true;
+    }
+    if (!result.items && result.refusal == QStringLiteral("time_budget") && refreshEndsFirst) {
+        // Not the file's fault: it is read again next time, after the others.
+        logLines.append(QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_budget")
+                            .arg(sourceReference(path)));
+        pass.cut.insert(path);
+        return true;
     }
     if (!result.items) {
         skip(result.refusal, true);
-        return;
+        return true;
     }
     if (result.items->cutRecurrences > 0) {
-        pass.logLines.append(QStringLiteral("calendar_import_recurrences_cut source=%1 count=%2")
-                                 .arg(sourceReference(path))
-                                 .arg(result.items->cutRecurrences));
+        logLines.append(QStringLiteral("calendar_import_recurrences_cut source=%1 count=%2")
+                            .arg(sourceReference(path))
+                            .arg(result.items->cutRecurrences));
     }
-    ICalendarItems& items = *result.items;
-    std::move(items.events.begin(), items.events.end(), std::back_inserter(pass.items.events));
-    std::move(items.reminders.begin(), items.reminders.end(), std::back_inserter(pass.items.reminders));
+    items = std::move(*result.items);
+    return true;
 }
 
 } // namespace vellomark

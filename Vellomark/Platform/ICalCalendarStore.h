@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -28,6 +29,11 @@ namespace vellomark {
 // while there is nothing to read (no desktop calendar or task file exists and none was
 // added), and only an answer is kept: a question closed without one leaves the kinds
 // undecided.
+//
+// One reading of all the sources has a budget of its own (refreshBudget of the limits): cheap
+// files are read first (smaller ones, and last of all those the budget cut the time before),
+// a file the budget ends is said in the log and read again next time, and the files not
+// reached wait for the next reading. What was read is answered at once.
 //
 // Files are only read, never written, and read on a thread of the store's own (prefetch());
 // quitting the application or destroying the store stops a read within a line or a
@@ -70,8 +76,13 @@ public:
 
     // The desktop's calendar and task files that exist now, sorted.
     static QStringList desktopCalendarFiles();
-    // The desktop's files followed by the user's added files and folders.
+    // The desktop's files followed by the user's added files and folders, each once.
     QStringList sourcePaths() const;
+    // The same with the added ones from a stored list (CalendarAccessSettings::storedSources());
+    // linear in the list, and safe on any thread.
+    static QStringList sourcePathsWith(const QJsonValue& storedSources);
+    // Whether there is anything to read: a desktop file, or any added source.
+    bool hasSource() const;
     // How the log names a file or folder: the first eight hex digits of the SHA-256 of its
     // path as UTF-8 (`printf %s PATH | sha256sum | cut -c1-8`).
     static QString sourceReference(const QString& path);
@@ -99,17 +110,24 @@ private:
         ICalendarItems items;
         // The files skipped for their contents, this time or unchanged since.
         SkippedSources skipped;
+        // The files that the refresh's budget ended before they were read through.
+        QSet<QString> cut;
         QStringList logLines;
         bool stopped = false;
     };
 
     // Reads every source for the window; any thread.
     static Pass readSources(const QStringList& paths, const SkippedSources& known,
-                            const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
-                            const std::atomic<bool>& stop);
-    static void readFile(const QString& path, const QString& calendarTitle, const SkippedSources& known,
+                            const QSet<QString>& cutBefore, const ICalendarReader& reader,
+                            const QDateTime& start, const QDateTime& end, const std::atomic<bool>& stop);
+    // Reads one file into `items` within the refresh's `deadline` (none: the file's own budget
+    // alone), with what the log says of it in `logLines`. False when the file was not parsed
+    // (unchanged since it was skipped, unreadable, too large).
+    static bool readFile(const QString& path, const QString& calendarTitle, const SkippedSources& known,
                          const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
-                         const std::atomic<bool>& stop, Pass& pass);
+                         std::optional<std::chrono::steady_clock::time_point> deadline,
+                         const std::atomic<bool>& stop, Pass& pass, ICalendarItems& items,
+                         QStringList& logLines);
     // Reads every source for the window on this thread, or returns what was read for it
     // since the last reset.
     const ICalendarItems& itemsFor(const QDateTime& start, const QDateTime& end);
@@ -127,6 +145,8 @@ private:
     };
     std::optional<Cached> cached_;
     SkippedSources skipped_;
+    // The files the last refresh's budget cut: read after the others next time.
+    QSet<QString> cut_;
     // Counts resets, so that a read started before one does not fill the cache after it.
     quint64 generation_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

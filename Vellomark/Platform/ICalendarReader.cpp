@@ -116,9 +116,13 @@ std::optional<QString> ICalendarReader::checkShape(const QByteArray& data) const
 
 ICalendarReadResult ICalendarReader::read(const QByteArray& data, const QDateTime& windowStart,
                                           const QDateTime& windowEnd, const QString& calendarTitle,
-                                          const std::atomic<bool>* stop) const
+                                          const std::atomic<bool>* stop,
+                                          std::optional<std::chrono::steady_clock::time_point> deadline) const
 {
-    const std::chrono::steady_clock::time_point textDeadline = clock_() + limits_.textBudget;
+    std::chrono::steady_clock::time_point textDeadline = clock_() + limits_.textBudget;
+    if (deadline && *deadline < textDeadline) {
+        textDeadline = *deadline;
+    }
     if (stopped(stop)) {
         return {std::nullopt, QStringLiteral("stopped")};
     }

@@ -47,6 +47,8 @@ struct ICalendarReadLimits {
     qint64 maxRecurrenceSteps = 200'000;
     std::chrono::milliseconds eventBudget{100};
     std::chrono::milliseconds textBudget{10'000};
+    // One reading of all the calendars (a refresh), whatever they hold.
+    std::chrono::milliseconds refreshBudget{15'000};
 };
 
 // Reads iCalendar text (RFC 5545) with libical, loaded with the first text (see
@@ -88,9 +90,13 @@ public:
     explicit ICalendarReader(QTimeZone localZone = QTimeZone::systemTimeZone(), Limits limits = {},
                              MonotonicClock clock = &std::chrono::steady_clock::now);
 
-    // `calendarTitle` names the items' calendar when the text does not (X-WR-CALNAME).
-    ICalendarReadResult read(const QByteArray& text, const QDateTime& windowStart, const QDateTime& windowEnd,
-                             const QString& calendarTitle, const std::atomic<bool>* stop = nullptr) const;
+    // `calendarTitle` names the items' calendar when the text does not (X-WR-CALNAME). The
+    // text's budget ends at `deadline` (of clock()) when that comes first; running out of
+    // either is the refusal "time_budget".
+    ICalendarReadResult
+    read(const QByteArray& text, const QDateTime& windowStart, const QDateTime& windowEnd,
+         const QString& calendarTitle, const std::atomic<bool>* stop = nullptr,
+         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) const;
 
     // The limits of the text alone, checked without parsing it: nothing when they hold, else
     // the refusal's log word.

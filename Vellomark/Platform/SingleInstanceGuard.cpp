@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -100,6 +101,11 @@ bool SingleInstanceGuard::holderUnreadable() const
            std::abs(written.msecsTo(QDateTime::currentDateTime())) > kUnreadableLockAgeMs;
 }
 
+QString SingleInstanceGuard::folder() const
+{
+    return QFileInfo(lock_.fileName()).absolutePath();
+}
+
 SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)
 {
     if (lock()) {
@@ -108,7 +114,22 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)
         }
         return Outcome::Primary;
     }
-    return forward(answerTimeoutMs) ? Outcome::Forwarded : Outcome::Unreachable;
+    if (lock_.error() != QLockFile::LockFailedError) {
+        // The lock file could not be made: nobody holds it. Find out why from the folder
+        // itself; QLockFile keeps only a coarse kind.
+        writeError_ = AppPaths::writeErrorOf(folder());
+        if (writeError_ == 0) {
+            writeError_ = lock_.error() == QLockFile::PermissionError ? EACCES : EIO;
+        }
+        return Outcome::Unwritable;
+    }
+    if (forward(answerTimeoutMs)) {
+        return Outcome::Forwarded;
+    }
+    // A lock left by a process that is gone cannot be taken over in a folder that cannot be
+    // written any more.
+    writeError_ = AppPaths::writeErrorOf(folder());
+    return writeError_ != 0 ? Outcome::Unwritable : Outcome::Unreachable;
 }
 
 bool SingleInstanceGuard::forward(int timeoutMs)

@@ -16,7 +16,8 @@ namespace vellomark {
 // meet there) and listens on a local socket in the user's run-time folder (both private
 // to the user); a later launch finds the lock held, asks the running process to come
 // forward and exits. A lock left by a crashed process is taken over, also one it left
-// unwritten.
+// unwritten. A lock that cannot be made, or a held one that nobody answers for while its
+// folder cannot be written, is told apart from a running instance (Unwritable).
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,9 @@ public:
         Forwarded,
         // Another live process holds the lock but did not answer in time.
         Unreachable,
+        // Nothing can be written in the lock's folder (a read-only or full disk, no
+        // permission), so no lock could be taken: see folder() and writeError().
+        Unwritable,
     };
 
     // The lock file defaultLockPath() and the socket defaultSocketPath().
@@ -43,6 +47,11 @@ public:
     // Finishes what lock() began (taking the lock first when lock() was not called): the
     // instance listens for later launches; any other process asks it to come forward.
     Outcome claim(int answerTimeoutMs = 3000);
+
+    // The folder of the lock file.
+    QString folder() const;
+    // After claim() answered Unwritable: the system's error number of the failed write.
+    int writeError() const { return writeError_; }
 
     // "<data folder>/com.zevk.Vellomark.instance.lock", beside the local database.
     static QString defaultLockPath();
@@ -62,6 +71,7 @@ private:
     QString socketPath_;
     QLockFile lock_;
     std::optional<bool> locked_;
+    int writeError_ = 0;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -5,6 +5,11 @@
 // One refresh of the Today list's import over a calendar file of 5,000 ordinary events
 // all of today: read, merged and turned into tasks saved in the local database, with the
 // import memory saved in the settings file.
+//
+// The list of calendar sources of a settings file with 30,000 to 300,000 added paths (one in
+// a hundred repeated): what the GUI thread does with it at a refresh (take the stored list,
+// ask whether there is anything to read) and what the reading thread does (each path once).
+// Target: linear in the list; 300,000 sources well under a second.
 
 #include "CalendarImport/CalendarImportMemoryStore.h"
 #include "CalendarImport/CalendarImportService.h"
@@ -17,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -195,6 +201,34 @@ void BM_CalendarImportOfBusyDay(benchmark::State& state)
     state.counters["imported"] = static_cast<double>(imported);
 }
 BENCHMARK(BM_CalendarImportOfBusyDay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CalendarSourcesOfSettings(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const auto count = static_cast<int>(state.range(0));
+    QJsonArray stored;
+    for (int i = 0; i < count; ++i) {
+        stored.append(QStringLiteral("/home/ann/calendars/%1.ics").arg(i % 100 == 99 ? i - 1 : i));
+    }
+    auto defaults = std::make_shared<UserDefaults>(home.filePath(QStringLiteral("settings.json")));
+    defaults->setValue(CalendarAccessSettings::kAddedSourcesKey, stored);
+    ICalCalendarStore store(defaults, kZone);
+    qsizetype paths = 0;
+    for (auto _ : state) {
+        const QJsonValue taken = CalendarAccessSettings(defaults).storedSources();
+        benchmark::DoNotOptimize(store.hasSource());
+        paths = ICalCalendarStore::sourcePathsWith(taken).size();
+    }
+    state.counters["paths"] = static_cast<double>(paths);
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_CalendarSourcesOfSettings)
+    ->Arg(30'000)
+    ->Arg(100'000)
+    ->Arg(300'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

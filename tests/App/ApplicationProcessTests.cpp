@@ -6,6 +6,8 @@
 #include "support/XvfbSession.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <xcb/xcb.h>
@@ -97,12 +99,14 @@ protected:
     }
 
     // The visible windows titled "Vellomark" (exact), as xdotool reports them.
-    QList<quint32> visibleMainWindows() const
+    QList<quint32> visibleMainWindows() const { return visibleWindowsNamed(QStringLiteral("^Vellomark$")); }
+
+    // The visible windows whose title matches the regular expression `name`.
+    QList<quint32> visibleWindowsNamed(const QString& name) const
     {
         QByteArray output;
         xvfb.run(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QStringLiteral("^Vellomark$")},
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name},
                  &output);
         QList<quint32> windows;
         for (const QByteArray& line : output.split('\n')) {
@@ -254,6 +258,69 @@ TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)
         expectCleanExit();
         QObject::disconnect(&app, nullptr, nullptr, nullptr);
     }
+}
+
+TEST_F(ApplicationProcessTest, ADataFolderThatCannotBeWrittenIsToldInAWindowNotAsARunningInstance)
+{
+    // The data home is a file system of its own, in a mount namespace of the application's
+    // alone: read-only, or full. Nothing needs privileges of the machine for it.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0) {
+        GTEST_SKIP() << "no user and mount namespaces here";
+    }
+    const struct {
+        const char* name;
+        const char* mount;
+        const char* cause;
+        const char* sentence;
+    } cases[] = {
+        {"read-only", "mount -t tmpfs -o ro,size=1m none \"$0\"", "read_only", "It is on a read-only disk."},
+        {"full", "mount -t tmpfs -o size=64k none \"$0\" && head -c 1048576 /dev/zero >\"$0/fill\"", "full",
+         "The disk holding it is full."},
+    };
+    const QString dataHome = home().dataHome();
+    const QString folder = dataHome + QStringLiteral("/Vellomark");
+    ASSERT_TRUE(QDir().mkpath(dataHome));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QString::fromLatin1(c.mount) + QStringLiteral(" ; exec \"$@\""), dataHome, kAppPath,
+                   QStringLiteral("--log-to-stderr")});
+        ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+        QList<quint32> windows;
+        ASSERT_TRUE(test::waitUntil([&] {
+                        windows = visibleWindowsNamed(QStringLiteral("^Vellomark cannot start$"));
+                        return !windows.isEmpty() || app.state() == QProcess::NotRunning;
+                    }) &&
+                    !windows.isEmpty())
+            << "the message is a window\n"
+            << log.toStdString();
+        ASSERT_TRUE(waitForLog("data_folder_unwritable")) << log.toStdString();
+        const QString said = QString::fromLocal8Bit(log);
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("data_folder_unwritable folder=%1 cause=%2").arg(folder, QLatin1String(c.cause))))
+            << log.toStdString();
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("Vellomark cannot start: its data folder %1 cannot be written. %2")
+                              .arg(folder, QLatin1String(c.sentence))))
+            << log.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("already running"))) << log.toStdString();
+        EXPECT_TRUE(visibleMainWindows().isEmpty()) << "the application does not start";
+
+        ASSERT_TRUE(requestClose(xvfb.display(), windows.first()));
+        ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
+        log += app.readAllStandardError();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(app.exitCode(), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+    }
+    // Nothing was left behind in the real folder under the mounts.
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 } // namespace

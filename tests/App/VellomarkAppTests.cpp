@@ -7,6 +7,7 @@
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
+#include "CalendarImport/CalendarAccessDialog.h"
 #include "Capture/CapturePipelineView.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
@@ -21,6 +22,7 @@
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
+#include "UI/SheetPresenter.h"
 #include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
@@ -31,7 +33,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -245,6 +249,49 @@ TEST_F(VellomarkAppTest, NewUserSeesTheGuideThenTheSidebarAndPages)
     app->mainWindow().commands().openCapturePageAction()->trigger();
     EXPECT_EQ(root.section(), RootView::Section::capture);
     EXPECT_NE(root.capturePage(), nullptr);
+}
+
+// A calendar is there at the very first start: its question waits for the guide, whose
+// sheet keeps the window to itself (Escape, backdrop), and comes once the guide is done.
+TEST_F(VellomarkAppTest, TheCalendarQuestionWaitsForTheFirstStartGuideThenComesOnce)
+{
+    const QString folder = home().dataHome() + QStringLiteral("/evolution/calendar/system");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile calendar(folder + QStringLiteral("/calendar.ics"));
+    ASSERT_TRUE(calendar.open(QIODevice::WriteOnly));
+    calendar.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:plan\r\nSUMMARY:Plan the week\r\n"
+                   "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    calendar.close();
+    auto questions = [this] {
+        int open = 0;
+        for (CalendarAccessDialog* dialog : app->mainWindow().findChildren<CalendarAccessDialog*>()) {
+            open += dialog->sheet() != nullptr && dialog->sheet()->isOpen() ? 1 : 0;
+        }
+        return open;
+    };
+    app->start();
+    RootView& root = app->mainWindow().rootView();
+    ASSERT_TRUE(test::waitUntil([&] { return root.onboardingGuide() != nullptr; }));
+    // The Today page's first refresh has come to the question and held it back.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return questions() > 0 ||
+               log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("status=needs_user_action"));
+    }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(ui::SheetPresenter::sheetsOn(&root).size(), 1) << "the guide alone, with its backdrop";
+
+    QElapsedTimer waited;
+    waited.start();
+    while (root.onboardingGuide() != nullptr && waited.elapsed() < test::kGenerousWaitMs) {
+        EXPECT_EQ(questions(), 0) << "nothing over the guide";
+        root.onboardingGuide()->handlePrimaryAction();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(root.onboardingGuide(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return questions() == 1; })) << "asked once the guide is done";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(questions(), 1) << "and once only";
 }
 
 TEST_F(VellomarkAppTest, TheTodaySectionShowsTheTodayPageBuiltAnewEachTime)

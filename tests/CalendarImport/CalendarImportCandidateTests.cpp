@@ -70,6 +70,10 @@ TEST(CalendarImportCandidateTest, ItemsWithoutTitleOrTimeGiveNoCandidateAndTitle
     EXPECT_EQ(candidate->eventTitle, QStringLiteral("Plan"));
     EXPECT_EQ(candidate->taskTitle, QStringLiteral("Plan"));
     EXPECT_EQ(candidate->endsAt, at(10));
+    // Bidirectional controls stay in the title as the calendar wrote it; the views isolate it.
+    const QString overridden = QStringLiteral("Pay \u202Eecnarusni");
+    EXPECT_EQ(CalendarImportCandidate::fromEvent(event(QStringLiteral("y"), overridden, at(9)))->taskTitle,
+              overridden);
     // A task's title is cut to the task title's length, never inside a character.
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
     QString huge;

@@ -1,4 +1,5 @@
 #include "Core/LocalSettingsStore.h"
+#include "Core/OutsideText.h"
 #include "Core/TaskStore.h"
 #include "MainWindow/DiagnosticsView.h"
 #include "MainWindow/HistoryEmptyRow.h"
@@ -7,6 +8,7 @@
 #include "MainWindow/HistoryView.h"
 #include "MainWindow/PageTitle.h"
 #include "MainWindowTestSupport.h"
+#include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/PaintedRowList.h"
 #include "UI/TextLabel.h"
@@ -58,6 +60,22 @@ protected:
         clock};
     ui::LanguageSource language;
 };
+
+TEST(HistoryTaskRowTest, TitlesFromOutsideAreShownIsolatedAndStoredAsWritten)
+{
+    // A calendar's SUMMARY with a right-to-left override, and one whose override is never
+    // closed: neither may turn the rest of the row around.
+    const QFont font = ui::systemFont(15, ui::FontWeight::semibold);
+    for (const QString& written : {QStringLiteral("Pay \u202Eecnarusni\u202C today"),
+                                   QStringLiteral("\u202Egnp.exe review"), QStringLiteral("\u2067Lunch")}) {
+        const QString shown = HistoryTaskRow::shownTitle(written, font, 2000);
+        EXPECT_EQ(shown, isolatedText(written));
+        EXPECT_TRUE(shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x202E)));
+    }
+    EXPECT_EQ(HistoryTaskRow::shownTitle(QStringLiteral("Plan the week"), font, 2000),
+              QStringLiteral("Plan the week"));
+}
 
 TEST_F(HistoryViewTest, ListsDoneAndDeletedWithTheirActions)
 {

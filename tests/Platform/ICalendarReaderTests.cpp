@@ -446,6 +446,76 @@ TEST_F(ICalCalendarStoreTest, AFileThatFailedIsNotReadAgainUntilItChanges)
     EXPECT_EQ(log.lines(), QStringList{skipped});
 }
 
+TEST_F(ICalCalendarStoreTest, SlowFilesDelayNoOtherAndARefreshKeepsToItsBudget)
+{
+    // Twenty files of 400 events that repeat every second from yesterday: each event stops at
+    // its budget, each file at its own. An ordinary file is listed after their folder.
+    const QString slow = home().path() + QStringLiteral("/slow");
+    QStringList slowFiles;
+    for (int file = 0; file < 20; ++file) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (int event = 0; event < 400; ++event) {
+            text += QStringLiteral("BEGIN:VEVENT\r\nUID:slow-%1-%2\r\nSUMMARY:Tick\r\n"
+                                   "DTSTART:20260309T080000Z\r\nDTEND:20260309T080001Z\r\n"
+                                   "RRULE:FREQ=SECONDLY;COUNT=99999\r\nEND:VEVENT\r\n")
+                        .arg(file, 2, 10, QLatin1Char('0'))
+                        .arg(event, 3, 10, QLatin1Char('0'))
+                        .toLatin1();
+        }
+        text += "END:VCALENDAR\r\n";
+        slowFiles << slow + QStringLiteral("/slow-%1.ics").arg(file, 2, 10, QLatin1Char('0'));
+        place(slowFiles.last(), text);
+    }
+    const QString ordinary = home().path() + QStringLiteral("/work.ics");
+    place(ordinary, fixture("day.ics"));
+    CalendarAccessSettings settings(defaults);
+    settings.addSource(slow);
+    settings.addSource(ordinary);
+
+    // Every look at the clock takes a millisecond.
+    auto milliseconds = std::make_shared<std::atomic<qint64>>(0);
+    ICalCalendarStore store(defaults, kBerlin, {}, [milliseconds] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(++*milliseconds));
+    });
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    auto titles = [&] {
+        QStringList read;
+        for (const CalendarEvent& event : store.events(start, end)) {
+            read << event.title.value_or(QString());
+        }
+        return read;
+    };
+    const qint64 before = milliseconds->load();
+    const QStringList first = titles();
+    // The ordinary file's events are there after the first refresh, which kept to its budget.
+    EXPECT_EQ(first.size(), 6);
+    EXPECT_FALSE(first.contains(QStringLiteral("Tick")));
+    EXPECT_LE(milliseconds->load() - before, ICalendarReadLimits{}.refreshBudget.count() + 1000);
+    const QString reference0 = ICalCalendarStore::sourceReference(slowFiles[0]);
+    const QString reference1 = ICalCalendarStore::sourceReference(slowFiles[1]);
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{
+            QStringLiteral("calendar_import_source_skipped source=%1 reason=time_budget").arg(reference0),
+            QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_budget").arg(reference1),
+            QStringLiteral("calendar_import_sources_deferred count=18 reason=refresh_budget")}));
+
+    // The next refresh goes on where this one stopped: the file over its own budget is not read
+    // again, the one cut by the refresh's budget waits until the others had their turn.
+    log.clear();
+    store.reset();
+    EXPECT_EQ(titles().size(), 6);
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_FALSE(lines.contains(reference0));
+    EXPECT_FALSE(lines.contains(reference1));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("source=%1 reason=time_budget").arg(ICalCalendarStore::sourceReference(slowFiles[2]))))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("calendar_import_sources_deferred count=17")))
+        << lines.toStdString();
+}
+
 TEST_F(ICalCalendarStoreTest, CalendarsAreReadAwayFromTheCallingThread)
 {
     place(home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics"), fixture("day.ics"));

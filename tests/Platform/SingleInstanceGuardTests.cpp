@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -145,6 +148,27 @@ TEST_F(SingleInstanceGuardTest, LiveHolderThatDoesNotAnswerIsReportedUnreachable
     ASSERT_TRUE(held.tryLock(0));
     SingleInstanceGuard guard(basePath());
     EXPECT_EQ(guard.claim(300), SingleInstanceGuard::Outcome::Unreachable);
+}
+
+TEST_F(SingleInstanceGuardTest, ALockThatCannotBeMadeIsNoRunningInstance)
+{
+    // A file where the data folder should be: nothing can be made under it, root or not.
+    const QString data = home().dataHome() + QStringLiteral("/Vellomark");
+    ASSERT_TRUE(QDir().mkpath(home().dataHome()));
+    QFile blocker(data);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SingleInstanceGuard guard(data + QStringLiteral("/instance.lock"), basePath());
+    EXPECT_FALSE(guard.lock());
+    // Told at once, without waiting for an instance to answer.
+    EXPECT_EQ(guard.claim(60'000), SingleInstanceGuard::Outcome::Unwritable);
+    EXPECT_EQ(guard.folder(), data);
+    EXPECT_EQ(guard.writeError(), ENOTDIR);
+    EXPECT_EQ(AppPaths::writeErrorOf(data), ENOTDIR);
+    EXPECT_EQ(AppPaths::writeErrorOf(home().dataHome()), 0);
+    EXPECT_EQ(QDir(home().dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Vellomark")})
+        << "the check leaves nothing behind";
 }
 
 TEST_F(SingleInstanceGuardTest, OtherMessagesDoNotReopen)
