@@ -2,6 +2,7 @@
 
 #include "Capture/AIClient.h"
 #include "Core/AuthSessionProviding.h"
+#include "Core/Clock.h"
 #include "Core/DeviceIdentityStore.h"
 
 #include <QJsonObject>
@@ -37,7 +38,8 @@ struct ExtractTasksRequest {
 // sent. Redirects are not followed.
 //
 // Failures, in the order they are checked: the device identity store's own failure;
-// BackendTransportError (no connection, the time-out, cancellation); "AI service did not
+// BackendTransportError (no connection, the time-out, the deadline, cancellation, an
+// answer over kMaxHeaderBytes or kMaxAnswerBytes); "AI service did not
 // return an HTTP response."; a status outside 200...299: "AI service is unavailable.
 // Please try again later." (the body is not read; both are BackendExchangeError, which
 // keeps the status); an unreadable answer
@@ -49,6 +51,11 @@ struct ExtractTasksRequest {
 class HTTPAIClient final : public AIClient {
 public:
     static constexpr std::chrono::milliseconds kRequestTimeout{30'000};
+    // How long a call may take in all: a server that sends a byte now and then does not
+    // hold it.
+    static constexpr std::chrono::milliseconds kRequestDeadline{60'000};
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
     static inline const QString kNoHTTPResponseMessage =
         QStringLiteral("AI service did not return an HTTP response.");
     static inline const QString kUnavailableMessage =
@@ -59,12 +66,12 @@ public:
     using IdempotencyKeyGenerator = std::function<QString()>;
 
     // `idempotencyKeyGenerator` empty: a new upper-case UUID per request. `timeout`: how
-    // long the transfer may stand still.
+    // long the transfer may stand still. `clock`: where kRequestDeadline runs.
     HTTPAIClient(QUrl endpoint, QNetworkAccessManager* session,
                  std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                  std::shared_ptr<AuthSessionProviding> authSessionProvider,
                  IdempotencyKeyGenerator idempotencyKeyGenerator = {},
-                 std::chrono::milliseconds timeout = kRequestTimeout);
+                 std::chrono::milliseconds timeout = kRequestTimeout, Clock& clock = SystemClock::shared());
 
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) override;
 
@@ -77,6 +84,7 @@ private:
     std::shared_ptr<AuthSessionProviding> authSessionProvider_;
     IdempotencyKeyGenerator idempotencyKeyGenerator_;
     std::chrono::milliseconds timeout_;
+    Clock* clock_;
 };
 
 } // namespace vellomark
