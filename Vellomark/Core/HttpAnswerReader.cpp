@@ -164,7 +164,9 @@ HttpAnswerReader::State HttpAnswerReader::parseHeader(QByteArrayView header, boo
             contentLength = value.toLongLong();
         }
     }
-    interim = *status >= 100 && *status < 200;
+    // The interim answers that may come before the final one; any other status (an
+    // unknown 1xx included) is the answer.
+    interim = *status == 100 || *status == 102 || *status == 103;
     if (interim) {
         return State::Reading;
     }

@@ -8,11 +8,11 @@
 namespace vellomark {
 
 // Reads one HTTP/1.1 answer as its bytes come off the connection, within two limits: the
-// header (interim 1xx answers included, status lines and line ends counted) may take at
-// most `maxHeaderBytes`, the body at most `maxBodyBytes` as they come over the wire (the
-// framing of a chunked body counted too). An answer is refused as soon as it passes a
-// limit, or as soon as its header announces a longer body; the reader keeps no more
-// than the limits plus the last piece it was given.
+// header may take at most `maxHeaderBytes` (interim answers 100, 102 and 103 included,
+// status lines and line ends counted; any other status is the answer), the body at most
+// `maxBodyBytes` as it comes over the wire (the framing of a chunked body counted too). An
+// answer is refused as soon as it passes a limit, or as soon as its header announces a
+// longer body; the reader keeps no more than the limits plus the last piece it was given.
 //
 // The body ends with its announced length, with the last chunk of a chunked body, or
 // when the connection closes (finish()). Content codings are not undone: nothing asks

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -55,6 +57,52 @@ TEST(BackendRequestTest, AnswersStopsAndAVanishedNetworkManager)
     ASSERT_TRUE(backend.waitForRequests(3, 20000));
     owner.reset();
     EXPECT_EQ(failureOf(std::move(orphaned)), BackendTransportError::Reason::Cancelled);
+}
+
+// Each way an answer may be framed arrives whole over the connection; bytes that are no
+// HTTP answer fail the request.
+TEST(BackendRequestTest, AnswersOfEveryFramingArriveWhole)
+{
+    test::FakeBackend backend;
+    QNetworkAccessManager network;
+    const QByteArray json = QByteArrayLiteral(R"({"code":"S000000"})");
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeBackend::Response&)> change;
+        QByteArray body;
+    };
+    const std::vector<Case> cases{
+        {"an announced length", [](test::FakeBackend::Response&) {}, json},
+        {"chunks", [](test::FakeBackend::Response& answer) { answer.chunked = true; }, json},
+        {"chunks with spaces after the text",
+         [](test::FakeBackend::Response& answer) {
+             answer.chunked = true;
+             answer.trailingBodyBytes = 40'000;
+         },
+         json + QByteArray(40'000, ' ')},
+        {"up to the close", [](test::FakeBackend::Response& answer) { answer.trailingBodyBytes = 100'000; },
+         json + QByteArray(100'000, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeBackend::Response answer = test::FakeBackend::Response::text(200, json);
+        c.change(answer);
+        backend.respondWith(answer);
+        const BackendResponse answered =
+            test::awaitTask(send(network, backend.url(QStringLiteral("/v1"))), 20000);
+        EXPECT_EQ(answered.statusCode, 200);
+        EXPECT_EQ(answered.body, c.body);
+    }
+    const test::FakeBackend::Request sent = backend.requests().last();
+    EXPECT_EQ(sent.target, QByteArray("/v1"));
+    EXPECT_EQ(sent.header("Host"), QStringLiteral("127.0.0.1:%1").arg(backend.port()).toUtf8());
+    EXPECT_EQ(sent.header("Content-Length"), QByteArray("2"));
+    EXPECT_EQ(sent.body, QByteArray("{}"));
+
+    test::FakeBackend::Response garbage;
+    garbage.raw = QByteArrayLiteral("SSH-2.0-OpenSSH_9.2\r\n\r\n");
+    backend.respondWith(garbage);
+    EXPECT_EQ(failureOf(send(network, backend.url())), BackendTransportError::Reason::Failed);
 }
 
 } // namespace

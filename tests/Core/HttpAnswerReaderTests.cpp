@@ -53,6 +53,8 @@ TEST(HttpAnswerReaderTest, ReadsEachFramingWhateverPiecesTheBytesComeIn)
         {"an interim answer first",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false, State::Complete,
          200, "x"},
+        {"an unknown 1xx is the answer", "HTTP/1.1 199 Odd\r\nContent-Length: 1\r\n\r\nx", false,
+         State::Complete, 199, "x"},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, State::Complete, 204, ""},
         {"a redirect is an answer", "HTTP/1.1 307 Moved\r\nLocation: http://x/\r\nContent-Length: 0\r\n\r\n",
          false, State::Complete, 307, ""},
