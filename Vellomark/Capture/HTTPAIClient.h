@@ -38,8 +38,7 @@ struct ExtractTasksRequest {
 // sent. Redirects are not followed.
 //
 // Failures, in the order they are checked: the device identity store's own failure;
-// BackendTransportError (no connection, the time-out, the deadline, cancellation, an
-// answer over kMaxHeaderBytes or kMaxAnswerBytes); "AI service did not
+// BackendTransportError (no connection, the time-out, cancellation); "AI service did not
 // return an HTTP response."; a status outside 200...299: "AI service is unavailable.
 // Please try again later." (the body is not read; both are BackendExchangeError, which
 // keeps the status); an unreadable answer
@@ -51,11 +50,6 @@ struct ExtractTasksRequest {
 class HTTPAIClient final : public AIClient {
 public:
     static constexpr std::chrono::milliseconds kRequestTimeout{30'000};
-    // How long a call may take in all: a server that sends a byte now and then does not
-    // hold it.
-    static constexpr std::chrono::milliseconds kRequestDeadline{60'000};
-    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
-    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
     static inline const QString kNoHTTPResponseMessage =
         QStringLiteral("AI service did not return an HTTP response.");
     static inline const QString kUnavailableMessage =
@@ -72,6 +66,13 @@ public:
                  std::shared_ptr<AuthSessionProviding> authSessionProvider,
                  IdempotencyKeyGenerator idempotencyKeyGenerator = {},
                  std::chrono::milliseconds timeout = kRequestTimeout, Clock& clock = SystemClock::shared());
+
+    // How long a call may take in all (a server that sends a byte now and then does not hold
+    // it), and how large an answer may be. A call past the deadline, or an answer over a
+    // limit, fails with BackendTransportError like the time-out.
+    static constexpr std::chrono::milliseconds kRequestDeadline{60'000};
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) override;
 
