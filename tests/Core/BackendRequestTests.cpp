@@ -2,7 +2,14 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +110,54 @@ TEST(BackendRequestTest, AnswersOfEveryFramingArriveWhole)
     garbage.raw = QByteArrayLiteral("SSH-2.0-OpenSSH_9.2\r\n\r\n");
     backend.respondWith(garbage);
     EXPECT_EQ(failureOf(send(network, backend.url())), BackendTransportError::Reason::Failed);
+}
+
+QByteArray tlsFixture(const char* name)
+{
+    QFile file(QStringLiteral(VELLOMARK_SOURCE_DIR "/tests/Core/tls/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// An https address is answered through TLS, by a server on 127.0.0.1 whose certificate
+// (made for 127.0.0.1, valid for a hundred years) the test trusts; without that trust the
+// connection is refused.
+TEST(BackendRequestTest, AnHttpsAnswerComesThroughTlsFromATrustedServerOnly)
+{
+    if (!QSslSocket::supportsSsl()) {
+        GTEST_SKIP() << "no TLS backend";
+    }
+    const QSslCertificate certificate(tlsFixture("loopback-cert.pem"));
+    QSslConfiguration serverConfiguration = QSslConfiguration::defaultConfiguration();
+    serverConfiguration.setLocalCertificate(certificate);
+    serverConfiguration.setPrivateKey(QSslKey(tlsFixture("loopback-key.pem"), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(serverConfiguration);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&server] {
+        auto* socket = static_cast<QSslSocket*>(server.nextPendingConnection());
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket, request] {
+            *request += socket->readAll();
+            if (request->contains("\r\n\r\n{}")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nsecured");
+                socket->disconnectFromHost();
+            }
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/v1").arg(server.serverPort()));
+    QNetworkAccessManager network;
+    EXPECT_EQ(failureOf(send(network, url)), BackendTransportError::Reason::Failed) << "not trusted yet";
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&original] { QSslConfiguration::setDefaultConfiguration(original); });
+    const BackendResponse answered = test::awaitTask(send(network, url), 20000);
+    EXPECT_EQ(answered.statusCode, 200);
+    EXPECT_EQ(answered.body, QByteArray("secured"));
 }
 
 } // namespace
