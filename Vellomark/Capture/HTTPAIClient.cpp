@@ -58,13 +58,14 @@ QJsonObject ExtractTasksRequest::toJson() const
 HTTPAIClient::HTTPAIClient(QUrl endpoint, QNetworkAccessManager* session,
                            std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                            std::shared_ptr<AuthSessionProviding> authSessionProvider,
-                           IdempotencyKeyGenerator idempotencyKeyGenerator, std::chrono::milliseconds timeout)
+                           IdempotencyKeyGenerator idempotencyKeyGenerator, std::chrono::milliseconds timeout,
+                           Clock& clock)
     : endpoint_(std::move(endpoint)), session_(session), deviceIdentityStore_(std::move(deviceIdentityStore)),
       authSessionProvider_(std::move(authSessionProvider)),
       idempotencyKeyGenerator_(idempotencyKeyGenerator
                                    ? std::move(idempotencyKeyGenerator)
                                    : IdempotencyKeyGenerator([] { return uuidText(QUuid::createUuid()); })),
-      timeout_(timeout)
+      timeout_(timeout), clock_(&clock)
 {
 }
 
@@ -77,6 +78,7 @@ QCoro::Task<TaskExtractionResult> HTTPAIClient::extractTasks(QString text, std::
     std::shared_ptr<AuthSessionProviding> authSessionProvider = authSessionProvider_;
     IdempotencyKeyGenerator idempotencyKeyGenerator = idempotencyKeyGenerator_;
     std::chrono::milliseconds timeout = timeout_;
+    const BackendRequestLimits limits{kMaxAnswerBytes, kMaxHeaderBytes, kRequestDeadline, clock_};
     const bool secure = VellomarkAPIConfig::mayCarryCredentials(endpoint);
 
     std::optional<QString> deviceID;
@@ -106,7 +108,7 @@ QCoro::Task<TaskExtractionResult> HTTPAIClient::extractTasks(QString text, std::
     }
     QCoro::Task<BackendResponse> exchange =
         sendBackendRequest(*session, request, QByteArrayLiteral("POST"),
-                           QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact), stop);
+                           QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact), stop, limits);
     const BackendResponse response = co_await std::move(exchange);
 
     if (!response.statusCode) {

@@ -2,6 +2,7 @@
 
 #include "Capture/AIClient.h"
 #include "Core/AuthSessionProviding.h"
+#include "Core/Clock.h"
 #include "Core/DeviceIdentityStore.h"
 
 #include <QJsonObject>
@@ -59,12 +60,19 @@ public:
     using IdempotencyKeyGenerator = std::function<QString()>;
 
     // `idempotencyKeyGenerator` empty: a new upper-case UUID per request. `timeout`: how
-    // long the transfer may stand still.
+    // long the transfer may stand still. `clock`: where kRequestDeadline runs.
     HTTPAIClient(QUrl endpoint, QNetworkAccessManager* session,
                  std::shared_ptr<DeviceIdentityProviding> deviceIdentityStore,
                  std::shared_ptr<AuthSessionProviding> authSessionProvider,
                  IdempotencyKeyGenerator idempotencyKeyGenerator = {},
-                 std::chrono::milliseconds timeout = kRequestTimeout);
+                 std::chrono::milliseconds timeout = kRequestTimeout, Clock& clock = SystemClock::shared());
+
+    // How long a call may take in all (a server that sends a byte now and then does not hold
+    // it), and how large an answer may be. A call past the deadline, or an answer over a
+    // limit, fails with BackendTransportError like the time-out.
+    static constexpr std::chrono::milliseconds kRequestDeadline{60'000};
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) override;
 
@@ -77,6 +85,7 @@ private:
     std::shared_ptr<AuthSessionProviding> authSessionProvider_;
     IdempotencyKeyGenerator idempotencyKeyGenerator_;
     std::chrono::milliseconds timeout_;
+    Clock* clock_;
 };
 
 } // namespace vellomark

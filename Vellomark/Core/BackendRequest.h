@@ -55,8 +55,14 @@ struct BackendResponse {
     QByteArray body;
 };
 
-// A request of the backend clients: JSON in, JSON out, no redirects followed (a
-// redirect is an answer like any other non-2xx status), an inactivity time-out.
+// What one read from a backend connection takes at most; the socket keeps no more than
+// this between two reads, so an answer over a limit costs at most the limit and one read.
+inline constexpr qint64 kBackendReadBufferBytes = 64 * 1024;
+// The system's receive buffer asked for a backend connection: left to itself it grows to
+// many megabytes, far more than an answer may hold.
+inline constexpr int kBackendReceiveBufferBytes = 256 * 1024;
+
+// A request of the backend clients: JSON in, JSON out, an inactivity time-out.
 QNetworkRequest makeBackendRequest(const QUrl& url, std::chrono::milliseconds timeout);
 
 // The message of an answer whose header or body grew past the caller's limit.
@@ -66,24 +72,32 @@ inline const QString kBackendAnswerTooLargeMessage = QStringLiteral("The server'
 // stands still; a server that sends a byte now and then keeps it alive, so callers that
 // must not wait forever give a deadline as well.
 struct BackendRequestLimits {
-    // The longest body: an answer whose body (announced or received) is longer is
-    // aborted as it arrives.
-    std::optional<qint64> maxBodyBytes;
-    // The most bytes of header fields (names and values): a longer header, or one the
-    // network layer could not take at all, is refused when it is complete (the deadline
-    // bounds a header that never completes).
-    std::optional<qint64> maxHeaderBytes;
-    // The longest the whole exchange may take, from the call on (waiting for a connection
-    // included), on `clock` (the system clock when null).
+    static constexpr qint64 kDefaultMaxBodyBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxHeaderBytes = 64 * 1024;
+
+    // The most bytes of body as they come over the connection (the framing of a chunked
+    // body included); a longer announced length is refused before the body is read.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // The most bytes of header, status lines and line ends included.
+    qint64 maxHeaderBytes = kDefaultMaxHeaderBytes;
+    // The longest the whole exchange may take, from the call on (connecting included), on
+    // `clock` (the system clock when null).
     std::optional<std::chrono::milliseconds> deadline;
     Clock* clock = nullptr;
 };
 
-// Sends `request` with `verb` and `body` and waits for the whole answer. Throws
-// BackendTransportError when no HTTP answer came; a stop request aborts the transfer
-// (Reason::Cancelled, message "cancelled"), and so does the deadline (Reason::TimedOut,
-// "The request timed out."). An answer over a size limit fails with Reason::Failed and
-// kBackendAnswerTooLargeMessage.
+// Sends `request` (its URL, raw headers and transfer time-out) with `verb` and `body` over
+// a connection of its own, and waits for the whole answer. Redirects are answers like any
+// other; no content coding is asked for. The connection lives with `network` (its proxy
+// is used) and ends with the exchange: the moment an answer is complete, fails, passes a
+// limit, stands still too long, or the deadline or a stop request comes, the connection is
+// dropped and nothing more is read from it.
+//
+// Throws BackendTransportError when no complete HTTP answer came: a stop request or a
+// network manager that went away (Reason::Cancelled, message "cancelled"), the transfer
+// time-out or the deadline (Reason::TimedOut, "The request timed out."), an answer over a
+// limit (Reason::Failed, kBackendAnswerTooLargeMessage), bytes that are no HTTP answer or
+// a connection failure (Reason::Failed, the network's description).
 QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, QNetworkRequest request,
                                                 QByteArray verb, QByteArray body, std::stop_token stop = {},
                                                 BackendRequestLimits limits = {});

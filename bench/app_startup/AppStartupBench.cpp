@@ -11,12 +11,12 @@
 #include "Core/CoreDataLocalStore.h"
 #include "Core/TodoTask.h"
 #include "Platform/UserDefaults.h"
+#include "support/ProcessStatus.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -90,20 +90,6 @@ void seedStorage(int count)
     database.save(makeTasks(count));
 }
 
-std::optional<double> residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return std::nullopt;
-}
-
 // Starts `program`, waits for "first-paint" on its standard output (taking the
 // "startup <moment> <ms>" lines before it), optionally idles and reads its resident
 // memory, then ends it with SIGTERM.
@@ -138,7 +124,7 @@ std::optional<Sample> measure(const QProcessEnvironment& environment, const QStr
     }
     if (idleMs) {
         QThread::msleep(static_cast<unsigned long>(*idleMs));
-        sample.residentMb = residentMegabytes(process.processId());
+        sample.residentMb = test::residentMegabytes(process.processId());
     }
     process.terminate();
     if (!process.waitForFinished(test::kGenerousWaitMs)) {

@@ -1,11 +1,14 @@
-#include "Core/AIWebResult.h"
 #include "Capture/HTTPAIClient.h"
+#include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"
 #include "Core/VellomarkError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/FakeClock.h"
+#include "support/FakeFriendReminderBackend.h"
 #include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -311,6 +314,70 @@ TEST_F(HTTPAIClientTest, TransportFailuresTimeOutsAndCancellationsKeepTheirOwnEr
 
     HTTPAIClient nobody(QUrl(QStringLiteral("http://127.0.0.1:1/x")), &network, nullptr, nullptr);
     EXPECT_TRUE(run(nobody).failure.startsWith(QStringLiteral("BackendTransportError(0): ")));
+}
+
+// A server that drips its answer holds the call until its deadline; a header or body over
+// its limit (endless, chunked or not) ends it at once. Either way the connection is dropped
+// as soon as the call fails: the server cannot hand the system more than the limit and the
+// buffers between the two (see mostBytesBeforeCutOff), and the next call gets its answer.
+TEST_F(HTTPAIClientTest, HostileAnswersEndTheCallAndTheConnectionWithinTheirLimit)
+{
+    using Hostility = test::FakeFriendReminderBackend::Hostility;
+    struct Case {
+        const char* name;
+        Hostility hostility;
+        bool endsAtDeadline;
+        // The limit the answer passes.
+        qint64 limit;
+    };
+    const std::vector<Case> cases{
+        {"one byte now and then", Hostility::Slow, true, 0},
+        {"a header without end", Hostility::HugeHeader, false, HTTPAIClient::kMaxHeaderBytes},
+        {"a body without end", Hostility::HugeBody, false, HTTPAIClient::kMaxAnswerBytes},
+        {"chunks without end", Hostility::EndlessChunked, false, HTTPAIClient::kMaxAnswerBytes},
+    };
+    const FakeBackend::Response normal = FakeBackend::Response::json(200, envelope(result({})));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeClock clock;
+        FakeBackend server;
+        // The transfer time-out is out of reach: only the deadline ends a call that keeps receiving.
+        HTTPAIClient hostileClient(server.url(QStringLiteral("/v1/ai/extract-tasks")), &network, nullptr,
+                                   nullptr, {}, std::chrono::hours(1), clock);
+        FakeBackend::Response hostile = normal;
+        test::FakeFriendReminderBackend::applyHostility(hostile, c.hostility, 20);
+        server.respondWith(hostile);
+
+        std::optional<QString> failure;
+        auto watch = [&](QCoro::Task<TaskExtractionResult> call) -> QCoro::Task<void> {
+            try {
+                co_await std::move(call);
+                failure = QStringLiteral("<answered>");
+            } catch (const BackendTransportError& error) {
+                failure = QString::fromUtf8(error.what());
+            } catch (...) {
+                failure = QStringLiteral("<another failure>");
+            }
+        };
+        auto watching = watch(hostileClient.extractTasks(QStringLiteral("Pay the invoice")));
+        ASSERT_TRUE(server.waitForRequests(1));
+        if (c.endsAtDeadline) {
+            clock.advance(HTTPAIClient::kRequestDeadline - std::chrono::milliseconds(1));
+            test::waitUntil([&] { return failure.has_value(); }, 200);
+            EXPECT_FALSE(failure.has_value()) << "still receiving before the deadline";
+            clock.advance(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return failure.has_value(); }));
+        EXPECT_EQ(*failure, c.endsAtDeadline ? QStringLiteral("The request timed out.")
+                                             : kBackendAnswerTooLargeMessage);
+
+        ASSERT_TRUE(server.waitForClosed(0)) << "the client dropped the connection";
+        const FakeBackend::Connection connection = server.connections().value(0);
+        EXPECT_LE(connection.bytesSent, test::mostBytesBeforeCutOff(c.limit, connection));
+
+        server.respondWith(normal);
+        EXPECT_TRUE(run(hostileClient).result.has_value()) << "the next call is answered";
+    }
 }
 
 TEST_F(HTTPAIClientTest, CredentialsAreNeverSentInClearToAnotherMachine)

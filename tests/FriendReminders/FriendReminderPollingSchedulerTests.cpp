@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace vellomark {
@@ -206,45 +208,67 @@ TEST_F(FriendReminderPollingSchedulerTest, AFloodIsTakenTwentyAtATimeAtTheFlight
     ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
 }
 
-// A poll that a dripping server holds fails at its deadline like any other failure: the
-// back-off follows, and the first poll after the server recovers delivers.
-TEST(FriendReminderPollingSchedulerHostileTest, AStalledPollFailsAtItsDeadlineAndTheScheduleRecovers)
+// A poll that a dripping server holds fails at its deadline, and one whose answer passes a
+// limit fails at once, like any other failure: the back-off follows, and the first poll
+// after the server recovers delivers.
+TEST(FriendReminderPollingSchedulerHostileTest, AHostilePollFailsAndTheScheduleRecovers)
 {
-    test::FakeClock clock;
-    const HTTPFriendReminderClient::Timeouts timeouts{};
-    test::FriendBackendFixture fixture(true, timeouts, clock);
-    FakeFriendReminderBackend& backend = fixture.backend;
-    backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Tea"),
-                        QDateTime::currentDateTimeUtc().addSecs(-60));
-    backend.setHostility(FakeFriendReminderBackend::Hostility::Slow, 20);
-    auto duePolls = [&] {
-        const auto requests = backend.server().requests();
-        return std::count_if(requests.cbegin(), requests.cend(), [](const FakeBackend::Request& request) {
-            return request.target.contains("deliveries/due");
-        });
+    using Hostility = FakeFriendReminderBackend::Hostility;
+    struct Case {
+        const char* name;
+        Hostility hostility;
+        bool endsAtDeadline;
+        QString message;
     };
-    FriendReminderStore store{fixture.client, PrivacyLogger()};
-    QStringList handed;
-    FriendReminderPollingScheduler scheduler(
-        store, PrivacyLogger(), clock, [] { return true; },
-        [&](const FriendReminderRecord& record) {
-            handed.append(record.message);
-            return shown();
-        });
-    scheduler.start();
-    ASSERT_TRUE(test::waitUntil([&] { return duePolls() == 1; }));
-    clock.advance(timeouts.standardTotal);
-    ASSERT_TRUE(test::waitUntil([&] { return scheduler.consecutiveFailures() == 1; }))
-        << "the held poll failed at its deadline";
-    EXPECT_EQ(store.pollingErrorMessage(), QStringLiteral("backend_timed_out"));
+    const std::vector<Case> cases{
+        {"one byte now and then", Hostility::Slow, true, QStringLiteral("backend_timed_out")},
+        {"a header without end", Hostility::HugeHeader, false,
+         QStringLiteral("friend_reminder_request_failed")},
+        {"a body without end", Hostility::HugeBody, false, QStringLiteral("friend_reminder_request_failed")},
+        {"chunks without end", Hostility::EndlessChunked, false,
+         QStringLiteral("friend_reminder_request_failed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeClock clock;
+        const HTTPFriendReminderClient::Timeouts timeouts{};
+        test::FriendBackendFixture fixture(true, timeouts, clock);
+        FakeFriendReminderBackend& backend = fixture.backend;
+        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Tea"),
+                            QDateTime::currentDateTimeUtc().addSecs(-60));
+        backend.setHostility(c.hostility, 20);
+        auto duePolls = [&] {
+            const auto requests = backend.server().requests();
+            return std::count_if(requests.cbegin(), requests.cend(), [](const FakeBackend::Request& request) {
+                return request.target.contains("deliveries/due");
+            });
+        };
+        FriendReminderStore store{fixture.client, PrivacyLogger()};
+        QStringList handed;
+        FriendReminderPollingScheduler scheduler(
+            store, PrivacyLogger(), clock, [] { return true; },
+            [&](const FriendReminderRecord& record) {
+                handed.append(record.message);
+                return shown();
+            });
+        scheduler.start();
+        ASSERT_TRUE(test::waitUntil([&] { return duePolls() == 1; }));
+        if (c.endsAtDeadline) {
+            clock.advance(timeouts.standardTotal);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return scheduler.consecutiveFailures() == 1; }))
+            << "the poll failed";
+        EXPECT_EQ(store.pollingErrorMessage(), c.message);
 
-    backend.setHostility(FakeFriendReminderBackend::Hostility::None);
-    clock.advance(FriendReminderPollingScheduler::waitAfter(1) - 1ms);
-    EXPECT_EQ(duePolls(), 1);
-    clock.advance(1ms);
-    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; })) << "the next poll, by the schedule";
-    EXPECT_EQ(handed, QStringList{QStringLiteral("Tea")});
-    ASSERT_TRUE(test::waitUntil([&] { return store.pollingErrorMessage() == std::nullopt; }));
+        backend.setHostility(Hostility::None);
+        clock.advance(FriendReminderPollingScheduler::waitAfter(1) - 1ms);
+        EXPECT_EQ(duePolls(), 1);
+        clock.advance(1ms);
+        ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1; })) << "the next poll, by the schedule";
+        EXPECT_EQ(handed, QStringList{QStringLiteral("Tea")});
+        ASSERT_TRUE(test::waitUntil([&] { return store.pollingErrorMessage() == std::nullopt; }));
+        scheduler.stop();
+    }
 }
 
 } // namespace

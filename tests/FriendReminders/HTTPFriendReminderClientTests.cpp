@@ -266,10 +266,13 @@ TEST_F(HTTPFriendReminderClientTest, AnswersTooLargeOrNotHttpAndRedirectsFail)
     EXPECT_ANY_THROW(awaitTask(client.fetchProfile()));
 }
 
-// A server that drips its answer, or sends a header or body without end, holds no call
-// past its deadline, and a header larger than the limit is refused. The transfer time-out
-// is set out of reach, so only the deadline can end a call that keeps receiving bytes.
-TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineAndRefusesHugeAnswers)
+// A server that drips its answer holds no call past its deadline; a header or body over its
+// limit (endless, chunked or not) ends the call at once. Either way the connection is
+// dropped as soon as the call fails: the server cannot hand the system more than the
+// limit and the buffers between the two (see mostBytesBeforeCutOff), and the next call
+// gets its answer. The transfer time-out is set out of reach, so only the deadline can end
+// a call that keeps receiving bytes.
+TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineOrAtItsLimitAndDropsTheConnection)
 {
     using Hostility = FakeFriendReminderBackend::Hostility;
     struct Case {
@@ -278,23 +281,40 @@ TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineAndRefusesHu
         std::function<void(FakeBackend::Response&)> change; // of the backend's answer
         bool endsAtDeadline;
         QString message;
+        // The limit the answer passes.
+        qint64 limit;
     };
     const QString timedOut = QStringLiteral("The request timed out.");
-    const qint64 limit = HTTPFriendReminderClient::kMaxHeaderBytes;
+    const qint64 headerLimit = HTTPFriendReminderClient::kMaxHeaderBytes;
+    const qint64 bodyLimit = HTTPFriendReminderClient::kMaxAnswerBytes;
     const std::vector<Case> cases{
-        {"one byte now and then", Hostility::Slow, {}, true, timedOut},
-        {"a header without end", Hostility::HugeHeader, {}, true, timedOut},
-        {"a body without end", Hostility::HugeBody, {}, false, kBackendAnswerTooLargeMessage},
+        {"one byte now and then", Hostility::Slow, {}, true, timedOut, 0},
+        {"a header without end",
+         Hostility::HugeHeader,
+         {},
+         false,
+         kBackendAnswerTooLargeMessage,
+         headerLimit},
+        {"a body without end", Hostility::HugeBody, {}, false, kBackendAnswerTooLargeMessage, bodyLimit},
+        {"chunks without end",
+         Hostility::EndlessChunked,
+         {},
+         false,
+         kBackendAnswerTooLargeMessage,
+         bodyLimit},
         {"one header field four times the limit", Hostility::None,
-         [&](FakeBackend::Response& answer) { answer.headerPaddingBytes = 4 * limit; }, false,
-         kBackendAnswerTooLargeMessage},
+         [&](FakeBackend::Response& answer) { answer.headerPaddingBytes = 4 * headerLimit; }, false,
+         kBackendAnswerTooLargeMessage, headerLimit},
         {"forty fields of 2 KiB", Hostility::None,
          [](FakeBackend::Response& answer) {
              for (int i = 0; i < 40; ++i) {
                  answer.headers.append({"X-Field-" + QByteArray::number(i), QByteArray(2048, 'a')});
              }
          },
-         false, kBackendAnswerTooLargeMessage},
+         false, kBackendAnswerTooLargeMessage, headerLimit},
+        {"a body of twice the limit, announced", Hostility::None,
+         [&](FakeBackend::Response& answer) { answer.body = QByteArray(2 * bodyLimit, ' '); }, false,
+         kBackendAnswerTooLargeMessage, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +358,15 @@ TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineAndRefusesHu
         EXPECT_EQ(failure->reason(), c.endsAtDeadline ? BackendTransportError::Reason::TimedOut
                                                       : BackendTransportError::Reason::Failed);
         EXPECT_EQ(clock.pendingCount(), 0) << "the deadline goes with the call";
+
+        ASSERT_TRUE(fixture.backend.server().waitForClosed(0)) << "the client dropped the connection";
+        const FakeBackend::Connection connection = fixture.backend.server().connections().value(0);
+        EXPECT_LE(connection.bytesSent, test::mostBytesBeforeCutOff(c.limit, connection));
+
+        fixture.backend.setHostility(Hostility::None);
+        fixture.backend.intercept({});
+        EXPECT_TRUE(awaitTask(fixture.client->fetchDueDeliveries(std::nullopt, 20)).isEmpty())
+            << "the next call is answered";
     }
 }
 

@@ -41,9 +41,31 @@ public:
             pieces_.append({{}, filler, count});
         }
     }
-    bool atEnd() const { return pieces_.isEmpty(); }
-    // At most `size` of the next bytes.
+    // Hands the bytes out as the chunks of a chunked body, the last chunk after them.
+    void setChunked() { chunked_ = true; }
+    bool atEnd() const { return pieces_.isEmpty() && !(chunked_ && lastChunkDue_); }
+    // At most `size` of the next bytes (when chunked: one chunk of at most 16 KiB).
     QByteArray take(qint64 size)
+    {
+        if (!chunked_) {
+            return takePlain(size);
+        }
+        if (pieces_.isEmpty()) {
+            lastChunkDue_ = false;
+            return QByteArrayLiteral("0\r\n\r\n");
+        }
+        const QByteArray data = takePlain(std::min<qint64>(size, 16 * 1024));
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        char filler;
+        qint64 count; // of filler bytes; 0 for literal text
+    };
+
+    QByteArray takePlain(qint64 size)
     {
         QByteArray taken;
         while (!pieces_.isEmpty() && taken.size() < size) {
@@ -66,13 +88,9 @@ public:
         return taken;
     }
 
-private:
-    struct Piece {
-        QByteArray bytes;
-        char filler;
-        qint64 count; // of filler bytes; 0 for literal text
-    };
     QList<Piece> pieces_;
+    bool chunked_ = false;
+    bool lastChunkDue_ = true;
 };
 
 QJsonObject FakeBackend::Request::json() const
@@ -135,16 +153,38 @@ bool FakeBackend::waitForRequests(int count, int timeoutMs) const
     return waitUntil([&] { return requests_.size() >= count; }, timeoutMs);
 }
 
+bool FakeBackend::waitForClosed(qsizetype index, int timeoutMs) const
+{
+    return waitUntil([&] { return index < connections_.size() && !connections_[index].open; }, timeoutMs);
+}
+
 void FakeBackend::accept()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
         buffers_.insert(socket, {});
+        const qsizetype index = connections_.size();
+        connections_.append(Connection{});
+        connectionIndex_.insert(socket, index);
+        // A small send buffer keeps what the client may not have taken small.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+        connections_[index].sendBufferBytes =
+            socket->socketOption(QAbstractSocket::SendBufferSizeSocketOption).toLongLong();
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this, index](qint64 bytes) { connections_[index].bytesSent += bytes; });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        auto closed = [this, socket, index] {
+            if (!connections_[index].open) {
+                return;
+            }
+            connections_[index].open = false;
             buffers_.remove(socket);
+            connectionIndex_.remove(socket);
             socket->deleteLater();
-        });
+            emit connectionClosed(index);
+        };
+        connect(socket, &QTcpSocket::disconnected, this, closed);
+        connect(socket, &QTcpSocket::errorOccurred, this, closed);
     }
 }
 
@@ -197,14 +237,16 @@ void FakeBackend::answer(QTcpSocket* socket, const Response& response)
 {
     if (!response.raw.isEmpty()) {
         socket->write(response.raw);
-        socket->disconnectFromHost();
+        closeByServer(socket);
         return;
     }
-    const bool streamedBody = response.trailingBodyBytes != 0;
+    const bool streamedBody = response.trailingBodyBytes != 0 || response.chunked;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    if (!streamedBody) {
+    if (response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else if (!streamedBody) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
     head += "Connection: close\r\n";
@@ -219,24 +261,35 @@ void FakeBackend::answer(QTcpSocket* socket, const Response& response)
         outgoing->append("\r\n");
     }
     outgoing->append("\r\n");
-    if (response.dripIntervalMs > 0) {
-        // The header at once, then the body byte by byte.
+    if (response.dripIntervalMs > 0 || response.chunked) {
+        // The header at once, then the body byte by byte or chunk by chunk.
         socket->write(outgoing->take(std::numeric_limits<int>::max()));
         outgoing = std::make_shared<Outgoing>();
+        if (response.chunked) {
+            outgoing->setChunked();
+        }
     }
     outgoing->append(response.body);
     outgoing->appendFiller(' ', response.trailingBodyBytes);
     stream(socket, std::move(outgoing), response.dripIntervalMs);
 }
 
+void FakeBackend::closeByServer(QTcpSocket* socket)
+{
+    if (const auto index = connectionIndex_.find(socket); index != connectionIndex_.end()) {
+        connections_[*index].closedByServer = true;
+    }
+    socket->disconnectFromHost();
+}
+
 void FakeBackend::stream(QTcpSocket* socket, std::shared_ptr<Outgoing> outgoing, int dripIntervalMs)
 {
     if (dripIntervalMs > 0) {
         auto* drip = new QTimer(socket);
-        connect(drip, &QTimer::timeout, socket, [socket, outgoing, drip] {
+        connect(drip, &QTimer::timeout, socket, [this, socket, outgoing, drip] {
             if (outgoing->atEnd()) {
                 drip->stop();
-                socket->disconnectFromHost();
+                closeByServer(socket);
                 return;
             }
             socket->write(outgoing->take(1));
@@ -246,12 +299,12 @@ void FakeBackend::stream(QTcpSocket* socket, std::shared_ptr<Outgoing> outgoing,
     }
     // Writes while the client keeps up, so an endless answer costs little memory here.
     constexpr qint64 kPiece = 64 * 1024;
-    auto pump = [socket, outgoing] {
+    auto pump = [this, socket, outgoing] {
         while (!outgoing->atEnd() && socket->bytesToWrite() < 4 * kPiece) {
             socket->write(outgoing->take(kPiece));
         }
-        if (outgoing->atEnd()) {
-            socket->disconnectFromHost();
+        if (outgoing->atEnd() && socket->state() == QAbstractSocket::ConnectedState) {
+            closeByServer(socket);
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, pump);

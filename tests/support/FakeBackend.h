@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/BackendRequest.h"
 #include "support/Waits.h"
 
 #include <QByteArray>
@@ -59,10 +60,13 @@ public:
         // spaces after the body (its length is then not announced, and the answer ends
         // when the connection closes); and the body one byte at a time this many
         // milliseconds apart, after a header sent at once. kEndless never ends (not for
-        // the padding of a dripped answer).
+        // the padding of a dripped or chunked answer).
         qint64 headerPaddingBytes = 0;
         qint64 trailingBodyBytes = 0;
         int dripIntervalMs = 0;
+        // The body and its trailing spaces in chunks of 16 KiB (a chunked answer, endless
+        // with kEndless trailing bytes).
+        bool chunked = false;
         static constexpr qint64 kEndless = -1;
 
         static Response json(int status, const QJsonObject& body);
@@ -70,6 +74,18 @@ public:
     };
 
     using Handler = std::function<Response(const Request&)>;
+
+    // What the server sent on one connection.
+    struct Connection {
+        // The bytes handed to the system before the connection closed (or so far).
+        qint64 bytesSent = 0;
+        // The system's send buffer of the connection: sent bytes the client may never
+        // have received.
+        qint64 sendBufferBytes = 0;
+        bool open = true;
+        // The server ended the connection itself (after a whole answer).
+        bool closedByServer = false;
+    };
 
     explicit FakeBackend(QObject* parent = nullptr);
     ~FakeBackend() override;
@@ -89,14 +105,21 @@ public:
     QList<Request> requests() const { return requests_; }
     // Runs the event loop until `count` requests arrived or `timeoutMs` passed.
     bool waitForRequests(int count, int timeoutMs = kGenerousWaitMs) const;
+    // Every connection so far, in the order they came.
+    QList<Connection> connections() const { return connections_; }
+    // Runs the event loop until the `index`th connection is closed or `timeoutMs` passed.
+    bool waitForClosed(qsizetype index, int timeoutMs = kGenerousWaitMs) const;
 
 signals:
     void requestReceived();
+    // The `index`th connection closed (see connections()).
+    void connectionClosed(qsizetype index);
 
 private:
     void accept();
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Response& response);
+    void closeByServer(QTcpSocket* socket);
     class Outgoing;
     void stream(QTcpSocket* socket, std::shared_ptr<Outgoing> outgoing, int dripIntervalMs);
 
@@ -104,6 +127,18 @@ private:
     Handler handler_;
     QList<Request> requests_;
     QMap<QTcpSocket*, QByteArray> buffers_;
+    QMap<QTcpSocket*, qsizetype> connectionIndex_;
+    QList<Connection> connections_;
 };
+
+// The most bytes a server can have handed to the system on `connection` when the client
+// dropped it as soon as it had taken `limit` bytes of an answer: the limit, the client's
+// last read and its receive buffer (which the system keeps at twice the size asked for),
+// the server's send buffer, and 4 KiB for the rest of the answer's header.
+inline qint64 mostBytesBeforeCutOff(qint64 limit, const FakeBackend::Connection& connection)
+{
+    return limit + kBackendReadBufferBytes + 2 * kBackendReceiveBufferBytes + connection.sendBufferBytes +
+           4 * 1024;
+}
 
 } // namespace vellomark::test

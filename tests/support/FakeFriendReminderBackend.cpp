@@ -207,12 +207,12 @@ QJsonObject FakeFriendReminderBackend::reminderJson(const Reminder& reminder, co
     return object;
 }
 
-FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Request& request)
+void FakeFriendReminderBackend::applyHostility(FakeBackend::Response& response, Hostility hostility,
+                                               int dripIntervalMs)
 {
-    Response response = serve(request);
-    switch (hostility_) {
+    switch (hostility) {
     case Hostility::Slow:
-        response.dripIntervalMs = dripIntervalMs_;
+        response.dripIntervalMs = dripIntervalMs;
         response.trailingBodyBytes = Response::kEndless;
         break;
     case Hostility::HugeHeader:
@@ -221,10 +221,20 @@ FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Reque
     case Hostility::HugeBody:
         response.trailingBodyBytes = Response::kEndless;
         break;
+    case Hostility::EndlessChunked:
+        response.chunked = true;
+        response.trailingBodyBytes = Response::kEndless;
+        break;
     case Hostility::None:
     case Hostility::Flood:
         break;
     }
+}
+
+FakeBackend::Response FakeFriendReminderBackend::answer(const FakeBackend::Request& request)
+{
+    Response response = serve(request);
+    applyHostility(response, hostility_, dripIntervalMs_);
     return response;
 }
 

@@ -67,6 +67,8 @@ public:
         HugeHeader,
         // Each answer's body never ends.
         HugeBody,
+        // Each answer's body comes in chunks that never end.
+        EndlessChunked,
         // The due-deliveries call answers every due reminder, whatever limit it was asked for.
         Flood,
     };
@@ -101,6 +103,9 @@ public:
     QMap<QString, User>& users() { return users_; }
     QList<Connection>& connections() { return connections_; }
     QList<Reminder>& reminders() { return reminders_; }
+
+    // `response` made to misbehave as `hostility` says (Flood changes no answer).
+    static void applyHostility(FakeBackend::Response& response, Hostility hostility, int dripIntervalMs);
 
     // The envelope of a success, and of a failure with a code and messages.
     static QJsonObject success(const QJsonValue& data);

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     const QCommandLineOption hostile(
         QStringLiteral("hostile"),
         QStringLiteral(
-            "Misbehave: slow (one byte every 10 s), huge-header, huge-body (neither ever ends), or "
+            "Misbehave: slow (one byte every 10 s), huge-header, huge-body, endless-chunked (none ever "
+            "ends), or "
             "flood (5000 reminders from Bob to Alice fall due, all answered at once)."),
         QStringLiteral("mode"));
     parser.addOptions({port, unpaired, due, hostile});
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
         {QStringLiteral("slow"), FakeFriendReminderBackend::Hostility::Slow},
         {QStringLiteral("huge-header"), FakeFriendReminderBackend::Hostility::HugeHeader},
         {QStringLiteral("huge-body"), FakeFriendReminderBackend::Hostility::HugeBody},
+        {QStringLiteral("endless-chunked"), FakeFriendReminderBackend::Hostility::EndlessChunked},
         {QStringLiteral("flood"), FakeFriendReminderBackend::Hostility::Flood}};
     if (parser.isSet(hostile)) {
         if (!hostilities.contains(parser.value(hostile))) {
@@ -77,6 +79,14 @@ int main(int argc, char** argv)
                             QStringLiteral("Stretch your legs"),
                             QDateTime::currentDateTimeUtc().addSecs(parser.value(due).toLongLong()));
     }
+    // What each connection cost, for the benchmarks that measure a client's cut-off.
+    QObject::connect(&backend.server(), &vellomark::test::FakeBackend::connectionClosed, &application,
+                     [&backend](qsizetype index) {
+                         const auto connection = backend.server().connections().value(index);
+                         QTextStream(stdout) << "connection " << index << " closed by "
+                                             << (connection.closedByServer ? "server" : "client") << " after "
+                                             << connection.bytesSent << " bytes" << Qt::endl;
+                     });
     QTextStream(stdout) << "fake friend-reminder backend on " << backend.baseURL().toString() << "\n"
                         << "  Alice: " << FakeFriendReminderBackend::kAliceAuthorization << " (invite code "
                         << FakeFriendReminderBackend::kAliceInviteCode << ")\n"
