@@ -1,7 +1,6 @@
 #include "Capture/CaptureReviewActions.h"
 
 #include "Capture/CaptureFlowText.h"
-#include "Core/BackendFailure.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskCandidateSchema.h"
 #include "Core/TaskStore.h"
@@ -69,9 +68,9 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
                                   {{QStringLiteral("success"), TelemetryProperty::boolean(false)}});
         // A failed exchange is told in the interface language, never in the network layer's
         // words; cancellations and finished texts pass unchanged.
-        if (const auto failure = BackendFailureText::classify(std::current_exception())) {
-            throw VellomarkError::invalidAIResponse(
-                BackendFailureText::message(*failure, AppCopy{services.settingsStore->settings().language}));
+        if (const auto message = CaptureFlowText::extractionFailureMessage(
+                std::current_exception(), AppCopy{services.settingsStore->settings().language})) {
+            throw VellomarkError::invalidAIResponse(*message);
         }
         throw;
     }
