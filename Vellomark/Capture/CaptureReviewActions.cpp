@@ -58,7 +58,7 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
         {{QStringLiteral("source"), TelemetryProperty::publicText(sourceTag(createdFromManualText))},
          {QStringLiteral("text_length"), TelemetryProperty::numeric(graphemeCount(trimmed))}});
     const QDateTime started = services.clock->now();
-    const bool onThisComputer = services.aiClient->extractsOnThisComputer();
+    const ExtractionPlace place = services.aiClient->extractionPlace();
     TaskExtractionResult result;
     try {
         auto request = services.aiClient->extractTasks(trimmed, stop);
@@ -85,8 +85,7 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
          {QStringLiteral("needs_review_count"), TelemetryProperty::numeric(needsReview)},
          {QStringLiteral("schema_valid"), TelemetryProperty::boolean(true)}});
     co_return TaskConfirmationSession{
-        QUuid::createUuid(), std::move(ocrResult), std::move(result), createdFromManualText, trimmed,
-        onThisComputer};
+        QUuid::createUuid(), std::move(ocrResult), std::move(result), createdFromManualText, trimmed, place};
 }
 
 void CaptureReviewActions::recordConfirmationOpened(const TaskConfirmationSession& session,

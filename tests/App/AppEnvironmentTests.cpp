@@ -200,7 +200,11 @@ TEST_F(AppEnvironmentTest, OfflineExtractionUnlessABackendAddressIsConfigured)
         const std::string label = entry.mockValue.value_or(QStringLiteral("<unset>")).toStdString() + " / " +
                                   entry.baseValue.value_or(QStringLiteral("<unset>")).toStdString();
         AIClient& client = boot().aiClient();
-        EXPECT_EQ(client.extractsOnThisComputer(), !entry.endpoint.has_value()) << label;
+        const ExtractionPlace expectedPlace = entry.endpoint ? ExtractionPlace::Backend
+                                              : entry.mockValue == QStringLiteral("1")
+                                                  ? ExtractionPlace::ThisComputerOnRequest
+                                                  : ExtractionPlace::ThisComputerWithoutBackend;
+        EXPECT_EQ(client.extractionPlace(), expectedPlace) << label;
         if (entry.endpoint) {
             auto* http = dynamic_cast<HTTPAIClient*>(&client);
             ASSERT_NE(http, nullptr) << label;

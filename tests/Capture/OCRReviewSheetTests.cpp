@@ -329,24 +329,33 @@ TEST_F(ReviewFlowTest, SuccessfulExtractionRecordsItsEventsInOrderAndOpensTheCon
     EXPECT_EQ(world.telemetry.events.back().properties.at("count"), TelemetryProperty::numeric(2));
 }
 
-TEST_F(ReviewFlowTest, TheSheetSaysWhenTasksWereExtractedOnThisComputer)
+TEST_F(ReviewFlowTest, TheSheetSaysWhenAndWhyTasksWereExtractedOnThisComputer)
 {
-    for (const bool onThisComputer : {false, true}) {
-        world.ai.onThisComputer = onThisComputer;
+    const struct {
+        ExtractionPlace place;
+        std::optional<QString> english;
+        std::optional<QString> chinese;
+    } cases[] = {
+        {ExtractionPlace::Backend, std::nullopt, std::nullopt},
+        {ExtractionPlace::ThisComputerWithoutBackend,
+         QStringLiteral("Extracted on this computer: no backend address is set up."),
+         QStringLiteral(u"已在本机提取：未设置后端地址。")},
+        {ExtractionPlace::ThisComputerOnRequest,
+         QStringLiteral("Extracted on this computer: VELLOMARK_USE_MOCK_AI=1 is set."),
+         QStringLiteral(u"已在本机提取：已设置 VELLOMARK_USE_MOCK_AI=1。")},
+    };
+    for (const auto& c : cases) {
+        world.ai.place = c.place;
         world.ai.script = {extraction({titled(QStringLiteral("Send report"))})};
         language.setLanguage(AppLanguage::English);
         auto flow = makeFlow(QStringLiteral("Send report"));
         flow->reviewSheet()->extractButton()->click();
         ASSERT_TRUE(waitUntil([&] { return flow->confirmationView() != nullptr; }));
-        EXPECT_EQ(flow->confirmationSession()->extractedOnThisComputer, onThisComputer);
+        EXPECT_EQ(flow->confirmationSession()->extractionPlace, c.place);
         const auto subtitle = [&] { return flow->confirmationView()->shell()->fields().subtitle; };
-        if (!onThisComputer) {
-            EXPECT_EQ(subtitle(), std::nullopt);
-            continue;
-        }
-        EXPECT_EQ(subtitle(), QStringLiteral("Extracted on this computer: no backend address is set up."));
+        EXPECT_EQ(subtitle(), c.english);
         language.setLanguage(AppLanguage::Chinese);
-        EXPECT_EQ(subtitle(), QStringLiteral(u"已在本机提取：未设置后端地址。"));
+        EXPECT_EQ(subtitle(), c.chinese);
     }
 }
 
