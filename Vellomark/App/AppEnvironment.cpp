@@ -234,8 +234,11 @@ AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> devi
                                    std::shared_ptr<AuthSessionProviding> authSessionProvider)
 {
     const std::optional<QUrl> baseURL = VellomarkAPIConfig::chosenBaseURL(processEnvironment_);
-    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1") || !baseURL) {
-        return std::make_unique<MockAIClient>();
+    if (processEnvironment_.value(kMockAIVariable) == QStringLiteral("1")) {
+        return std::make_unique<MockAIClient>(ExtractionPlace::ThisComputerOnRequest);
+    }
+    if (!baseURL) {
+        return std::make_unique<MockAIClient>(ExtractionPlace::ThisComputerWithoutBackend);
     }
     return std::make_unique<HTTPAIClient>(
         VellomarkAPIConfig::endpoint(QStringLiteral("/v1/ai/extract-tasks"), *baseURL), &networkSession_,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ExtractionPlace.h"
 #include "Core/TaskCandidate.h"
 
 #include <QCoroTask>
@@ -18,8 +19,8 @@ public:
     // JsonDecodingError; a stop request ends the call with a "cancelled" failure.
     virtual QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) = 0;
 
-    // Whether the text stays on this computer (no backend is asked).
-    virtual bool extractsOnThisComputer() const { return false; }
+    // Where the text goes: to the backend, or nowhere (and why not).
+    virtual ExtractionPlace extractionPlace() const { return ExtractionPlace::Backend; }
 };
 
 } // namespace vellomark

@@ -1,5 +1,7 @@
 #include "Capture/CaptureFlowText.h"
 
+#include "Core/BackendExchangeError.h"
+#include "Core/BackendFailure.h"
 #include "Core/VellomarkError.h"
 
 #include <cxxabi.h>
@@ -77,6 +79,27 @@ FailureDescription describe(const std::exception_ptr& failure, const AppCopy& co
     } catch (...) {
     }
     return {copy.pick("The operation couldn’t be completed.", "操作未能完成。"), QStringLiteral("Error")};
+}
+
+std::optional<QString> extractionFailureMessage(const std::exception_ptr& failure, const AppCopy& copy)
+{
+    const std::optional<BackendFailure> kind = BackendFailureText::classify(failure);
+    if (!kind) {
+        return std::nullopt;
+    }
+    if (*kind == BackendFailure::Unavailable) {
+        return copy.pick("AI service is unavailable. Please try again later.",
+                         "AI 服务暂时不可用，请稍后重试。");
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendExchangeError& error) {
+        if (!error.status()) {
+            return copy.pick("AI service did not return an HTTP response.", "AI 服务未返回 HTTP 响应。");
+        }
+    } catch (...) {
+    }
+    return BackendFailureText::message(*kind, copy);
 }
 
 bool isCancellation(const QString& message)

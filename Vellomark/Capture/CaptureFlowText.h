@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace vellomark {
 
@@ -34,6 +35,11 @@ struct FailureDescription {
     QString typeName;
 };
 FailureDescription describe(const std::exception_ptr& failure, const AppCopy& copy);
+
+// What a failed extraction exchange says in the interface language: the extraction's own
+// sentences for an answer that is not HTTP and for a status it does not accept, the backend's
+// readable sentences for the rest. Nothing for a cancellation and for finished texts.
+std::optional<QString> extractionFailureMessage(const std::exception_ptr& failure, const AppCopy& copy);
 
 // A failure whose message says "cancelled" (any letter case), or is the Chinese cancellation
 // message, is the user's cancellation.

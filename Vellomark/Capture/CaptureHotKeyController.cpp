@@ -7,6 +7,12 @@ namespace vellomark {
 
 namespace {
 
+// The key was registered but the settings could not be written.
+class CaptureHotKeyNotSavedError : public std::exception {
+public:
+    const char* what() const noexcept override { return "the capture hot key could not be saved"; }
+};
+
 PrivacyLogValue hotKeyKind(const CaptureHotKey& hotKey)
 {
     return PrivacyLogValue::publicText(hotKey.preset ? QStringLiteral("preset") : QStringLiteral("custom"));
@@ -60,6 +66,14 @@ bool CaptureHotKeyController::update(const CaptureHotKey& hotKey)
     try {
         apply(normalized, true);
         return true;
+    } catch (const CaptureHotKeyNotSavedError&) {
+        // The saved key stays the one that works: it is registered again, and the pane
+        // says that the change was not kept.
+        restoreAfterEditing();
+        setRegistrationError(LocalSettingsStore::notSavedMessage(settingsStore_.settings().language));
+        logger_.error(QStringLiteral("capture_hotkey_not_saved"),
+                      {{QStringLiteral("kind"), hotKeyKind(normalized)}});
+        return false;
     } catch (const std::exception&) {
         reportFailure(std::current_exception(), normalized,
                       {{QStringLiteral("kind"), hotKeyKind(normalized)}});
@@ -75,8 +89,8 @@ void CaptureHotKeyController::apply(const CaptureHotKey& hotKey, bool persist)
             onPressed_();
         }
     });
-    if (persist) {
-        settingsStore_.updateCaptureHotKey(normalized);
+    if (persist && !settingsStore_.updateCaptureHotKey(normalized)) {
+        throw CaptureHotKeyNotSavedError();
     }
     setRegistrationError(std::nullopt);
     didRegisterHotKey_ = true;

@@ -37,7 +37,8 @@ public:
     // Registers the saved key again without writing it.
     void restoreAfterEditing();
     // Registers `hotKey` (normalised to its preset) and saves it; false, with the saved key
-    // unchanged, when it could not be registered.
+    // unchanged, when it could not be registered, and false with the saved key registered
+    // again when the settings could not be written.
     bool update(const CaptureHotKey& hotKey);
 
     bool didRegisterHotKey() const { return didRegisterHotKey_; }
@@ -48,7 +49,9 @@ signals:
     void registrationErrorChanged();
 
 private:
-    // Registers the normalised `hotKey`; throws the monitor's error and then changes nothing.
+    // Registers the normalised `hotKey` and, with `persist`, saves it; throws the monitor's
+    // error and then changes nothing, or, when the settings could not be written, a
+    // not-saved error with `hotKey` registered.
     void apply(const CaptureHotKey& hotKey, bool persist);
     QString localizedRegistrationMessage(const std::exception_ptr& error, const CaptureHotKey& hotKey) const;
     void reportFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,

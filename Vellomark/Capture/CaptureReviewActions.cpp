@@ -1,7 +1,6 @@
 #include "Capture/CaptureReviewActions.h"
 
 #include "Capture/CaptureFlowText.h"
-#include "Core/BackendFailure.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskCandidateSchema.h"
 #include "Core/TaskStore.h"
@@ -59,7 +58,7 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
         {{QStringLiteral("source"), TelemetryProperty::publicText(sourceTag(createdFromManualText))},
          {QStringLiteral("text_length"), TelemetryProperty::numeric(graphemeCount(trimmed))}});
     const QDateTime started = services.clock->now();
-    const bool onThisComputer = services.aiClient->extractsOnThisComputer();
+    const ExtractionPlace place = services.aiClient->extractionPlace();
     TaskExtractionResult result;
     try {
         auto request = services.aiClient->extractTasks(trimmed, stop);
@@ -69,9 +68,9 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
                                   {{QStringLiteral("success"), TelemetryProperty::boolean(false)}});
         // A failed exchange is told in the interface language, never in the network layer's
         // words; cancellations and finished texts pass unchanged.
-        if (const auto failure = BackendFailureText::classify(std::current_exception())) {
-            throw VellomarkError::invalidAIResponse(
-                BackendFailureText::message(*failure, AppCopy{services.settingsStore->settings().language}));
+        if (const auto message = CaptureFlowText::extractionFailureMessage(
+                std::current_exception(), AppCopy{services.settingsStore->settings().language})) {
+            throw VellomarkError::invalidAIResponse(*message);
         }
         throw;
     }
@@ -86,8 +85,7 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
          {QStringLiteral("needs_review_count"), TelemetryProperty::numeric(needsReview)},
          {QStringLiteral("schema_valid"), TelemetryProperty::boolean(true)}});
     co_return TaskConfirmationSession{
-        QUuid::createUuid(), std::move(ocrResult), std::move(result), createdFromManualText, trimmed,
-        onThisComputer};
+        QUuid::createUuid(), std::move(ocrResult), std::move(result), createdFromManualText, trimmed, place};
 }
 
 void CaptureReviewActions::recordConfirmationOpened(const TaskConfirmationSession& session,

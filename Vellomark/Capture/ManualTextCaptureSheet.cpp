@@ -6,13 +6,20 @@
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkModalTextEditor.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellomark {
 
 namespace {
+
+// The text box never gets shorter than this; a host too small for it scrolls the box.
+constexpr int kShortestEditor = 120;
 
 VellomarkModalShellFields sheetFields(const AppCopy& copy)
 {
@@ -44,7 +51,7 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text,
 {
     setObjectName(QStringLiteral("manualTextCaptureSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
-    editor_ = new VellomarkModalTextEditor(QString(), 250, true);
+    editor_ = new VellomarkModalTextEditor(QString(), kShortestEditor, true);
     editor_->setText(text);
 
     auto* footer = new QWidget();
@@ -91,7 +98,35 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text,
             editor_->setPlaceholder(copy.pick("Paste Text", "粘贴文本"));
         },
         language);
+    if (QScrollArea* area = shell_->scrollArea()) {
+        area->viewport()->installEventFilter(this);
+    }
     refresh();
+}
+
+bool ManualTextCaptureSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && shell_->scrollArea() != nullptr &&
+        watched == shell_->scrollArea()->viewport()) {
+        fitEditor();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ManualTextCaptureSheet::fitEditor()
+{
+    // The box fills the content area between the header and the footer, so that all of it
+    // shows and nothing scrolls at the sheet's size.
+    QScrollArea* area = shell_->scrollArea();
+    if (area == nullptr || area->widget() == nullptr || area->widget()->layout() == nullptr) {
+        return;
+    }
+    const QMargins margins = area->widget()->layout()->contentsMargins();
+    const int room = area->viewport()->height() - margins.top() - margins.bottom();
+    const int height = std::max(kShortestEditor, room);
+    if (editor_->height() != height || editor_->minimumHeight() != height) {
+        editor_->setFixedHeight(height);
+    }
 }
 
 void ManualTextCaptureSheet::setDismissAction(std::function<void()> dismiss)

@@ -32,9 +32,14 @@ public:
     QAbstractButton* cancelButton() const { return cancel_; }
     QAbstractButton* reviewButton() const { return review_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void dismiss();
+    // Makes the text box as tall as the room the sheet gives its content.
+    void fitEditor();
 
     std::function<void(const QString&)> onTextChanged_;
     std::function<void()> onExtract_;

@@ -11,9 +11,14 @@ public:
     static inline const QString kNoTaskSummary = QStringLiteral("No clear task found.");
     static inline const QString kSummary = QStringLiteral("Mock extraction result, requires confirmation.");
 
+    // `place` says why the extraction stays on this computer.
+    explicit MockAIClient(ExtractionPlace place = ExtractionPlace::ThisComputerWithoutBackend) : place_(place)
+    {
+    }
+
     // Returns at once; never fails.
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token stop = {}) override;
-    bool extractsOnThisComputer() const override { return true; }
+    ExtractionPlace extractionPlace() const override { return place_; }
 
     // The result for `text`, without a coroutine.
     static TaskExtractionResult extract(const QString& text);
@@ -21,6 +26,9 @@ public:
     // left.
     static QString title(const QString& line);
     static TodoTaskPriority priority(const QString& line);
+
+private:
+    ExtractionPlace place_;
 };
 
 } // namespace vellomark

@@ -4,6 +4,7 @@
 #include "Capture/CaptureOverlayView.h"
 #include "Platform/ScreenSnapshotSource.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,11 +101,29 @@ void ScreenCaptureSelectionSession::start()
         return;
     }
 
-    // Every screen is read before the first overlay goes up.
     for (const auto& screen : screens) {
         if (screen.displayID) {
             screenGeometry_[*screen.displayID] = screen.geometry;
         }
+    }
+    // Every screen is read before the first overlay goes up, once the application's own last
+    // changes (the menu that started the capture, the page it opened) are on the screen. The
+    // windows are drawn now rather than when the window system asks: a menu that has just
+    // closed leaves its pixels until the window under it is drawn again.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() != Qt::Popup) {
+            window->repaint();
+        }
+    }
+    screens_.whenScreenSettled(this,
+                               [this, displays, order] { readScreensAndShowOverlays(displays, order); });
+}
+
+void ScreenCaptureSelectionSession::readScreensAndShowOverlays(
+    const std::vector<CaptureOverlayDisplay>& displays, const std::vector<int>& order)
+{
+    if (isFinished()) {
+        return;
     }
     for (const auto& display : displays) {
         snapshots_[display.id] = screens_.snapshot(display.id);

@@ -58,6 +58,8 @@ signals:
     void finished();
 
 private:
+    void readScreensAndShowOverlays(const std::vector<CaptureOverlayDisplay>& displays,
+                                    const std::vector<int>& order);
     CaptureOverlayView* makeAndShowOverlayWindow(const CaptureOverlayDisplay& display, bool makeKey);
     void showRemainingOverlayWindows(const std::vector<CaptureOverlayDisplay>& displays);
     void hideOverlayBeforeCapture();

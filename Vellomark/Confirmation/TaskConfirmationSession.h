@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ExtractionPlace.h"
 #include "Core/OCRResult.h"
 #include "Core/TaskCandidate.h"
 
@@ -12,7 +13,7 @@ namespace vellomark {
 
 // One batch of candidates made from one reviewed text, as the capture pipeline hands it to
 // the confirmation sheet, together with where the text came from. The sheet reads
-// `extractionResult.tasks` and `extractedOnThisComputer`; the other fields travel with it for
+// `extractionResult.tasks` and `extractionPlace`; the other fields travel with it for
 // the pipeline's own use.
 // Compared field by field.
 struct TaskConfirmationSession {
@@ -25,9 +26,9 @@ struct TaskConfirmationSession {
     bool createdFromManualText = false;
     // The reviewed text the candidates were made from.
     std::optional<QString> sourceText;
-    // True when the candidates were extracted on this computer because no backend is
-    // configured; the sheet says so.
-    bool extractedOnThisComputer = false;
+    // Where the candidates were extracted; the sheet says when it was on this computer, and
+    // why.
+    ExtractionPlace extractionPlace = ExtractionPlace::Backend;
 
     bool operator==(const TaskConfirmationSession&) const = default;
 };

@@ -44,13 +44,21 @@ constexpr int kPrimaryWidth = 190;
 const QString kNotTaskFeedback = QStringLiteral("not_task");
 const QString kRecognitionErrorFeedback = QStringLiteral("recognition_error");
 
-VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount, bool extractedOnThisComputer)
+VellomarkModalShellFields shellFields(const AppCopy& copy, qsizetype draftCount, ExtractionPlace place)
 {
     const QString count = QString::number(draftCount);
     std::optional<QString> subtitle;
-    if (extractedOnThisComputer) {
+    switch (place) {
+    case ExtractionPlace::Backend:
+        break;
+    case ExtractionPlace::ThisComputerWithoutBackend:
         subtitle = copy.pick("Extracted on this computer: no backend address is set up.",
                              "已在本机提取：未设置后端地址。");
+        break;
+    case ExtractionPlace::ThisComputerOnRequest:
+        subtitle = copy.pick("Extracted on this computer: VELLOMARK_USE_MOCK_AI=1 is set.",
+                             "已在本机提取：已设置 VELLOMARK_USE_MOCK_AI=1。");
+        break;
     }
     return {copy.pick("Confirm Tasks", "确认任务"),
             subtitle,
@@ -238,7 +246,7 @@ TaskConfirmationView::TaskConfirmationView(const TaskConfirmationSession& sessio
                                            TaskConfirmationCallbacks callbacks, const Clock& clock,
                                            ui::LanguageSource& language, QWidget* parent)
     : QWidget(parent), clock_(clock), language_(language), callbacks_(std::move(callbacks)),
-      extractedOnThisComputer_(session.extractedOnThisComputer)
+      extractionPlace_(session.extractionPlace)
 {
     setObjectName(QStringLiteral("taskConfirmationView"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -246,7 +254,7 @@ TaskConfirmationView::TaskConfirmationView(const TaskConfirmationSession& sessio
     allowedDismiss_ = allowsInteractiveDismiss();
 
     shell_ = new VellomarkModalShell(
-        shellFields(language_.copy(), state_->drafts().size(), extractedOnThisComputer_),
+        shellFields(language_.copy(), state_->drafts().size(), extractionPlace_),
         [this] { requestDiscardConfirmation(); }, buildBody(), buildFooter(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -441,7 +449,7 @@ void TaskConfirmationView::setDismissAction(std::function<void()> dismiss)
 
 void TaskConfirmationView::refreshShell()
 {
-    shell_->setFields(shellFields(language_.copy(), state_->drafts().size(), extractedOnThisComputer_));
+    shell_->setFields(shellFields(language_.copy(), state_->drafts().size(), extractionPlace_));
 }
 
 void TaskConfirmationView::refreshBody()

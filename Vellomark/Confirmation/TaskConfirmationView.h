@@ -108,7 +108,7 @@ private:
     const Clock& clock_;
     ui::LanguageSource& language_;
     TaskConfirmationCallbacks callbacks_;
-    bool extractedOnThisComputer_ = false;
+    ExtractionPlace extractionPlace_ = ExtractionPlace::Backend;
     std::function<void()> dismiss_;
     TaskConfirmationState* state_ = nullptr;
     VellomarkModalShell* shell_ = nullptr;

@@ -39,8 +39,8 @@ public:
             setAttribute(Qt::WA_TranslucentBackground);
         } else {
             setAttribute(Qt::WA_NoSystemBackground);
-            setMask(kInvisibleShape);
         }
+        setMask(kInvisibleShape);
         setGeometry(frame);
         setFixedSize(frame.size());
     }
@@ -65,10 +65,11 @@ private:
             return;
         }
         applyInputRegion(view_->inputRegion());
-        if (shaped_) {
-            const QRegion painted = view_->paintedRegion();
-            setMask(painted.isEmpty() ? kInvisibleShape : painted);
-        }
+        // A see-through window is cut to the flight's bounds (its soft shadows and fades
+        // included): a compositing manager that casts window shadows leaves a shaped window
+        // alone, and would otherwise shadow the whole strip, a dark band across the screen.
+        const QRegion painted = shaped_ ? view_->paintedRegion() : QRegion(view_->contentBounds()) & rect();
+        setMask(painted.isEmpty() ? kInvisibleShape : painted);
     }
 
     void applyInputRegion(const QRegion& region)

@@ -107,6 +107,9 @@ public:
     // the solid outlines of the banner and the aeroplane while they are at least half
     // opaque, and the primary action's capsule while it is.
     QRegion paintedRegion() const;
+    // Where the current frame draws: the aircraft group with room for what sticks out of
+    // its frame (shadows, fades), and the primary action.
+    QRect contentBounds() const;
     // The current frame, drawn at the view's size.
     QImage renderFrame(qreal devicePixelRatio = 1.0);
 
@@ -126,9 +129,6 @@ private:
     FlightReminderAircraftGroup aircraftGroup() const;
     // Where the aircraft group's coordinates lie in the view at the current progress.
     QTransform groupTransform() const;
-    // Where the current frame draws: the aircraft group with room for what sticks out of
-    // its frame, and the primary action.
-    QRect contentBounds() const;
     void stopFrameTimer();
     void scheduleNextFrame();
     void updateHovering();

@@ -15,6 +15,7 @@ public:
     std::vector<ScreenDescription> screens() const override;
     QPoint cursorPosition() const override;
     QImage snapshot(quint32 displayID) override;
+    void whenScreenSettled(QObject* context, std::function<void()> read) override;
 
 private:
     struct IdentifiedScreen {

@@ -5,8 +5,11 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QObject;
 
 namespace vellomark {
 
@@ -38,6 +41,14 @@ public:
     // What the display with `displayID` shows now, in device pixels; a null image when the
     // screen is gone or cannot be read.
     virtual QImage snapshot(quint32 displayID) = 0;
+    // Runs `read` (unless `context` is gone by then) once what the application last changed
+    // on the screen is drawn there: a menu that has just closed is gone and the windows it
+    // covered, or a page switched a moment ago, are drawn again. At once by default.
+    virtual void whenScreenSettled(QObject* context, std::function<void()> read)
+    {
+        static_cast<void>(context);
+        read();
+    }
 };
 
 } // namespace vellomark

@@ -410,9 +410,8 @@ QWidget* SettingsView::privacyPane()
     }
     addToPane(pane, rows);
 
-    // The button names what it clears: the local task list, nothing else.
     auto* clear = new VellomarkModalButton(clearButtonStyle(),
-                                           settingsText("Clear all local tasks...", "清除所有本地任务..."));
+                                           settingsText("Clear all local data...", "清除所有本地数据..."));
     connect(clear, &QAbstractButton::clicked, this, [this] { presentClearConfirmation(); });
     clear_ = clear;
     auto* clearRow = new QWidget;

@@ -10,6 +10,7 @@
 
 #include <QGraphicsEffect>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -89,6 +90,10 @@ void StatusIslandSurface::refresh(bool isExpanded, const StatusIslandMetrics& me
     // by itself); the clock's ticks leave them as they are. The size and the list's
     // presence follow present().
     const bool fillChanged = isExpanded != isExpanded_ || metrics.cornerRadius != metrics_.cornerRadius;
+    if (isExpanded && !isExpanded_ && QToolTip::isVisible()) {
+        // The compact pill's tooltip would stay over the list that opens under it.
+        QToolTip::hideText();
+    }
     metrics_ = metrics;
     isExpanded_ = isExpanded;
     lists_ = StatusIslandTaskLists::read(taskStore_, agentRunStore_, now);
@@ -100,10 +105,15 @@ void StatusIslandSurface::refresh(bool isExpanded, const StatusIslandMetrics& me
     if (isExpanded) {
         expanded_->setTasks(lists_.orderedActiveTasks, now);
     }
+    // The compact pill names its first task; the expanded island shows every title itself.
     // constFirst(): first() would detach the list the header shares and copy every task.
-    ui::setPlainToolTip(this, lists_.orderedActiveTasks.isEmpty()
-                                  ? QStringLiteral("Vellomark")
-                                  : lists_.orderedActiveTasks.constFirst().title);
+    if (isExpanded) {
+        setToolTip(QString());
+    } else {
+        ui::setPlainToolTip(this, lists_.orderedActiveTasks.isEmpty()
+                                      ? QStringLiteral("Vellomark")
+                                      : lists_.orderedActiveTasks.constFirst().title);
+    }
     if (fillChanged) {
         update();
     }

@@ -139,12 +139,12 @@ TaskTableRow::TaskCell TaskTableRow::taskCell(const QRectF& row, const AgentRunS
     const qreal agentWidth = agent ? TaskMetaPill::width(*agent) : 0;
     const qreal pillsWidth = sourceWidth + kTaskSpacing + (agent ? agentWidth + kTaskSpacing : 0);
     const QFontMetricsF metrics(titleFont(isDone()));
-    const qreal titleWidth = metrics.horizontalAdvance(ui::singleLineText(task->title));
+
     const qreal besideRoom = std::max<qreal>(0, c.task.width() - kTaskSpacing - pillsWidth);
     const qreal belowRoom = std::max<qreal>(0, c.task.width() - kTaskSpacing);
 
     TaskCell cell;
-    cell.stacked = titleWidth > besideRoom && belowRoom > besideRoom;
+    cell.stacked = besideRoom < kShortestTitleRoom && belowRoom > besideRoom;
     qreal pillTop = centreY - TaskMetaPill::kHeight / 2;
     if (cell.stacked) {
         constexpr qreal gap = 3;

@@ -43,9 +43,11 @@ struct TaskTableRow {
     QList<Part> actions() const;
     QString doneText(const AppCopy& copy) const { return copy.pick("Done", "已完成"); }
 
-    // Where the task column's pills and title go in a row of `row`: side by side while the
-    // whole title fits beside the pills; otherwise the pills above the title, which then has
-    // the column's whole width.
+    // Where the task column's pills and title go in a row of `row`: on one line, the title
+    // after the pills in the room they leave (a longer title is cut with an ellipsis). Only
+    // where the pills leave the title less than kShortestTitleRoom (the narrowest windows)
+    // does it go under them, on one line of the column's whole width, so it never vanishes.
+    static constexpr qreal kShortestTitleRoom = 80;
     struct TaskCell {
         QRectF source;
         // Empty when no agent run is linked to the task.

@@ -3,6 +3,7 @@
 #include "Capture/HTTPAIClient.h"
 #include "Capture/MockAIClient.h"
 #include "Core/NotificationHub.h"
+#include "support/BlockedFolder.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
@@ -200,7 +201,11 @@ TEST_F(AppEnvironmentTest, OfflineExtractionUnlessABackendAddressIsConfigured)
         const std::string label = entry.mockValue.value_or(QStringLiteral("<unset>")).toStdString() + " / " +
                                   entry.baseValue.value_or(QStringLiteral("<unset>")).toStdString();
         AIClient& client = boot().aiClient();
-        EXPECT_EQ(client.extractsOnThisComputer(), !entry.endpoint.has_value()) << label;
+        const ExtractionPlace expectedPlace = entry.endpoint ? ExtractionPlace::Backend
+                                              : entry.mockValue == QStringLiteral("1")
+                                                  ? ExtractionPlace::ThisComputerOnRequest
+                                                  : ExtractionPlace::ThisComputerWithoutBackend;
+        EXPECT_EQ(client.extractionPlace(), expectedPlace) << label;
         if (entry.endpoint) {
             auto* http = dynamic_cast<HTTPAIClient*>(&client);
             ASSERT_NE(http, nullptr) << label;
@@ -299,6 +304,35 @@ TEST_F(AppEnvironmentTest, UpdatingToAFreeKeyRegistersAndSavesIt)
     EXPECT_TRUE(hotKeys->isRegistered(40, 0x300));
     EXPECT_FALSE(hotKeys->isRegistered(49, 6144));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
+}
+
+// A key that cannot be written to the settings file is not kept: the saved key works again
+// and the change is reported as not saved, in the interface language.
+TEST_F(AppEnvironmentTest, UpdatingWhileTheSettingsCannotBeWrittenKeepsTheSavedKeyRegistered)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        AppEnvironment& env = boot();
+        ASSERT_TRUE(env.settingsStore().updateLanguage(language));
+        env.captureHotKeyController().suspendForEditing();
+        QSignalSpy notSaved(&env.settingsStore(), &LocalSettingsStore::writeFailed);
+        log.clear();
+        {
+            const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
+            ASSERT_TRUE(blocked.isBlocked());
+            EXPECT_FALSE(env.captureHotKeyController().update(kCommandShiftK));
+        }
+        EXPECT_EQ(notSaved.count(), 1);
+        EXPECT_EQ(env.settingsStore().settings().captureHotKey, CaptureHotKey{});
+        EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind")));
+        EXPECT_TRUE(hotKeys->isRegistered(49, 6144)) << "the saved chord works again";
+        EXPECT_FALSE(hotKeys->isRegistered(40, 0x300)) << "the chord that was not saved is released";
+        EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
+        EXPECT_EQ(env.captureHotKeyController().registrationError(),
+                  LocalSettingsStore::notSavedMessage(language));
+        EXPECT_TRUE(
+            log.lines().contains(QStringLiteral("event=capture_hotkey_not_saved metadata_keys=kind")));
+        environment.reset();
+    }
 }
 
 TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingIt)

@@ -171,7 +171,8 @@ TEST_F(ControlLookTest, TheDiagnosticsCopyButtonLooksEnabled)
     EXPECT_LE(darkestGrey(copy->grab().toImage()), qGray(VellomarkTheme::primaryText().rgb()) + 12);
 }
 
-// The clear-all question shows its title and its message as two parts, in both languages.
+// The clear-all button and the question it opens, whose title and message are two parts, in
+// both languages.
 TEST_F(ControlLookTest, TheClearAllConfirmationShowsItsTitleAndMessageApart)
 {
     root().select(RootView::Section::settings);
@@ -183,15 +184,19 @@ TEST_F(ControlLookTest, TheClearAllConfirmationShowsItsTitleAndMessageApart)
     ASSERT_NE(settings, nullptr);
     const struct {
         AppLanguage language;
+        const char* button;
         const char* title;
         const char* message;
     } cases[] = {
-        {AppLanguage::English, "Clear all local tasks?",
+        {AppLanguage::English, "Clear all local data...", "Clear all local tasks?",
          "This removes the local task list in this build. It does not affect cloud data."},
-        {AppLanguage::Chinese, "清空所有本地任务？", "这会移除此版本中的本地任务列表，不影响云端数据。"},
+        {AppLanguage::Chinese, "清除所有本地数据...", "清空所有本地任务？",
+         "这会移除此版本中的本地任务列表，不影响云端数据。"},
     };
     for (const auto& c : cases) {
         setLanguage(c.language);
+        settle();
+        EXPECT_EQ(settings->clearButton()->text(), QString::fromUtf8(c.button));
         settings->clearButton()->click();
         settle();
         VellomarkConfirmationDialog* dialog = settings->clearConfirmation();

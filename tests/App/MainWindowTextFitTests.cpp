@@ -16,7 +16,10 @@
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootView.h"
 #include "Settings/SettingsView.h"
+#include "Today/TaskListTable.h"
+#include "Today/TaskTableColumns.h"
 #include "Today/TodayListView.h"
+#include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
@@ -345,6 +348,73 @@ TEST_F(MainWindowTextFitTest, EverySurfaceShowsItsTextsWholeInBothLanguagesAtBot
             sheet->dismiss();
         }
         settle();
+    }
+}
+
+// A title longer than the room beside its pills stays on their line, cut with an ellipsis, in
+// the Today table of the real window: nothing of it is drawn under the pills.
+TEST_F(MainWindowTextFitTest, ALongTodayTitleStaysOnTheLineOfItsPills)
+{
+    const QString title = QStringLiteral("Book a meeting room for Friday with the whole design team and the "
+                                         "two visitors from the Shanghai office, lunch included");
+    TodoTask task;
+    task.id = QUuid::createUuid();
+    task.title = title;
+    task.source = TodoTaskSource::CodeAgent;
+    task.createdAt = clock.now();
+    task.updatedAt = task.createdAt;
+    app->environment().taskStore().addTasks({task});
+    VellomarkMainWindow& window = app->mainWindow();
+    window.resize(1180, 904);
+    window.show();
+    root().select(RootView::Section::today);
+    settle();
+    auto* today = currentPage<TodayListView>();
+    ASSERT_NE(today, nullptr);
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        for (const TaskSourceTab tab : {TaskSourceTab::All, TaskSourceTab::Agent}) {
+            today->selectTab(tab);
+            settle();
+            TaskListTable* table = today->table();
+            ASSERT_NE(table, nullptr);
+            int index = -1;
+            for (int i = 0; i < table->tasks().size(); ++i) {
+                index = table->tasks()[i].title == title ? i : index;
+            }
+            ASSERT_GE(index, 0) << "the long title is a row of the table, not the next-action card";
+            const QRect rowRect = table->rowList()->rowRect(index);
+            const TaskTableRow row = table->row(index);
+            const TaskTableRow::TaskCell cell =
+                row.taskCell(QRectF(rowRect), app->environment().agentRunStore(), AppCopy{language});
+            const QFontMetricsF metrics(ui::systemFont(14, ui::FontWeight::semibold));
+            // On the pills' line, after them, with less room than the whole title takes.
+            EXPECT_NEAR(cell.title.y() - metrics.ascent() + metrics.height() / 2, cell.source.center().y(),
+                        1);
+            EXPECT_GT(cell.title.x(), cell.source.right());
+            EXPECT_LT(cell.titleRoom, metrics.horizontalAdvance(title));
+            // Drawn: under the pills the task column is empty.
+            const QImage drawn = table->rowList()->grab(rowRect).toImage();
+            const TaskTableColumns columns =
+                TaskTableColumns::of(QRectF(QPointF(0, 0), QSizeF(rowRect.size())));
+            const auto inkedRows = [&](int from, int to) {
+                int inked = 0;
+                for (int y = std::max(0, from); y < std::min(to, drawn.height()); ++y) {
+                    for (int x = qCeil(columns.task.left()); x < qFloor(columns.task.right()); ++x) {
+                        const QRgb pixel = drawn.pixel(x, y);
+                        inked += qAlpha(pixel) > 200 && qGray(pixel) < 160 ? 1 : 0;
+                    }
+                }
+                return inked;
+            };
+            const std::string where =
+                (language == AppLanguage::English ? "en " : "zh ") + std::to_string(static_cast<int>(tab));
+            const int pillsTop = qFloor(cell.source.top() - rowRect.top());
+            const int pillsBottom = qCeil(cell.source.bottom() - rowRect.top());
+            EXPECT_GT(inkedRows(pillsTop, pillsBottom), 0)
+                << where << ": the title is drawn beside the pills";
+            EXPECT_EQ(inkedRows(pillsBottom + 3, drawn.height() - 3), 0) << where;
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -399,6 +401,35 @@ TEST_F(CapturePageTest, PasteSheetTextsFollowTheLanguage)
     EXPECT_EQ(sheet->cancelButton()->text(), QStringLiteral(u"取消"));
     EXPECT_EQ(sheet->reviewButton()->text(), QStringLiteral(u"检查文本"));
     EXPECT_EQ(sheet->editor()->placeholder(), QStringLiteral(u"粘贴文本"));
+}
+
+// The text box of the Paste Text sheet shows whole between the header and the footer, and the
+// sheet does not scroll at its own size, in both languages.
+TEST_F(CapturePageTest, PasteSheetShowsItsWholeTextBoxWithoutScrolling)
+{
+    build(0);
+    page->pasteTextButton()->click();
+    ManualTextCaptureSheet* sheet = pasteSheet();
+    ASSERT_NE(sheet, nullptr);
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(shown);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        const std::string where = shown == AppLanguage::English ? "en" : "zh";
+        VellomarkModalShell* shell = sheet->shell();
+        ASSERT_NE(shell->scrollArea(), nullptr);
+        EXPECT_NEAR(shell->cardRect().height(), 460, 1) << where << ": the sheet has its own size";
+        EXPECT_EQ(shell->scrollArea()->verticalScrollBar()->maximum(), 0) << where;
+        const QRect box(sheet->editor()->mapTo(shell, QPoint(0, 0)), sheet->editor()->size());
+        const QRect content(shell->scrollArea()->viewport()->mapTo(shell, QPoint(0, 0)),
+                            shell->scrollArea()->viewport()->size());
+        const int footerTop = shell->footer()->parentWidget()->mapTo(shell, QPoint(0, 0)).y();
+        EXPECT_TRUE(content.contains(box)) << where;
+        EXPECT_LE(box.bottom(), footerTop) << where;
+        EXPECT_GE(box.height(), 150) << where;
+    }
 }
 
 } // namespace

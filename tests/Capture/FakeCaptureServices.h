@@ -144,9 +144,9 @@ public:
     // When set, each call waits for it first.
     std::shared_ptr<Gate> gate;
     QStringList texts;
-    bool onThisComputer = false;
+    ExtractionPlace place = ExtractionPlace::Backend;
 
-    bool extractsOnThisComputer() const override { return onThisComputer; }
+    ExtractionPlace extractionPlace() const override { return place; }
 
     QCoro::Task<TaskExtractionResult> extractTasks(QString text, std::stop_token) override
     {

@@ -329,24 +329,33 @@ TEST_F(ReviewFlowTest, SuccessfulExtractionRecordsItsEventsInOrderAndOpensTheCon
     EXPECT_EQ(world.telemetry.events.back().properties.at("count"), TelemetryProperty::numeric(2));
 }
 
-TEST_F(ReviewFlowTest, TheSheetSaysWhenTasksWereExtractedOnThisComputer)
+TEST_F(ReviewFlowTest, TheSheetSaysWhenAndWhyTasksWereExtractedOnThisComputer)
 {
-    for (const bool onThisComputer : {false, true}) {
-        world.ai.onThisComputer = onThisComputer;
+    const struct {
+        ExtractionPlace place;
+        std::optional<QString> english;
+        std::optional<QString> chinese;
+    } cases[] = {
+        {ExtractionPlace::Backend, std::nullopt, std::nullopt},
+        {ExtractionPlace::ThisComputerWithoutBackend,
+         QStringLiteral("Extracted on this computer: no backend address is set up."),
+         QStringLiteral(u"已在本机提取：未设置后端地址。")},
+        {ExtractionPlace::ThisComputerOnRequest,
+         QStringLiteral("Extracted on this computer: VELLOMARK_USE_MOCK_AI=1 is set."),
+         QStringLiteral(u"已在本机提取：已设置 VELLOMARK_USE_MOCK_AI=1。")},
+    };
+    for (const auto& c : cases) {
+        world.ai.place = c.place;
         world.ai.script = {extraction({titled(QStringLiteral("Send report"))})};
         language.setLanguage(AppLanguage::English);
         auto flow = makeFlow(QStringLiteral("Send report"));
         flow->reviewSheet()->extractButton()->click();
         ASSERT_TRUE(waitUntil([&] { return flow->confirmationView() != nullptr; }));
-        EXPECT_EQ(flow->confirmationSession()->extractedOnThisComputer, onThisComputer);
+        EXPECT_EQ(flow->confirmationSession()->extractionPlace, c.place);
         const auto subtitle = [&] { return flow->confirmationView()->shell()->fields().subtitle; };
-        if (!onThisComputer) {
-            EXPECT_EQ(subtitle(), std::nullopt);
-            continue;
-        }
-        EXPECT_EQ(subtitle(), QStringLiteral("Extracted on this computer: no backend address is set up."));
+        EXPECT_EQ(subtitle(), c.english);
         language.setLanguage(AppLanguage::Chinese);
-        EXPECT_EQ(subtitle(), QStringLiteral(u"已在本机提取：未设置后端地址。"));
+        EXPECT_EQ(subtitle(), c.chinese);
     }
 }
 
@@ -404,12 +413,16 @@ TEST_F(ReviewFlowTest, FailedExchangesAreToldInTheInterfaceLanguage)
          QStringLiteral(u"后端未接受当前会话。请保存新的会话后重试。")},
         {"server error",
          std::make_exception_ptr(BackendExchangeError(502, HTTPAIClient::kUnavailableMessage)),
-         QStringLiteral("The backend is unavailable right now. Try again later."),
-         QStringLiteral(u"后端暂时不可用，请稍后重试。")},
+         QStringLiteral("AI service is unavailable. Please try again later."),
+         QStringLiteral(u"AI 服务暂时不可用，请稍后重试。")},
+        {"status below 200",
+         std::make_exception_ptr(BackendExchangeError(199, HTTPAIClient::kUnavailableMessage)),
+         QStringLiteral("AI service is unavailable. Please try again later."),
+         QStringLiteral(u"AI 服务暂时不可用，请稍后重试。")},
         {"not HTTP",
          std::make_exception_ptr(BackendExchangeError(std::nullopt, HTTPAIClient::kNoHTTPResponseMessage)),
-         QStringLiteral("The backend's answer could not be read. Try again later."),
-         QStringLiteral(u"无法读取后端的回复，请稍后重试。")},
+         QStringLiteral("AI service did not return an HTTP response."),
+         QStringLiteral(u"AI 服务未返回 HTTP 响应。")},
         {"nonsense", std::make_exception_ptr(JsonDecodingError("the data is not an object")),
          QStringLiteral("The backend's answer could not be read. Try again later."),
          QStringLiteral(u"无法读取后端的回复，请稍后重试。")},

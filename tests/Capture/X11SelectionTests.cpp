@@ -16,15 +16,52 @@ namespace {
 // The selection probe on a private X server, driven by xdotool.
 class X11SelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startProbe({}); }
+
+    // Starts the probe with `arguments` after the image path; unless they ask for a menu
+    // first, returns once the overlay is up.
+    void startProbe(const QStringList& arguments)
     {
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
         ASSERT_TRUE(output.isValid());
         probe.setProcessEnvironment(server.environment());
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(VELLOMARK_CAPTURE_PROBE_PATH), {imagePath()});
+        probe.start(QStringLiteral(VELLOMARK_CAPTURE_PROBE_PATH), QStringList{imagePath()} + arguments);
         ASSERT_TRUE(probe.waitForStarted(vellomark::test::kGenerousWaitMs));
-        ASSERT_EQ(readLine(), QStringLiteral("READY"));
+        if (arguments.isEmpty()) {
+            ASSERT_EQ(readLine(), QStringLiteral("READY"));
+        }
+    }
+
+    // Drags out the region from (200, 150) to (520, 390) and expects exactly the pattern
+    // there in the captured image.
+    void expectTheDraggedRegionHoldsThePattern()
+    {
+        // The server hands the pointer events to the overlay in the order they were made.
+        xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520",
+                 "390", "mouseup", "1"});
+        const QStringList region = readLine().split(' ');
+        ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
+        EXPECT_EQ(probe.exitCode(), 0);
+        ASSERT_EQ(region.size(), 6) << region.join(' ').toStdString();
+        EXPECT_EQ(region[0], QStringLiteral("REGION"));
+        // Desktop space counts y upwards from the bottom of the 800-pixel screen.
+        EXPECT_EQ(region.mid(1, 4), (QStringList{"200", "410", "320", "240"}));
+        EXPECT_GT(region[5].toUInt(), 0u);
+
+        const QImage image(imagePath());
+        ASSERT_EQ(image.size(), QSize(320, 240));
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) !=
+                    (vellomark::test::selectionPatternPixel(200 + x, 150 + y) & 0xFFFFFF)) {
+                    ++wrong;
+                }
+            }
+        }
+        // Not one pixel of the overlay (dimming, frame, badge, loupe) is in the image.
+        EXPECT_EQ(wrong, 0);
     }
 
     void TearDown() override
@@ -60,31 +97,25 @@ protected:
 
 TEST_F(X11SelectionTest, DraggedRegionHoldsExactlyThePixelsShownThere)
 {
-    // The server hands the pointer events to the overlay in the order they were made.
-    xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520",
-             "390", "mouseup", "1"});
-    const QStringList region = readLine().split(' ');
-    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
-    EXPECT_EQ(probe.exitCode(), 0);
-    ASSERT_EQ(region.size(), 6) << region.join(' ').toStdString();
-    EXPECT_EQ(region[0], QStringLiteral("REGION"));
-    // Desktop space counts y upwards from the bottom of the 800-pixel screen.
-    EXPECT_EQ(region.mid(1, 4), (QStringList{"200", "410", "320", "240"}));
-    EXPECT_GT(region[5].toUInt(), 0u);
+    expectTheDraggedRegionHoldsThePattern();
+}
 
-    const QImage image(imagePath());
-    ASSERT_EQ(image.size(), QSize(320, 240));
-    int wrong = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) !=
-                (vellomark::test::selectionPatternPixel(200 + x, 150 + y) & 0xFFFFFF)) {
-                ++wrong;
-            }
-        }
-    }
-    // Not one pixel of the overlay (dimming, frame, badge, loupe) is in the image.
-    EXPECT_EQ(wrong, 0);
+// A capture started from a menu reads the screen once the menu is gone and the window it
+// covered has drawn itself again: the menu is not frozen into the picture.
+class X11SelectionFromMenuTest : public X11SelectionTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(X11SelectionFromMenuTest, TheMenuThatStartedTheCaptureIsNotInThePicture)
+{
+    startProbe({QStringLiteral("--from-menu")});
+    const QStringList menu = readLine().split(' ');
+    ASSERT_EQ(menu.size(), 3) << menu.join(' ').toStdString();
+    ASSERT_EQ(menu[0], QStringLiteral("MENU"));
+    xdotool({"mousemove", menu[1], menu[2], "click", "1"});
+    ASSERT_EQ(readLine(), QStringLiteral("READY"));
+    expectTheDraggedRegionHoldsThePattern();
 }
 
 TEST_F(X11SelectionTest, EscapeCancelsTheSelection)

@@ -13,9 +13,12 @@ namespace {
 
 using vellomark::test::XvfbSession;
 
+// How the desktop draws windows in a test.
+enum class Desktop { Plain, Composited, CompositedWithShadows };
+
 // One flight of the real panel on a private X server, over a white backdrop, with and
-// without a compositing manager.
-class X11FlightPanelTest : public ::testing::TestWithParam<bool> {
+// without a compositing manager, and with one that casts window shadows.
+class X11FlightPanelTest : public ::testing::TestWithParam<Desktop> {
 protected:
     QString readLine(QProcess& probe)
     {
@@ -50,8 +53,10 @@ int countNear(const QImage& image, const QRect& area, QColor expected)
 
 TEST_P(X11FlightPanelTest, FlightDrawsOverTheDesktopAndEndsByItself)
 {
-    const bool compositor = GetParam();
-    XvfbSession server(XvfbSession::Options{1280, 800, compositor});
+    const bool compositor = GetParam() != Desktop::Plain;
+    XvfbSession::Options options{1280, 800, compositor};
+    options.compositorShadows = GetParam() == Desktop::CompositedWithShadows;
+    XvfbSession server(options);
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
@@ -70,11 +75,15 @@ TEST_P(X11FlightPanelTest, FlightDrawsOverTheDesktopAndEndsByItself)
     ASSERT_EQ(server.run(QStringLiteral("import"), {"-window", "root", shot}), 0);
     const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(screen.isNull());
-    vellomark::test::writeRenderIfRequested(screen, compositor ? QStringLiteral("flight-x11-composited-en")
-                                                               : QStringLiteral("flight-x11-shaped-en"));
+    vellomark::test::writeRenderIfRequested(
+        screen, GetParam() == Desktop::Plain        ? QStringLiteral("flight-x11-shaped-en")
+                : GetParam() == Desktop::Composited ? QStringLiteral("flight-x11-composited-en")
+                                                    : QStringLiteral("flight-x11-composited-shadows-en"));
 
-    // Around the aeroplane and banner the desktop shows, not a black strip.
-    for (const QPoint point : {QPoint(5, 80), QPoint(1270, 400), QPoint(40, 300), QPoint(1200, 90)}) {
+    // Around the aeroplane and banner the desktop shows, not a black strip nor a window
+    // shadow, above, in and below the panel's strip.
+    for (const QPoint point : {QPoint(5, 80), QPoint(1270, 400), QPoint(40, 300), QPoint(1200, 90),
+                               QPoint(640, 66), QPoint(20, 70)}) {
         EXPECT_TRUE(near(screen.pixel(point), Qt::white, 2)) << point.x() << "," << point.y();
     }
     // The banner's cloth (centre 405, 218) and the primary action (centre 666, 366) are drawn.
@@ -139,7 +148,13 @@ TEST(X11FlightMotionTest, FollowsTheDesktopsAnimationSwitch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, X11FlightPanelTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Composited" : "Shaped"; });
+INSTANTIATE_TEST_SUITE_P(Display, X11FlightPanelTest,
+                         ::testing::Values(Desktop::Plain, Desktop::Composited,
+                                           Desktop::CompositedWithShadows),
+                         [](const auto& info) {
+                             return info.param == Desktop::Plain        ? "Shaped"
+                                    : info.param == Desktop::Composited ? "Composited"
+                                                                        : "CompositedWithShadows";
+                         });
 
 } // namespace

@@ -77,6 +77,37 @@ TEST_F(FriendReminderStoreTest, RefreshAllPublishesInItsOrderWhateverFinishesFir
         QStringLiteral("event=friend_reminder_store_refreshed metadata_keys=contacts,records,requests")));
 }
 
+// The page's first load failed while the backend was down: the next refresh that works takes
+// the failure back, while a failure of the user's own operation stays until the next one.
+TEST_F(FriendReminderStoreTest, ALaterGoodRefreshClearsTheFailureOfTheFirstLoad)
+{
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(FriendReminderStore&)> refresh;
+    } refreshes[] = {
+        {"pairing state", [](FriendReminderStore& s) { return s.refreshPairingState(); }},
+        {"records", [](FriendReminderStore& s) { return s.refreshReminderRecords(10); }},
+    };
+    for (const auto& refresh : refreshes) {
+        SCOPED_TRACE(refresh.name);
+        FriendReminderStore fresh{fixture.client, PrivacyLogger()};
+        backend.intercept(
+            [](const FakeBackend::Request&) { return std::optional(FakeBackend::Response::text(503, {})); });
+        awaitTask(fresh.refreshAll());
+        EXPECT_EQ(fresh.errorMessage(), QStringLiteral("backend_unavailable"));
+        awaitTask(refresh.refresh(fresh));
+        EXPECT_EQ(fresh.errorMessage(), QStringLiteral("backend_unavailable")) << "a failed refresh keeps it";
+        backend.intercept({});
+        awaitTask(refresh.refresh(fresh));
+        EXPECT_EQ(fresh.errorMessage(), std::nullopt);
+
+        EXPECT_FALSE(awaitTask(fresh.sendReminder({}, QStringLiteral("m"), QDateTime::currentDateTimeUtc())));
+        EXPECT_EQ(fresh.errorMessage(), FriendReminderStore::kChooseContact);
+        awaitTask(refresh.refresh(fresh));
+        EXPECT_EQ(fresh.errorMessage(), FriendReminderStore::kChooseContact);
+    }
+}
+
 TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
 {
     awaitTask(store.refreshAll());

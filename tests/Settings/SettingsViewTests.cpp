@@ -496,7 +496,7 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
             SettingsPane pane;
             QStringList expected;
         } panes[] = {
-            {SettingsPane::Privacy, {copy.pick("Clear all local tasks...", "清除所有本地任务...")}},
+            {SettingsPane::Privacy, {copy.pick("Clear all local data...", "清除所有本地数据...")}},
             {SettingsPane::Flight,
              {copy.pick("Enable flight reminders", "启用飞行提醒"), copy.pick("Reminder sound", "提醒声音"),
               copy.pick("Remind again at due time", "截止时再次提醒"),

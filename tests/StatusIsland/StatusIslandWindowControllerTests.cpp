@@ -10,10 +10,12 @@
 #include "StatusIsland/StatusIslandTaskRow.h"
 #include "StatusIslandTestWorld.h"
 #include "UI/PlainText.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,25 @@ TEST_F(StatusIslandWindowControllerTest, DefaultSettingsShowTheCompactPillAtTheT
     settle();
     EXPECT_EQ(controller->connectionCount(), connections);
     EXPECT_EQ(controller->hostingView(), hosting) << "a second configure only refreshes";
+}
+
+// The compact pill's tooltip goes when the island opens and does not come back over the list.
+TEST_F(StatusIslandWindowControllerTest, TheCompactTooltipLeavesWithTheCompactPill)
+{
+    configure();
+    QToolTip::showText(surface().mapToGlobal(QPoint(20, 20)), QStringLiteral("Vellomark"), &surface());
+    ASSERT_TRUE(QToolTip::isVisible());
+    expand();
+    // The tip fades out on a timer of its own.
+    EXPECT_TRUE(test::waitUntil([] { return !QToolTip::isVisible(); }));
+    EXPECT_EQ(surface().toolTip(), QString());
+    world.pointer = QPoint(30, 600);
+    world.monitors.press();
+    settle();
+    world.clock.advance(1000ms);
+    settle();
+    ASSERT_EQ(controller->state(), StatusIslandState::Compact);
+    EXPECT_EQ(surface().toolTip(), ui::plainToolTip(QStringLiteral("Vellomark")));
 }
 
 TEST_F(StatusIslandWindowControllerTest, ShownOnlyWhileTheModeIsCentered)

@@ -242,10 +242,13 @@ TEST(TaskTableColumnsTest, NarrowTablesGiveTheTaskColumnRoom)
     }
 }
 
-// An agent task's title shows whole beside its two pills where the column has room, and
-// under them where it has not, at the table's widths in the main window in both languages.
-TEST(TaskTableRowTest, AgentTitlesShowWholeBesideOrUnderTheirPills)
+// An agent task's title goes on the line of its two pills, after them, at the table's widths
+// in the main window in both languages: whole where the row has room, cut with an ellipsis
+// where it has not. Only a row too narrow to leave the title any useful room beside the
+// pills (the smallest window) puts it under them.
+TEST(TaskTableRowTest, AgentTitlesShowOnTheLineOfTheirPills)
 {
+    const QFontMetricsF metrics(ui::systemFont(14, ui::FontWeight::semibold));
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         test::TodayViewServices services;
         services.language.setLanguage(language);
@@ -254,13 +257,15 @@ TEST(TaskTableRowTest, AgentTitlesShowWholeBesideOrUnderTheirPills)
         const struct {
             QString title;
             qreal rowWidth;
+            bool whole; // shown whole on the pills' line
             bool stacked;
         } cases[] = {
-            {QStringLiteral("Fix"), 860, false},
-            {QStringLiteral("Fix the login page redirect"), 860, true},
-            {QStringLiteral("Fix the login page redirect"), 640, true},
-            {QString::fromUtf8("修复登录页跳转问题"), 640, true},
-            {QStringLiteral("Fix the login page redirect"), 1200, false},
+            {QStringLiteral("Fix"), 860, true, false},
+            {QStringLiteral("Fix the login page redirect"), 860, false, false},
+            {QStringLiteral("Book a meeting room for Friday with the design team"), 1000, false, false},
+            {QStringLiteral("Fix the login page redirect"), 640, false, true},
+            {QString::fromUtf8("修复登录页跳转问题"), 640, false, true},
+            {QStringLiteral("Fix the login page redirect"), 1200, true, false},
         };
         for (const auto& entry : cases) {
             const TodoTask task = todayTask(entry.title, [&](TodoTask& t) {
@@ -274,23 +279,23 @@ TEST(TaskTableRowTest, AgentTitlesShowWholeBesideOrUnderTheirPills)
             const TaskTableRow::TaskCell cell = row.taskCell(rect, services.runs, copy);
             const std::string where = entry.title.toStdString() + " " + std::to_string(entry.rowWidth);
             EXPECT_EQ(cell.stacked, entry.stacked) << where;
-            EXPECT_GE(
-                cell.titleRoom,
-                QFontMetricsF(ui::systemFont(14, ui::FontWeight::semibold)).horizontalAdvance(entry.title))
-                << where;
-            // Both pills and the title stay inside the row; the pills keep their places for the
-            // pointer.
+            if (!entry.stacked) {
+                EXPECT_EQ(cell.titleRoom >= metrics.horizontalAdvance(entry.title), entry.whole) << where;
+            }
+            EXPECT_GE(cell.titleRoom, TaskTableRow::kShortestTitleRoom) << where;
+            EXPECT_LE(cell.title.x() + cell.titleRoom, TaskTableColumns::of(rect).task.right()) << where;
+            // The pills keep their places for the pointer.
             EXPECT_FALSE(cell.agent.isEmpty()) << where;
             EXPECT_EQ(row.partRect(Part::agentPill, rect, services.runs, copy), cell.agent) << where;
-            EXPECT_GE(cell.source.top(), rect.top()) << where;
-            EXPECT_LE(cell.title.y() + QFontMetricsF(ui::systemFont(14, ui::FontWeight::semibold)).descent(),
-                      rect.bottom())
-                << where;
             if (entry.stacked) {
                 EXPECT_GT(cell.title.y(), cell.agent.bottom()) << where;
-            } else {
-                EXPECT_GT(cell.title.x(), cell.agent.right()) << where;
+                continue;
             }
+            // The title is centred on the pills' line, after them.
+            EXPECT_DOUBLE_EQ(cell.source.center().y(), rect.center().y()) << where;
+            EXPECT_NEAR(cell.title.y() - metrics.ascent() + metrics.height() / 2, rect.center().y(), 0.5)
+                << where;
+            EXPECT_GT(cell.title.x(), cell.agent.right()) << where;
         }
     }
 }

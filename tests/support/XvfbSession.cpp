@@ -166,7 +166,8 @@ XvfbSession::XvfbSession(Options options)
     if (options.compositor && !QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
         compositor_ = std::make_unique<QProcess>();
         compositor_->setProcessEnvironment(environment());
-        compositor_->start(QStringLiteral("xcompmgr"), {});
+        compositor_->start(QStringLiteral("xcompmgr"),
+                           options.compositorShadows ? QStringList{QStringLiteral("-c")} : QStringList{});
         // Windows shown before the compositor has claimed the screen are drawn without it.
         if (compositor_->waitForStarted(kGenerousWaitMs)) {
             QDeadlineTimer claimed(kGenerousWaitMs);

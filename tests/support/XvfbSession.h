@@ -25,6 +25,8 @@ public:
         int width = 1600;
         int height = 1000;
         bool compositor = false;
+        // The compositing manager casts window shadows (xcompmgr -c), as many desktops do.
+        bool compositorShadows = false;
         // Runs the openbox window manager (with its default configuration) on the server.
         bool windowManager = false;
     };

@@ -333,6 +333,7 @@ QCoro::Task<void> FriendReminderStore::refreshAll()
     }
     if (failure) {
         publishFailure(failure, {FailureText::User, QStringLiteral("friend_reminder_store_refresh_failed")});
+        errorIsRefreshFailure_ = true;
     } else {
         logInfo(QStringLiteral("friend_reminder_store_refreshed"),
                 {{QStringLiteral("contacts"), PrivacyLogValue::numeric(contacts_.size())},
@@ -376,6 +377,7 @@ QCoro::Task<void> FriendReminderStore::refreshPairingState()
                                  QStringLiteral("friend_reminder_pairing_state_refresh_failed")});
     } else {
         setPollingErrorMessage(std::nullopt);
+        clearRefreshFailure();
     }
 }
 
@@ -389,6 +391,7 @@ QCoro::Task<void> FriendReminderStore::refreshReminderRecords(qint64 limit)
     if (records.value) {
         setRecords(*records.value);
         setPollingErrorMessage(std::nullopt);
+        clearRefreshFailure();
     }
 }
 
@@ -886,8 +889,16 @@ void FriendReminderStore::setNicknameSaveState(FriendNicknameSaveState state)
     VELLOMARK_PUBLISH(nicknameSaveState_, state, nicknameSaveStateChanged);
 }
 
+void FriendReminderStore::clearRefreshFailure()
+{
+    if (errorIsRefreshFailure_) {
+        setErrorMessage(std::nullopt);
+    }
+}
+
 void FriendReminderStore::setErrorMessage(std::optional<QString> message)
 {
+    errorIsRefreshFailure_ = false;
     VELLOMARK_PUBLISH(errorMessage_, std::move(message), errorMessageChanged);
 }
 

@@ -173,6 +173,9 @@ private:
     void setSendingReminder(bool sending);
     void setNicknameSaveState(FriendNicknameSaveState state);
     void setErrorMessage(std::optional<QString> message);
+    // A later refresh that worked takes back what a failed refreshAll() published; the
+    // failures of the user's own operations stay until the next one.
+    void clearRefreshFailure();
     void setPollingErrorMessage(std::optional<QString> message);
 
     std::shared_ptr<FriendReminderClient> client_;
@@ -190,6 +193,8 @@ private:
     bool isSendingReminder_ = false;
     FriendNicknameSaveState nicknameSaveState_ = FriendNicknameSaveState::Idle;
     std::optional<QString> errorMessage_;
+    // errorMessage_ is the failure of refreshAll().
+    bool errorIsRefreshFailure_ = false;
     std::optional<QString> pollingErrorMessage_;
 
     quint64 generation_ = 0;

@@ -6,6 +6,11 @@
 // and saves the captured pixels to the PNG path given as its argument, or
 //     ERROR <message>
 // Exit status 0 after a region, 1 after an error, 2 when it could not start.
+//
+// With "--from-menu" after the path it first opens a menu over the pattern and prints
+//     MENU <x> <y>
+// the point of its one item, which starts the selection when it is chosen, as the
+// application's own menu does.
 
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
@@ -16,6 +21,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +29,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
 
 using namespace vellomark;
 
@@ -88,10 +95,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2 || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fputs("usage: CaptureSelectionProbe <output.png> (on an X display)\n", stderr);
+        std::fputs("usage: CaptureSelectionProbe <output.png> [--from-menu] (on an X display)\n", stderr);
         return 2;
     }
     const QString outputPath = QString::fromLocal8Bit(argv[1]);
+    const bool fromMenu = argc > 2 && QByteArray(argv[2]) == "--from-menu";
 
     PatternWindow pattern;
     pattern.setGeometry(QGuiApplication::primaryScreen()->geometry());
@@ -109,7 +117,26 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     int status = -1;
-    auto selection = runSelection(outputPath, &status);
+    std::optional<QCoro::Task<>> selection;
+    QMenu menu;
+    if (fromMenu) {
+        QAction* start = menu.addAction(QStringLiteral("Capture in Window, from a menu that is wide"));
+        QObject::connect(start, &QAction::triggered,
+                         [&] { selection.emplace(runSelection(outputPath, &status)); });
+        menu.popup(QPoint(240, 180));
+        while (!(menu.windowHandle() && menu.windowHandle()->isExposed())) {
+            if (bound.hasExpired()) {
+                std::fputs("the menu was never shown\n", stderr);
+                return 2;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QApplication::sync();
+        const QPoint item = menu.mapToGlobal(menu.actionGeometry(start).center());
+        say(QStringLiteral("MENU %1 %2").arg(item.x()).arg(item.y()));
+    } else {
+        selection.emplace(runSelection(outputPath, &status));
+    }
     // Report readiness once the first overlay is mapped.
     QTimer readiness;
     QObject::connect(&readiness, &QTimer::timeout, [&] {
