@@ -188,6 +188,10 @@ std::optional<HookConfigurationDocument> HookConfigurationDocument::read(const Q
     rewritten += data.mid(copied);
     if (rewritten.startsWith(kByteOrderMark)) {
         rewritten.remove(0, kByteOrderMark.size());
+        // Qt's reader would pass over a second one as well; the text would be no JSON.
+        if (rewritten.startsWith(kByteOrderMark)) {
+            return std::nullopt;
+        }
     }
 
     QJsonParseError error{};

@@ -115,7 +115,8 @@ TEST(HookConfigurationDocumentTests, OnlyAJsonObjectIsRead)
 {
     for (const QByteArray& text :
          {QByteArray(""), QByteArray("[]"), QByteArray("{\"a\": }"), QByteArray("{} {}"),
-          QByteArray("{\"a\": 1} // note"), QByteArray("{\"\xEF\xBB\xBFhooks\": {}}")}) {
+          QByteArray("{\"a\": 1} // note"), QByteArray("{\"\xEF\xBB\xBFhooks\": {}}"),
+          QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}")}) {
         EXPECT_FALSE(HookConfigurationDocument::read(text).has_value()) << text.toStdString();
     }
     EXPECT_TRUE(HookConfigurationDocument::read("\xEF\xBB\xBF {\"a\": 1e400}\n").has_value());
