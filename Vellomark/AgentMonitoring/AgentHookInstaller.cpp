@@ -1,6 +1,7 @@
 #include "AgentMonitoring/AgentHookInstaller.h"
 
 #include "AgentMonitoring/HookConfigurationDocument.h"
+#include "AgentMonitoring/HookConfigurationReader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,7 +29,7 @@ constexpr int kHookTimeoutSeconds = 2;
 constexpr mode_t kHelperMode = 0755;
 // A new configuration file may come to hold keys: only its owner reads it.
 constexpr mode_t kNewFileMode = 0600;
-constexpr qint64 kMaximumConfigurationBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaximumConfigurationBytes = HookConfigurationReader::kMaximumBytes;
 constexpr qint64 kMaximumHelperBytes = 512 * 1024 * 1024;
 
 bool isNested(Provider provider)
@@ -186,6 +187,13 @@ QString InstallerError::errorDescription() const
     case Kind::DuplicateKeys:
         return QStringLiteral("The hook configuration at ") + path_ +
                QStringLiteral(" names the same key twice in one object; it was left unchanged.");
+    case Kind::NotRegularFile:
+        return QStringLiteral("The hook configuration at ") + path_ +
+               QStringLiteral(" is not a regular file; it was left unchanged.");
+    case Kind::TooLarge:
+        return QStringLiteral("The hook configuration at ") + path_ + QStringLiteral(" is larger than ") +
+               QString::number(kMaximumConfigurationBytes / (1024 * 1024)) +
+               QStringLiteral(" MB; it was left unchanged.");
     }
     return {};
 }
@@ -208,6 +216,10 @@ AgentHookProblem InstallerError::problem() const
         return {Reason::BrokenLink, path_, {}};
     case Kind::DuplicateKeys:
         return {Reason::DuplicateKeys, path_, {}};
+    case Kind::NotRegularFile:
+        return {Reason::NotRegularFile, path_, {}};
+    case Kind::TooLarge:
+        return {Reason::TooLarge, path_, {}};
     case Kind::CannotCreateBackup:
     case Kind::CannotWriteAtomically:
         break;
@@ -227,7 +239,8 @@ AgentHookInstaller::AgentHookInstaller(QString homeDirectory, QString applicatio
     : homeDirectory_(std::move(homeDirectory)),
       applicationDataDirectory_(std::move(applicationDataDirectory)),
       helperSourcePath_(std::move(helperSourcePath)),
-      files_(fileManager ? std::move(fileManager) : FileManager::system()), now_(std::move(now)),
+      files_(fileManager ? std::move(fileManager) : FileManager::system()),
+      reader_(std::make_shared<HookConfigurationReader>(files_)), now_(std::move(now)),
       uniqueSuffix_(std::move(uniqueSuffix))
 {
     if (!now_) {
@@ -362,15 +375,11 @@ QJsonObject AgentHookInstaller::ownedEntry(Provider provider) const
 
 std::optional<QJsonObject> AgentHookInstaller::readRoot(const QString& path) const
 {
-    const auto data = files_->readFile(path, kMaximumConfigurationBytes);
-    if (!data) {
+    const auto file = reader_->read(path);
+    if (file->state != HookConfigurationFile::State::Read) {
         return std::nullopt;
     }
-    const auto document = HookConfigurationDocument::read(*data);
-    if (!document) {
-        return std::nullopt;
-    }
-    return document->root();
+    return file->document->root();
 }
 
 bool AgentHookInstaller::hasInstalledHook(Provider provider) const
@@ -439,11 +448,7 @@ QJsonObject AgentHookInstaller::merged(QJsonObject root, Provider provider, bool
 
 AgentHookInstaller::PlannedChange AgentHookInstaller::plan(Provider provider, bool installing) const
 {
-    const QString path = configurationPath(provider);
-    PlannedChange change =
-        files_->fileExists(path)
-            ? planFrom(provider, installing, true, files_->readFile(path, kMaximumConfigurationBytes))
-            : planFrom(provider, installing, false, std::nullopt);
+    PlannedChange change = planFrom(provider, installing, *reader_->read(configurationPath(provider)));
     checkWritable(change);
     return change;
 }
@@ -519,25 +524,37 @@ std::optional<AgentHookProblem> AgentHookInstaller::installationProblem(Provider
 }
 
 AgentHookInstaller::PlannedChange AgentHookInstaller::planFrom(Provider provider, bool installing,
-                                                               bool exists,
-                                                               std::optional<QByteArray> data) const
+                                                               const HookConfigurationFile& file) const
 {
+    using State = HookConfigurationFile::State;
     PlannedChange change{provider, configurationPath(provider), std::nullopt, std::nullopt};
-    const auto document = HookConfigurationDocument::read(exists ? data.value_or(QByteArray()) : "{}");
-    if (!document) {
+    switch (file.state) {
+    case State::Missing:
+    case State::Read:
+        break;
+    case State::NotRegularFile:
+        throw InstallerError(InstallerError::Kind::NotRegularFile, change.path);
+    case State::TooLarge:
+        throw InstallerError(InstallerError::Kind::TooLarge, change.path);
+    case State::Unreadable:
+    case State::NotValidJson:
         throw InstallerError(InstallerError::Kind::MalformedConfiguration, change.path);
     }
-    // Written back, the second of two equal keys would be the only one: the file would not
-    // say what it said.
-    if (document->hasDuplicateKeys()) {
+    // A missing file is written as an empty object would be changed.
+    static const HookConfigurationDocument kEmpty = *HookConfigurationDocument::read("{}\n");
+    const HookConfigurationDocument& document = file.state == State::Read ? *file.document : kEmpty;
+    // Two equal keys leave it unclear which one the agent reads.
+    if (document.hasDuplicateKeys()) {
         throw InstallerError(InstallerError::Kind::DuplicateKeys, change.path);
     }
-    if (exists) {
-        change.originalData = std::move(data);
+    if (file.state == State::Read) {
+        change.originalData = file.data;
     }
-    const QJsonObject result = merged(document->root(), provider, installing, change.path);
-    if (result != document->root()) {
-        change.replacementData = document->serialised(result);
+    const QJsonObject& root = document.root();
+    const QJsonObject result = merged(root, provider, installing, change.path);
+    // Merging touches no other member.
+    if (result.value(kHooks) != root.value(kHooks) || result.contains(kVersion) != root.contains(kVersion)) {
+        change.replacementData = document.edited(result);
     }
     return change;
 }
@@ -640,18 +657,24 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
         }
         const QString target = preparedTarget(change.path);
         refuseProtected(target, change.path);
-        const QString temporary = folderOf(target) + QStringLiteral("/.") + fileNameOf(target) +
-                                  QStringLiteral("-tmp-") + uniqueSuffix_();
         const std::optional<FileStatus> status = files_->status(target);
-        try {
-            // The file keeps its group with its mode: the user's own group may be shared.
-            files_->createNewFile(temporary, *change.replacementData,
-                                  (status ? status->permissions : kNewFileMode) & 0777,
-                                  status ? std::optional(status->group) : std::nullopt);
-        } catch (const FileSystemError& error) {
-            removeQuietly(temporary);
-            throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},
-                                 errorCodeOf(error));
+        // A file with several names is written in place: a new file renamed over one name
+        // would part it from the others.
+        const bool inPlace = status && status->type == FileStatus::Type::Regular && status->links > 1;
+        QString temporary;
+        if (!inPlace) {
+            temporary = folderOf(target) + QStringLiteral("/.") + fileNameOf(target) +
+                        QStringLiteral("-tmp-") + uniqueSuffix_();
+            try {
+                // The file keeps its group with its mode: the user's own group may be shared.
+                files_->createNewFile(temporary, *change.replacementData,
+                                      (status ? status->permissions : kNewFileMode) & 0777,
+                                      status ? std::optional(status->group) : std::nullopt);
+            } catch (const FileSystemError& error) {
+                removeQuietly(temporary);
+                throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},
+                                     errorCodeOf(error));
+            }
         }
         // Just before the rename: is the file still the one that was planned from?
         const bool exists = files_->fileExists(target);
@@ -659,9 +682,11 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
         const bool unchanged =
             exists == change.originalData.has_value() && (!exists || current == change.originalData);
         if (!unchanged) {
-            removeQuietly(temporary);
+            if (!inPlace) {
+                removeQuietly(temporary);
+            }
             if (attempt == 0) {
-                change = planFrom(change.provider, installing, exists, current);
+                change = plan(change.provider, installing);
             }
             continue;
         }
@@ -670,14 +695,22 @@ void AgentHookInstaller::apply(PlannedChange change, bool installing) const
             try {
                 backUp(*change.originalData, target, change.path);
             } catch (const InstallerError&) {
-                removeQuietly(temporary);
+                if (!inPlace) {
+                    removeQuietly(temporary);
+                }
                 throw;
             }
         }
         try {
-            files_->rename(temporary, target);
+            if (inPlace) {
+                files_->overwriteFile(target, *change.replacementData);
+            } else {
+                files_->rename(temporary, target);
+            }
         } catch (const FileSystemError& error) {
-            removeQuietly(temporary);
+            if (!inPlace) {
+                removeQuietly(temporary);
+            }
             throw InstallerError(InstallerError::Kind::CannotWriteAtomically, change.path, {},
                                  errorCodeOf(error));
         }
@@ -740,14 +773,14 @@ QStringList AgentHookInstaller::helperSpellings() const
 
 bool AgentHookInstaller::mentionsHelper(const QString& path) const
 {
-    const auto root = files_->fileExists(path) ? readRoot(path) : std::nullopt;
+    const auto root = readRoot(path);
     return root && containsText(*root, helperSpellings());
 }
 
 bool AgentHookInstaller::mayRunHelper(Provider provider) const
 {
     const QString path = configurationPath(provider);
-    if (!files_->fileExists(path)) {
+    if (reader_->read(path)->state == HookConfigurationFile::State::Missing) {
         return false;
     }
     const auto root = readRoot(path);

@@ -20,6 +20,9 @@
 
 namespace vellomark {
 
+class HookConfigurationReader;
+struct HookConfigurationFile;
+
 // Puts the hook helper where the coding agents can run it and registers it in each agent's
 // user-level hook configuration (~/.claude/settings.json, ~/.codex/hooks.json,
 // ~/.cursor/hooks.json), and removes those registrations again.
@@ -43,10 +46,17 @@ namespace vellomark {
 // the new contents, and a second change fails the call: the other writer's change is never
 // lost. Right before that rename the contents being replaced are backed up beside the real
 // file, with its permissions, unless a backup there already holds the same bytes; backups
-// are never deleted.
+// are never deleted. A file with several hard links is written in place instead (after its
+// backup), so that every name keeps showing the same file.
 //
-// A plain value without state; every operation is synchronous and blocks on the files, so
-// install and uninstall run off the GUI thread. Never run two operations at once.
+// The file is changed as text: the user's bytes outside our entries stay as they were
+// (member order, numbers as written, indentation, line ends, a byte-order mark), and our
+// entries are written in the file's own style. Neither a file larger than
+// HookConfigurationReader::kMaximumBytes nor anything but a regular file is read or written.
+//
+// A plain value without state of its own (copies share a reader that reads a file again
+// only when it changed); every operation is synchronous and blocks on the files, so every
+// operation runs off the GUI thread. Never run two changing operations at once.
 class AgentHookInstaller {
 public:
     enum class Provider { ClaudeCode, Codex, Cursor };
@@ -77,8 +87,12 @@ public:
             ConfigurationNotOwned,
             // The file lies behind a link to a missing folder, or a loop of links.
             BrokenLink,
-            // Some object of the file holds one key twice: written back, only one would stay.
+            // Some object of the file holds one key twice: it is unclear which the agent reads.
             DuplicateKeys,
+            // A folder, a FIFO, a device or a socket stands where the file belongs.
+            NotRegularFile,
+            // The file is larger than the installer reads (HookConfigurationReader::kMaximumBytes).
+            TooLarge,
         };
         // `errorCode`: the errno value of the failed system call, when there was one.
         InstallerError(Kind kind, QString path, QString key = {}, int errorCode = 0);
@@ -113,6 +127,8 @@ public:
 
     const QString& homeDirectory() const { return homeDirectory_; }
     const QString& helperSourcePath() const { return helperSourcePath_; }
+    // The reader of the agents' configuration files this installer (and its copies) use.
+    const std::shared_ptr<HookConfigurationReader>& configurationReader() const { return reader_; }
     // "<applicationDataDirectory>/AgentIntegration/bin/VellomarkAgentHook".
     QString installedHelperPath() const;
     QString configurationPath(Provider provider) const;
@@ -169,9 +185,7 @@ private:
     };
 
     PlannedChange plan(Provider provider, bool installing) const;
-    // `exists`: whether the file is there; `data`: its bytes, nothing when unreadable.
-    PlannedChange planFrom(Provider provider, bool installing, bool exists,
-                           std::optional<QByteArray> data) const;
+    PlannedChange planFrom(Provider provider, bool installing, const HookConfigurationFile& file) const;
     // Refuses a change that must not be written (see InstallerError's kinds); the target
     // is left as it is.
     void checkWritable(const PlannedChange& change) const;
@@ -199,6 +213,8 @@ private:
     QString applicationDataDirectory_;
     QString helperSourcePath_;
     std::shared_ptr<const FileManager> files_;
+    // Shared by copies: a file is read again only when it changed.
+    std::shared_ptr<HookConfigurationReader> reader_;
     std::function<QDateTime()> now_;
     std::function<QString()> uniqueSuffix_;
 };

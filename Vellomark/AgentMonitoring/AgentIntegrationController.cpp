@@ -38,10 +38,13 @@ template <typename Call> std::optional<Failure> failureOf(Call call)
     }
 }
 
-// What a removal ended with: its failure, or the files whose changed entries keep the helper.
-struct RemovalOutcome {
+// What an installation or removal ended with: its failure, the files whose changed entries
+// keep the helper (removal), and the providers' files before and after.
+template <typename Facts> struct ChangeOutcome {
     std::optional<Failure> failure;
     QStringList editedEntryPaths;
+    Facts before;
+    Facts after;
 };
 
 PrivacyLogMetadata providerCount(qsizetype count)
@@ -58,7 +61,9 @@ AgentIntegrationController::AgentIntegrationController(Dependencies dependencies
       detect_(std::move(dependencies.detect)), probeBridge_(std::move(dependencies.probeBridge))
 {
     if (!detect_) {
-        detect_ = [home = installer_.homeDirectory()] { return AgentProviderDetector(home).detectAll(); };
+        detect_ = [home = installer_.homeDirectory(), reader = installer_.configurationReader()] {
+            return AgentProviderDetector(home, FileManager::system(), {}, {}, reader).detectAll();
+        };
     }
     if (!probeBridge_) {
         // The endpoint the coordinator's own server listens on.
@@ -81,14 +86,44 @@ void AgentIntegrationController::refreshAgentIntegrationStatus()
     static_cast<void>(running);
 }
 
+AgentIntegrationController::Facts AgentIntegrationController::factsOf(const AgentHookInstaller& installer)
+{
+    Facts facts;
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        facts.insert(provider,
+                     {installer.hasInstalledHook(provider), installer.installationProblem(provider)});
+    }
+    return facts;
+}
+
+void AgentIntegrationController::setFacts(Facts facts)
+{
+    if (facts == facts_) {
+        return;
+    }
+    facts_ = std::move(facts);
+    emit agentIntegrationSnapshotsChanged();
+}
+
 QCoro::Task<void> AgentIntegrationController::detect(int generation)
 {
+    struct Found {
+        QList<AgentProviderDetector::Detection> detections;
+        Facts facts;
+    };
     QPointer<AgentIntegrationController> self(this);
-    QFuture<QList<AgentProviderDetector::Detection>> detecting = runInBackground(detect_);
-    const QList<AgentProviderDetector::Detection> detections = co_await detecting;
+    QFuture<Found> detecting = runInBackground([detect = detect_, installer = installer_] {
+        Found found;
+        found.detections = detect();
+        found.facts = factsOf(installer);
+        return found;
+    });
+    const Found found = co_await detecting;
     if (!self || detectionGeneration_ != generation) {
         co_return;
     }
+    facts_ = found.facts;
+    const QList<AgentProviderDetector::Detection>& detections = found.detections;
     Snapshots snapshots;
     for (const AgentProviderDetector::Detection& detection : detections) {
         snapshots.insert(detection.provider,
@@ -120,17 +155,22 @@ QList<Provider> AgentIntegrationController::detectedAgentProviders() const
 bool AgentIntegrationController::hasInstalledAgentProvider() const
 {
     for (const Provider provider : AgentHookInstaller::kAllProviders) {
-        if (installer_.hasInstalledHook(provider)) {
+        if (hasInstalledHook(provider)) {
             return true;
         }
     }
     return false;
 }
 
+bool AgentIntegrationController::hasInstalledHook(Provider provider) const
+{
+    return facts_.value(provider).hookInstalled;
+}
+
 bool AgentIntegrationController::hasAnyEnabledAgentProvider() const
 {
     for (const Provider provider : AgentHookInstaller::kAllProviders) {
-        if (agentProviderSetting(provider) && installer_.hasInstalledHook(provider)) {
+        if (agentProviderSetting(provider) && hasInstalledHook(provider)) {
             return true;
         }
     }
@@ -166,7 +206,7 @@ AgentIntegrationHealth AgentIntegrationController::resolvedAgentIntegrationHealt
     context.operation = operation_;
     context.configurationStatus = detection.configurationStatus;
     context.compatibility = detection.compatibility;
-    context.hookInstalled = installer_.hasInstalledHook(detection.provider);
+    context.hookInstalled = hasInstalledHook(detection.provider);
     context.executablePresent = detection.executablePath.has_value();
     context.configurationPresent = detection.configurationPresent;
     context.agentMonitoringEnabled = settings.agentMonitoringEnabled;
@@ -195,7 +235,7 @@ AgentIntegrationHealth AgentIntegrationController::agentIntegrationHealth(Provid
 
 std::optional<AgentHookProblem> AgentIntegrationController::agentInstallationProblem(Provider provider) const
 {
-    return installer_.installationProblem(provider);
+    return facts_.value(provider).installationProblem;
 }
 
 QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Provider> providers)
@@ -214,21 +254,27 @@ QCoro::Task<bool> AgentIntegrationController::authorizeAgentMonitoring(QSet<Prov
         setMessage(QStringLiteral("upgrade_required"));
         co_return false;
     }
-    const QSet<Provider> installedBefore = installedAmong(eligible);
     setMessage(QStringLiteral("installing"));
     setOperation(AgentIntegrationOperation::installing(eligible));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<std::optional<Failure>> installing = runInBackground(
-        [installer = installer_, eligible] { return failureOf([&] { installer.install(eligible); }); });
-    const std::optional<Failure> failure = co_await installing;
+    QFuture<ChangeOutcome<Facts>> installing = runInBackground([installer = installer_, eligible] {
+        ChangeOutcome<Facts> outcome;
+        outcome.before = factsOf(installer);
+        outcome.failure = failureOf([&] { installer.install(eligible); });
+        outcome.after = factsOf(installer);
+        return outcome;
+    });
+    const ChangeOutcome<Facts> outcome = co_await installing;
     if (!self) {
         co_return false;
     }
-    if (failure) {
+    setFacts(outcome.after);
+    const QSet<Provider> installedBefore = installedAmong(eligible, outcome.before);
+    if (const std::optional<Failure>& failure = outcome.failure) {
         // Files before the failing one stay written: the providers they completed run now,
         // and are switched on as they would be after a full success.
-        const QSet<Provider> completed = installedAmong(eligible).subtract(installedBefore);
+        const QSet<Provider> completed = installedAmong(eligible, outcome.after).subtract(installedBefore);
         setOperation(AgentIntegrationOperation::idle());
         setMessage(QStringLiteral("install_failed"), failure->problem);
         logger_.error(QStringLiteral("agent_hooks_install_failed"),
@@ -258,24 +304,27 @@ QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Prov
     if (providers.isEmpty() || !operation_.isIdle()) {
         co_return;
     }
-    const QSet<Provider> installedBefore = installedAmong(providers);
     setMessage(QStringLiteral("uninstalling"));
     setOperation(AgentIntegrationOperation::uninstalling(providers));
 
     QPointer<AgentIntegrationController> self(this);
-    QFuture<RemovalOutcome> removing = runInBackground([installer = installer_, providers] {
-        RemovalOutcome outcome;
+    QFuture<ChangeOutcome<Facts>> removing = runInBackground([installer = installer_, providers] {
+        ChangeOutcome<Facts> outcome;
+        outcome.before = factsOf(installer);
         outcome.failure =
             failureOf([&] { outcome.editedEntryPaths = installer.uninstall(providers, false); });
+        outcome.after = factsOf(installer);
         return outcome;
     });
-    const RemovalOutcome outcome = co_await removing;
+    const ChangeOutcome<Facts> outcome = co_await removing;
     if (!self) {
         co_return;
     }
+    setFacts(outcome.after);
     if (outcome.failure) {
         // Hooks that the failing removal did take out are off, as after a full success.
-        const QSet<Provider> removed = QSet<Provider>(installedBefore).subtract(installedAmong(providers));
+        const QSet<Provider> removed =
+            installedAmong(providers, outcome.before).subtract(installedAmong(providers, outcome.after));
         setOperation(AgentIntegrationOperation::idle());
         setMessage(QStringLiteral("uninstall_failed"), outcome.failure->problem);
         logger_.error(QStringLiteral("agent_hooks_uninstall_failed"),
@@ -298,11 +347,11 @@ QCoro::Task<void> AgentIntegrationController::uninstallAgentMonitoring(QSet<Prov
     logger_.info(QStringLiteral("agent_hooks_uninstalled"), providerCount(providers.size()));
 }
 
-QSet<Provider> AgentIntegrationController::installedAmong(const QSet<Provider>& providers) const
+QSet<Provider> AgentIntegrationController::installedAmong(const QSet<Provider>& providers, const Facts& facts)
 {
     QSet<Provider> installed;
     for (const Provider provider : providers) {
-        if (installer_.hasInstalledHook(provider)) {
+        if (facts.value(provider).hookInstalled) {
             installed.insert(provider);
         }
     }

@@ -16,7 +16,10 @@ namespace vellomark {
 // The environment's agent operations over the hook installer, the detector, the health
 // resolver, the monitor coordinator, the bridge socket and the settings store. Detection,
 // installation, removal and the bridge probe run on worker threads; everything else, the
-// published values included, on the GUI thread. Installation happens only through
+// published values included, on the GUI thread. The agents' configuration files are read
+// only on those worker threads: what the GUI thread asks of them (whether a hook is in
+// place, what would stop an installation) is answered from what the latest detection,
+// installation or removal found there. Installation happens only through
 // authorizeAgentMonitoring(), never as a side effect of detection or start-up.
 class AgentIntegrationController final : public EnvironmentAgentOperations {
     Q_OBJECT
@@ -47,6 +50,7 @@ public:
     void refreshAgentIntegrationStatus() override;
     QList<Provider> detectedAgentProviders() const override;
     bool hasInstalledAgentProvider() const override;
+    bool hasInstalledHook(Provider provider) const override;
     AgentIntegrationHealth agentIntegrationHealth(Provider provider) const override;
     std::optional<AgentHookProblem> agentInstallationProblem(Provider provider) const override;
     QCoro::Task<bool> authorizeAgentMonitoring(QSet<Provider> providers) override;
@@ -62,12 +66,23 @@ public:
     int detectionGeneration() const { return detectionGeneration_; }
 
 private:
+    // What a provider's configuration file showed when it was last read.
+    struct FileFacts {
+        bool hookInstalled = false;
+        std::optional<AgentHookProblem> installationProblem;
+        bool operator==(const FileFacts&) const = default;
+    };
+    using Facts = QMap<Provider, FileFacts>;
+
+    // Reads every provider's file; off the GUI thread.
+    static Facts factsOf(const AgentHookInstaller& installer);
+    void setFacts(Facts facts);
     QCoro::Task<void> detect(int generation);
     bool hasAnyEnabledAgentProvider() const;
     bool agentProviderSetting(Provider provider) const;
     void setProviderSetting(Provider provider, bool enabled);
-    // The providers of `providers` whose hook is fully installed now.
-    QSet<Provider> installedAmong(const QSet<Provider>& providers) const;
+    // The providers of `providers` whose hook is fully installed according to `facts`.
+    static QSet<Provider> installedAmong(const QSet<Provider>& providers, const Facts& facts);
     // What an installation does to the settings of the providers it installed; those of
     // `installedBefore` keep their connection-verified flag (and Codex its trust).
     void switchOnInstalled(const QSet<Provider>& providers, const QSet<Provider>& installedBefore);
@@ -88,6 +103,7 @@ private:
 
     int detectionGeneration_ = 0;
     Snapshots snapshots_;
+    Facts facts_;
     std::optional<QString> message_;
     std::optional<AgentHookProblem> problem_;
     AgentIntegrationOperation operation_;

@@ -1,7 +1,5 @@
 #include "AgentMonitoring/AgentProviderDetector.h"
 
-#include "AgentMonitoring/HookConfigurationDocument.h"
-
 #include "Platform/ExecutableSearchFolders.h"
 #include "Platform/ProcessEnvironment.h"
 
@@ -18,8 +16,6 @@ namespace {
 
 using Provider = AgentProviderDetector::Provider;
 
-constexpr qint64 kMaximumConfigurationBytes = 16 * 1024 * 1024;
-
 QString underHome(const QString& path, const QString& homeDirectory)
 {
     return path.startsWith(QStringLiteral("~/")) ? homeDirectory + path.mid(1) : path;
@@ -30,9 +26,12 @@ QString underHome(const QString& path, const QString& homeDirectory)
 AgentProviderDetector::AgentProviderDetector(QString homeDirectory,
                                              std::shared_ptr<const FileManager> fileManager,
                                              ExecutableResolver executableResolver,
-                                             VersionReader versionReader)
+                                             VersionReader versionReader,
+                                             std::shared_ptr<HookConfigurationReader> configurationReader)
     : homeDirectory_(std::move(homeDirectory)),
       files_(fileManager ? std::move(fileManager) : FileManager::system()),
+      reader_(configurationReader ? std::move(configurationReader)
+                                  : std::make_shared<HookConfigurationReader>(files_)),
       executableResolver_(std::move(executableResolver)), versionReader_(std::move(versionReader))
 {
     if (!executableResolver_) {
@@ -51,8 +50,9 @@ AgentProviderDetector::Detection AgentProviderDetector::detect(Provider provider
     detection.provider = provider;
     detection.configurationPath =
         AgentHookInstaller(homeDirectory_, {}, {}, files_).configurationPath(provider);
-    detection.configurationPresent = files_->fileExists(detection.configurationPath);
-    detection.configurationStatus = inspectConfiguration(detection.configurationPath, *files_);
+    const auto file = reader_->read(detection.configurationPath);
+    detection.configurationPresent = file->state != HookConfigurationFile::State::Missing;
+    detection.configurationStatus = inspectConfiguration(*file);
     detection.executablePath = executableResolver_(provider);
     std::optional<SemanticVersion> version;
     if (detection.executablePath) {
@@ -120,22 +120,22 @@ AgentProviderDetector::SemanticVersion AgentProviderDetector::minimumVersion(Pro
 }
 
 AgentProviderDetector::ConfigurationStatus
-AgentProviderDetector::inspectConfiguration(const QString& path, const FileManager& files)
+AgentProviderDetector::inspectConfiguration(const HookConfigurationFile& file)
 {
-    if (!files.fileExists(path)) {
+    switch (file.state) {
+    case HookConfigurationFile::State::Missing:
         return ConfigurationStatus::Missing;
-    }
-    const auto data = files.readFile(path, kMaximumConfigurationBytes);
-    if (!data) {
+    case HookConfigurationFile::State::Read:
+        break;
+    default:
         return ConfigurationStatus::Invalid;
     }
     // Read as the installer reads it; a key named twice in one object makes the file
     // ambiguous to the agent as well, and the installer leaves it alone.
-    const auto document = HookConfigurationDocument::read(*data);
-    if (!document || document->hasDuplicateKeys()) {
+    if (file.document->hasDuplicateKeys()) {
         return ConfigurationStatus::Invalid;
     }
-    const QJsonObject& root = document->root();
+    const QJsonObject& root = file.document->root();
     const QString hooks = QStringLiteral("hooks");
     return !root.contains(hooks) || root.value(hooks).isObject() ? ConfigurationStatus::Valid
                                                                  : ConfigurationStatus::Invalid;

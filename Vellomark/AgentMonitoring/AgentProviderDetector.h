@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AgentMonitoring/AgentHookInstaller.h"
+#include "AgentMonitoring/HookConfigurationReader.h"
 #include "Platform/FileManager.h"
 #include "Platform/ProcessProbe.h"
 
@@ -66,10 +67,12 @@ public:
     using CandidateTable = std::function<ProgramCandidates(Provider)>;
 
     // Without a resolver, the default resolver over the user's search folders; without a
-    // version reader, readVersion() with its one-second limit.
+    // version reader, readVersion() with its one-second limit; without a configuration
+    // reader, one of its own over `fileManager` (an installer's reader shares what it read).
     AgentProviderDetector(QString homeDirectory,
                           std::shared_ptr<const FileManager> fileManager = FileManager::system(),
-                          ExecutableResolver executableResolver = {}, VersionReader versionReader = {});
+                          ExecutableResolver executableResolver = {}, VersionReader versionReader = {},
+                          std::shared_ptr<HookConfigurationReader> configurationReader = {});
 
     Detection detect(Provider provider) const;
     // Claude Code, Codex, Cursor, in that order.
@@ -79,7 +82,10 @@ public:
     // unreadable patch is 0.
     static std::optional<SemanticVersion> parseVersion(const QString& text);
     static SemanticVersion minimumVersion(Provider provider);
-    static ConfigurationStatus inspectConfiguration(const QString& path, const FileManager& files);
+    // Missing, or valid when the file is a JSON object without duplicate keys whose "hooks"
+    // member (when there is one) is an object; otherwise invalid (not a regular file, too
+    // large, unreadable, not valid JSON).
+    static ConfigurationStatus inspectConfiguration(const HookConfigurationFile& file);
 
     // Where the agents install on Linux.
     static ProgramCandidates linuxCandidates(Provider provider);
@@ -98,6 +104,7 @@ public:
 private:
     QString homeDirectory_;
     std::shared_ptr<const FileManager> files_;
+    std::shared_ptr<HookConfigurationReader> reader_;
     ExecutableResolver executableResolver_;
     VersionReader versionReader_;
 };

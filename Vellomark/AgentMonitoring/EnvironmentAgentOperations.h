@@ -58,12 +58,15 @@ public:
     // The providers (Claude Code, Codex, Cursor order) whose program, or else configuration
     // file, the latest detection found.
     virtual QList<Provider> detectedAgentProviders() const = 0;
-    // Whether any provider's hook is fully installed (read from disk now).
+    // Whether any provider's hook is fully installed, as the latest detection, installation
+    // or removal read it (the files are never read on the GUI thread).
     virtual bool hasInstalledAgentProvider() const = 0;
+    // Whether the provider's hook is fully installed, read alike.
+    virtual bool hasInstalledHook(Provider provider) const = 0;
     // The provider's health from its latest detection and the current state.
     virtual AgentIntegrationHealth agentIntegrationHealth(Provider provider) const = 0;
-    // What would stop installing the provider's hook now (a configuration file that is read
-    // only, another user's, broken or unusable); read from disk now.
+    // What would stop installing the provider's hook (a configuration file that is read
+    // only, another user's, broken, not a regular file, too large or unusable), read alike.
     virtual std::optional<AgentHookProblem> agentInstallationProblem(Provider provider) const = 0;
 
     // The user's explicit "install": installs the hooks of the providers that do not need

@@ -9,15 +9,21 @@
 
 namespace vellomark {
 
-// An agent's hook configuration file read so that writing it back keeps its meaning.
+// An agent's hook configuration file, read so that a change writes back the user's own text.
 //
-// Qt's JSON reader turns every number into a double or a 64-bit integer and keeps only the
-// last of two equal keys: an integer beyond the 64-bit range would lose digits (or change
-// its value) on the way back, a number beyond the range of a double would not be read at
-// all, and a second "hooks" member would silently replace the first. Here such numbers are
-// set aside before the text is read (each stands in the object as a marker string) and
-// written back exactly as they were; equal keys within one object are reported, so that the
-// caller can leave the file alone.
+// The file is read as a JSON object (a UTF-8 byte-order mark before it is allowed). Qt's JSON
+// reader turns every number into a double or a 64-bit integer, refuses one beyond the range
+// of a double and keeps only the last of two equal keys: such numbers are set aside before
+// the text is read (each stands in the object as a marker string), and equal keys within one
+// object are reported, so that the caller can leave the file alone.
+//
+// A changed root is written back as an edit of the text read: members and elements that did
+// not change keep their bytes (spelling of numbers and strings, member order, indentation,
+// line ends, a byte-order mark, whatever lies outside the root); members that left are cut
+// out with their separator, and new members and elements are written in the file's own
+// style (its indentation, its line ends, its spacing around the colon), objects of a member
+// after the members already there, elements of an array after the elements already there
+// or in the place of one that left.
 class HookConfigurationDocument {
 public:
     // Reads `data`; nothing when it is not a JSON object.
@@ -27,13 +33,16 @@ public:
     const QJsonObject& root() const { return root_; }
     // Whether some object of the file holds the same key twice (after unescaping).
     bool hasDuplicateKeys() const { return hasDuplicateKeys_; }
+    // The text read.
+    const QByteArray& text() const { return text_; }
 
-    // `root` (this document's root, changed) as pretty-printed JSON with sorted keys,
-    // unescaped slashes and one final line feed, each set-aside number back as it was
-    // written.
-    QByteArray serialised(const QJsonObject& root) const;
+    // The text read changed to hold `root` (this document's root, changed).
+    QByteArray edited(const QJsonObject& root) const;
 
 private:
+    class Editor;
+
+    QByteArray text_;
     QJsonObject root_;
     bool hasDuplicateKeys_ = false;
     // The marker strings start with this; the index of the number follows.

@@ -5,10 +5,9 @@
 namespace vellomark {
 
 SettingsAgentOperationsAdapter::SettingsAgentOperationsAdapter(EnvironmentAgentOperations& operations,
-                                                               const AgentHookInstaller& installer,
                                                                LocalSettingsStore& settingsStore,
                                                                QObject* parent)
-    : AgentIntegrationOperations(parent), operations_(operations), installer_(installer)
+    : AgentIntegrationOperations(parent), operations_(operations)
 {
     for (const auto signal : {&EnvironmentAgentOperations::agentIntegrationSnapshotsChanged,
                               &EnvironmentAgentOperations::agentIntegrationMessageChanged,
@@ -88,7 +87,7 @@ AgentIntegrationOperations::Health SettingsAgentOperationsAdapter::health(AgentP
 
 bool SettingsAgentOperationsAdapter::hasInstalledHook(AgentProvider provider) const
 {
-    return installer_.hasInstalledHook(AgentHookInstaller::provider(provider));
+    return operations_.hasInstalledHook(AgentHookInstaller::provider(provider));
 }
 
 std::optional<AgentHookProblem>

@@ -7,14 +7,14 @@ namespace vellomark {
 
 class LocalSettingsStore;
 
-// The agents settings pane's view of the environment's agent operations and hook installer.
+// The agents settings pane's view of the environment's agent operations. Answers from what
+// the operations last read off the GUI thread; the agents' files are never read here.
 // Reports a change when the operation, the outcome, the detection or the settings change.
 class SettingsAgentOperationsAdapter final : public AgentIntegrationOperations {
     Q_OBJECT
 
 public:
-    SettingsAgentOperationsAdapter(EnvironmentAgentOperations& operations,
-                                   const AgentHookInstaller& installer, LocalSettingsStore& settingsStore,
+    SettingsAgentOperationsAdapter(EnvironmentAgentOperations& operations, LocalSettingsStore& settingsStore,
                                    QObject* parent = nullptr);
 
     Activity activity() const override;
@@ -34,7 +34,6 @@ public:
 
 private:
     EnvironmentAgentOperations& operations_;
-    const AgentHookInstaller& installer_;
 };
 
 } // namespace vellomark

@@ -74,8 +74,8 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     connect(&environment_->settingsStore(), &LocalSettingsStore::settingsChanged, &language,
             [&language](const AppSettings& settings) { language.setLanguage(settings.language); });
     onboardingAgents_ = std::make_unique<OnboardingAgentOperationsAdapter>(environment_->agentOperations());
-    settingsAgents_ = std::make_unique<SettingsAgentOperationsAdapter>(
-        environment_->agentOperations(), environment_->agentHookInstaller(), environment_->settingsStore());
+    settingsAgents_ = std::make_unique<SettingsAgentOperationsAdapter>(environment_->agentOperations(),
+                                                                       environment_->settingsStore());
     // The main window is the first user of fonts.
     FontConfigWarmUp::waitUntilDone();
     StatusIslandWindowController::Dependencies island;

@@ -29,9 +29,16 @@ struct AgentHookProblem {
         WriteFailed,
         // After a removal: an entry the user changed still runs the helper, which stays.
         EditedEntryKept,
-        // Some object of the file holds one key twice; rewriting it would drop one of them.
+        // Some object of the file holds one key twice.
         DuplicateKeys,
+        // A folder, a FIFO, a device or a socket stands where the file belongs.
+        NotRegularFile,
+        // The file is larger than Vellomark reads (`kMaximumConfigurationMegabytes`).
+        TooLarge,
     };
+
+    // The largest agent configuration file that Vellomark reads, in MiB.
+    static constexpr int kMaximumConfigurationMegabytes = 16;
 
     Reason reason = Reason::WriteFailed;
     QString path;

@@ -161,11 +161,23 @@ QString AppCopy::agentHookProblem(const AgentHookProblem& problem) const
                                  QStringLiteral("; it was left unchanged. Try again.");
     case Reason::DuplicateKeys:
         return isChinese()
-                   ? path + QStringLiteral(u" 的同一对象中有重复的键，改写会丢掉其中一个，因此 Vellomark "
+                   ? path + QStringLiteral(u" 的同一对象中有重复的键，Agent 只会读取其中一个，因此 Vellomark "
                                            u"未做改动。请删除重复的键后重试。")
-                   : path + QStringLiteral(" repeats a key within one object; rewriting it would drop one "
-                                           "of them, so Vellomark left it unchanged. Remove the repeated "
-                                           "key, then try again.");
+                   : path + QStringLiteral(" repeats a key within one object; the agent reads only one of "
+                                           "them, so Vellomark left it unchanged. Remove the repeated key, "
+                                           "then try again.");
+    case Reason::NotRegularFile:
+        return isChinese()
+                   ? path + QStringLiteral(u" 不是普通文件（而是文件夹、管道或设备），Vellomark 未做改动。")
+                   : path + QStringLiteral(" is not a regular file (a folder, a pipe or a device), so "
+                                           "Vellomark left it unchanged.");
+    case Reason::TooLarge:
+        return isChinese()
+                   ? path + QStringLiteral(u" 超过 %1 MB，Vellomark 不读取也不改动它。")
+                                .arg(AgentHookProblem::kMaximumConfigurationMegabytes)
+                   : path +
+                         QStringLiteral(" is larger than %1 MB, so Vellomark neither reads nor changes it.")
+                             .arg(AgentHookProblem::kMaximumConfigurationMegabytes);
     case Reason::EditedEntryKept:
         return isChinese()
                    ? path + QStringLiteral(

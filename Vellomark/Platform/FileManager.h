@@ -29,10 +29,21 @@ private:
 
 // The status of a file, as far as the agent integration asks for it.
 struct FileStatus {
+    enum class Type { Regular, Directory, Other };
     // The permission bits (07777).
     mode_t permissions = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    Type type = Type::Regular;
+    qint64 size = 0;
+    // The number of names (hard links) the file has.
+    quint64 links = 1;
+    // Together these change whenever the file is replaced or written: a file whose identity
+    // is the same as before need not be read again.
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
     bool operator==(const FileStatus&) const = default;
 };
 
@@ -85,6 +96,10 @@ public:
     // file is removed.
     virtual void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
                                std::optional<gid_t> group = std::nullopt) const = 0;
+    // Writes `contents` over the existing regular file `path` in place (from its first byte,
+    // then cut to that length) and flushes it to disk: every name of a file with several
+    // hard links sees the new contents. Not atomic; the caller backs the file up first.
+    virtual void overwriteFile(const QString& path, const QByteArray& contents) const = 0;
     // Renames `from` onto `to` in one step, then flushes `to`'s folder to disk (as far as
     // the system allows: a failed flush after the rename is not reported).
     virtual void rename(const QString& from, const QString& to) const = 0;

@@ -185,7 +185,20 @@ std::optional<FileStatus> PosixFileManager::status(const QString& path) const
     if (::stat(nativePath(path).constData(), &info) != 0) {
         return std::nullopt;
     }
-    return FileStatus{info.st_mode & 07777, info.st_uid, info.st_gid};
+    FileStatus status;
+    status.permissions = info.st_mode & 07777;
+    status.owner = info.st_uid;
+    status.group = info.st_gid;
+    status.type = S_ISREG(info.st_mode)   ? FileStatus::Type::Regular
+                  : S_ISDIR(info.st_mode) ? FileStatus::Type::Directory
+                                          : FileStatus::Type::Other;
+    status.size = static_cast<qint64>(info.st_size);
+    status.links = static_cast<quint64>(info.st_nlink);
+    status.device = static_cast<quint64>(info.st_dev);
+    status.inode = static_cast<quint64>(info.st_ino);
+    status.modifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    status.changedNanoseconds = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return status;
 }
 
 uid_t PosixFileManager::userId() const
@@ -304,6 +317,29 @@ void PosixFileManager::createNewFile(const QString& path, const QByteArray& cont
     if (error != 0) {
         ::unlink(native.constData());
         fail("write", path, error);
+    }
+}
+
+void PosixFileManager::overwriteFile(const QString& path, const QByteArray& contents) const
+{
+    Descriptor fd(::open(nativePath(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail("open", path);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        fail("status of", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail("write", path, EINVAL);
+    }
+    // Written from the start and cut after: the file is never empty on the way.
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !writeAll(fd.get(), contents) ||
+        ::ftruncate(fd.get(), static_cast<off_t>(contents.size())) != 0 || ::fsync(fd.get()) != 0) {
+        fail("write", path);
+    }
+    if (!fd.close()) {
+        fail("write", path);
     }
 }
 

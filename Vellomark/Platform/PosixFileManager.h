@@ -17,6 +17,7 @@ public:
     void createDirectories(const QString& path) const override;
     void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
                        std::optional<gid_t> group = std::nullopt) const override;
+    void overwriteFile(const QString& path, const QByteArray& contents) const override;
     void rename(const QString& from, const QString& to) const override;
     void removeFile(const QString& path) const override;
 };

@@ -58,10 +58,10 @@ public:
     // message); none when it did.
     virtual std::optional<AgentHookProblem> problem() const = 0;
     virtual Health health(AgentProvider provider) const = 0;
-    // Read from the provider's configuration file at the moment of the call.
+    // As the provider's configuration file was last read (off the GUI thread).
     virtual bool hasInstalledHook(AgentProvider provider) const = 0;
-    // What would stop installing the provider's hook now (its configuration file is read
-    // only, another user's, broken or unusable); read at the moment of the call.
+    // What would stop installing the provider's hook (its configuration file is read only,
+    // another user's, broken, not a regular file, too large or unusable), read alike.
     virtual std::optional<AgentHookProblem> installationProblem(AgentProvider provider) const = 0;
     // Whether any provider has its hook installed.
     bool hasInstalledAgentProvider() const;

@@ -2,6 +2,7 @@
 #include "AgentMonitoring/HookConfigurationDocument.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -75,6 +76,34 @@ void checkEventKept(const QJsonValue& before, const QJsonValue& after, Provider 
     }
 }
 
+// Whether installing and removing our entries must give back the very bytes read: every
+// event of the provider already lists entries of the user's (and none of ours, nor an empty
+// group), and Cursor's file has its "version".
+bool comesBackAsItWas(const QJsonObject& root, Provider provider)
+{
+    const QJsonValue owned = installer().ownedEntry(provider);
+    const QJsonObject hooks = root.value(kHooks).toObject();
+    if (!root.value(kHooks).isObject() ||
+        (provider == Provider::Cursor && !root.contains(QStringLiteral("version")))) {
+        return false;
+    }
+    for (const QString& event : AgentHookInstaller::hookEvents(provider)) {
+        const QJsonArray entries = hooks.value(event).toArray();
+        if (!hooks.value(event).isArray() || entries.isEmpty() || entries.contains(owned) ||
+            entries.contains(kEmptyGroup)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether numbers were set aside: they stand as markers that differ from one reading to the
+// next, so two readings compare only through their text.
+bool hasSetAsideNumbers(const QJsonObject& root)
+{
+    return QJsonDocument(root).toJson(QJsonDocument::Compact).contains("vellomark-number-");
+}
+
 void checkRoundTrip(const QByteArray& data, Provider provider)
 {
     const auto document = HookConfigurationDocument::read(data);
@@ -93,7 +122,29 @@ void checkRoundTrip(const QByteArray& data, Provider provider)
     // Installing again changes nothing.
     check(installer().merged(installed, provider, true, QStringLiteral("f")) == installed);
 
-    const QJsonObject removed = installer().merged(installed, provider, false, QStringLiteral("f"));
+    // The text written reads back to what was merged, and keeps what lies around the root.
+    const QByteArray written = document->edited(installed);
+    const auto reread = HookConfigurationDocument::read(written);
+    check(reread.has_value() && !reread->hasDuplicateKeys());
+    const bool exact = !hasSetAsideNumbers(root);
+    check(!exact || reread->root() == installed);
+    check(reread->edited(reread->root()) == written);
+    checkInstalled(reread->root(), provider);
+    const qsizetype start = data.indexOf('{');
+    const qsizetype end = data.lastIndexOf('}');
+    check(written.left(start) == data.left(start) && written.mid(written.lastIndexOf('}')) == data.mid(end));
+
+    const QJsonObject removed = installer().merged(reread->root(), provider, false, QStringLiteral("f"));
+    const QByteArray removedText = reread->edited(removed);
+    const auto removedDocument = HookConfigurationDocument::read(removedText);
+    check(removedDocument.has_value() && !removedDocument->hasDuplicateKeys());
+    if (comesBackAsItWas(root, provider)) {
+        check(removedText == data);
+    }
+    if (!exact) {
+        return;
+    }
+    check(removedDocument->root() == removed);
     for (auto member = root.begin(); member != root.end(); ++member) {
         if (member.key() != kHooks) {
             check(removed.value(member.key()) == member.value());
@@ -115,12 +166,6 @@ void checkRoundTrip(const QByteArray& data, Provider provider)
     for (const QString& event : events) {
         checkEventKept(hooksBefore.value(event), hooksAfter.value(event), provider);
     }
-
-    // The text written reads back to the same document, set-aside numbers included.
-    const QByteArray written = document->serialised(removed);
-    const auto reread = HookConfigurationDocument::read(written);
-    check(reread.has_value() && !reread->hasDuplicateKeys());
-    check(reread->serialised(reread->root()) == written);
 }
 
 } // namespace

@@ -255,8 +255,10 @@ TEST_F(AgentHookInstallerTest, InstallWritesFilesHelperAndBackupsWithTheRightPer
                   {Provider::Cursor, AgentHookInstaller::ProviderState::Installed}}));
     for (const Provider provider : AgentHookInstaller::kAllProviders) {
         EXPECT_TRUE(installer().hasInstalledHook(provider));
-        EXPECT_TRUE(test::readBytes(installer().configurationPath(provider)).endsWith("}\n"));
     }
+    // New files end with a line feed; the user's file ends as it did.
+    EXPECT_TRUE(test::readBytes(installer().configurationPath(Provider::Codex)).endsWith("}\n"));
+    EXPECT_TRUE(test::readBytes(claude).endsWith("}}"));
     EXPECT_EQ(test::modeOf(installer().installedHelperPath()), 0755u);
     EXPECT_EQ(test::readBytes(installer().installedHelperPath()), test::readBytes(helperSource()));
     // The rewritten file keeps its mode; new files are private; slashes are not escaped.
@@ -384,9 +386,158 @@ TEST_F(AgentHookInstallerTest, TheRewrittenFileKeepsEveryNumberAsWritten)
     for (const QByteArray& number : numbers) {
         EXPECT_TRUE(removed.contains(number)) << number.toStdString();
     }
-    // Apart from the empty "hooks" left behind and the white space, the text is the same.
-    const auto compact = [](QByteArray json) { return json.replace(' ', "").replace('\n', ""); };
-    EXPECT_EQ(compact(removed), compact(R"({"hooks": {}, )" + original.mid(1)));
+    // Apart from the empty "hooks" left behind, the text is the same.
+    EXPECT_EQ(removed, original.chopped(1) + R"(, "hooks": {}})");
+}
+
+// The user's file is changed as text: every byte outside our entries stays (a byte-order
+// mark, CRLF line ends, the indentation, member order, numbers as written), and our entries
+// are written in the file's style. Taken out again, the file is the one the user wrote.
+TEST_F(AgentHookInstallerTest, EachAgentsFileChangesOnlyWhereOurEntriesGo)
+{
+    const QByteArray newline = "\r\n";
+    for (const Provider provider : AgentHookInstaller::kAllProviders) {
+        SCOPED_TRACE(AgentHookInstaller::toRaw(provider).toStdString());
+        const bool nested = provider != Provider::Cursor;
+        const QByteArray userEntry = nested ? R"({"matcher": "Bash", "hooks": [{"type": "command", )"
+                                              R"("command": "notify-send done", "timeout": 1.50}]})"
+                                            : R"({"command": "say 1E+3", "timeout": 1E+1})";
+        // Our entry as it must appear, twelve spaces deep.
+        const QByteArray command = installer().hookCommand(provider).toUtf8();
+        const auto line = [&](int depth, const QByteArray& text) {
+            return QByteArray(12 + 4 * depth, ' ') + text + newline;
+        };
+        const QByteArray owned =
+            nested ? "{" + newline + line(1, R"("matcher": "",)") + line(1, R"("hooks": [)") + line(2, "{") +
+                         line(3, R"("type": "command",)") + line(3, R"("command": ")" + command + R"(",)") +
+                         line(3, R"("timeout": 2)") + line(2, "}") + line(1, "]") + QByteArray(12, ' ') + "}"
+                   : "{" + newline + line(1, R"("command": ")" + command + R"(",)") +
+                         line(1, R"("timeout": 2)") + QByteArray(12, ' ') + "}";
+        QByteArray original = "\xEF\xBB\xBF{" + newline + R"(    "zeta": -0,)" + newline +
+                              R"(    "alpha": [1.0e-7, 1E+3, 1.50, 123456789012345678901234567890],)" +
+                              newline;
+        QByteArray expected = original;
+        if (provider == Provider::Cursor) {
+            for (QByteArray* text : {&original, &expected}) {
+                *text += R"(    "version": 1.0,)" + newline;
+            }
+        }
+        for (QByteArray* text : {&original, &expected}) {
+            *text += R"(    "hooks": {)" + newline;
+        }
+        for (const QString& event : AgentHookInstaller::hookEvents(provider)) {
+            const QByteArray opening =
+                R"(        ")" + event.toUtf8() + R"(": [)" + newline + "            " + userEntry;
+            original += opening + newline + "        ]," + newline;
+            expected += opening + "," + newline + "            " + owned + newline + "        ]," + newline;
+        }
+        const QByteArray closing = R"(        "Notification": [])" + newline + "    }," + newline +
+                                   R"(    "mid": 9007199254740993)" + newline + "}" + newline;
+        original += closing;
+        expected += closing;
+
+        const QString path = installer().configurationPath(provider);
+        test::writeFile(path, original, 0600);
+        installer().install({provider});
+        EXPECT_EQ(test::readBytes(path), expected) << test::readBytes(path).toStdString();
+        EXPECT_TRUE(installer().hasInstalledHook(provider));
+        installer().uninstall({provider}, true);
+        EXPECT_EQ(test::readBytes(path), original);
+    }
+}
+
+// A folder, a FIFO, a link to a device or a file over the size limit stands where an agent's
+// file belongs: it is left alone, and the reason names what it is.
+TEST_F(AgentHookInstallerTest, AFileOfTheWrongKindIsNamedForWhatItIs)
+{
+    using Reason = AgentHookProblem::Reason;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> lay;
+        Kind kind;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }, Kind::NotRegularFile,
+         Reason::NotRegularFile},
+        {"a FIFO",
+         [](const QString& path) {
+             QDir().mkpath(QFileInfo(path).absolutePath());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         Kind::NotRegularFile, Reason::NotRegularFile},
+        {"a link to /dev/zero",
+         [](const QString& path) { test::makeLink(QStringLiteral("/dev/zero"), path); }, Kind::NotRegularFile,
+         Reason::NotRegularFile},
+        {"a 50 MB file",
+         [](const QString& path) {
+             test::writeFile(path, "{}");
+             ASSERT_TRUE(QFile::resize(path, 50LL * 1024 * 1024));
+         },
+         Kind::TooLarge, Reason::TooLarge},
+    };
+    int index = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString caseRoot = caseHome(index++);
+        const AgentHookInstaller made = installerAt(caseRoot);
+        const QString path = made.configurationPath(Provider::ClaudeCode);
+        testCase.lay(path);
+        const QFileInfo before(path);
+        for (const bool installing : {true, false}) {
+            try {
+                if (installing) {
+                    made.install({Provider::ClaudeCode});
+                } else {
+                    made.uninstall({Provider::ClaudeCode}, false);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const InstallerError& error) {
+                EXPECT_EQ(error, InstallerError(testCase.kind, path));
+                EXPECT_EQ(error.problem(), (AgentHookProblem{testCase.reason, path, {}}));
+                EXPECT_FALSE(error.errorDescription().contains(QStringLiteral("JSON")));
+            }
+        }
+        EXPECT_EQ(made.installationProblem(Provider::ClaudeCode),
+                  (AgentHookProblem{testCase.reason, path, {}}));
+        EXPECT_FALSE(made.hasInstalledHook(Provider::ClaudeCode));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_TRUE(backupsOf(path).isEmpty());
+    }
+}
+
+// A settings file with a second name (a hard link kept by a dotfiles tool) is written in
+// place after its backup: both names show the new text, and stay one file.
+TEST_F(AgentHookInstallerTest, AHardLinkedFileIsWrittenInPlace)
+{
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    const QString other = home().path() + QStringLiteral("/dotfiles/settings.json");
+    const QByteArray original = R"({"model": "opus"})";
+    test::writeFile(claude, original, 0640);
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    ASSERT_EQ(::link(QFile::encodeName(claude).constData(), QFile::encodeName(other).constData()), 0);
+
+    installer().install({Provider::ClaudeCode});
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_EQ(test::readBytes(other), test::readBytes(claude));
+    struct stat first {};
+    struct stat second {};
+    ASSERT_EQ(::stat(QFile::encodeName(claude).constData(), &first), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(first.st_nlink, 2u);
+    EXPECT_EQ(first.st_mode & 07777, 0640u);
+    ASSERT_EQ(backups(Provider::ClaudeCode).size(), 1);
+    EXPECT_EQ(
+        test::readBytes(QFileInfo(claude).absolutePath() + u'/' + backups(Provider::ClaudeCode).first()),
+        original);
+    EXPECT_TRUE(test::namesContaining(QFileInfo(claude).absolutePath(), QStringLiteral("-tmp-")).isEmpty());
+
+    installer().uninstall({Provider::ClaudeCode}, true);
+    EXPECT_EQ(test::readBytes(other), original.chopped(1) + R"(, "hooks": {}})");
+    EXPECT_EQ(test::readBytes(claude), test::readBytes(other));
 }
 
 TEST_F(AgentHookInstallerTest, TheRewrittenFileAndItsBackupKeepTheFilesGroup)

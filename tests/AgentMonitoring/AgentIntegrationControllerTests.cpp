@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -258,7 +259,9 @@ TEST_F(AgentIntegrationControllerTest, MonitoringSwitchesOnOnlyWithAnInstalledHo
     EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("authorization_required"));
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
 
+    // A hook installed behind the controller's back counts once a detection has read it.
     installer().install({Provider::Cursor});
+    refreshAndWait();
     controller->updateAgentMonitoringEnabled(true);
     EXPECT_TRUE(rig.settings->settings().agentMonitoringEnabled);
     EXPECT_TRUE(rig.coordinator->isListening());
@@ -407,6 +410,130 @@ TEST_F(AgentIntegrationControllerTest, AFailedOperationSaysWhy)
     EXPECT_EQ(controller->agentIntegrationProblem(), (AgentHookProblem{Reason::EditedEntryKept, codex, {}}));
     EXPECT_TRUE(QFileInfo::exists(installer().installedHelperPath()));
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// The real file system, recording on which thread each agent configuration file was read
+// or looked at.
+class ThreadRecordingFileManager final : public FileManager {
+public:
+    explicit ThreadRecordingFileManager(QString home) : home_(std::move(home)) {}
+
+    bool fileExists(const QString& path) const override { return seen(path), real_.fileExists(path); }
+    bool isExecutableFile(const QString& path) const override { return real_.isExecutableFile(path); }
+    std::optional<QByteArray> readFile(const QString& path, qint64 maximumBytes) const override
+    {
+        seen(path);
+        if (isConfiguration(path)) {
+            ++reads;
+        }
+        return real_.readFile(path, maximumBytes);
+    }
+    std::optional<FileStatus> status(const QString& path) const override
+    {
+        return seen(path), real_.status(path);
+    }
+    uid_t userId() const override { return real_.userId(); }
+    WriteTarget writeTarget(const QString& path) const override
+    {
+        return seen(path), real_.writeTarget(path);
+    }
+    QStringList entryNames(const QString& directory) const override { return real_.entryNames(directory); }
+    void createDirectories(const QString& path) const override { real_.createDirectories(path); }
+    void createNewFile(const QString& path, const QByteArray& contents, mode_t mode,
+                       std::optional<gid_t> group = std::nullopt) const override
+    {
+        real_.createNewFile(path, contents, mode, group);
+    }
+    void overwriteFile(const QString& path, const QByteArray& contents) const override
+    {
+        seen(path);
+        real_.overwriteFile(path, contents);
+    }
+    void rename(const QString& from, const QString& to) const override { real_.rename(from, to); }
+    void removeFile(const QString& path) const override { real_.removeFile(path); }
+
+    // Calls about an agent's configuration file made on the GUI thread.
+    mutable std::atomic<int> onGuiThread{0};
+    // Times an agent's configuration file was read.
+    mutable std::atomic<int> reads{0};
+
+private:
+    bool isConfiguration(const QString& path) const
+    {
+        return path.startsWith(home_ + QStringLiteral("/.claude")) ||
+               path.startsWith(home_ + QStringLiteral("/.codex")) ||
+               path.startsWith(home_ + QStringLiteral("/.cursor"));
+    }
+    void seen(const QString& path) const
+    {
+        if (isConfiguration(path) && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++onGuiThread;
+        }
+    }
+
+    QString home_;
+    PosixFileManager real_;
+};
+
+// A large settings file is read and parsed on worker threads only, and again only when it
+// changed; the agents' rows answer from what was read there.
+TEST_F(AgentIntegrationControllerTest, TheAgentsFilesAreReadOffTheGuiThreadAndOnlyWhenChanged)
+{
+    const auto files = std::make_shared<ThreadRecordingFileManager>(home().path());
+    build(files);
+    const QString claude = installer().configurationPath(Provider::ClaudeCode);
+    const QString codex = installer().configurationPath(Provider::Codex);
+    // A valid file of some megabytes, as an agent that keeps a long history in its settings
+    // writes one.
+    const QByteArray padding(4 * 1024 * 1024, 'x');
+    test::writeFile(claude, R"({"history": ")" + padding + R"(", "model": "opus"})", 0600);
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto settle = [&settled](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(settled, QFileDevice::FileModificationTime));
+    };
+    settle(claude);
+    // What is read of a file changed in the last two seconds is not kept (its times may not
+    // have moved yet with its next change): wait until this one has settled.
+    const qint64 changed = QFileInfo(claude).metadataChangeTime().toMSecsSinceEpoch();
+    ASSERT_TRUE(test::waitUntil([changed] { return QDateTime::currentMSecsSinceEpoch() - changed > 2100; }));
+    // Another one stands where Codex's file belongs, but is too large to read.
+    test::writeFile(codex, "{}");
+    ASSERT_TRUE(QFile::resize(codex, 20LL * 1024 * 1024));
+
+    const auto askAsTheRowsDo = [this] {
+        for (const Provider provider : AgentHookInstaller::kAllProviders) {
+            controller->agentIntegrationHealth(provider);
+            controller->hasInstalledHook(provider);
+            controller->agentInstallationProblem(provider);
+        }
+        controller->hasInstalledAgentProvider();
+    };
+    refreshAndWait();
+    askAsTheRowsDo();
+    EXPECT_EQ(controller->agentInstallationProblem(Provider::Codex),
+              (AgentHookProblem{AgentHookProblem::Reason::TooLarge, codex, {}}));
+    EXPECT_EQ(controller->agentInstallationProblem(Provider::ClaudeCode), std::nullopt);
+    const int readsAfterFirstDetection = files->reads;
+    EXPECT_GE(readsAfterFirstDetection, 1);
+    refreshAndWait();
+    refreshAndWait();
+    askAsTheRowsDo();
+    EXPECT_EQ(files->reads, readsAfterFirstDetection) << "an unchanged file is not read again";
+
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::ClaudeCode})));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    EXPECT_TRUE(controller->hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::ReadyForFirstRun);
+    EXPECT_TRUE(test::readBytes(claude).startsWith(R"({"history": ")" + padding + R"(", "model": "opus")"));
+    askAsTheRowsDo();
+    test::awaitTask(controller->uninstallAgentMonitoring({Provider::ClaudeCode}));
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    askAsTheRowsDo();
+    EXPECT_FALSE(controller->hasInstalledHook(Provider::ClaudeCode));
+    EXPECT_EQ(files->onGuiThread, 0);
     rig.coordinator->stop(false, rig.clock.now());
 }
 

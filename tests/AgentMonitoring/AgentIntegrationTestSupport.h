@@ -105,6 +105,16 @@ public:
             after_(path);
         }
     }
+    void overwriteFile(const QString& path, const QByteArray& contents) const override
+    {
+        if (before_) {
+            before_(path);
+        }
+        real_.overwriteFile(path, contents);
+        if (after_) {
+            after_(path);
+        }
+    }
     void rename(const QString& from, const QString& to) const override { real_.rename(from, to); }
     void removeFile(const QString& path) const override { real_.removeFile(path); }
 

@@ -150,10 +150,10 @@ TEST(AppCopyTests, AgentHookProblemsNameTheFileAndTheReason)
     }
     // Every reason has its own text in both languages, naming the file.
     QSet<QString> texts;
-    for (const Reason reason :
-         {Reason::HelperMissing, Reason::NotValidJson, Reason::IncompatibleValue, Reason::ReadOnly,
-          Reason::NotOwned, Reason::BrokenLink, Reason::DiskFull, Reason::PermissionDenied,
-          Reason::WriteFailed, Reason::EditedEntryKept, Reason::DuplicateKeys}) {
+    for (const Reason reason : {Reason::HelperMissing, Reason::NotValidJson, Reason::IncompatibleValue,
+                                Reason::ReadOnly, Reason::NotOwned, Reason::BrokenLink, Reason::DiskFull,
+                                Reason::PermissionDenied, Reason::WriteFailed, Reason::EditedEntryKept,
+                                Reason::DuplicateKeys, Reason::NotRegularFile, Reason::TooLarge}) {
         const AgentHookProblem problem{reason, path, QStringLiteral("hooks.Stop")};
         const QString english = kEnglish.agentHookProblem(problem);
         const QString chinese = kChinese.agentHookProblem(problem);
@@ -163,7 +163,10 @@ TEST(AppCopyTests, AgentHookProblemsNameTheFileAndTheReason)
         texts.insert(english);
         texts.insert(chinese);
     }
-    EXPECT_EQ(texts.size(), 22);
+    EXPECT_EQ(texts.size(), 26);
+    // The size limit is stated.
+    EXPECT_TRUE(kEnglish.agentHookProblem({Reason::TooLarge, path, {}}).contains(QStringLiteral("16 MB")));
+    EXPECT_TRUE(kChinese.agentHookProblem({Reason::TooLarge, path, {}}).contains(QStringLiteral("16 MB")));
     EXPECT_TRUE(kEnglish.agentHookProblem({Reason::IncompatibleValue, path, QStringLiteral("hooks.Stop")})
                     .contains(QStringLiteral("hooks.Stop")));
 }
