@@ -106,6 +106,9 @@ void TesseractEngine::freeModels()
     if (api_) {
         api_->End();
         api_.reset();
+        // The word lists stay in Tesseract's process-wide cache after End(), ready for the
+        // next engine; only those that no engine uses any more are dropped here.
+        tesseract::TessBaseAPI::ClearPersistentCache();
     }
     initialised_ = false;
 }
@@ -152,6 +155,8 @@ bool TesseractEngine::ensureInitialisedLocked()
     if (initialisationFailed_) {
         return false;
     }
+    // The models and the recognitions' buffers are to leave nothing behind when released.
+    FreedMemory::keepThresholdsFixed();
     api_ = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray dataPath = options_.dataPath.toLocal8Bit();
     const QByteArray languages = options_.languages.toUtf8();
