@@ -155,8 +155,6 @@ bool TesseractEngine::ensureInitialisedLocked()
     if (initialisationFailed_) {
         return false;
     }
-    // The models and the recognitions' buffers are to leave nothing behind when released.
-    FreedMemory::keepThresholdsFixed();
     api_ = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray dataPath = options_.dataPath.toLocal8Bit();
     const QByteArray languages = options_.languages.toUtf8();

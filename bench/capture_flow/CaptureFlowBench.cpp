@@ -14,7 +14,8 @@
 // models go (after --idle-ms without a capture instead of the application's minutes) and
 // captures again, --releases times. Prints the median, the fastest and the slowest run,
 // and the process's resident memory before the first capture, with the models, and after
-// the 1st, 5th and 20th release (each after a capture), which should stay near the first.
+// the 1st, 5th and 20th release (each after a capture), which should stay near the first;
+// and that of the recognition process, which holds the models, while it runs.
 //
 //     capture_flow_bench [--runs N] [--starts N] [--releases N] [--drag-ms N] [--idle-ms N]
 
@@ -34,6 +35,7 @@
 #include "Platform/FreedMemory.h"
 #include "Platform/QtScreenSnapshotSource.h"
 #include "Platform/TextRecognitionModule.h"
+#include "Platform/TextRecognitionProcess.h"
 #include "UI/VellomarkUi.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -50,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -129,9 +132,10 @@ bool overlayExposed()
     return false;
 }
 
-double residentMegabytes()
+// The resident memory of the process `pid` ("self": this one).
+double residentMegabytes(const QString& pid = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
@@ -278,6 +282,13 @@ int runChild(const Options& options)
     const double residentLoaded = residentMegabytes();
     std::printf("sample resident_before_first_mb %.1f\nsample resident_loaded_mb %.1f\n", residentBefore,
                 residentLoaded);
+    // The models themselves live in the recognition process.
+    if (const auto process =
+            std::dynamic_pointer_cast<TextRecognitionProcess>(TextRecognitionModule::shared());
+        process && process->isRunning()) {
+        std::printf("sample recognition_process_mb %.1f\n",
+                    residentMegabytes(QString::number(process->processId())));
+    }
     // A cycle is a burst of captures and the release that follows it once the idle time has
     // passed without a capture; the first burst is the first capture and those after it.
     for (int cycle = 1; cycle <= options.releases; ++cycle) {
@@ -364,6 +375,7 @@ int main(int argc, char* argv[])
     std::vector<Series> memory{
         {"resident_before_first_mb", "resident before the first capture", 0, {}},
         {"resident_loaded_mb", "resident with the models", 0, {}},
+        {"recognition_process_mb", "recognition process, models", 0, {}},
         {"resident_released_1_mb", "resident after 1 release", 0, {}},
         {"resident_released_5_mb", "resident after 5 releases", 0, {}},
         {"resident_released_20_mb", "resident after 20 releases", 0, {}},
