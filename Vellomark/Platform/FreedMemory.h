@@ -16,9 +16,9 @@ public:
     // small threshold, and large blocks are mapped on their own and unmapped when freed.
     // The allocator otherwise raises both thresholds after the first large block is freed
     // (a screen image, a recogniser's buffers), and returnToSystem() cannot reach the free
-    // end of a worker thread's pool: measured here, a worker that had recognised a region
-    // kept 8 MB resident through every trim. For the whole process, once set; call it
-    // before a burst whose memory must come back.
+    // end of a worker thread's pool: measured here, the 8 MB of a screen image read on Qt's
+    // X connection thread stayed resident through every trim. For the whole process, once
+    // set; call it before a burst whose memory must come back.
     static void keepThresholdsFixed();
 };
 
