@@ -32,7 +32,7 @@ QString executableDirectory();
 // The first of the two that exists; none when neither does.
 std::optional<QString> bundledFilePath(const QString& name, const QString& executableDirectory);
 
-// A module the application loads, found as above; else in the build tree's folder of
+// A module the application loads or a program it starts, found as above; else in the build tree's folder of
 // modules (for the build tree's other programs: tests, benchmarks), else the path next to
 // the executable.
 QString modulePath(const QString& name);

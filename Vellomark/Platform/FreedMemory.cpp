@@ -15,4 +15,14 @@ void FreedMemory::returnToSystem()
 #endif
 }
 
+void FreedMemory::keepThresholdsFixed()
+{
+#if defined(__GLIBC__)
+    // glibc's own defaults, which it keeps as they are once either is set explicitly.
+    constexpr int kThreshold = 128 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kThreshold);
+    mallopt(M_MMAP_THRESHOLD, kThreshold);
+#endif
+}
+
 } // namespace vellomark

@@ -5,8 +5,8 @@
 
 namespace vellomark {
 
-// The modules the application loads at run time (text recognition, sound, the GLib
-// clients), each found by AppPaths::modulePath, loaded on its first use and kept loaded for
+// The modules the application loads at run time (sound, the GLib clients, the calendar
+// parser), each found by AppPaths::modulePath, loaded on its first use and kept loaded for
 // the life of the process: what they made may outlive any one of their users.
 class LoadableModule {
 public:

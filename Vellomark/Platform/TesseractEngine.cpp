@@ -106,6 +106,9 @@ void TesseractEngine::freeModels()
     if (api_) {
         api_->End();
         api_.reset();
+        // The word lists stay in Tesseract's process-wide cache after End(), ready for the
+        // next engine; only those that no engine uses any more are dropped here.
+        tesseract::TessBaseAPI::ClearPersistentCache();
     }
     initialised_ = false;
 }

@@ -8,17 +8,18 @@
 
 namespace vellomark {
 
-// The recognition engine is a module of its own: Tesseract brings some forty libraries
-// (image formats, archives, a network client), and loading them with the program would
-// cost every start-up tens of milliseconds and megabytes that only a capture needs. The
-// module is loaded on the first call that needs the engine (the models' load, which the
-// capture hot key starts) and stays loaded.
+// The application's recognition engine runs in a process of its own (see
+// TextRecognitionProcess): Tesseract brings some forty libraries (image formats, archives,
+// a network client), and loading them into the application would cost every start-up tens
+// of milliseconds and keep their code and the models' leftovers resident after the models
+// were released. The process starts with the first call that needs the engine (the models'
+// load, which the capture hot key starts) and ends with the models' release.
 class TextRecognitionModule {
 public:
-    // The application's engine. Until the module is loaded it holds nothing; a module that
-    // cannot be loaded makes loadModels() false and recognize() throw Unavailable.
+    // The application's engine. A process that cannot be started makes loadModels() false
+    // and recognize() throw Unavailable.
     static std::shared_ptr<TextRecognitionEngine> shared();
-    // The module's file name, looked for as every module is (see LoadableModule).
+    // The program's file name, looked for as every module is (see AppPaths::modulePath).
     static const char* fileName();
 };
 

@@ -13,7 +13,9 @@
 // makes one first capture, then --runs captures with the models in place, then lets the
 // models go (after --idle-ms without a capture instead of the application's minutes) and
 // captures again, --releases times. Prints the median, the fastest and the slowest run,
-// and the process's resident memory around the models.
+// and the process's resident memory before the first capture, with the models, and after
+// the 1st, 5th and 20th release (each after a capture), which should stay near the first;
+// and that of the recognition process, which holds the models, while it runs.
 //
 //     capture_flow_bench [--runs N] [--starts N] [--releases N] [--drag-ms N] [--idle-ms N]
 
@@ -30,8 +32,10 @@
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/QtScreenSnapshotSource.h"
 #include "Platform/TextRecognitionModule.h"
+#include "Platform/TextRecognitionProcess.h"
 #include "UI/VellomarkUi.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -46,7 +50,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,10 +60,13 @@ namespace {
 
 using namespace vellomark;
 
+// The releases after which the resident memory is reported.
+constexpr std::array kReportedCycles{1, 5, 20};
+
 struct Options {
     int runs = 10;
     int starts = 3;
-    int releases = 3;
+    int releases = 20;
     int dragMs = 1000;
     int idleMs = 2000;
 };
@@ -123,9 +132,10 @@ bool overlayExposed()
     return false;
 }
 
-double residentMegabytes()
+// The resident memory of the process `pid` ("self": this one).
+double residentMegabytes(const QString& pid = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
@@ -196,6 +206,9 @@ public:
         flow->reviewSheet()->cancelButton()->click();
         test::waitUntil([&] { return controller_.panel() == nullptr && !controller_.isRunning(); });
         QApplication::processEvents();
+        // The closed panel goes with deleteLater(), which the application's event loop carries
+        // out; the bench runs no event loop of its own, so it asks for those deletions itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return result;
     }
 
@@ -244,19 +257,9 @@ int runChild(const Options& options)
     services.review = {&ai, &tasks, &settings, &telemetry, PrivacyLogger(), &SystemClock::shared(), {}};
     FloatingCapturePipelineController controller(services, std::make_shared<QtScreenSnapshotSource>());
 
-    // What reading the screens costs on its own (part of the request-to-overlay time).
-    QtScreenSnapshotSource snapshots;
-    for (int run = 0; run < options.runs; ++run) {
-        QElapsedTimer read;
-        read.start();
-        for (const ScreenDescription& screen : snapshots.screens()) {
-            if (screen.displayID) {
-                static_cast<void>(snapshots.snapshot(*screen.displayID));
-            }
-        }
-        std::printf("sample screen_read %.2f\n", read.nsecsElapsed() / 1e6);
-    }
-
+    // The application hands what its start-up freed back to the system once it rests; so
+    // does the bench before the first capture.
+    FreedMemory::returnToSystem();
     const double residentBefore = residentMegabytes();
     Road road(controller, options.dragMs);
     auto report = [](const char* kind, const Capture& capture) {
@@ -277,23 +280,44 @@ int runChild(const Options& options)
         report("warm_release_to_text", *warm);
     }
     const double residentLoaded = residentMegabytes();
-    double residentReleased = -1;
-    for (int release = 0; release < options.releases; ++release) {
-        // Released once the idle time has passed without a capture.
+    std::printf("sample resident_before_first_mb %.1f\nsample resident_loaded_mb %.1f\n", residentBefore,
+                residentLoaded);
+    // The models themselves live in the recognition process.
+    if (const auto process =
+            std::dynamic_pointer_cast<TextRecognitionProcess>(TextRecognitionModule::shared());
+        process && process->isRunning()) {
+        std::printf("sample recognition_process_mb %.1f\n",
+                    residentMegabytes(QString::number(process->processId())));
+    }
+    // A cycle is a burst of captures and the release that follows it once the idle time has
+    // passed without a capture; the first burst is the first capture and those after it.
+    for (int cycle = 1; cycle <= options.releases; ++cycle) {
         if (!test::waitUntil([&] { return !models.isLoaded() && !models.isBusy(); })) {
             std::fputs("the models were never released\n", stderr);
             return 1;
         }
-        residentReleased = residentMegabytes();
+        if (std::find(kReportedCycles.begin(), kReportedCycles.end(), cycle) != kReportedCycles.end()) {
+            std::printf("sample resident_released_%d_mb %.1f\n", cycle, residentMegabytes());
+        }
         const auto after = road.capture();
         if (!after) {
             return 1;
         }
         report("after_release_release_to_text", *after);
     }
-    std::printf("sample resident_before_first_mb %.1f\nsample resident_loaded_mb %.1f\n"
-                "sample resident_released_mb %.1f\n",
-                residentBefore, residentLoaded, residentReleased);
+    // What reading the screens costs on its own (part of the request-to-overlay time); last,
+    // so that its images are not counted in the memory before the first capture.
+    QtScreenSnapshotSource snapshots;
+    for (int run = 0; run < options.runs; ++run) {
+        QElapsedTimer read;
+        read.start();
+        for (const ScreenDescription& screen : snapshots.screens()) {
+            if (screen.displayID) {
+                static_cast<void>(snapshots.snapshot(*screen.displayID));
+            }
+        }
+        std::printf("sample screen_read %.2f\n", read.nsecsElapsed() / 1e6);
+    }
     return 0;
 }
 
@@ -351,7 +375,10 @@ int main(int argc, char* argv[])
     std::vector<Series> memory{
         {"resident_before_first_mb", "resident before the first capture", 0, {}},
         {"resident_loaded_mb", "resident with the models", 0, {}},
-        {"resident_released_mb", "resident after a release", 0, {}},
+        {"recognition_process_mb", "recognition process, models", 0, {}},
+        {"resident_released_1_mb", "resident after 1 release", 0, {}},
+        {"resident_released_5_mb", "resident after 5 releases", 0, {}},
+        {"resident_released_20_mb", "resident after 20 releases", 0, {}},
     };
     for (int start = 0; start < options.starts; ++start) {
         QProcess child;
