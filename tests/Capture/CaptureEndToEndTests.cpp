@@ -87,6 +87,19 @@ protected:
         return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
     }
 
+    // Clicks `point` until the log shows `line`: a panel that has just come up may miss the
+    // first click.
+    bool clickUntilLogged(QPoint point, const char* line)
+    {
+        const qsizetype before = log.count(line);
+        return test::waitUntil([&] {
+                   click(point);
+                   return test::waitUntil([&] { return log.count(line) > before; }, 3000) ||
+                          app.state() == QProcess::NotRunning;
+               }) &&
+               log.count(line) > before;
+    }
+
     // Starts the application and waits until its main window is drawn and its hot key taken.
     void launch()
     {
@@ -268,10 +281,10 @@ TEST_F(CaptureEndToEndTest, EveryQuitEndsTheProcessWithAFloatingPanelOpen)
         if (path.confirmFirst) {
             const int windowsBefore = startCapture();
             ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
-            ASSERT_TRUE(click(reviewButton(&OCRReviewSheet::useTextButton)));
-            ASSERT_TRUE(waitForLog("event=confirm_modal_opened")) << log.toStdString();
-            ASSERT_TRUE(click(confirmationAddButton()));
-            ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
+            ASSERT_TRUE(
+                clickUntilLogged(reviewButton(&OCRReviewSheet::useTextButton), "event=confirm_modal_opened"))
+                << log.toStdString();
+            ASSERT_TRUE(clickUntilLogged(confirmationAddButton(), "event=task_created")) << log.toStdString();
             ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }));
             confirmed = storedTitlesContaining(QStringLiteral("milk"));
             ASSERT_GT(confirmed, 0);
@@ -282,8 +295,9 @@ TEST_F(CaptureEndToEndTest, EveryQuitEndsTheProcessWithAFloatingPanelOpen)
             ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
         }
         if (path.stage >= Stage::confirmation) {
-            ASSERT_TRUE(click(reviewButton(&OCRReviewSheet::useTextButton)));
-            ASSERT_TRUE(waitForLog("event=confirm_modal_opened")) << log.toStdString();
+            ASSERT_TRUE(
+                clickUntilLogged(reviewButton(&OCRReviewSheet::useTextButton), "event=confirm_modal_opened"))
+                << log.toStdString();
         }
         if (path.stage >= Stage::editedConfirmation) {
             xdotool({"key", "Tab", "type", "edited"});
