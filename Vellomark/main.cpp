@@ -7,6 +7,7 @@
 #include "Platform/FontConfigWarmUp.h"
 #include "Platform/LogSink.h"
 #include "Platform/SingleInstanceGuard.h"
+#include "Platform/TerminationSignalNotifier.h"
 #include "UI/ImagePluginWarmUp.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@ QStringList argumentList(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // First of all: a SIGTERM or SIGINT while the rest starts up waits for the event loop,
+    // which then runs the quit sequence, instead of killing the process half-way.
+    vellomark::TerminationSignalNotifier::installHandlers();
     vellomark::StartupTimeline::start();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Turns text on the screen into tasks."));

@@ -50,32 +50,45 @@ AgentCompletionReminderQueue::~AgentCompletionReminderQueue() = default;
 
 void AgentCompletionReminderQueue::enqueue(const AgentRun& run)
 {
-    if (run.state != AgentRunState::Terminal || !run.outcome ||
-        run.userOverride != AgentRunUserOverride::None) {
+    enqueue(QList<AgentRun>{run});
+}
+
+void AgentCompletionReminderQueue::enqueue(const QList<AgentRun>& runs)
+{
+    QList<QUuid> added;
+    for (const AgentRun& run : runs) {
+        if (run.state != AgentRunState::Terminal || !run.outcome ||
+            run.userOverride != AgentRunUserOverride::None) {
+            continue;
+        }
+        const bool queued =
+            std::any_of(items_.begin(), items_.end(),
+                        [&](const AgentCompletionReminderItem& item) { return item.runID == run.id; });
+        if (queued) {
+            continue;
+        }
+        AgentCompletionReminderItem item;
+        item.id = QUuid::createUuid();
+        item.runID = run.id;
+        item.taskID = run.taskID;
+        item.provider = run.provider;
+        item.outcome = *run.outcome;
+        item.originBundleID = run.originBundleID;
+        item.originProcessID = run.originProcessID;
+        item.enqueuedAt = clock_.now();
+        items_.append(item);
+        added.append(run.id);
+        log(QStringLiteral("agent_reminder_enqueued"),
+            {{QStringLiteral("provider"), PrivacyLogValue::publicText(toRaw(item.provider))},
+             {QStringLiteral("outcome"), PrivacyLogValue::publicText(toRaw(item.outcome))},
+             {QStringLiteral("pending_count"), PrivacyLogValue::numeric(items_.size())}});
+    }
+    if (added.isEmpty()) {
         return;
     }
-    const bool queued =
-        std::any_of(items_.begin(), items_.end(),
-                    [&](const AgentCompletionReminderItem& item) { return item.runID == run.id; });
-    if (queued) {
-        return;
-    }
-    AgentCompletionReminderItem item;
-    item.id = QUuid::createUuid();
-    item.runID = run.id;
-    item.taskID = run.taskID;
-    item.provider = run.provider;
-    item.outcome = *run.outcome;
-    item.originBundleID = run.originBundleID;
-    item.originProcessID = run.originProcessID;
-    item.enqueuedAt = clock_.now();
-    items_.append(item);
+    // One write of the queue and one change of the runs, however many were added.
     persist();
-    stateHandler_({run.id}, AgentRunReminderState::Pending);
-    log(QStringLiteral("agent_reminder_enqueued"),
-        {{QStringLiteral("provider"), PrivacyLogValue::publicText(toRaw(item.provider))},
-         {QStringLiteral("outcome"), PrivacyLogValue::publicText(toRaw(item.outcome))},
-         {QStringLiteral("pending_count"), PrivacyLogValue::numeric(items_.size())}});
+    stateHandler_(added, AgentRunReminderState::Pending);
     scheduleProcessing(kFirstAttemptDelay);
 }
 

@@ -83,6 +83,8 @@ public:
     // Queues a TERMINAL run with an outcome and no user override, once per run; its
     // reminder becomes PENDING and processing is asked for after 2 s.
     void enqueue(const AgentRun& run);
+    // The same for runs that ended together: one write of the queue, one state change.
+    void enqueue(const QList<AgentRun>& runs);
     // Removes the run's items; the queue's processing stops when nothing is left. The run's
     // reminder state is the caller's.
     void cancel(const QUuid& runID);

@@ -1,6 +1,7 @@
 #include "AgentMonitoring/AgentMonitorCoordinator.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -323,8 +324,31 @@ void AgentMonitorCoordinator::reconcilePendingReminders()
 
 int AgentMonitorCoordinator::finishAsLost(const QList<AgentRun>& runs, const QDateTime& at)
 {
+    // As finish() and applyTerminal() for each run, but in one change of each store: quitting
+    // with hundreds of running turns costs a few publications and saves, not hundreds. The
+    // runs end first, so that their tasks' completion is not taken for the user's.
+    QList<QUuid> runIDs;
+    runIDs.reserve(runs.size());
     for (const AgentRun& run : runs) {
-        finish(run, AgentRunOutcome::Lost, at);
+        runIDs.append(run.id);
+    }
+    const QList<AgentRun> ended = runStore_.recordRunsTerminal(runIDs, AgentRunOutcome::Lost, at);
+    const QSet<QUuid> completed = taskStore_.applyCodeAgentTerminals(ended);
+    QList<QUuid> withoutReminder;
+    QList<AgentRun> reminded;
+    for (const AgentRun& run : ended) {
+        if (run.userOverride != AgentRunUserOverride::None || !completed.contains(run.id)) {
+            withoutReminder.append(run.id);
+            if (reminderQueue_ && run.userOverride != AgentRunUserOverride::None) {
+                reminderQueue_->cancel(run.id);
+            }
+        } else {
+            reminded.append(run);
+        }
+    }
+    runStore_.updateReminderStates(withoutReminder, AgentRunReminderState::None);
+    if (reminderQueue_) {
+        reminderQueue_->enqueue(reminded);
     }
     return int(runs.size());
 }

@@ -2,6 +2,8 @@
 
 #include "Core/TextMetrics.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -22,6 +24,17 @@ bool hasIdentity(const AgentRun& run, AgentProvider provider, const QString& ses
 }
 
 // `runs` stably ordered by the date `key` picks.
+// `run` ended with `outcome` at `occurredAt`, its reminder waiting.
+AgentRun endedRun(AgentRun run, AgentRunOutcome outcome, const QDateTime& occurredAt)
+{
+    run.state = AgentRunState::Terminal;
+    run.outcome = outcome;
+    run.endedAt = occurredAt;
+    run.lastEventAt = std::max(run.lastEventAt, occurredAt);
+    run.reminderState = AgentRunReminderState::Pending;
+    return run;
+}
+
 template <typename Key> QList<AgentRun> sortedBy(QList<AgentRun> runs, Key key)
 {
     std::stable_sort(runs.begin(), runs.end(),
@@ -173,16 +186,24 @@ AgentRunTerminalResult AgentRunStore::recordRunTerminal(AgentProvider provider,
         emit orphanTerminalEventsChanged();
         return {std::nullopt, AgentRunTerminalDisposition::Orphaned};
     }
-    AgentRun run = runs_[*index];
+    const AgentRun& run = runs_[*index];
     if (run.state == AgentRunState::Terminal) {
         return {run, AgentRunTerminalDisposition::Duplicate};
     }
-    run.state = AgentRunState::Terminal;
-    run.outcome = outcome;
-    run.endedAt = occurredAt;
-    run.lastEventAt = std::max(run.lastEventAt, occurredAt);
-    run.reminderState = AgentRunReminderState::Pending;
-    return {replace(*index, run), AgentRunTerminalDisposition::Updated};
+    return {replace(*index, endedRun(run, outcome, occurredAt)), AgentRunTerminalDisposition::Updated};
+}
+
+QList<AgentRun> AgentRunStore::recordRunsTerminal(const QList<QUuid>& runIDs, AgentRunOutcome outcome,
+                                                  const QDateTime& occurredAt)
+{
+    const QSet<QUuid> wanted(runIDs.cbegin(), runIDs.cend());
+    return changeRuns([&](AgentRun& run) {
+        if (run.state != AgentRunState::Running || !wanted.contains(run.id)) {
+            return false;
+        }
+        run = endedRun(run, outcome, occurredAt);
+        return true;
+    });
 }
 
 std::optional<AgentRun> AgentRunStore::touchRun(const QUuid& runID, const QDateTime& lastEventAt,
@@ -228,20 +249,46 @@ std::optional<AgentRun> AgentRunStore::changeRun(std::optional<qsizetype> index,
 
 void AgentRunStore::markUnreadRemindersRead()
 {
+    changeRuns([](AgentRun& run) {
+        if (run.reminderState != AgentRunReminderState::Unread) {
+            return false;
+        }
+        run.reminderState = AgentRunReminderState::None;
+        return true;
+    });
+}
+
+void AgentRunStore::updateReminderStates(const QList<QUuid>& runIDs, AgentRunReminderState state)
+{
+    if (runIDs.isEmpty()) {
+        return;
+    }
+    const QSet<QUuid> wanted(runIDs.cbegin(), runIDs.cend());
+    changeRuns([&](AgentRun& run) {
+        if (!wanted.contains(run.id)) {
+            return false;
+        }
+        run.reminderState = state;
+        return true;
+    });
+}
+
+QList<AgentRun> AgentRunStore::changeRuns(const std::function<bool(AgentRun&)>& change)
+{
     QList<AgentRun> changed;
     for (AgentRun& run : runs_) {
-        if (run.reminderState == AgentRunReminderState::Unread) {
-            run.reminderState = AgentRunReminderState::None;
+        if (change(run)) {
             changed.append(run);
         }
     }
     if (changed.isEmpty()) {
-        return;
+        return changed;
     }
     emit runsChanged(runs_);
     if (persistence_) {
         persistence_->saveAgentRuns(changed);
     }
+    return changed;
 }
 
 } // namespace vellomark

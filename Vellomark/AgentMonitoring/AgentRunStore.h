@@ -68,6 +68,11 @@ public:
     AgentRunTerminalResult recordRunTerminal(AgentProvider provider, const QString& sessionIdentityHash,
                                              const std::optional<QString>& turnIdentityHash,
                                              AgentRunOutcome outcome, const QDateTime& occurredAt);
+    // Ends each RUNNING run among `runIDs` with `outcome` at `occurredAt`, as
+    // recordRunTerminal does one, in one change: one publication and one save. Ids of ended or
+    // unknown runs are passed over. Returns the ended runs.
+    QList<AgentRun> recordRunsTerminal(const QList<QUuid>& runIDs, AgentRunOutcome outcome,
+                                       const QDateTime& occurredAt);
     // Moves a running run's last event (and origin process id, when given) forward when
     // `lastEventAt` is later. Nothing for an unknown or ended run; the run unchanged,
     // without a write, when the date is not later.
@@ -76,6 +81,9 @@ public:
     // Sets the field of the first run with that run id (or task id) and writes it, even
     // when the value does not change. Nothing when no run matches.
     std::optional<AgentRun> updateReminderState(const QUuid& runID, AgentRunReminderState state);
+    // The same for every run among `runIDs`, in one publication and one save (none when no
+    // run matches).
+    void updateReminderStates(const QList<QUuid>& runIDs, AgentRunReminderState state);
     std::optional<AgentRun> recordUserOverride(const QUuid& taskID, AgentRunUserOverride userOverride);
     // Every UNREAD reminder becomes NONE: one publication and one save, none when no run
     // is unread.
@@ -96,6 +104,9 @@ private:
     // Applies `change` to the run at `index` and stores it; nothing without an index.
     std::optional<AgentRun> changeRun(std::optional<qsizetype> index,
                                       const std::function<void(AgentRun&)>& change);
+    // Lets `change` change each run (it answers whether it did), then publishes the list once
+    // and writes the changed runs in one save; nothing when none changed. Returns them.
+    QList<AgentRun> changeRuns(const std::function<bool(AgentRun&)>& change);
     // Puts `run` at `index`, publishes the list and writes the run.
     AgentRun replace(qsizetype index, const AgentRun& run);
 

@@ -2,10 +2,12 @@
 
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
+#include "App/VellomarkCommands.h"
 #include "Core/AppTerminationState.h"
 #include "Platform/TerminationSignalNotifier.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace vellomark {
@@ -24,6 +26,7 @@ void AppDelegate::applicationDidFinishLaunching()
                 [] { AppTerminationCoordinator::runQuitSequence(); });
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 &AppDelegate::applicationShouldTerminate);
+        QCoreApplication::instance()->installEventFilter(this);
     }
     recoverMainWindowVisibility();
 }
@@ -39,6 +42,27 @@ void AppDelegate::applicationShouldTerminate()
         return;
     }
     AppTerminationCoordinator::runQuitSequence(false);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        // The session ending (logout, shutdown) or Qt itself: left to Qt, the request would
+        // first ask every window to close, and one that refuses would keep the process alive.
+        AppTerminationCoordinator::runQuitSequence();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // The main window's menu takes the key as its shortcut; in any other window (a
+        // floating panel, the settings window, the capture overlay) it arrives here.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (QKeySequence(pressed) == VellomarkCommands::quitShortcut()) {
+            AppTerminationCoordinator::runQuitSequence();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::recoverMainWindowVisibility()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/DelayedWorkQueue.h"
 #include "Core/Clock.h"
+#include "Core/DelayedWorkQueue.h"
 
 #include <QObject>
 
@@ -14,7 +14,9 @@ namespace vellomark {
 class TerminationSignalNotifier;
 
 // The application's answers to the desktop: it routes every outside request to quit
-// (SIGTERM, SIGINT, the event loop ending on its own) into the one quit sequence, makes
+// (SIGTERM, SIGINT, the session's or Qt's own request to quit, the event loop ending on its
+// own) and the quit key pressed in any of the application's windows into the one quit
+// sequence, makes
 // sure the main window becomes visible after launch and after a reopen (the
 // application launched again), and never quits because the last window closed.
 class AppDelegate final : public QObject {
@@ -39,6 +41,11 @@ public:
 
     // When no main window is visible and restored, shows, restores and raises them all.
     static void ensureMainWindowVisible();
+
+protected:
+    // On the application: its quit request (QEvent::Quit) and the quit key that no shortcut
+    // of the focused window took.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recoverMainWindowVisibility();

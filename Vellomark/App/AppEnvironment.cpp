@@ -119,9 +119,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                 return scheduler->scheduleReminder(std::move(task), std::move(actions), options);
             },
             [runStore = agentRunStore_.get()](const QList<QUuid>& runIDs, AgentRunReminderState state) {
-                for (const QUuid& runID : runIDs) {
-                    runStore->updateReminderState(runID, state);
-                }
+                runStore->updateReminderStates(runIDs, state);
             },
             [activator = agentApplicationActivator_.get()](const AgentCompletionReminderItem& item) {
                 return activator->activate(item.provider, item.originBundleID, item.originProcessID);

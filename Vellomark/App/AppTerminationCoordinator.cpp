@@ -66,7 +66,9 @@ void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
         dismissAttachedSheets(QApplication::topLevelWidgets());
     }
     if (requestTermination) {
-        QCoreApplication::quit();
+        // Not quit(): that first asks every window to close, and one that refuses (a panel
+        // that would ask about its drafts) would cancel the quit.
+        QCoreApplication::exit(0);
     }
 }
 

@@ -16,7 +16,8 @@ public:
     // 2. post "Vellomark.applicationTerminationRequested";
     // 3. abort the running modal dialog, if any;
     // 4. end every attached sheet (dismissAttachedSheets over all top-level windows);
-    // 5. when `requestTermination`, ask the application's event loop to quit.
+    // 5. when `requestTermination`, end the application's event loop with the status 0; no
+    //    window is asked whether it may close.
     // Steps 1 to 4 run once per process: a second call finds the flag set and only
     // repeats step 5.
     static void runQuitSequence(bool requestTermination = true);

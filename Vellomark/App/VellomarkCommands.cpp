@@ -52,7 +52,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     });
     vellomarkMenu_->addSeparator();
     quit_ = vellomarkMenu_->addAction(QString());
-    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setShortcut(quitShortcut());
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
 

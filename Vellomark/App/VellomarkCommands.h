@@ -2,6 +2,7 @@
 
 #include "Core/AppCopy.h"
 
+#include <QKeySequence>
 #include <QObject>
 
 #include <functional>
@@ -26,6 +27,9 @@ class VellomarkCommands final : public QObject {
 public:
     VellomarkCommands(QMenuBar* menuBar, std::function<void()> openSettings, ui::LanguageSource& language,
                       QObject* parent = nullptr);
+
+    // The key of "Quit Vellomark"; it quits from every window of the application.
+    static QKeySequence quitShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
     QMenu* vellomarkMenu() const { return vellomarkMenu_; }
     QMenu* debugMenu() const { return debugMenu_; }

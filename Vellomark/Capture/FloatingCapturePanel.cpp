@@ -1,5 +1,6 @@
 #include "Capture/FloatingCapturePanel.h"
 
+#include "Core/AppTerminationState.h"
 #include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/VellomarkModalShell.h"
@@ -99,7 +100,8 @@ void FloatingCapturePanel::setCloseGuard(std::function<bool()> guard)
 
 void FloatingCapturePanel::closeEvent(QCloseEvent* event)
 {
-    if (!closingForOwner_ && guard_ && !guard_()) {
+    // While the application quits, nothing is asked (a session ending closes every window).
+    if (!closingForOwner_ && guard_ && !AppTerminationState::isTerminating() && !guard_()) {
         event->ignore();
         return;
     }

@@ -14,7 +14,8 @@ namespace vellomark {
 // modal frame, so it looks right without a compositor.
 //
 // The owner replaces the content and closes the panel; `closedByUser` fires when the window
-// closes any other way (the window manager's close), which the close guard may refuse first.
+// closes any other way (the window manager's close), which the close guard may refuse first,
+// unless the application is quitting.
 class FloatingCapturePanel : public QWidget {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/RecognitionModelKeeper.h"
 #include "Core/LocalSettingsStore.h"
+#include "Core/NotificationHub.h"
 #include "Core/TextMetrics.h"
 
 #include <QUuid>
@@ -29,6 +30,15 @@ FloatingCapturePipelineController::FloatingCapturePipelineController(
     ui::LanguageSource& language, QObject* parent)
     : QObject(parent), services_(std::move(services)), screens_(std::move(screens)), language_(language)
 {
+    // A request to quit is not the user closing the panel: it goes at once, without the
+    // question about drafts, and what it held is not kept. The window stays until this
+    // controller goes with the application (a key press in it may be what quits).
+    NotificationHub::defaultHub().observe(NotificationName::applicationTerminationRequested, this,
+                                          [this](const QVariant&) {
+                                              if (panel_ != nullptr) {
+                                                  panel_->closeForOwner();
+                                              }
+                                          });
 }
 
 FloatingCapturePipelineController::~FloatingCapturePipelineController()

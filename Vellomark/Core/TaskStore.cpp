@@ -393,22 +393,34 @@ bool endedWithoutUserOverride(const AgentRun& run)
 
 CodeAgentTerminalApplication TaskStore::applyCodeAgentTerminal(const AgentRun& run)
 {
-    if (!endedWithoutUserOverride(run)) {
-        return CodeAgentTerminalApplication::NotApplied;
+    return applyCodeAgentTerminals({run}).isEmpty() ? CodeAgentTerminalApplication::NotApplied
+                                                    : CodeAgentTerminalApplication::Applied;
+}
+
+QSet<QUuid> TaskStore::applyCodeAgentTerminals(const QList<AgentRun>& runs)
+{
+    QSet<QUuid> applied;
+    std::optional<TodoTaskList> updated;
+    for (const AgentRun& run : runs) {
+        if (!endedWithoutUserOverride(run)) {
+            continue;
+        }
+        const TodoTaskList& current = updated ? *updated : tasks_;
+        const std::optional<qsizetype> index = indexOfRunTask(current, run);
+        if (!index || current[*index].isDeleted() || current[*index].status != TodoTaskStatus::Doing) {
+            continue;
+        }
+        if (!updated) {
+            updated = tasks_;
+        }
+        (*updated)[*index].status = TodoTaskStatus::Done;
+        (*updated)[*index].updatedAt = run.endOrLastEvent();
+        applied.insert(run.id);
     }
-    const std::optional<qsizetype> index = indexOfRunTask(tasks_, run);
-    if (!index) {
-        return CodeAgentTerminalApplication::NotApplied;
+    if (updated) {
+        setTasks(std::move(*updated));
     }
-    const TodoTask& task = tasks_[*index];
-    if (task.isDeleted() || task.status != TodoTaskStatus::Doing) {
-        return CodeAgentTerminalApplication::NotApplied;
-    }
-    TodoTaskList updated = tasks_;
-    updated[*index].status = TodoTaskStatus::Done;
-    updated[*index].updatedAt = run.endOrLastEvent();
-    setTasks(std::move(updated));
-    return CodeAgentTerminalApplication::Applied;
+    return applied;
 }
 
 int TaskStore::reconcilePersistedCodeAgentTerminalRuns(const QList<AgentRun>& runs)

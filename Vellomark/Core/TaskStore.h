@@ -8,6 +8,7 @@
 #include "Core/TodoTaskSelection.h"
 
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -97,6 +98,9 @@ public:
                                                  const std::optional<QString>& detail);
     // Completes the DOING task of a run that has just ended without a user override.
     CodeAgentTerminalApplication applyCodeAgentTerminal(const AgentRun& run);
+    // The same for many runs that ended together, in one change of the list (none when no
+    // task changes); returns the ids of the runs whose task was completed.
+    QSet<QUuid> applyCodeAgentTerminals(const QList<AgentRun>& runs);
     // At start-up: completes the open tasks of runs that ended earlier; returns how many.
     int reconcilePersistedCodeAgentTerminalRuns(const QList<AgentRun>& runs);
 

@@ -10,9 +10,14 @@ namespace vellomark {
 
 namespace {
 
-// The pipe of the live notifier; -1 when there is none.
+// The pipe of the installed handlers; -1 when there are none.
 volatile sig_atomic_t writeFd = -1;
 int readFd = -1;
+// The signals the handlers were installed for and the actions they replaced.
+std::vector<int> handledSignals;
+std::vector<struct sigaction> replacedActions;
+// Whether a notifier reads the pipe.
+bool notifierAttached = false;
 
 extern "C" void forwardSignal(int signalNumber)
 {
@@ -26,30 +31,57 @@ extern "C" void forwardSignal(int signalNumber)
     errno = savedErrno;
 }
 
+void uninstallHandlers()
+{
+    for (size_t index = 0; index < handledSignals.size(); ++index) {
+        ::sigaction(handledSignals[index], &replacedActions[index], nullptr);
+    }
+    handledSignals.clear();
+    replacedActions.clear();
+    const int fd = writeFd;
+    writeFd = -1;
+    ::close(fd);
+    ::close(readFd);
+    readFd = -1;
+}
+
 } // namespace
 
-TerminationSignalNotifier::TerminationSignalNotifier(std::vector<int> signalNumbers, QObject* parent)
-    : QObject(parent), signalNumbers_(std::move(signalNumbers))
+bool TerminationSignalNotifier::installHandlers(const std::vector<int>& signalNumbers)
 {
     if (writeFd >= 0) {
-        return; // another notifier owns the handlers
+        return true;
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
+        return false;
     }
     readFd = fds[0];
     writeFd = fds[1];
-
-    for (const int number : signalNumbers_) {
+    for (const int number : signalNumbers) {
         struct sigaction action {};
         action.sa_handler = forwardSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         struct sigaction old {};
-        ::sigaction(number, &action, &old);
-        previous_.push_back(old);
+        if (::sigaction(number, &action, &old) != 0) {
+            uninstallHandlers();
+            return false;
+        }
+        handledSignals.push_back(number);
+        replacedActions.push_back(old);
     }
+    return true;
+}
+
+TerminationSignalNotifier::TerminationSignalNotifier(std::vector<int> signalNumbers, QObject* parent)
+    : QObject(parent)
+{
+    if (notifierAttached || !installHandlers(signalNumbers)) {
+        return; // another notifier owns the handlers, or there are none
+    }
+    notifierAttached = true;
+    // Bytes written before now (a signal during start-up) wake the notifier at once.
     notifier_ = new QSocketNotifier(readFd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignalNotifier::drain);
     active_ = true;
@@ -60,15 +92,9 @@ TerminationSignalNotifier::~TerminationSignalNotifier()
     if (!active_) {
         return;
     }
-    for (size_t index = 0; index < signalNumbers_.size(); ++index) {
-        ::sigaction(signalNumbers_[index], &previous_[index], nullptr);
-    }
     delete notifier_;
-    const int fd = writeFd;
-    writeFd = -1;
-    ::close(fd);
-    ::close(readFd);
-    readFd = -1;
+    notifierAttached = false;
+    uninstallHandlers();
 }
 
 void TerminationSignalNotifier::drain()

@@ -3,7 +3,6 @@
 #include <QObject>
 
 #include <csignal>
-#include <memory>
 #include <vector>
 
 class QSocketNotifier;
@@ -15,7 +14,12 @@ namespace vellomark {
 // self-pipe pattern: nothing else is safe inside a signal handler); a socket notifier
 // on the read end emits `received` from the event loop.
 //
-// One notifier may exist at a time. Destroying it restores the handlers it replaced.
+// The handlers can be put in place on their own, before anything else of the program runs
+// (installHandlers()): a signal that arrives while the program starts up waits in the pipe
+// and is delivered as soon as a notifier exists and the event loop runs.
+//
+// One notifier may exist at a time. Destroying it restores the handlers that were there
+// before the pipe's handlers.
 class TerminationSignalNotifier final : public QObject {
     Q_OBJECT
 
@@ -23,6 +27,11 @@ public:
     explicit TerminationSignalNotifier(std::vector<int> signalNumbers = {SIGTERM, SIGINT},
                                        QObject* parent = nullptr);
     ~TerminationSignalNotifier() override;
+
+    // Installs the pipe's handlers for `signalNumbers` unless they are in place already (a
+    // later notifier takes them over, whatever signals it names). Needs no Qt object.
+    // Returns false when the pipe or a handler could not be set up.
+    static bool installHandlers(const std::vector<int>& signalNumbers = {SIGTERM, SIGINT});
 
     // False when the pipe or a handler could not be set up.
     bool isActive() const { return active_; }
@@ -33,8 +42,6 @@ signals:
 private:
     void drain();
 
-    std::vector<int> signalNumbers_;
-    std::vector<struct sigaction> previous_;
     QSocketNotifier* notifier_ = nullptr;
     bool active_ = false;
 };

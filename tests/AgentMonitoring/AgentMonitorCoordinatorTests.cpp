@@ -434,6 +434,48 @@ TEST_F(AgentMonitorCoordinatorTest, ARunWhoseAgentProcessEndedIsCancelledBySweep
     rig.coordinator->stop(false, rig.clock.now());
 }
 
+TEST_F(AgentMonitorCoordinatorTest, QuittingEndsManyRunningTurnsInOneChangeOfEachStore)
+{
+    constexpr int kTurns = 40;
+    for (int session = 1; session <= kTurns; ++session) {
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, session);
+    }
+    const QUuid takenOver = rig.runStore->runs().first().id;
+    rig.taskStore->complete(rig.runStore->runs().first().taskID);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return rig.run(takenOver).userOverride == AgentRunUserOverride::Completed; }));
+    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 2, 2); // ended before the quit
+    const AgentRun endedBefore = rig.run(rig.runStore->runs()[1].id);
+    ASSERT_EQ(rig.queue->items().size(), 1);
+
+    int runPublications = 0;
+    int taskPublications = 0;
+    QObject::connect(rig.runStore.get(), &AgentRunStore::runsChanged, [&] { ++runPublications; });
+    QObject::connect(rig.taskStore.get(), &TaskStore::tasksChanged, [&] { ++taskPublications; });
+    const QDateTime quitAt = rig.clock.now().addSecs(60);
+    rig.coordinator->stop(true, quitAt);
+
+    // One change ends the runs, one takes the reminder from the run the user took over, one
+    // marks the others' reminders as queued.
+    EXPECT_EQ(runPublications, 3);
+    EXPECT_EQ(taskPublications, 1);
+    EXPECT_EQ(rig.run(endedBefore.id), endedBefore) << "a run that had ended stays as it was";
+    for (const AgentRun& run : rig.runStore->runs()) {
+        if (run.id == endedBefore.id) {
+            continue;
+        }
+        SCOPED_TRACE(run.sessionIdentityHash.toStdString());
+        EXPECT_EQ(run.state, AgentRunState::Terminal);
+        EXPECT_EQ(run.outcome, AgentRunOutcome::Lost);
+        EXPECT_EQ(run.endedAt, quitAt);
+        EXPECT_EQ(rig.task(run.taskID)->status, TodoTaskStatus::Done);
+        EXPECT_EQ(run.reminderState,
+                  run.id == takenOver ? AgentRunReminderState::None : AgentRunReminderState::Pending);
+    }
+    EXPECT_EQ(rig.persistence->runs, rig.runStore->runs()) << "everything was saved";
+    EXPECT_EQ(rig.queue->items().size(), kTurns - 1) << "every run but the one taken over keeps its reminder";
+}
+
 TEST_F(AgentMonitorCoordinatorTest, StartListensAndQuittingEndsRunsAsLostWithTheirRemindersKept)
 {
     MemoryLogSink log;

@@ -193,9 +193,7 @@ private:
                 return presenter.schedule(std::move(task), std::move(actions), options);
             },
             [runs](const QList<QUuid>& runIDs, AgentRunReminderState state) {
-                for (const QUuid& runID : runIDs) {
-                    runs->updateReminderState(runID, state);
-                }
+                runs->updateReminderStates(runIDs, state);
             },
             [this](const AgentCompletionReminderItem& item) {
                 activated.push_back(item);

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -54,6 +55,23 @@ bool requestClose(const QString& display, quint32 window)
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
+}
+
+// Whether process `pid` has a handler of its own for signal `number` (its caught-signals mask).
+bool catchesSignal(qint64 pid, int number)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && ((mask >> (number - 1)) & 1U) != 0;
+        }
+    }
+    return false;
 }
 
 class ApplicationProcessTest : public test::IsolatedHomeTest {
@@ -321,6 +339,41 @@ TEST_F(ApplicationProcessTest, ADataFolderThatCannotBeWrittenIsToldInAWindowNotA
     }
     // Nothing was left behind in the real folder under the mounts.
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A SIGTERM at any moment of start-up waits for the event loop and then runs the quit
+// sequence: the process never dies of the signal half-way.
+TEST_F(ApplicationProcessTest, SigtermDuringStartUpEndsTheProcessCleanly)
+{
+    TodoTaskList saved = TodoTask::makePreviewTasks(
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC));
+    openDatabase()->save(saved);
+    const struct {
+        const char* name;
+        std::function<bool()> reached;
+    } points[] = {
+        // Before anything slow: the task list is still being read, no window exists.
+        {"the handler is in place", [this] { return catchesSignal(app.processId(), SIGTERM); }},
+        {"the first log line", [this] { return !log.isEmpty(); }},
+        {"the first paint", [this] { return output.contains("first-paint\n"); }},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.name);
+        log.clear();
+        output.clear();
+        app.setProcessEnvironment(environment);
+        QObject::connect(&app, &QProcess::readyReadStandardError, [this] { log += app.readAllStandardError(); });
+        QObject::connect(&app, &QProcess::readyReadStandardOutput,
+                         [this] { output += app.readAllStandardOutput(); });
+        app.start(kAppPath, {QStringLiteral("--log-to-stderr"), QStringLiteral("--report-first-paint")});
+        ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+        ASSERT_TRUE(test::waitUntil([&] { return point.reached() || app.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(point.reached()) << log.toStdString();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        expectCleanExit();
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+        EXPECT_EQ(openDatabase()->load(), saved);
+    }
 }
 
 } // namespace

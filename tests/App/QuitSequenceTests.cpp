@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,22 @@ TEST_F(QuitSequenceTest, EveryOutsideQuitRequestRunsTheSequence)
         {"event loop ending",
          [] {
              QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+         }},
+        // What the session manager sends at logout and what QCoreApplication::quit() becomes.
+        {"the application's quit request",
+         [] {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+         }},
+        // A window without the menu (a floating panel): the key still quits.
+        {"Ctrl+Q in another window",
+         [] {
+             QWidget panel(nullptr, Qt::Tool);
+             auto* field = new QLineEdit(&panel);
+             panel.show();
+             field->setFocus();
+             QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+             EXPECT_TRUE(field->text().isEmpty());
          }},
     };
     for (const auto& path : paths) {

@@ -11,6 +11,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 // End-to-end: the real Vellomark binary under a private X server, with the offline AI
@@ -84,6 +87,118 @@ protected:
         return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
     }
 
+    // Clicks `point` until the log shows `line`: a panel that has just come up may miss the
+    // first click.
+    bool clickUntilLogged(QPoint point, const char* line)
+    {
+        const qsizetype before = log.count(line);
+        return test::waitUntil([&] {
+                   click(point);
+                   return test::waitUntil([&] { return log.count(line) > before; }, 3000) ||
+                          app.state() == QProcess::NotRunning;
+               }) &&
+               log.count(line) > before;
+    }
+
+    // Starts the application and waits until its main window is drawn and its hot key taken.
+    void launch()
+    {
+        log.clear();
+        output.clear();
+        app.start(QStringLiteral(VELLOMARK_APP_PATH), {"--log-to-stderr", "--report-first-paint"});
+        ASSERT_TRUE(test::waitUntil([&] {
+            return output.contains("first-paint") || app.state() == QProcess::NotRunning;
+        })) << log.toStdString();
+        ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
+    }
+
+    // Puts the known text on the screen, over the windows there.
+    void showText()
+    {
+        if (text.state() != QProcess::NotRunning) {
+            text.kill();
+            text.waitForFinished(test::kGenerousWaitMs);
+        }
+        text.start(QStringLiteral(VELLOMARK_CAPTURE_TEXT_PROBE_PATH),
+                   QStringList{"60", "60", "760", "220"} + kLines);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return text.canReadLine() || text.state() == QProcess::NotRunning; }));
+        ASSERT_EQ(text.readLine().trimmed(), QByteArray("READY"));
+    }
+
+    // Presses the hot key and waits for the selection overlay. Returns the number of
+    // Vellomark windows on the screen before.
+    int startCapture()
+    {
+        const int windowsBefore = visibleVellomarkWindows();
+        EXPECT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+        EXPECT_TRUE(waitForLog("event=capture_started")) << log.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; }))
+            << "the overlay is up";
+        return windowsBefore;
+    }
+
+    // Frames the known text in the running selection and waits for the review panel.
+    void frameTextAndWaitForReview(int windowsBefore)
+    {
+        const qsizetype recognised = log.count("event=ocr_completed");
+        ASSERT_TRUE(xdotool({"mousemove", "64", "64", "mousedown", "1", "mousemove", "400", "200",
+                             "mousemove", "816", "276", "mouseup", "1"}));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return log.count("event=ocr_completed") > recognised || app.state() == QProcess::NotRunning;
+        })) << log.toStdString();
+        // The overlay has gone and the review panel is up.
+        ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore + 1; }));
+    }
+
+    // Where the review panel shows the button `button` picks of its review sheet.
+    static QPoint reviewButton(QAbstractButton* (OCRReviewSheet::*button)() const)
+    {
+        OCRReviewSheet sheet({QUuid::createUuid(), kLines.join('\n'), std::nullopt, false},
+                             OCRReviewPresentationContext::floatingPanel, {});
+        const QSize sheetSize = sheet.sizeHint();
+        const QRect panel = reviewPanel();
+        const QPoint sheetOrigin = panel.topLeft() + QPoint((panel.width() - sheetSize.width()) / 2,
+                                                            (panel.height() - sheetSize.height()) / 2);
+        return sheetOrigin + centreOf(sheet, (sheet.*button)(), sheetSize);
+    }
+
+    // Where the confirmation in the review panel shows its "Add" button.
+    static QPoint confirmationAddButton()
+    {
+        TaskConfirmationView confirmation({QUuid::createUuid(), std::nullopt,
+                                           MockAIClient::extract(kLines.join('\n')), false,
+                                           kLines.join('\n')},
+                                          {});
+        return reviewPanel().topLeft() +
+               centreOf(confirmation, confirmation.addButton(), reviewPanel().size());
+    }
+
+    // The panel is centred on the screen.
+    static QRect reviewPanel()
+    {
+        return FloatingCapturePipelineController::panelRect(FloatingCapturePipelineController::kReviewSize,
+                                                            std::nullopt,
+                                                            {{1, QRect(QPoint(), kScreen), 1, true}});
+    }
+
+    static TodoTaskList storedTasks()
+    {
+        return CoreDataLocalStore(QString(), false,
+                                  std::make_shared<UserDefaults>(UserDefaults::standardFilePath()))
+            .load()
+            .value_or(TodoTaskList());
+    }
+
+    static int storedTitlesContaining(const QString& word)
+    {
+        int count = 0;
+        for (const TodoTask& task : storedTasks()) {
+            count += task.title.contains(word, Qt::CaseInsensitive) ? 1 : 0;
+        }
+        return count;
+    }
+
     test::XvfbSession xvfb{test::XvfbSession::Options{kScreen.width(), kScreen.height(), false}};
     QProcess app;
     QProcess text;
@@ -93,57 +208,22 @@ protected:
 
 TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
 {
-    app.start(QStringLiteral(VELLOMARK_APP_PATH), {"--log-to-stderr", "--report-first-paint"});
-    ASSERT_TRUE(test::waitUntil([&] {
-        return output.contains("first-paint") || app.state() == QProcess::NotRunning;
-    })) << log.toStdString();
-    ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showText());
+    const int windowsBefore = startCapture();
+    ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
 
-    text.start(QStringLiteral(VELLOMARK_CAPTURE_TEXT_PROBE_PATH),
-               QStringList{"60", "60", "760", "220"} + kLines);
-    ASSERT_TRUE(test::waitUntil([&] { return text.canReadLine() || text.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(text.readLine().trimmed(), QByteArray("READY"));
-
-    const int windowsBefore = visibleVellomarkWindows();
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    ASSERT_TRUE(waitForLog("event=capture_started")) << log.toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; }))
-        << "the overlay is up";
-    ASSERT_TRUE(xdotool({"mousemove", "64", "64", "mousedown", "1", "mousemove", "400", "200", "mousemove",
-                         "816", "276", "mouseup", "1"}));
-    ASSERT_TRUE(waitForLog("event=ocr_completed")) << log.toStdString();
-
-    // Where the buttons are: the panel is centred on the screen, the review sheet in the panel.
-    const QRect panel =
-        FloatingCapturePipelineController::panelRect(FloatingCapturePipelineController::kReviewSize,
-                                                     std::nullopt, {{1, QRect(QPoint(), kScreen), 1, true}});
-    OCRReviewSheet sheet({QUuid::createUuid(), kLines.join('\n'), std::nullopt, false},
-                         OCRReviewPresentationContext::floatingPanel, {});
-    const QSize sheetSize = sheet.sizeHint();
-    const QPoint sheetOrigin = panel.topLeft() + QPoint((panel.width() - sheetSize.width()) / 2,
-                                                        (panel.height() - sheetSize.height()) / 2);
-    const QPoint extract = sheetOrigin + centreOf(sheet, sheet.extractButton(), sheetSize);
-    // The overlay has gone and the review panel is up.
-    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore + 1; }));
-    ASSERT_TRUE(click(extract));
+    ASSERT_TRUE(click(reviewButton(&OCRReviewSheet::extractButton)));
     ASSERT_TRUE(waitForLog("event=confirm_modal_opened")) << log.toStdString();
     EXPECT_TRUE(log.contains("event=ai_extract_completed metadata_keys=duration_ms,needs_review_count"));
 
-    TaskConfirmationView confirmation({QUuid::createUuid(), std::nullopt,
-                                       MockAIClient::extract(kLines.join('\n')), false, kLines.join('\n')},
-                                      {});
-    const QPoint add = panel.topLeft() + centreOf(confirmation, confirmation.addButton(), panel.size());
-    ASSERT_TRUE(click(add));
+    ASSERT_TRUE(click(confirmationAddButton()));
     ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }))
         << "the panel closes";
 
-    const std::optional<TodoTaskList> stored =
-        CoreDataLocalStore(QString(), false, std::make_shared<UserDefaults>(UserDefaults::standardFilePath()))
-            .load();
-    ASSERT_TRUE(stored.has_value());
     QStringList titles;
-    for (const TodoTask& task : *stored) {
+    for (const TodoTask& task : storedTasks()) {
         titles << task.title;
     }
     EXPECT_TRUE(titles.filter(QStringLiteral("milk"), Qt::CaseInsensitive).size() == 1)
@@ -151,6 +231,90 @@ TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
     EXPECT_TRUE(titles.filter(QStringLiteral("Ann"), Qt::CaseInsensitive).size() == 1)
         << titles.join(" | ").toStdString();
     EXPECT_FALSE(log.contains("capture_pipeline_failed"));
+}
+
+// A request to quit is not a request to close the floating panel: whatever it shows, every
+// way of quitting ends the process at once, without the question about drafts. What was
+// confirmed before is kept; the drafts of the open panel are not.
+TEST_F(CaptureEndToEndTest, EveryQuitEndsTheProcessWithAFloatingPanelOpen)
+{
+    enum class Stage {
+        selection,          // the capture overlay is up
+        review,             // the review panel, reached through the capture
+        confirmation,       // then "Review Text as Task"
+        editedConfirmation, // and a draft's title typed into
+        discardQuestion,    // and the panel's own close asked about the drafts
+    };
+    const auto signal = [this](int number) {
+        return [this, number] { ::kill(static_cast<pid_t>(app.processId()), number); };
+    };
+    // Ctrl+Q with the panel (the newest Vellomark window, its id the highest) focused.
+    const auto quitKey = [this] {
+        QByteArray found;
+        xvfb.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vellomark$"}, &found);
+        quint32 panel = 0;
+        for (const QByteArray& line : found.trimmed().split('\n')) {
+            panel = std::max(panel, line.trimmed().toUInt());
+        }
+        xdotool({"windowfocus", "--sync", QString::number(panel)});
+        xdotool({"key", "ctrl+q"});
+    };
+    const struct {
+        const char* name;
+        Stage stage;
+        std::function<void()> quit;
+        bool confirmFirst = false;
+    } paths[] = {
+        {"review, SIGTERM", Stage::review, signal(SIGTERM)},
+        {"review, Ctrl+Q", Stage::review, quitKey},
+        {"confirmation after a confirmed capture, SIGTERM", Stage::confirmation, signal(SIGTERM), true},
+        {"edited confirmation, SIGINT", Stage::editedConfirmation, signal(SIGINT)},
+        {"edited confirmation, Ctrl+Q", Stage::editedConfirmation, quitKey},
+        {"discard question, SIGTERM", Stage::discardQuestion, signal(SIGTERM)},
+        {"selection overlay, SIGTERM", Stage::selection, signal(SIGTERM)},
+    };
+    int confirmed = 0;
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(showText());
+        if (path.confirmFirst) {
+            const int windowsBefore = startCapture();
+            ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
+            ASSERT_TRUE(
+                clickUntilLogged(reviewButton(&OCRReviewSheet::useTextButton), "event=confirm_modal_opened"))
+                << log.toStdString();
+            ASSERT_TRUE(clickUntilLogged(confirmationAddButton(), "event=task_created")) << log.toStdString();
+            ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }));
+            confirmed = storedTitlesContaining(QStringLiteral("milk"));
+            ASSERT_GT(confirmed, 0);
+            log.clear();
+        }
+        const int windowsBefore = startCapture();
+        if (path.stage != Stage::selection) {
+            ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
+        }
+        if (path.stage >= Stage::confirmation) {
+            ASSERT_TRUE(
+                clickUntilLogged(reviewButton(&OCRReviewSheet::useTextButton), "event=confirm_modal_opened"))
+                << log.toStdString();
+        }
+        if (path.stage >= Stage::editedConfirmation) {
+            xdotool({"key", "Tab", "type", "edited"});
+        }
+        if (path.stage == Stage::discardQuestion) {
+            xdotool({"key", "Escape"});
+            test::waitUntil([] { return false; }, 300); // the question comes up
+        }
+        path.quit();
+        ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
+        log += app.readAllStandardError();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+        EXPECT_EQ(storedTitlesContaining(QStringLiteral("milk")), confirmed)
+            << "the confirmed task stays, the drafts go";
+    }
 }
 
 } // namespace

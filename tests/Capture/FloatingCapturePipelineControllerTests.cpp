@@ -10,6 +10,8 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
 #include "Confirmation/TaskConfirmationView.h"
+#include "Core/AppTerminationState.h"
+#include "Core/NotificationHub.h"
 #include "FakeCaptureServices.h"
 #include "UI/FocusRing.h"
 #include "UI/VellomarkConfirmationDialog.h"
@@ -395,6 +397,58 @@ TEST_F(FloatingCaptureTest, WindowManagerCloseAsksBeforeDraftsAreLost)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(log.lines().filter(QStringLiteral("confirm_modal_discarded")).size(), 1);
+}
+
+// A request to quit is not a request to close the panel: whatever stage it shows (the review,
+// the confirmation with drafts, the discard question already up), it goes without a question
+// and without storing a draft, and the window manager's close no longer asks either.
+TEST_F(FloatingCaptureTest, QuittingRemovesThePanelWithoutAskingOrKeepingDrafts)
+{
+    enum class Stage { review, confirmation, discardQuestion, windowManagerClose };
+    const auto reset = qScopeGuard([] { AppTerminationState::resetForTesting(); });
+    for (const Stage stage :
+         {Stage::review, Stage::confirmation, Stage::discardQuestion, Stage::windowManagerClose}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        AppTerminationState::resetForTesting();
+        world.selection.script = {capturedRegion(1)};
+        world.recognition.script = {ocrResult(QStringLiteral("Buy milk"))};
+        controller.start(QStringLiteral("hotkey"));
+        ASSERT_TRUE(waitForIdle());
+        auto* flow = shown<FloatingCaptureReviewFlowView>();
+        ASSERT_NE(flow, nullptr);
+        QPointer<TaskConfirmationView> confirmation;
+        if (stage != Stage::review) {
+            flow->reviewSheet()->useTextButton()->click();
+            confirmation = flow->confirmationView();
+            ASSERT_NE(confirmation, nullptr);
+        }
+        if (stage == Stage::discardQuestion) {
+            confirmation->requestDiscardConfirmation();
+            ASSERT_TRUE(confirmation->isDiscardConfirmationShown());
+        }
+        QPointer<FloatingCapturePanel> panel = controller.panel();
+        log.clear();
+
+        AppTerminationState::markTerminating();
+        if (stage == Stage::windowManagerClose) {
+            EXPECT_TRUE(closeThroughTheWindowManager(panel)) << "nothing is asked while quitting";
+        } else {
+            NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
+        }
+        if (stage != Stage::windowManagerClose) {
+            EXPECT_FALSE(panel.isNull()) << "the window goes with the application";
+        }
+        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("confirm_modal_discarded")).isEmpty());
+        EXPECT_EQ(world.tasks.tasks().size(), 0);
+        // The next launch starts afresh; here the controller's next run replaces the panel.
+        AppTerminationState::resetForTesting();
+        if (controller.panel() != nullptr) {
+            controller.panel()->closeForOwner();
+        }
+        delete controller.panel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The review panel from the keyboard alone, in both languages: it comes up with the keyboard

@@ -30,6 +30,26 @@ TEST(TerminationSignalNotifier, DeliversEachSignalOnTheEventLoopAndRestoresTheHa
     }
 }
 
+TEST(TerminationSignalNotifier, SignalBeforeTheNotifierExistsWaitsForIt)
+{
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    ASSERT_TRUE(TerminationSignalNotifier::installHandlers());
+    ASSERT_TRUE(TerminationSignalNotifier::installHandlers()) << "installing again changes nothing";
+    // Start-up is busy: no event loop, no notifier. The signal does not end the process.
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    {
+        TerminationSignalNotifier notifier;
+        ASSERT_TRUE(notifier.isActive());
+        QSignalSpy received(&notifier, &TerminationSignalNotifier::received);
+        ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
+        EXPECT_EQ(received.first().first().toInt(), SIGTERM);
+    }
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the notifier gives the signal back";
+}
+
 TEST(TerminationSignalNotifier, OnlyOneNotifierOwnsTheSignals)
 {
     TerminationSignalNotifier first;
