@@ -5,8 +5,6 @@
 
 #include <QUuid>
 
-#include <exception>
-
 namespace vellomark {
 
 namespace {
@@ -48,21 +46,32 @@ QString DeviceIdentityStore::identifierInKeychain()
 QString DeviceIdentityStore::identifierWithFallback()
 {
     std::optional<QString> inKeychain;
-    std::exception_ptr keychainFailure;
-    bool keychainUnavailable = false;
+    bool keychainRead = false;
     try {
         inKeychain = keychainStore_->load(kAccount);
-    } catch (const KeychainUnavailableError&) {
-        keychainFailure = std::current_exception();
-        keychainUnavailable = true;
+        keychainRead = true;
     } catch (const KeychainError&) {
-        keychainFailure = std::current_exception(); // locked, or refused
-    }
-    if (isUuid(inKeychain)) {
-        mirror(*inKeychain);
-        return *inKeychain;
+        // Locked, absent or refusing: the file keeps the identifier meanwhile.
     }
 
+    if (handedOut_.isEmpty()) {
+        handedOut_ = firstIdentifier(inKeychain, keychainRead);
+    }
+    if (keychainRead && inKeychain != handedOut_) {
+        try {
+            keychainStore_->save(handedOut_, kAccount);
+        } catch (const KeychainError&) {
+            // Tried again at the next call; the file holds it.
+        }
+    }
+    return handedOut_;
+}
+
+// The identifier this run hands out. The file's copy comes first: it is the one handed out
+// last, also while the keychain could not be read. Otherwise the keychain's, copied into
+// the file; otherwise a new one, which must reach at least one of the two.
+QString DeviceIdentityStore::firstIdentifier(std::optional<QString>& inKeychain, bool keychainRead)
+{
     std::optional<QString> inFallback;
     try {
         inFallback = fallback_->load(kAccount);
@@ -70,57 +79,24 @@ QString DeviceIdentityStore::identifierWithFallback()
         inFallback.reset();
     }
     if (isUuid(inFallback)) {
-        mirrored_ = *inFallback;
-        if (!keychainFailure) {
-            try {
-                keychainStore_->save(*inFallback, kAccount);
-            } catch (const KeychainError&) {
-                // The fallback keeps it meanwhile.
-            }
-        }
         return *inFallback;
     }
 
-    // Neither holds one. A locked keychain may: making another would change it.
-    if (keychainFailure && !keychainUnavailable) {
-        std::rethrow_exception(keychainFailure);
-    }
-    const QString identifier = uuidText(QUuid::createUuid());
-    bool stored = false;
-    if (!keychainFailure) {
-        try {
-            keychainStore_->save(identifier, kAccount);
-            stored = true;
-        } catch (const KeychainError&) {
-            stored = false;
-        }
-    }
+    const bool fromKeychain = isUuid(inKeychain);
+    QString identifier = fromKeychain ? *inKeychain : uuidText(QUuid::createUuid());
     try {
         fallback_->save(identifier, kAccount);
-        mirrored_ = identifier;
-        stored = true;
     } catch (const KeychainError&) {
-        if (!stored) {
+        if (fromKeychain) {
+            return identifier;
+        }
+        if (!keychainRead) {
             throw;
         }
+        keychainStore_->save(identifier, kAccount); // its failure reaches the caller
+        inKeychain = identifier;
     }
     return identifier;
-}
-
-// Keeps the fallback's copy equal to the keychain's identifier.
-void DeviceIdentityStore::mirror(const QString& identifier)
-{
-    if (mirrored_ == identifier) {
-        return;
-    }
-    try {
-        if (fallback_->load(kAccount) != identifier) {
-            fallback_->save(identifier, kAccount);
-        }
-        mirrored_ = identifier;
-    } catch (const KeychainError&) {
-        // Tried again at the next call.
-    }
 }
 
 } // namespace vellomark

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vellomark {
 
@@ -22,11 +23,11 @@ public:
 // a UUID (in either letter case); anything else is replaced by a new upper-case UUID.
 //
 // The identifier is no secret, and must not change with the keyring's mood. With a
-// `fallback` (a private file), the keychain's identifier is mirrored into it, and the
-// fallback's identifier is used whenever the keychain is locked, absent or refuses; an
-// identifier found only in the fallback is taken over into the keychain once it answers.
-// A new identifier is made only when neither holds one, and not while a keychain that
-// may hold one is locked (that failure reaches the caller).
+// `fallback` (a private file), the identifier is kept in both: the file's copy is read first
+// and handed out whatever the keychain does; an identifier only in the keychain (from before
+// the file existed) is copied into the file; and the keychain is given the handed-out one
+// whenever it can be read. So an identifier made while the keyring was locked or absent stays
+// once the keyring opens again. Only when neither holds one is a new one made.
 //
 // Thread-safe: calls are serialised, so two first calls make one identifier.
 class DeviceIdentityStore final : public DeviceIdentityProviding {
@@ -41,12 +42,12 @@ public:
 private:
     QString identifierInKeychain();
     QString identifierWithFallback();
-    void mirror(const QString& identifier);
+    QString firstIdentifier(std::optional<QString>& inKeychain, bool keychainRead);
 
     std::mutex mutex_;
     std::shared_ptr<KeychainStoring> keychainStore_;
     std::shared_ptr<KeychainStoring> fallback_;
-    QString mirrored_; // the identifier known to be in the fallback
+    QString handedOut_; // with a fallback: the identifier of this run, once known
 };
 
 } // namespace vellomark

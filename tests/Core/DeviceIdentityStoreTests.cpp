@@ -1,6 +1,6 @@
 #include "Core/DeviceIdentityStore.h"
-#include "Core/VellomarkError.h"
 #include "Core/JsonCoding.h"
+#include "Core/VellomarkError.h"
 
 #include <gtest/gtest.h>
 
@@ -100,23 +100,30 @@ TEST(DeviceIdentityStoreTest, KeepsAStoredUuidAsItIsAndReplacesAnythingElse)
     }
 }
 
-TEST(DeviceIdentityStoreTest, KeychainFailuresReachTheCaller)
+TEST(DeviceIdentityStoreTest, FailuresReachTheCallerWhenNoStoreCanHoldTheIdentifier)
 {
     auto keychain = std::make_shared<FakeKeychain>();
     auto fallback = std::make_shared<FakeKeychain>();
     keychain->mode = FakeKeychain::Mode::Failing;
+    fallback->mode = FakeKeychain::Mode::Failing;
     DeviceIdentityStore store(keychain, fallback);
     EXPECT_THROW(
         {
             try {
                 store.anonymousDeviceID();
             } catch (const VellomarkError& error) {
-                EXPECT_EQ(error, VellomarkError::storageFailure(KeychainStoring::kLoadFailure));
+                EXPECT_EQ(error, VellomarkError::storageFailure(KeychainStoring::kSaveFailure));
                 throw;
             }
         },
         VellomarkError);
-    EXPECT_TRUE(fallback->items.empty());
+
+    // A file that cannot be written, beside a keychain that answers, is no failure.
+    keychain->mode = FakeKeychain::Mode::Working;
+    const QString identifier = store.anonymousDeviceID();
+    EXPECT_EQ(keychain->items[kAccount], identifier);
+    EXPECT_EQ(keychain->saves, 1);
+    EXPECT_EQ(store.anonymousDeviceID(), identifier);
 
     keychain->mode = FakeKeychain::Mode::Unavailable;
     EXPECT_THROW(DeviceIdentityStore(keychain).anonymousDeviceID(), VellomarkError);
@@ -136,17 +143,20 @@ TEST(DeviceIdentityStoreTest, AnUnansweredKeychainFallsBackAndTheIdentifierMoves
     EXPECT_EQ(store.anonymousDeviceID(), identifier);
     EXPECT_EQ(keychain->items[kAccount], identifier);
 
-    // Once the keychain holds one, the keychain's identifier wins.
+    // The identifier of a run does not change within it.
     fallback->items[kAccount] = QStringLiteral("7A0B3C4D-1E2F-4A5B-8C6D-7E8F9A0B1C2D");
     EXPECT_EQ(store.anonymousDeviceID(), identifier);
 }
 
+// Each step is a start of the application with the keychain in the given state.
 TEST(DeviceIdentityStoreTest, TheIdentifierStaysTheSameWhateverTheKeychainDoes)
 {
     using Mode = FakeKeychain::Mode;
+    const QString earlier = QStringLiteral("0D1E2F3A-4B5C-4D6E-8F7A-8B9C0D1E2F3A");
     struct Case {
         const char* name;
-        std::vector<Mode> modes; // the keychain at each call
+        std::vector<Mode> modes;                // the keychain at each call
+        bool keychainHoldsAnEarlierOne = false; // with no copy in the file
     };
     const Case cases[] = {
         {"unlocked, no bus, unlocked", {Mode::Working, Mode::Unavailable, Mode::Working}},
@@ -154,11 +164,20 @@ TEST(DeviceIdentityStoreTest, TheIdentifierStaysTheSameWhateverTheKeychainDoes)
         {"refusing saves from the start",
          {Mode::RefusingSaves, Mode::RefusingSaves, Mode::Failing, Mode::Working}},
         {"no bus first, then locked", {Mode::Unavailable, Mode::Failing, Mode::Unavailable, Mode::Working}},
+        {"locked first, then unlocked", {Mode::Failing, Mode::Failing, Mode::Working}},
+        {"locked over an earlier one, then unlocked", {Mode::Failing, Mode::Failing, Mode::Working}, true},
+        {"no bus over an earlier one, then unlocked",
+         {Mode::Unavailable, Mode::Working, Mode::Working},
+         true},
+        {"an earlier one, then no bus", {Mode::Working, Mode::Unavailable, Mode::Working}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto keychain = std::make_shared<FakeKeychain>();
         auto file = std::make_shared<FakeKeychain>();
+        if (c.keychainHoldsAnEarlierOne) {
+            keychain->items[kAccount] = earlier;
+        }
         DeviceIdentityStore store(keychain, file);
         QString first;
         for (const Mode mode : c.modes) {
@@ -173,6 +192,8 @@ TEST(DeviceIdentityStoreTest, TheIdentifierStaysTheSameWhateverTheKeychainDoes)
             EXPECT_EQ(DeviceIdentityStore(keychain, file).anonymousDeviceID(), first);
         }
         EXPECT_EQ(file->items[kAccount], first) << "the file holds a copy";
+        EXPECT_EQ(keychain->items[kAccount], first) << "the keychain is given it once it answers";
+        EXPECT_EQ(first == earlier, c.modes.front() == Mode::Working && c.keychainHoldsAnEarlierOne);
     }
 }
 

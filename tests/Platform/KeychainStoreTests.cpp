@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 using namespace vellomark;
@@ -90,8 +92,9 @@ bool insideThrowAwayKeyring()
 
 // Runs the test `name` again inside a private D-Bus session where `setUp` (a shell
 // command; "$1" is gnome-keyring-daemon) has started the keyring daemon, with no display
-// for a prompt. Without the tools the test is skipped.
-void runInsideThrowAwayKeyring(const QString& setUp, const QString& name)
+// for a prompt, and with the variables `extra` set. Without the tools the test is skipped.
+void runInsideThrowAwayKeyring(const QString& setUp, const QString& name,
+                               const std::map<QString, QString>& extra = {})
 {
     const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
@@ -105,6 +108,9 @@ void runInsideThrowAwayKeyring(const QString& setUp, const QString& name)
     env.insert(QStringLiteral("VELLOMARK_TEST_KEYRING_SESSION"), QStringLiteral("1"));
     env.remove(QStringLiteral("DISPLAY")); // no prompt window may be asked for
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const auto& [variable, value] : extra) {
+        env.insert(variable, value);
+    }
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const QString self = QCoreApplication::applicationFilePath();
@@ -198,17 +204,27 @@ TEST_F(KeychainStoreTest, TheIdentifierNeverAsksForAKeyringThatDoesNotExist)
     expectAStableIdentifierInThePrivateFile(keychain);
 }
 
+// Locks the login keyring of the daemon, as a screen lock or a login without its password
+// leaves it.
+const QString kLockTheKeyring =
+    QStringLiteral(" && gdbus call --session --dest org.freedesktop.secrets "
+                   "--object-path /org/freedesktop/secrets "
+                   "--method org.freedesktop.Secret.Service.Lock "
+                   "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null");
+
+// Stores `value` under `account` in the daemon's login keyring, with another program.
+QString storedInTheKeyring(const QString& value, const QString& account)
+{
+    return QStringLiteral(" && printf %s %1 | secret-tool store --label=x service %2 account %3")
+        .arg(value, kService, account);
+}
+
 TEST_F(KeychainStoreTest, TheIdentifierNeverAsksToUnlockALockedKeyring)
 {
     if (!insideThrowAwayKeyring()) {
         runInsideThrowAwayKeyring(
-            kUnlockedKeyring +
-                QStringLiteral(" && printf %s locked-away | secret-tool store --label=x service ") +
-                kService +
-                QStringLiteral(" account other.v1 && gdbus call --session --dest org.freedesktop.secrets "
-                               "--object-path /org/freedesktop/secrets "
-                               "--method org.freedesktop.Secret.Service.Lock "
-                               "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+            kUnlockedKeyring + storedInTheKeyring(QStringLiteral("locked-away"), QStringLiteral("other.v1")) +
+                kLockTheKeyring,
             QStringLiteral("TheIdentifierNeverAsksToUnlockALockedKeyring"));
         return;
     }
@@ -216,6 +232,55 @@ TEST_F(KeychainStoreTest, TheIdentifierNeverAsksToUnlockALockedKeyring)
     EXPECT_THROW(keychain->load(QStringLiteral("other.v1")), KeychainUnavailableError);
     EXPECT_THROW(keychain->remove(QStringLiteral("other.v1")), KeychainUnavailableError);
     expectAStableIdentifierInThePrivateFile(keychain);
+}
+
+// The keyring holds an identifier from before its private copy existed. The application
+// starts twice with the keyring locked, then once after a login that unlocks it: the
+// identifier handed out while it was locked is kept, and the keyring is given it.
+TEST_F(KeychainStoreTest, AnIdentifierMadeWhileTheKeyringWasLockedStaysOnceItIsUnlocked)
+{
+    const QString name = QStringLiteral("AnIdentifierMadeWhileTheKeyringWasLockedStaysOnceItIsUnlocked");
+    const QString earlier = QStringLiteral("0D1E2F3A-4B5C-4D6E-8F7A-8B9C0D1E2F3A");
+    const QString phaseVariable = QStringLiteral("VELLOMARK_TEST_KEYRING_PHASE");
+    const QString filesVariable = QStringLiteral("VELLOMARK_TEST_IDENTIFIER_FILES");
+    if (!insideThrowAwayKeyring()) {
+        // The copy lives here, across both sessions; the keyring's files live in this HOME.
+        const QString files = home().path() + QStringLiteral("/identifier-copy");
+        runInsideThrowAwayKeyring(
+            kUnlockedKeyring + storedInTheKeyring(earlier, DeviceIdentityStore::kAccount) + kLockTheKeyring,
+            name, {{phaseVariable, QStringLiteral("locked")}, {filesVariable, files}});
+        if (IsSkipped() || HasFailure()) {
+            return;
+        }
+        runInsideThrowAwayKeyring(kUnlockedKeyring, name,
+                                  {{phaseVariable, QStringLiteral("unlocked")}, {filesVariable, files}});
+        return;
+    }
+
+    const QString files = qEnvironmentVariable(filesVariable.toUtf8().constData());
+    ASSERT_FALSE(files.isEmpty());
+    auto keychain = std::make_shared<KeychainStore>(kService, KeychainStore::Prompts::Never);
+    const auto start = [&] {
+        return DeviceIdentityStore(keychain, std::make_shared<PrivateFileStore>(files)).anonymousDeviceID();
+    };
+    if (qEnvironmentVariable(phaseVariable.toUtf8().constData()) == QLatin1String("locked")) {
+        EXPECT_THROW(keychain->load(DeviceIdentityStore::kAccount), KeychainUnavailableError);
+        const QString identifier = start();
+        EXPECT_TRUE(uuidFromText(identifier).has_value());
+        EXPECT_NE(identifier, earlier);
+        EXPECT_EQ(start(), identifier) << "the next start";
+        EXPECT_EQ(PrivateFileStore(files).load(DeviceIdentityStore::kAccount), identifier);
+        return;
+    }
+
+    const std::optional<QString> handedOut = PrivateFileStore(files).load(DeviceIdentityStore::kAccount);
+    ASSERT_TRUE(handedOut.has_value());
+    ASSERT_NE(*handedOut, earlier);
+    EXPECT_EQ(keychain->load(DeviceIdentityStore::kAccount), earlier) << "the keyring is open";
+    EXPECT_EQ(start(), *handedOut);
+    EXPECT_EQ(keychain->load(DeviceIdentityStore::kAccount), *handedOut);
+    EXPECT_EQ(PrivateFileStore(files).load(DeviceIdentityStore::kAccount), *handedOut);
+    EXPECT_EQ(start(), *handedOut) << "the next start";
 }
 
 } // namespace
