@@ -3,6 +3,7 @@
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Platform/SqliteDatabase.h"
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -182,6 +183,19 @@ protected:
                                                             {{1, QRect(QPoint(), kScreen), 1, true}});
     }
 
+    // The selection hashes of the completed captures, oldest first.
+    static QStringList completedSelections()
+    {
+        SqliteDatabase database(CoreDataLocalStore::defaultStorePath(), SqliteDatabase::Access::ReadOnly);
+        SqliteStatement& rows = database.statement(
+            "SELECT selectionHash FROM CaptureSessionRecord WHERE status = 'COMPLETED' ORDER BY startedAt");
+        QStringList hashes;
+        while (rows.step()) {
+            hashes << rows.text(0).value_or(QString());
+        }
+        return hashes;
+    }
+
     static TodoTaskList storedTasks()
     {
         return CoreDataLocalStore(QString(), false,
@@ -230,6 +244,45 @@ TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
         << titles.join(" | ").toStdString();
     EXPECT_TRUE(titles.filter(QStringLiteral("Ann"), Qt::CaseInsensitive).size() == 1)
         << titles.join(" | ").toStdString();
+    EXPECT_FALSE(log.contains("capture_pipeline_failed"));
+}
+
+// Keys alone frame the known text: the crosshair starts in the middle of the screen (800, 500),
+// Ctrl+arrows move it 40 points and arrows 4, Shift with them frames the area, Return captures
+// it. The region is exactly the one the pointer frames from (64, 64) to (816, 276).
+TEST_F(CaptureEndToEndTest, KeyboardAloneFramesExactlyTheRegionThePointerWould)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showText());
+    int windowsBefore = startCapture();
+    ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }));
+
+    windowsBefore = startCapture();
+    const qsizetype recognised = log.count("event=ocr_completed");
+    for (const auto& [key, times] : std::initializer_list<std::pair<const char*, int>>{
+             {"ctrl+Left", 18},
+             {"Left", 4},
+             {"ctrl+Up", 10},
+             {"Up", 9},
+             // Return before an area is framed captures nothing.
+             {"Return", 1},
+             {"ctrl+shift+Right", 18},
+             {"shift+Right", 8},
+             {"ctrl+shift+Down", 5},
+             {"shift+Down", 3},
+             {"Return", 1}}) {
+        ASSERT_TRUE(xdotool({"key", "--delay", "15", "--repeat", QString::number(times), key}));
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log.count("event=ocr_completed") > recognised || app.state() == QProcess::NotRunning;
+    })) << log.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore + 1; }));
+
+    const QStringList selections = completedSelections();
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[1], selections[0]);
     EXPECT_FALSE(log.contains("capture_pipeline_failed"));
 }
 

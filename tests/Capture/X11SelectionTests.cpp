@@ -40,27 +40,37 @@ protected:
         // The server hands the pointer events to the overlay in the order they were made.
         xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "300", "250", "mousemove", "520",
                  "390", "mouseup", "1"});
+        expectTheRegionHoldsThePattern(QRect(200, 150, 320, 240));
+    }
+
+    // Expects the probe to report `region` (screen pixels, origin top-left) and to have saved
+    // exactly the pattern there.
+    void expectTheRegionHoldsThePattern(const QRect& expected)
+    {
         const QStringList region = readLine().split(' ');
         ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
         EXPECT_EQ(probe.exitCode(), 0);
         ASSERT_EQ(region.size(), 6) << region.join(' ').toStdString();
         EXPECT_EQ(region[0], QStringLiteral("REGION"));
         // Desktop space counts y upwards from the bottom of the 800-pixel screen.
-        EXPECT_EQ(region.mid(1, 4), (QStringList{"200", "410", "320", "240"}));
+        EXPECT_EQ(region.mid(1, 4),
+                  (QStringList{QString::number(expected.x()),
+                               QString::number(800 - expected.y() - expected.height()),
+                               QString::number(expected.width()), QString::number(expected.height())}));
         EXPECT_GT(region[5].toUInt(), 0u);
 
         const QImage image(imagePath());
-        ASSERT_EQ(image.size(), QSize(320, 240));
+        ASSERT_EQ(image.size(), expected.size());
         int wrong = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 if ((image.pixel(x, y) & 0xFFFFFF) !=
-                    (vellomark::test::selectionPatternPixel(200 + x, 150 + y) & 0xFFFFFF)) {
+                    (vellomark::test::selectionPatternPixel(expected.x() + x, expected.y() + y) & 0xFFFFFF)) {
                     ++wrong;
                 }
             }
         }
-        // Not one pixel of the overlay (dimming, frame, badge, loupe) is in the image.
+        // Not one pixel of the overlay (dimming, frame, badge, loupe, crosshair) is in the image.
         EXPECT_EQ(wrong, 0);
     }
 
@@ -125,6 +135,34 @@ TEST_F(X11SelectionTest, EscapeCancelsTheSelection)
     ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
     EXPECT_EQ(probe.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(imagePath()));
+}
+
+} // namespace
+
+namespace {
+
+// Keys only: the crosshair starts in the middle (640, 400); Ctrl+arrows move it 40 pixels,
+// Shift frames the area from it, Return captures it.
+TEST_F(X11SelectionTest, KeyboardFramedRegionHoldsExactlyThePixelsShownThere)
+{
+    xdotool({"key", "--delay", "20", "--repeat", "11", "ctrl+Left"});
+    xdotool({"key", "--delay", "20", "--repeat", "6", "ctrl+Up"});
+    xdotool({"key", "--delay", "20", "--repeat", "8", "ctrl+shift+Right"});
+    xdotool({"key", "--delay", "20", "--repeat", "6", "ctrl+shift+Down"});
+    // A plain arrow moves the whole area 4 pixels; Shift+Left takes 4 pixels off its width.
+    xdotool({"key", "--delay", "20", "Down", "shift+Left", "Return"});
+    expectTheRegionHoldsThePattern(QRect(200, 164, 316, 240));
+}
+
+// Return before any area is framed captures nothing: the selection stays until Escape.
+TEST_F(X11SelectionTest, ReturnWithoutAnAreaKeepsTheSelectionOpen)
+{
+    xdotool({"key", "--delay", "20", "Return", "Left", "Return", "Tab", "Tab", "Return"});
+    // Tab, Tab and Return pressed the help circle: still nothing captured, nothing cancelled.
+    xdotool({"key", "--delay", "20", "shift+Tab", "Return"});
+    EXPECT_EQ(readLine(), QStringLiteral("ERROR Capture was cancelled.")) << "Return on Cancel (Esc) cancels";
+    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
+    EXPECT_EQ(probe.exitCode(), 1);
 }
 
 } // namespace
