@@ -389,7 +389,11 @@ void CaptureOverlayView::paintEvent(QPaintEvent* /*event*/)
 
     if (selectionRect_.isEmpty()) {
         painter.fillRect(bounds, black(0.34));
-        drawPromptCard(painter, layout.promptCardRect());
+        // Once the keyboard has a crosshair, the crosshair and the keyboard's card say what to
+        // do; the centred prompt would hide the middle of the screen.
+        if (!keyboard_) {
+            drawPromptCard(painter, layout.promptCardRect());
+        }
         drawCancelControl(painter, layout.cancelControlRect());
         drawCancelHelpBubble(painter, layout.cancelHelpRect());
         if (keyboard_) {
@@ -473,6 +477,10 @@ void CaptureOverlayView::drawKeyboardFocus(QPainter& painter, const CaptureOverl
     painter.drawPath(shape.around(frame));
     painter.restore();
     ui::paintFocusRing(painter, frame, shape);
+    // The help circle stays above the cancel button's ring, as it stands above the button.
+    if (focus_ == KeyboardFocus::cancel) {
+        drawCancelHelpBubble(painter, layout.cancelHelpRect());
+    }
 }
 
 void CaptureOverlayView::drawPromptCard(QPainter& painter, const QRectF& rect) const

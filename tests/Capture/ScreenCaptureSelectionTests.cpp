@@ -325,10 +325,14 @@ TEST_F(ScreenCaptureSelectionTest, KeyboardAreaIsDrawnLikeADraggedOneAndMovesWho
     CaptureOverlayView* view = overlayWindows()[0];
     const auto level = [&](QPoint at) { return qRed(view->grab().toImage().pixel(at)); };
 
+    EXPECT_LT(level(QPoint(200, 180)), 80);             // the prompt card
     pressKey(view, Qt::Key_Up, Qt::ControlModifier, 3); // crosshair (300, 80)
     ASSERT_TRUE(view->keyboardFraming().has_value());
     EXPECT_EQ(view->keyboardFraming()->point, QPointF(300, 80));
     EXPECT_TRUE(view->selectionRect().isEmpty());
+    // The crosshair takes the prompt card's place: the middle of the screen shows, dimmed.
+    EXPECT_NEAR(level(QPoint(200, 180)), 255 * 0.66, 2);
+    EXPECT_GT(level(QPoint(300, 180)), 200); // its vertical line
     pressKey(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 4);
     pressKey(view, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier, 2);
     EXPECT_EQ(view->selectionRect(), QRectF(300, 80, 160, 80));
