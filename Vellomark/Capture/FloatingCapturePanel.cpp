@@ -44,7 +44,7 @@ FloatingCapturePanel::~FloatingCapturePanel() = default;
 namespace {
 
 // The outermost sheet the content shows (a question over it comes later in the tree).
-VellomarkModalShell* shownShell(QWidget* panel, QWidget* content)
+VellomarkModalShell* shownShell(const QWidget* panel, const QWidget* content)
 {
     const QList<VellomarkModalShell*> shells = content->findChildren<VellomarkModalShell*>();
     for (VellomarkModalShell* shell : shells) {
@@ -56,7 +56,7 @@ VellomarkModalShell* shownShell(QWidget* panel, QWidget* content)
 }
 
 // The content's own text when it has one, else the text `label` picks of its sheet's header.
-QString contentText(QWidget* panel, QWidget* content, QString (QWidget::*own)() const,
+QString contentText(const QWidget* panel, const QWidget* content, QString (QWidget::*own)() const,
                     ui::TextLabel* (VellomarkModalShell::*label)() const)
 {
     if (content == nullptr) {
@@ -74,14 +74,12 @@ QString contentText(QWidget* panel, QWidget* content, QString (QWidget::*own)() 
 
 QString FloatingCapturePanel::accessibleTitle() const
 {
-    return contentText(const_cast<FloatingCapturePanel*>(this), content_, &QWidget::accessibleName,
-                       &VellomarkModalShell::titleView);
+    return contentText(this, content_, &QWidget::accessibleName, &VellomarkModalShell::titleView);
 }
 
 QString FloatingCapturePanel::accessibleSummary() const
 {
-    return contentText(const_cast<FloatingCapturePanel*>(this), content_, &QWidget::accessibleDescription,
-                       &VellomarkModalShell::subtitleView);
+    return contentText(this, content_, &QWidget::accessibleDescription, &VellomarkModalShell::subtitleView);
 }
 
 void FloatingCapturePanel::announceContent()
