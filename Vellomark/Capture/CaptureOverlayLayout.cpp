@@ -11,6 +11,8 @@ namespace vellomark {
 namespace {
 
 constexpr qreal kLoupeSide = 84;
+constexpr qreal kHelpPadding = 16;
+constexpr qreal kHelpGap = 16;
 
 QString truncatedNumber(qreal value)
 {
@@ -45,6 +47,21 @@ QRectF CaptureOverlayLayout::cancelHelpRect() const
 bool CaptureOverlayLayout::showsCancelHelp() const
 {
     return cancelHelpRect().top() < bounds.bottom() - 4;
+}
+
+qreal CaptureOverlayLayout::keyboardHelpTextWidth() const
+{
+    return std::max(0.0, std::min(bounds.width() - 64, 380.0) - 2 * kHelpPadding);
+}
+
+QRectF CaptureOverlayLayout::keyboardHelpRect(const QSizeF& textSize) const
+{
+    const QRectF control = cancelControlRect();
+    const qreal width = textSize.width() + 2 * kHelpPadding;
+    const qreal height = textSize.height() + 2 * kHelpPadding;
+    const qreal x = std::max(bounds.left() + 16, control.right() - width);
+    const qreal y = std::max(bounds.top() + 16, control.top() - kHelpGap - height);
+    return integralRect(QRectF(x, y, width, height));
 }
 
 QRectF CaptureOverlayLayout::sizeBadgeRect(const QRectF& selection, const QSizeF& textSize) const

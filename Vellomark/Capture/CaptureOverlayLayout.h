@@ -23,6 +23,12 @@ struct CaptureOverlayLayout {
     // Whether the help circle is drawn: its top edge must be above the bottom edge less 4.
     bool showsCancelHelp() const;
 
+    // The card of keyboard instructions, whose text block measures `textSize`: above the
+    // cancel button, its right edge on the button's, kept on the screen.
+    QRectF keyboardHelpRect(const QSizeF& textSize) const;
+    // The widest text block of that card.
+    qreal keyboardHelpTextWidth() const;
+
     // The size badge's rectangle for a selection whose label measures `textSize`.
     QRectF sizeBadgeRect(const QRectF& selection, const QSizeF& textSize) const;
     // The loupe's 84-point square for a selection.

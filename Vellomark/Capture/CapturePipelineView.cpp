@@ -11,6 +11,7 @@
 #include "Core/NotificationHub.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
@@ -181,6 +182,10 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
     errorLabel_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::regular), RootTheme::secondaryText(),
                                     0, errorArea_);
     errorColumn->addWidget(errorLabel_);
+    // A screen reader hears the message when it appears ("Capture was cancelled." too).
+    ui::exposeText(
+        errorArea_, [this] { return lastError_.value_or(QString()); }, QAccessible::AlertMessage);
+    ui::exposeText(errorLabel_, [label = errorLabel_] { return label->text(); });
     auto* privacy = new VellomarkModalButton(VellomarkModalButtonKind::ghost, QString(), errorArea_);
     privacy->setLocalizedText(
         [](const AppCopy& copy) { return copy.pick("Open Privacy Settings", "打开隐私设置"); }, language_);
@@ -561,8 +566,15 @@ void CapturePipelineView::refresh()
     start_->setText(startTitle(status_, language_.copy()));
     start_->updateGeometry();
     progress_->setProgress(progressValue(status_), busy);
+    const bool newMessage = lastError_.has_value() && errorLabel_->text() != *lastError_;
     errorArea_->setVisible(lastError_.has_value());
     errorLabel_->setText(lastError_.value_or(QString()));
+    if (newMessage) {
+        QAccessibleEvent named(errorArea_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleEvent alert(errorArea_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     privacy_->setVisible(lastError_ && CaptureFlowText::mentionsScreenRecording(*lastError_));
     reviewText_->setVisible(lastOCRTextForRetry_.has_value());
     reviewText_->setEnabled(!busy);

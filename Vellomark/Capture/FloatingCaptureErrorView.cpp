@@ -1,6 +1,7 @@
 #include "Capture/FloatingCaptureErrorView.h"
 
 #include "Core/TelemetryClient.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
@@ -49,6 +50,7 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
     message_ =
         new ui::TextLabel(ui::systemFont(14, ui::FontWeight::semibold), VellomarkTheme::secondaryText(), 0);
     message_->setText(message);
+    ui::exposeText(message_, [label = message_] { return label->text(); });
 
     auto* footer = new QWidget();
     auto* row = new QHBoxLayout(footer);
@@ -107,7 +109,14 @@ FloatingCaptureErrorView::FloatingCaptureErrorView(const QString& message, bool 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
     ui::applyLanguage(
-        this, [this](const AppCopy& copy) { shell_->setFields(errorFields(copy)); }, language);
+        this,
+        [this, message](const AppCopy& copy) {
+            const VellomarkModalShellFields fields = errorFields(copy);
+            shell_->setFields(fields);
+            // The panel's dialog is described by what went wrong.
+            setAccessibleDescription(fields.subtitle.value_or(QString()) + QLatin1Char('\n') + message);
+        },
+        language);
 }
 
 QString FloatingCaptureErrorView::message() const

@@ -1,8 +1,10 @@
 #include "Capture/FloatingCapturePanel.h"
 
 #include "Core/AppTerminationState.h"
+#include "UI/Accessibility.h"
 #include "UI/FocusRing.h"
 #include "UI/Shapes.h"
+#include "UI/TextLabel.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/WindowOverlay.h"
 
@@ -28,9 +30,68 @@ FloatingCapturePanel::FloatingCapturePanel()
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window keeps the application's name for the window system; a screen reader hears
+    // what the panel shows.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::Dialog;
+    traits.name = [this] { return accessibleTitle(); };
+    traits.description = [this] { return accessibleSummary(); };
+    ui::setAccessibleTraits(this, std::move(traits));
 }
 
 FloatingCapturePanel::~FloatingCapturePanel() = default;
+
+namespace {
+
+// The outermost sheet the content shows (a question over it comes later in the tree).
+VellomarkModalShell* shownShell(const QWidget* panel, const QWidget* content)
+{
+    const QList<VellomarkModalShell*> shells = content->findChildren<VellomarkModalShell*>();
+    for (VellomarkModalShell* shell : shells) {
+        if (shell->isVisibleTo(panel)) {
+            return shell;
+        }
+    }
+    return nullptr;
+}
+
+// The content's own text when it has one, else the text `label` picks of its sheet's header.
+QString contentText(const QWidget* panel, const QWidget* content, QString (QWidget::*own)() const,
+                    ui::TextLabel* (VellomarkModalShell::*label)() const)
+{
+    if (content == nullptr) {
+        return {};
+    }
+    if (const QString text = (content->*own)(); !text.isEmpty()) {
+        return text;
+    }
+    const VellomarkModalShell* shell = shownShell(panel, content);
+    const ui::TextLabel* view = shell != nullptr ? (shell->*label)() : nullptr;
+    return view != nullptr ? view->text() : QString();
+}
+
+} // namespace
+
+QString FloatingCapturePanel::accessibleTitle() const
+{
+    return contentText(this, content_, &QWidget::accessibleName, &VellomarkModalShell::titleView);
+}
+
+QString FloatingCapturePanel::accessibleSummary() const
+{
+    return contentText(this, content_, &QWidget::accessibleDescription, &VellomarkModalShell::subtitleView);
+}
+
+void FloatingCapturePanel::announceContent()
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
 
 void FloatingCapturePanel::setContent(QWidget* content)
 {
@@ -51,6 +112,7 @@ void FloatingCapturePanel::setContent(QWidget* content)
         }
     }
     refreshShape();
+    announceContent();
     // The content lays itself out on the next turn; cut the window again then.
     QTimer::singleShot(0, this, &FloatingCapturePanel::refreshShape);
 }

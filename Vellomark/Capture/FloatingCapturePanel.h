@@ -13,6 +13,9 @@ namespace vellomark {
 // review's editor can be typed into. Opaque white, cut to the rounded card of the content's
 // modal frame, so it looks right without a compositor.
 //
+// A screen reader finds it as a dialog named by its content: the title of the content's sheet,
+// or the content's own name (the progress message).
+//
 // The owner replaces the content and closes the panel; `closedByUser` fires when the window
 // closes any other way (the window manager's close), which the close guard may refuse first,
 // unless the application is quitting.
@@ -27,6 +30,11 @@ public:
     QWidget* content() const { return content_; }
     // Recuts the window to the visible modal card (after the content changed its stage).
     void refreshShape();
+    // The dialog's name and description for a screen reader, from the content on show.
+    QString accessibleTitle() const;
+    QString accessibleSummary() const;
+    // Tells a screen reader that the content (and so the dialog's name) changed.
+    void announceContent();
     // Lays the content out at `size` and draws it once off the screen before the window takes
     // that size, so that the window never shows a content not yet laid out or drawn (a plain
     // white block) when it appears or grows.

@@ -224,6 +224,7 @@ void FloatingCapturePipelineController::showReviewPanel(std::optional<quint32> d
     connect(flow, &FloatingCaptureReviewFlowView::stageChanged, panel_, [panel] {
         if (panel) {
             panel->refreshShape();
+            panel->announceContent();
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "Capture/FloatingCaptureProgressView.h"
 
+#include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
@@ -28,6 +29,9 @@ FloatingCaptureProgressView::FloatingCaptureProgressView(const QString& message,
                                  1, this);
     message_->setAlignment(Qt::AlignHCenter);
     message_->setText(message);
+    // The panel is named after what it is doing.
+    setAccessibleName(message);
+    ui::exposeText(message_, [label = message_] { return label->text(); });
     column->addWidget(message_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

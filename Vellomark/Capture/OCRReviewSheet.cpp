@@ -51,10 +51,17 @@ VellomarkModalShellFields shellFields(const AppCopy& copy, bool pasted)
             reviewLayout()};
 }
 
-// The pencil in its pale accent circle beside the section title.
+// The pencil in its pale accent circle beside the section title; a screen reader hears that
+// the text below can be edited.
 class EditMark : public QWidget {
 public:
-    explicit EditMark(QWidget* parent) : QWidget(parent) { setFixedSize(30, 30); }
+    EditMark(ui::LanguageSource& language, QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(30, 30);
+        ui::exposeText(
+            this, [&language] { return language.copy().pick("Editable text", "可编辑文本"); },
+            QAccessible::Graphic);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -69,7 +76,7 @@ protected:
     }
 };
 
-// One warning line: the triangle and its text in orange.
+// One warning line: the triangle and its text in orange, a warning to a screen reader.
 QWidget* warningRow(ui::TextLabel*& label, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -81,6 +88,8 @@ QWidget* warningRow(ui::TextLabel*& label, QWidget* parent)
     label = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), ui::systemOrange(), 0, row);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
+    ui::exposeText(
+        row, [text = label] { return text->text(); }, QAccessible::AlertMessage);
     return row;
 }
 
@@ -139,6 +148,8 @@ QWidget* OCRReviewSheet::buildContent()
         return pasted ? copy.pick("Paste Text", "粘贴文本") : copy.pick("Recognized Text", "识别结果");
     };
     title->setText(sectionTitle, language_);
+    ui::exposeText(
+        title, [label = title] { return label->text(); }, QAccessible::Heading);
     undo_ = new OCRReviewHistoryButton(QStringLiteral("arrow.uturn.backward"), content);
     redo_ = new OCRReviewHistoryButton(QStringLiteral("arrow.uturn.forward"), content);
     counter_ = new ui::TabularLabel(ui::systemFont(15, ui::FontWeight::bold), VellomarkTheme::secondaryText(),
@@ -150,7 +161,7 @@ QWidget* OCRReviewSheet::buildContent()
     history->addWidget(undo_);
     history->addWidget(redo_);
     header->addWidget(title);
-    header->addWidget(new EditMark(content));
+    header->addWidget(new EditMark(language_, content));
     header->addStretch(1);
     header->addLayout(history);
     header->addWidget(counter_);
@@ -176,6 +187,8 @@ QWidget* OCRReviewSheet::buildContent()
         language_);
     error_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::semibold), VellomarkTheme::secondaryText(),
                                2, content);
+    ui::exposeText(
+        error_, [label = error_] { return label->text(); }, QAccessible::AlertMessage);
     auto* messages = new QVBoxLayout();
     messages->setSpacing(6);
     messages->addWidget(lowConfidenceRow_);

@@ -199,23 +199,6 @@ void ScreenCaptureSelectionSession::complete(const CaptureOverlayDisplay& displa
     finish(CapturedRegion{bounds, display.id, captureImage(display, localSelection)});
 }
 
-void ScreenCaptureSelectionSession::completeDisplayUnderPointer(const CaptureOverlayDisplay& fallback)
-{
-    if (isFinished()) {
-        return;
-    }
-    const QPointF mouse =
-        desktopPointFromQt(QPointF(screens_.cursorPosition()), primaryScreenGeometry(screens_.screens()));
-    CaptureOverlayDisplay display = fallback;
-    for (const auto& window : windows_) {
-        if (window && rectContainsPoint(window->display().frame, mouse)) {
-            display = window->display();
-            break;
-        }
-    }
-    complete(display, QRectF(QPointF(0, 0), display.frame.size()));
-}
-
 void ScreenCaptureSelectionSession::hideOverlayBeforeCapture()
 {
     // The image comes from the snapshot taken before the overlays went up, so hiding them

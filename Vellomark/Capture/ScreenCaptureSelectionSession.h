@@ -38,11 +38,9 @@ public:
     // Snapshots the screens and shows the overlays: the one under the pointer at once and
     // focused, the others on the next event-loop turn.
     void start();
-    // The view reports a finished drag (view space of `display`).
+    // The view reports a finished drag or the area framed with the keyboard (view space of
+    // `display`).
     void complete(const CaptureOverlayDisplay& display, const QRectF& localSelection);
-    // The keyboard's selection (Return or Enter): the whole screen under the pointer, or
-    // `fallback`'s when the pointer is on no overlay's screen.
-    void completeDisplayUnderPointer(const CaptureOverlayDisplay& fallback);
     // Ends the session once; later calls change nothing. `finished` follows on a later
     // event-loop turn.
     void finish(const CaptureSelectionOutcome& outcome);

@@ -361,6 +361,15 @@ void setAccessibleText(QWidget* widget, TextProvider name, TextProvider descript
         source);
 }
 
+void exposeText(QWidget* widget, std::function<QString()> text, QAccessible::Role role)
+{
+    AccessibleTraits traits;
+    traits.role = role;
+    traits.name = std::move(text);
+    traits.readOnly = true;
+    setAccessibleTraits(widget, std::move(traits));
+}
+
 void setAccessibleTraits(QWidget* widget, AccessibleTraits traits)
 {
     if (widget == nullptr) {

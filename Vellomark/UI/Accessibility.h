@@ -18,6 +18,11 @@ namespace vellomark::ui {
 void setAccessibleText(QWidget* widget, TextProvider name, TextProvider description = {},
                        LanguageSource& source = LanguageSource::shared());
 
+// Shows a view that only displays text (a title, a message, a warning) to a screen reader as
+// text of `role` whose name is what `text` returns when asked, so it always says what is drawn.
+void exposeText(QWidget* widget, std::function<QString()> text,
+                QAccessible::Role role = QAccessible::StaticText);
+
 // A painted element of a view with no view of its own (a row of a painted list, a segment, a
 // row's check box): what a screen reader learns of it.
 struct AccessibleItem {

@@ -1,5 +1,6 @@
 #include "UI/VellomarkModalShell.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/KeyboardButton.h"
@@ -366,6 +367,9 @@ public:
         subtitle = new ui::TextLabel(this);
         subtitle->setMaxLines(2);
         subtitle->setColor(VellomarkTheme::secondaryText());
+        ui::exposeText(
+            title, [label = title] { return label->text(); }, QAccessible::Heading);
+        ui::exposeText(subtitle, [label = subtitle] { return label->text(); });
         close = new ModalCloseButton(this);
         connect(close, &QAbstractButton::clicked, this, [shell] {
             if (shell->onClose_) {

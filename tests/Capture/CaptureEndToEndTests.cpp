@@ -3,6 +3,7 @@
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Platform/SqliteDatabase.h"
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -151,6 +152,32 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore + 1; }));
     }
 
+    // Frames the known text in the running selection with keys alone and waits until its
+    // text is read. The crosshair starts in the middle of the screen (800, 500); Ctrl+arrows
+    // move it 40 points and arrows 4, Shift with them frames the area from it, Return captures
+    // it: the region (64, 64) to (816, 276), as the pointer frames it.
+    void frameTextWithKeys()
+    {
+        const qsizetype recognised = log.count("event=ocr_completed");
+        for (const auto& [key, times] : std::initializer_list<std::pair<const char*, int>>{
+                 {"ctrl+Left", 18},
+                 {"Left", 4},
+                 {"ctrl+Up", 10},
+                 {"Up", 9},
+                 // Return before an area is framed captures nothing.
+                 {"Return", 1},
+                 {"ctrl+shift+Right", 18},
+                 {"shift+Right", 8},
+                 {"ctrl+shift+Down", 5},
+                 {"shift+Down", 3},
+                 {"Return", 1}}) {
+            ASSERT_TRUE(xdotool({"key", "--delay", "15", "--repeat", QString::number(times), key}));
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return log.count("event=ocr_completed") > recognised || app.state() == QProcess::NotRunning;
+        })) << log.toStdString();
+    }
+
     // Where the review panel shows the button `button` picks of its review sheet.
     static QPoint reviewButton(QAbstractButton* (OCRReviewSheet::*button)() const)
     {
@@ -180,6 +207,19 @@ protected:
         return FloatingCapturePipelineController::panelRect(FloatingCapturePipelineController::kReviewSize,
                                                             std::nullopt,
                                                             {{1, QRect(QPoint(), kScreen), 1, true}});
+    }
+
+    // The surface and the selection hash of each completed capture, oldest first.
+    static QList<std::pair<QString, QString>> completedSelections()
+    {
+        SqliteDatabase database(CoreDataLocalStore::defaultStorePath(), SqliteDatabase::Access::ReadOnly);
+        SqliteStatement& rows = database.statement("SELECT surface, selectionHash FROM CaptureSessionRecord "
+                                                   "WHERE status = 'COMPLETED' ORDER BY startedAt");
+        QList<std::pair<QString, QString>> selections;
+        while (rows.step()) {
+            selections.append({rows.text(0).value_or(QString()), rows.text(1).value_or(QString())});
+        }
+        return selections;
     }
 
     static TodoTaskList storedTasks()
@@ -231,6 +271,60 @@ TEST_F(CaptureEndToEndTest, HotKeyToStoredTasksWithTheOfflineClient)
     EXPECT_TRUE(titles.filter(QStringLiteral("Ann"), Qt::CaseInsensitive).size() == 1)
         << titles.join(" | ").toStdString();
     EXPECT_FALSE(log.contains("capture_pipeline_failed"));
+}
+
+// Keys alone frame the known text: the crosshair starts in the middle of the screen (800, 500),
+// Ctrl+arrows move it 40 points and arrows 4, Shift with them frames the area, Return captures
+// it. The region is exactly the one the pointer frames from (64, 64) to (816, 276).
+TEST_F(CaptureEndToEndTest, KeyboardAloneFramesExactlyTheRegionThePointerWould)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showText());
+    int windowsBefore = startCapture();
+    ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }));
+
+    windowsBefore = startCapture();
+    ASSERT_NO_FATAL_FAILURE(frameTextWithKeys());
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore + 1; }));
+
+    const auto selections = completedSelections();
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[1].second, selections[0].second);
+    EXPECT_EQ(selections[1].first, QStringLiteral("hotkey"));
+    EXPECT_FALSE(log.contains("capture_pipeline_failed"));
+}
+
+// The capture road inside the main window, from its menu by keys alone: Alt opens the menu
+// bar, "Capture in Window" (the third item of the Vellomark menu) starts the capture, and the
+// keys frame exactly what the pointer frames.
+TEST_F(CaptureEndToEndTest, KeyboardAloneCapturesFromTheMainWindowsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QByteArray found;
+    xvfb.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vellomark$"}, &found);
+    const QString mainWindow = QString::fromLatin1(found.trimmed().split('\n').value(0));
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(showText());
+    int windowsBefore = startCapture();
+    ASSERT_NO_FATAL_FAILURE(frameTextAndWaitForReview(windowsBefore));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() == windowsBefore; }));
+
+    const qsizetype started = log.count("event=capture_started");
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(xdotool({"key", "--delay", "100", "alt", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("event=capture_started") > started; }))
+        << log.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleVellomarkWindows() > windowsBefore; }))
+        << "the overlay is up";
+    ASSERT_NO_FATAL_FAILURE(frameTextWithKeys());
+
+    const auto selections = completedSelections();
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[1].second, selections[0].second);
+    EXPECT_EQ(selections[1].first, QStringLiteral("capture_pipeline")) << "the capture page's road";
 }
 
 // A request to quit is not a request to close the floating panel: whatever it shows, every

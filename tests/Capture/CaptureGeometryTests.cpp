@@ -1,4 +1,5 @@
 #include "Capture/CaptureOverlayDisplay.h"
+#include "Capture/CaptureOverlayKeyboardFraming.h"
 #include "Capture/CaptureOverlayLayout.h"
 #include "Capture/CapturedRegion.h"
 
@@ -208,4 +209,125 @@ TEST(CaptureOverlayLayoutTest, BadgeAndLoupePlacementAndLabels)
     EXPECT_EQ(selectionPixelSizeLabel(QRectF(0, 0, 100.6, 50.9), 1), QStringLiteral("100 x 50"));
     EXPECT_EQ(loupeCoordinateLabel(QRectF(10, 20, 100, 50), QPointF(33.9, 44.2)), QStringLiteral("33, 44"));
     EXPECT_EQ(loupeCoordinateLabel(QRectF(10, 20, 101, 50), std::nullopt), QStringLiteral("60, 45"));
+}
+
+TEST(CaptureOverlayKeyboardFramingTest, ArrowKeysMoveTheCrosshairOrTheAreaAndShiftFramesIt)
+{
+    using Framing = CaptureOverlayKeyboardFraming;
+    using D = Framing::Direction;
+    const QRectF bounds(0, 0, 600, 400);
+    const Framing crosshair{QPointF(100, 80), std::nullopt};
+    const Framing area{QPointF(300, 200), QPointF(100, 80)}; // framed down and right
+    const struct {
+        const char* name;
+        Framing from;
+        D direction;
+        bool resize;
+        qreal step;
+        Framing expected;
+        QRectF selection;
+    } cases[] = {
+        {"crosshair left", crosshair, D::left, false, 4, {QPointF(96, 80), std::nullopt}, QRectF()},
+        {"crosshair down, large", crosshair, D::down, false, 40, {QPointF(100, 120), std::nullopt}, QRectF()},
+        {"crosshair stops at the left edge",
+         {QPointF(2, 5), std::nullopt},
+         D::left,
+         false,
+         4,
+         {QPointF(0, 5), std::nullopt},
+         QRectF()},
+        {"crosshair reaches the far corner",
+         {QPointF(598, 399), std::nullopt},
+         D::right,
+         false,
+         40,
+         {QPointF(600, 399), std::nullopt},
+         QRectF()},
+        {"shift starts an area at the crosshair",
+         crosshair,
+         D::right,
+         true,
+         4,
+         {QPointF(104, 80), QPointF(100, 80)},
+         QRectF(100, 80, 4, 0)},
+        {"shift grows the area",
+         area,
+         D::down,
+         true,
+         40,
+         {QPointF(300, 240), QPointF(100, 80)},
+         QRectF(100, 80, 200, 160)},
+        {"shift shrinks the area",
+         area,
+         D::left,
+         true,
+         40,
+         {QPointF(260, 200), QPointF(100, 80)},
+         QRectF(100, 80, 160, 120)},
+        {"shrinking past the anchor frames the other side",
+         {QPointF(102, 200), QPointF(100, 80)},
+         D::left,
+         true,
+         4,
+         {QPointF(98, 200), QPointF(100, 80)},
+         QRectF(98, 80, 2, 120)},
+        {"shift stops at the bottom edge",
+         area,
+         D::down,
+         true,
+         400,
+         {QPointF(300, 400), QPointF(100, 80)},
+         QRectF(100, 80, 200, 320)},
+        {"arrow moves the whole area",
+         area,
+         D::up,
+         false,
+         40,
+         {QPointF(300, 160), QPointF(100, 40)},
+         QRectF(100, 40, 200, 120)},
+        {"area stops with its edge on the screen's",
+         area,
+         D::up,
+         false,
+         400,
+         {QPointF(300, 120), QPointF(100, 0)},
+         QRectF(100, 0, 200, 120)},
+        {"area moves right up to the edge",
+         area,
+         D::right,
+         false,
+         1000,
+         {QPointF(600, 200), QPointF(400, 80)},
+         QRectF(400, 80, 200, 120)},
+        {"a negative step moves nothing", crosshair, D::left, false, -4, crosshair, QRectF()},
+    };
+    for (const auto& c : cases) {
+        const Framing moved = c.from.moved(c.direction, c.resize, c.step, bounds);
+        EXPECT_EQ(moved, c.expected) << c.name;
+        EXPECT_EQ(moved.selection(), c.selection) << c.name;
+    }
+    EXPECT_EQ(Framing::centredIn(QRectF(0, 0, 1441, 901)), (Framing{QPointF(720, 450), std::nullopt}));
+    EXPECT_TRUE(crosshair.selection().isNull());
+}
+
+TEST(CaptureOverlayLayoutTest, KeyboardHelpCardStandsAboveTheCancelButtonOnTheScreen)
+{
+    const struct {
+        QRectF bounds;
+        QSizeF text;
+        QRectF expected;
+        qreal textWidth;
+    } cases[] = {
+        // Cancel button at (1278, 828, 130, 44): the card's right edge is the button's, 16 above it.
+        {QRectF(0, 0, 1440, 900), QSizeF(300, 60.5), QRectF(1076, 719, 332, 93), 348},
+        // A small screen: the card keeps 16 points from the top.
+        {QRectF(0, 0, 300, 200), QSizeF(204, 300), QRectF(32, 16, 236, 332), 204},
+        // A card wider than the room left of the button's right edge keeps 16 from the left.
+        {QRectF(0, 0, 300, 200), QSizeF(300, 20), QRectF(16, 60, 332, 52), 204},
+    };
+    for (const auto& c : cases) {
+        const CaptureOverlayLayout layout{c.bounds};
+        EXPECT_EQ(layout.keyboardHelpRect(c.text), c.expected) << c.bounds.width();
+        EXPECT_EQ(layout.keyboardHelpTextWidth(), c.textWidth) << c.bounds.width();
+    }
 }

@@ -10,10 +10,12 @@
 #include "UI/VellomarkConfirmationDialog.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkModalTextEditor.h"
+#include "support/AccessibilityAudit.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -157,6 +159,25 @@ TEST_F(CapturePageTest, AChineseCancellationIsRecordedAsCancelledNotFailed)
     ASSERT_TRUE(settled());
     EXPECT_EQ(page->lastError(), message);
     EXPECT_EQ(world.sessions.calls, (QStringList{"begin capture_pipeline", "cancel"}));
+}
+
+// A screen reader finds "Capture was cancelled." (and every other message of the page): the
+// message area is an alert named by the message, with the message as its text.
+TEST_F(CapturePageTest, TheCancellationMessageIsExposedToAScreenReader)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const QString message = ScreenCaptureSelectionSession::cancellationMessage(AppCopy{lang});
+        world.selection.script = {VellomarkError::permissionRequired(message)};
+        build(0);
+        const auto before = findAccessible(page.get(), QAccessible::AlertMessage);
+        EXPECT_TRUE(before.isEmpty()) << "no message, no alert";
+        page->startButton()->click();
+        ASSERT_TRUE(settled());
+        const auto alerts = findAccessible(page.get(), QAccessible::AlertMessage, message);
+        ASSERT_EQ(alerts.size(), 1) << message.toStdString();
+        EXPECT_EQ(alerts[0].iface->object(), page->errorArea());
+        EXPECT_EQ(findAccessible(page.get(), QAccessible::StaticText, message).size(), 1);
+    }
 }
 
 TEST_F(CapturePageTest, ScreenRecordingMessagesOfferThePrivacySettings)

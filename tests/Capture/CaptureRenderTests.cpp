@@ -1,3 +1,4 @@
+#include "Capture/CaptureOverlayView.h"
 #include "Capture/CapturePipelineView.h"
 #include "Capture/FloatingCaptureErrorView.h"
 #include "Capture/FloatingCapturePanel.h"
@@ -10,6 +11,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,60 @@ TEST_P(CaptureRenderTest, FloatingPanels)
         language);
     longMessage.resize(460, 300);
     render(longMessage, QStringLiteral("capture-error-long"));
+}
+
+// The selection overlay framed with the keyboard, and its buttons reached with Tab.
+TEST_P(CaptureRenderTest, SelectionOverlayFromTheKeyboard)
+{
+    // A desktop to frame: a light window with lines of text.
+    QImage desktop(1280, 800, QImage::Format_RGB32);
+    desktop.fill(QColor(226, 232, 240));
+    {
+        QPainter painter(&desktop);
+        painter.fillRect(QRect(120, 90, 760, 420), Qt::white);
+        QFont font = QApplication::font();
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QStringList lines = sample().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            painter.drawText(QPoint(160, 170 + 60 * i), lines[i]);
+        }
+    }
+    const auto press = [](QWidget* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                          int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(view, &event);
+        }
+    };
+    const CaptureOverlayDisplay display{1, QRectF(0, 0, 1280, 800), 1, true};
+    const AppCopy copy{GetParam()};
+    {
+        CaptureOverlayView view(display, nullptr, copy, desktop);
+        view.resize(1280, 800);
+        press(&view, Qt::Key_Left, Qt::ControlModifier, 12); // crosshair (160, 400)
+        press(&view, Qt::Key_Up, Qt::ControlModifier, 7);    // (160, 120)
+        render(view, QStringLiteral("capture-overlay-keyboard-crosshair"));
+        press(&view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 18);
+        press(&view, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier, 5);
+        render(view, QStringLiteral("capture-overlay-keyboard-selection"));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(&view, &tab);
+        ASSERT_EQ(view.keyboardFocus(), CaptureOverlayView::KeyboardFocus::cancel);
+        render(view, QStringLiteral("capture-overlay-focus-cancel"));
+        QApplication::sendEvent(&view, &tab);
+        press(&view, Qt::Key_Return);
+        ASSERT_TRUE(view.showsKeyboardHelp());
+        render(view, QStringLiteral("capture-overlay-focus-help"));
+    }
+    {
+        CaptureOverlayView view(display, nullptr, copy, desktop);
+        view.resize(1280, 800);
+        press(&view, Qt::Key_Return);
+        ASSERT_TRUE(view.showsNoAreaNotice());
+        render(view, QStringLiteral("capture-overlay-no-area"));
+    }
 }
 
 class CapturePageRenderTest : public IsolatedHomeTest, public ::testing::WithParamInterface<AppLanguage> {};

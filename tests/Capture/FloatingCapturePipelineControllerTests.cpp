@@ -59,6 +59,13 @@ protected:
         return panel != nullptr && panel->isVisible() ? qobject_cast<View*>(panel->content()) : nullptr;
     }
 
+    // The panels' language; the modal frame's close button follows the application's.
+    void useLanguage(AppLanguage lang)
+    {
+        language.setLanguage(lang);
+        ui::LanguageSource::shared().setLanguage(lang);
+    }
+
     MemoryLogSink log;
     FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
     std::shared_ptr<FixedScreens> screens = std::make_shared<FixedScreens>();
@@ -459,9 +466,7 @@ TEST_F(FloatingCaptureTest, TheReviewPanelWorksFromTheKeyboardInBothLanguages)
 {
     const auto restore = qScopeGuard([] { ui::LanguageSource::shared().setLanguage(AppLanguage::English); });
     for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
-        language.setLanguage(lang);
-        // The modal frame's close button follows the application's language.
-        ui::LanguageSource::shared().setLanguage(lang);
+        useLanguage(lang);
         const AppCopy copy{lang};
         const std::string suffix = lang == AppLanguage::Chinese ? "zh" : "en";
         world.selection.script = {capturedRegion(7)};
@@ -552,6 +557,84 @@ TEST_F(FloatingCaptureTest, EscapeClosesTheReviewAndTheErrorButNotTheProgress)
     QApplication::setActiveWindow(&progressPanel);
     QTest::keyClick(&progressPanel, Qt::Key_Escape);
     EXPECT_TRUE(progressPanel.isVisible());
+}
+
+// Each floating panel is a dialog to a screen reader, named by what it shows (never by the
+// application's name), with its title, the low-confidence warning and the edit pencil heard.
+TEST_F(FloatingCaptureTest, PanelsAreNamedDialogsWithTheirTextsInBothLanguages)
+{
+    const auto restore = qScopeGuard([] { ui::LanguageSource::shared().setLanguage(AppLanguage::English); });
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        useLanguage(lang);
+        const AppCopy copy{lang};
+        const std::string suffix = lang == AppLanguage::Chinese ? "zh" : "en";
+        const auto dialogOf = [](QWidget* panel) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(panel);
+            EXPECT_EQ(iface->role(), QAccessible::Dialog);
+            EXPECT_NE(iface->text(QAccessible::Name), QStringLiteral("Vellomark"));
+            return iface;
+        };
+
+        FloatingCapturePanel progress;
+        progress.setContent(new FloatingCaptureProgressView(copy.pick("Reading", "识别中")));
+        EXPECT_EQ(dialogOf(&progress)->text(QAccessible::Name), copy.pick("Reading", "识别中")) << suffix;
+
+        // The error: named by its title, described by its subtitle and the message.
+        world.selection.script = {capturedRegion(7)};
+        world.recognition.script = {ocrResult(QStringLiteral(" "), {})};
+        controller.start(QStringLiteral("hotkey"));
+        ASSERT_TRUE(waitForIdle());
+        auto* error = shown<FloatingCaptureErrorView>();
+        ASSERT_NE(error, nullptr) << suffix;
+        QAccessibleInterface* errorDialog = dialogOf(controller.panel());
+        EXPECT_EQ(errorDialog->text(QAccessible::Name), copy.pick("Capture", "捕获")) << suffix;
+        EXPECT_TRUE(errorDialog->text(QAccessible::Description)
+                        .contains(copy.pick("Check the issue below, then retry capture.",
+                                            "请处理下面的问题后重试捕获。")))
+            << suffix;
+        EXPECT_TRUE(errorDialog->text(QAccessible::Description).contains(error->message())) << suffix;
+        EXPECT_EQ(
+            findAccessible(controller.panel(), QAccessible::Heading, copy.pick("Capture", "捕获")).size(), 1)
+            << suffix;
+        EXPECT_EQ(findAccessible(controller.panel(), QAccessible::StaticText, error->message()).size(), 1)
+            << suffix;
+        error->closeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The review with low-confidence text, then the confirmation in the same panel.
+        world.selection.script = {capturedRegion(7)};
+        world.recognition.script = {ocrResult(QStringLiteral("Buy milk\nCall Ann"), {0.9, 0.2})};
+        controller.start(QStringLiteral("hotkey"));
+        ASSERT_TRUE(waitForIdle());
+        auto* flow = shown<FloatingCaptureReviewFlowView>();
+        ASSERT_NE(flow, nullptr) << suffix;
+        FloatingCapturePanel* panel = controller.panel();
+        const QString reviewTitle = copy.pick("Review OCR Text", "检查 OCR 文本");
+        EXPECT_EQ(dialogOf(panel)->text(QAccessible::Name), reviewTitle) << suffix;
+        EXPECT_EQ(findAccessible(panel, QAccessible::Heading, reviewTitle).size(), 1) << suffix;
+        EXPECT_EQ(
+            findAccessible(panel, QAccessible::Heading, copy.pick("Recognized Text", "识别结果")).size(), 1)
+            << suffix;
+        EXPECT_EQ(findAccessible(
+                      panel, QAccessible::AlertMessage,
+                      copy.pick("Some OCR blocks had low confidence. Review highlighted tasks carefully.",
+                                "部分 OCR 内容置信度较低，请仔细检查标记任务。"))
+                      .size(),
+                  1)
+            << suffix;
+        EXPECT_EQ(
+            findAccessible(panel, QAccessible::Graphic, copy.pick("Editable text", "可编辑文本")).size(), 1)
+            << suffix;
+        flow->reviewSheet()->useTextButton()->click();
+        ASSERT_NE(flow->confirmationView(), nullptr) << suffix;
+        EXPECT_EQ(dialogOf(panel)->text(QAccessible::Name), copy.pick("Confirm Tasks", "确认任务")) << suffix;
+        EXPECT_EQ(findAccessible(panel, QAccessible::Heading, copy.pick("Confirm Tasks", "确认任务")).size(),
+                  1)
+            << suffix;
+        flow->confirmationView()->addButton()->click();
+        EXPECT_EQ(controller.panel(), nullptr) << suffix;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(FloatingCapturePanelPlacementTest, CentresOnTheDisplayOrFallsBack)

@@ -3,10 +3,13 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/ScreenCaptureSelectionSession.h"
 #include "Platform/ScreenRecordingPermission.h"
+#include "support/AccessibilityAudit.h"
 #include "support/AwaitTask.h"
 #include "support/FakeScreenSnapshotSource.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCoroTask>
 #include <QKeyEvent>
@@ -66,9 +69,18 @@ void drag(QWidget* widget, QPointF from, QPointF to)
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-void pressKey(QWidget* widget, int key)
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
 {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+void pressTab(QWidget* widget, bool backwards = false)
+{
+    QKeyEvent event(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -108,6 +120,15 @@ protected:
         }
         test::waitUntil([] { return overlayWindows().empty(); });
         QApplication::processEvents();
+    }
+
+    // One 600x400 screen, all white.
+    void useOneWhiteScreen()
+    {
+        screens->setScreens({{1, QRect(0, 0, 600, 400), 1, true}});
+        QImage white(600, 400, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        screens->setImage(1, white);
     }
 
     std::shared_ptr<FakeScreenSnapshotSource> screens = std::make_shared<FakeScreenSnapshotSource>();
@@ -247,38 +268,226 @@ TEST_F(ScreenCaptureSelectionTest, DragReturnsDesktopBoundsAndTheSnapshotPixels)
     EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 0);
 }
 
-// Return or Enter on any overlay takes the whole screen under the pointer; with the pointer
-// on no screen, the screen of the overlay that got the key.
-TEST_F(ScreenCaptureSelectionTest, ReturnOrEnterTakesTheWholeScreenUnderThePointer)
+// The keyboard alone frames an area: the crosshair starts in the middle of the screen, the
+// arrow keys move it (Ctrl for larger steps), Shift with them frames the area, and Return
+// captures exactly the area shown, on the overlay that has the keyboard.
+TEST_F(ScreenCaptureSelectionTest, KeyboardFramedAreaIsCapturedExactly)
 {
     const struct {
-        QPoint cursor;
+        const char* name;
+        quint32 display;
         int key;
-        quint32 pressedOn;
-        quint32 expected;
+        QRectF shown;
+        QRectF bounds;
         QSize pixels;
-        int tag;
+        QRgb first;
     } cases[] = {
-        {QPoint(2000, 500), Qt::Key_Return, 1, 2, QSize(1920, 1080), 2},
-        {QPoint(100, 100), Qt::Key_Enter, 2, 1, QSize(2880, 1800), 1},
-        {QPoint(100, 1000), Qt::Key_Return, 2, 2, QSize(1920, 1080), 2},
+        // Primary 1440x900: the crosshair starts at (720, 450); 10 large steps left and 5 up
+        // take it to (320, 250); Shift frames 2 large and 3 small steps right, 1 large down.
+        {"primary, Return", 1, Qt::Key_Return, QRectF(320, 250, 92, 40), QRectF(320, 610, 92, 40),
+         QSize(184, 80), qRgb(640 & 0xFF, 500 & 0xFF, 1)},
+        // Secondary 1920x1080 at desktop (1440, -180): starts at (960, 540).
+        {"secondary, Enter", 2, Qt::Key_Enter, QRectF(560, 340, 92, 40), QRectF(2000, 520, 92, 40),
+         QSize(92, 40), qRgb(560 & 0xFF, 340 & 0xFF, 2)},
     };
-    for (const auto& entry : cases) {
-        screens->setCursorPosition(entry.cursor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto task = coordinator.startSelectionCapture(AppCopy{});
         ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
-        CaptureOverlayView* pressed = overlayFor(entry.pressedOn);
-        ASSERT_NE(pressed, nullptr);
-        const QRectF frame = overlayFor(entry.expected)->display().frame;
-        pressKey(pressed, entry.key);
+        CaptureOverlayView* view = overlayFor(c.display);
+        ASSERT_NE(view, nullptr);
+        pressKey(view, Qt::Key_Left, Qt::ControlModifier, 10);
+        pressKey(view, Qt::Key_Up, Qt::ControlModifier, 5);
+        EXPECT_TRUE(view->selectionRect().isEmpty());
+        pressKey(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 2);
+        pressKey(view, Qt::Key_Right, Qt::ShiftModifier, 3);
+        pressKey(view, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier, 1);
+        EXPECT_EQ(view->selectionRect(), c.shown);
+        EXPECT_FALSE(task.isReady());
+        pressKey(view, c.key);
         const Outcome outcome = finish(task);
-        ASSERT_TRUE(outcome.region.has_value()) << entry.expected;
-        EXPECT_EQ(outcome.region->displayID, entry.expected);
-        EXPECT_EQ(outcome.region->bounds, frame);
+        ASSERT_TRUE(outcome.region.has_value());
+        EXPECT_EQ(outcome.region->displayID, c.display);
+        EXPECT_EQ(outcome.region->bounds, c.bounds);
         ASSERT_TRUE(outcome.region->image.has_value());
-        EXPECT_EQ(outcome.region->image->size(), entry.pixels);
-        EXPECT_EQ(outcome.region->image->pixel(0, 0), qRgb(0, 0, entry.tag));
+        EXPECT_EQ(outcome.region->image->size(), c.pixels);
+        EXPECT_EQ(outcome.region->image->pixel(0, 0), c.first);
         EXPECT_TRUE(test::waitUntil([] { return overlayWindows().empty(); }));
+    }
+}
+
+// The keyboard's area is drawn as a dragged one: the screen around it dimmed, the area clear.
+// Plain arrow keys then move the whole area.
+TEST_F(ScreenCaptureSelectionTest, KeyboardAreaIsDrawnLikeADraggedOneAndMovesWhole)
+{
+    useOneWhiteScreen();
+    auto task = coordinator.startSelectionCapture(AppCopy{});
+    CaptureOverlayView* view = overlayWindows()[0];
+    const auto level = [&](QPoint at) { return qRed(view->grab().toImage().pixel(at)); };
+
+    EXPECT_LT(level(QPoint(200, 180)), 80);             // the prompt card
+    pressKey(view, Qt::Key_Up, Qt::ControlModifier, 3); // crosshair (300, 80)
+    ASSERT_TRUE(view->keyboardFraming().has_value());
+    EXPECT_EQ(view->keyboardFraming()->point, QPointF(300, 80));
+    EXPECT_TRUE(view->selectionRect().isEmpty());
+    // The crosshair takes the prompt card's place: the middle of the screen shows, dimmed.
+    EXPECT_NEAR(level(QPoint(200, 180)), 255 * 0.66, 2);
+    EXPECT_GT(level(QPoint(300, 180)), 200); // its vertical line
+    pressKey(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 4);
+    pressKey(view, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier, 2);
+    EXPECT_EQ(view->selectionRect(), QRectF(300, 80, 160, 80));
+    EXPECT_NEAR(level(QPoint(5, 5)), 255 * 0.72, 2);
+    EXPECT_EQ(level(QPoint(380, 140)), 255);
+    // The loupe shows the free corner, as it shows the pointer while dragging.
+    EXPECT_EQ(view->dragCurrent(), QPointF(460, 160));
+
+    pressKey(view, Qt::Key_Left, Qt::NoModifier, 5);
+    pressKey(view, Qt::Key_Down, Qt::ControlModifier, 10); // stops at the bottom edge
+    EXPECT_EQ(view->selectionRect(), QRectF(280, 320, 160, 80));
+    pressKey(view, Qt::Key_Return);
+    const Outcome outcome = finish(task);
+    ASSERT_TRUE(outcome.region.has_value());
+    EXPECT_EQ(outcome.region->bounds, QRectF(280, 0, 160, 80));
+}
+
+// Return captures nothing but the area shown: with no area (or one too small to capture) it
+// says so on the screen and to a screen reader, and the selection stays open.
+TEST_F(ScreenCaptureSelectionTest, ReturnWithoutAFramedAreaCapturesNothingAndSaysSo)
+{
+    const std::pair<AppLanguage, QString> languages[] = {
+        {AppLanguage::English,
+         QStringLiteral("No area is framed yet: hold Shift and press the arrow keys first.")},
+        {AppLanguage::Chinese, QStringLiteral(u"尚未框选区域：请先按住 Shift 再按方向键。")}};
+    for (const auto& [language, notice] : languages) {
+        auto task = coordinator.startSelectionCapture(AppCopy{language});
+        ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
+        CaptureOverlayView* view = overlayFor(1);
+        for (const auto& keys : {std::vector<int>{}, std::vector<int>{Qt::Key_Left},
+                                 std::vector<int>{Qt::Key_Right, -Qt::Key_Down}}) {
+            for (const int key : keys) {
+                pressKey(view, std::abs(key), key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            }
+            pressKey(view, Qt::Key_Return);
+            pressKey(view, Qt::Key_Enter);
+            QApplication::processEvents();
+            EXPECT_FALSE(task.isReady());
+            EXPECT_EQ(overlayWindows().size(), 2u);
+            EXPECT_TRUE(view->showsNoAreaNotice());
+            EXPECT_TRUE(view->showsKeyboardHelp());
+            QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(view);
+            EXPECT_EQ(dialog->text(QAccessible::Value), notice);
+        }
+        // The next key that frames takes the notice away.
+        pressKey(view, Qt::Key_Down, Qt::ShiftModifier, 3);
+        EXPECT_FALSE(view->showsNoAreaNotice());
+        pressKey(view, Qt::Key_Escape);
+        EXPECT_TRUE(finish(task).error.has_value());
+    }
+}
+
+// Tab walks from the screen area to "Cancel (Esc)" and the help circle and round again; Return
+// or Space press the one with the ring; arrow keys give the keyboard back to the area.
+TEST_F(ScreenCaptureSelectionTest, TabReachesTheCancelButtonAndTheHelpCircle)
+{
+    using Focus = CaptureOverlayView::KeyboardFocus;
+    auto task = coordinator.startSelectionCapture(AppCopy{});
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
+    CaptureOverlayView* view = overlayFor(1);
+    EXPECT_EQ(view->keyboardFocus(), Focus::area);
+    pressTab(view);
+    EXPECT_EQ(view->keyboardFocus(), Focus::cancel);
+    pressTab(view);
+    EXPECT_EQ(view->keyboardFocus(), Focus::help);
+    pressTab(view);
+    EXPECT_EQ(view->keyboardFocus(), Focus::area);
+    pressTab(view, true);
+    EXPECT_EQ(view->keyboardFocus(), Focus::help);
+
+    pressKey(view, Qt::Key_Return);
+    EXPECT_TRUE(view->showsKeyboardHelp());
+    pressKey(view, Qt::Key_Space);
+    EXPECT_FALSE(view->showsKeyboardHelp());
+    pressKey(view, Qt::Key_Right);
+    EXPECT_EQ(view->keyboardFocus(), Focus::area);
+    EXPECT_FALSE(task.isReady());
+
+    pressTab(view);
+    pressKey(view, Qt::Key_Return);
+    const Outcome outcome = finish(task);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->message(), kCancelled);
+}
+
+// A screen reader finds the overlay as a dialog named for the selection and described by the
+// instructions shown and the keyboard's, holding the two buttons, in either language.
+TEST_F(ScreenCaptureSelectionTest, OverlayIsANamedDialogWithItsInstructionsAndButtons)
+{
+    const struct {
+        AppLanguage language;
+        QString name;
+        QStringList described;
+        QString cancel;
+        QString help;
+        QString framed;
+    } cases[] = {
+        {AppLanguage::English,
+         QStringLiteral("Select Screen Area"),
+         {QStringLiteral("Drag to select screen area"), QStringLiteral("Esc to cancel"),
+          QStringLiteral("Shift with the arrow keys frames an area"),
+          QStringLiteral("Return captures the area")},
+         QStringLiteral("Cancel (Esc)"),
+         QStringLiteral("Keyboard Help"),
+         QStringLiteral("Area 8 x 8 from %1, %2")},
+        {AppLanguage::Chinese,
+         QStringLiteral(u"框选屏幕区域"),
+         {QStringLiteral(u"拖拽框选屏幕区域"), QStringLiteral(u"Esc 取消"),
+          QStringLiteral(u"按住 Shift 再按方向键"), QStringLiteral(u"回车截取该区域")},
+         QStringLiteral(u"取消 (Esc)"),
+         QStringLiteral(u"键盘帮助"),
+         QStringLiteral(u"区域 8 x 8，起点 %1, %2")},
+    };
+    screens->setScreens({{1, QRect(0, 0, 1440, 900), 1, true}});
+    for (const auto& c : cases) {
+        auto task = coordinator.startSelectionCapture(AppCopy{c.language});
+        CaptureOverlayView* view = overlayWindows()[0];
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(view);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+        EXPECT_EQ(dialog->text(QAccessible::Name), c.name);
+        for (const QString& part : c.described) {
+            EXPECT_TRUE(dialog->text(QAccessible::Description).contains(part)) << part.toStdString();
+        }
+        const auto cancel = test::findAccessible(view, QAccessible::Button, c.cancel);
+        const auto help = test::findAccessible(view, QAccessible::Button, c.help);
+        ASSERT_EQ(cancel.size(), 1);
+        ASSERT_EQ(help.size(), 1);
+        EXPECT_TRUE(help[0].iface->text(QAccessible::Description).contains(c.described[2]));
+        EXPECT_EQ(cancel[0].iface->rect(), view->overlayLayout().cancelControlRect().toAlignedRect());
+        EXPECT_TRUE(test::auditAccessibleTree(view).isEmpty())
+            << test::describeProblems(test::auditAccessibleTree(view)).toStdString();
+
+        // The button with the ring is the one a screen reader hears as focused.
+        QApplication::setActiveWindow(view);
+        view->setFocus();
+        ASSERT_TRUE(view->hasFocus());
+        pressTab(view);
+        EXPECT_TRUE(cancel[0].iface->state().focused);
+        EXPECT_FALSE(help[0].iface->state().focused);
+        EXPECT_EQ(dialog->focusChild(), cancel[0].iface);
+        pressTab(view);
+        EXPECT_TRUE(help[0].iface->state().focused);
+        // Its press action shows the keyboard instructions; the cancel button's cancels.
+        help[0].iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(view->showsKeyboardHelp());
+
+        // The area framed so far is the dialog's value.
+        pressKey(view, Qt::Key_Right, Qt::ShiftModifier, 2);
+        pressKey(view, Qt::Key_Down, Qt::ShiftModifier, 2);
+        const QPointF start = CaptureOverlayKeyboardFraming::centredIn(QRectF(view->rect())).point;
+        EXPECT_EQ(dialog->text(QAccessible::Value), c.framed.arg(start.x()).arg(start.y()));
+        cancel[0].iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        const Outcome outcome = finish(task);
+        ASSERT_TRUE(outcome.error.has_value());
     }
 }
 
@@ -354,10 +563,7 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
 
 TEST_F(ScreenCaptureSelectionTest, OverlayDimsTheFrozenScreenAndLeavesTheSelectionClear)
 {
-    screens->setScreens({{1, QRect(0, 0, 600, 400), 1, true}});
-    QImage white(600, 400, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    screens->setImage(1, white);
+    useOneWhiteScreen();
     auto task = coordinator.startSelectionCapture(AppCopy{});
     CaptureOverlayView* view = overlayWindows()[0];
     const auto level = [&](QPoint at) { return qRed(view->grab().toImage().pixel(at)); };

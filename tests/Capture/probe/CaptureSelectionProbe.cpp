@@ -10,7 +10,7 @@
 // With "--from-menu" after the path it first opens a menu over the pattern and prints
 //     MENU <x> <y>
 // the point of its one item, which starts the selection when it is chosen, as the
-// application's own menu does.
+// application's own menu does. With "--chinese" the overlay speaks Simplified Chinese.
 
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
@@ -67,11 +67,11 @@ void say(const QString& line)
 }
 
 // Runs the selection, prints its outcome, stores the exit status and ends the event loop.
-QCoro::Task<> runSelection(QString outputPath, int* status)
+QCoro::Task<> runSelection(QString outputPath, AppCopy copy, int* status)
 {
     ScreenCaptureCoordinator coordinator;
     try {
-        const CapturedRegion region = co_await coordinator.startSelectionCapture(AppCopy{});
+        const CapturedRegion region = co_await coordinator.startSelectionCapture(copy);
         if (region.image) {
             region.image->save(outputPath, "PNG");
         }
@@ -95,11 +95,15 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2 || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fputs("usage: CaptureSelectionProbe <output.png> [--from-menu] (on an X display)\n", stderr);
+        std::fputs("usage: CaptureSelectionProbe <output.png> [--from-menu] [--chinese] (on an X display)\n",
+                   stderr);
         return 2;
     }
     const QString outputPath = QString::fromLocal8Bit(argv[1]);
-    const bool fromMenu = argc > 2 && QByteArray(argv[2]) == "--from-menu";
+    const QStringList options = QApplication::arguments().mid(2);
+    const bool fromMenu = options.contains(QStringLiteral("--from-menu"));
+    const AppCopy copy{options.contains(QStringLiteral("--chinese")) ? AppLanguage::Chinese
+                                                                     : AppLanguage::English};
 
     PatternWindow pattern;
     pattern.setGeometry(QGuiApplication::primaryScreen()->geometry());
@@ -122,7 +126,7 @@ int main(int argc, char* argv[])
     if (fromMenu) {
         QAction* start = menu.addAction(QStringLiteral("Capture in Window, from a menu that is wide"));
         QObject::connect(start, &QAction::triggered,
-                         [&] { selection.emplace(runSelection(outputPath, &status)); });
+                         [&] { selection.emplace(runSelection(outputPath, copy, &status)); });
         menu.popup(QPoint(240, 180));
         while (!(menu.windowHandle() && menu.windowHandle()->isExposed())) {
             if (bound.hasExpired()) {
@@ -135,7 +139,7 @@ int main(int argc, char* argv[])
         const QPoint item = menu.mapToGlobal(menu.actionGeometry(start).center());
         say(QStringLiteral("MENU %1 %2").arg(item.x()).arg(item.y()));
     } else {
-        selection.emplace(runSelection(outputPath, &status));
+        selection.emplace(runSelection(outputPath, copy, &status));
     }
     // Report readiness once the first overlay is mapped.
     QTimer readiness;
