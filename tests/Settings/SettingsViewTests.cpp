@@ -18,11 +18,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFocusFrame>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vellomark {
 namespace {
@@ -490,6 +493,13 @@ TEST_F(SettingsViewTest, TheFlightThemeChoiceIsReachedAndTheDimmedThemesSayWhy)
         EXPECT_EQ(iface->role(), QAccessible::RadioButton);
         EXPECT_TRUE(iface->state().checked);
         EXPECT_TRUE(iface->state().focusable);
+        // The ring is drawn in this window too, although the window that drew the last one is
+        // gone.
+        const QRect chipFrame(chip->mapTo(view.get(), QPoint()), chip->size());
+        const QList<QFocusFrame*> rings = view->findChildren<QFocusFrame*>();
+        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(), [&](const QFocusFrame* ring) {
+            return ring->isVisible() && ring->geometry().contains(chipFrame);
+        }));
         writeFocusRender(*view, "theme", language);
         for (const QString& dimmed : {copy.pick("Rocket", "火箭"), copy.pick("Dragon", "神龙")}) {
             const QList<test::AccessibleFound> found =
