@@ -607,7 +607,7 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
         names << stop.name;
     }
     for (const QString& expected :
-         {QStringLiteral("Frame Capture"), QStringLiteral("Demo Flight"), QStringLiteral("By priority"),
+         {QStringLiteral("Frame Capture"), QStringLiteral("Demo Flight"), QStringLiteral("Sort"),
           QStringLiteral("New Task"), QStringLiteral("All"), QStringLiteral("Pay rent"),
           QStringLiteral("Edit Pay rent"), QStringLiteral("Delete Pay rent"), QStringLiteral("Buy milk"),
           QStringLiteral("Edit Buy milk"), QStringLiteral("Snooze Buy milk"),
