@@ -4,8 +4,6 @@
 #include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
-#include "Core/KeychainAuthSessionProvider.h"
-#include "Core/VellomarkAPIConfig.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
@@ -43,19 +41,13 @@ class FriendPageKeyboardTest : public test::StartedAppTest {
 protected:
     void SetUp() override
     {
-        fakes.processEnvironment.set(VellomarkAPIConfig::kBaseURLEnvironmentVariable,
-                                     backend.baseURL().toString());
-        fakes.sessionKeychain->save(FakeFriendReminderBackend::kAliceAuthorization,
-                                    KeychainAuthSessionProvider::kAccount);
+        signInAlice(backend);
         StartedAppTest::SetUp();
         ASSERT_TRUE(test::waitUntil([this] {
             const FriendReminderStore& store = app->environment().friendReminderStore();
             return !store.isLoading() && !store.contacts().isEmpty();
         }));
-        ASSERT_TRUE(test::waitUntil([this] { return app->statusIslandController().services().has_value(); }));
-        window().show();
-        window().activateWindow();
-        ASSERT_TRUE(test::waitUntil([this] { return QApplication::activeWindow() == &window(); }));
+        ASSERT_TRUE(bringUpMainWindow());
     }
     void TearDown() override
     {

@@ -204,12 +204,7 @@ TEST_F(SettingsKeyboardTest, TheRecorderKeepsANamedFocusAndTellsAScreenReader)
         setLanguage(language);
         const AppCopy copy{language};
         app->environment().settingsStore().updateCaptureHotKey(CaptureHotKey::defaultKey());
-        root().select(RootView::Section::settings);
-        settle();
-        auto* settings = root().currentPage()->findChild<SettingsView*>();
-        if (settings == nullptr) {
-            settings = qobject_cast<SettingsView*>(root().currentPage());
-        }
+        SettingsView* settings = showSettingsPage();
         ASSERT_NE(settings, nullptr);
         // To the shortcut pane through the settings sidebar.
         ASSERT_TRUE(test::tabTo(&window(), settingsPaneSpokenTitle(settings->selectedSection(), copy)));
