@@ -5,6 +5,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/OnboardingAgentOperationsAdapter.h"
 #include "App/SettingsAgentOperationsAdapter.h"
+#include "App/SettingsWindowPresenter.h"
 #include "App/StartupTimeline.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
@@ -164,6 +165,7 @@ RootViewServices VellomarkApp::rootViewServices()
 
 VellomarkApp::~VellomarkApp()
 {
+    settingsPresenter_.reset();
     delete settingsWindow_;
 }
 
@@ -217,8 +219,10 @@ SettingsServices VellomarkApp::settingsServices()
         return hotKey->update(chord);
     };
     services.hotKeyRegistrationError = [hotKey] { return hotKey->registrationError(); };
-    services.showOnboardingGuide = [] {
+    // The guide is a sheet of the main window: that window comes to the front over this one.
+    services.showOnboardingGuide = [this] {
         NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
+        MainWindowLookup::bringForward(mainWindow_.get());
     };
     return services;
 }
@@ -227,8 +231,9 @@ void VellomarkApp::openSettings()
 {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsView(settingsServices(), SettingsPane::General);
+        settingsPresenter_ = std::make_unique<SettingsWindowPresenter>(settingsWindow_);
     }
-    MainWindowLookup::bringForward(settingsWindow_);
+    settingsPresenter_->open();
 }
 
 } // namespace vellomark

@@ -18,6 +18,7 @@ class SettingsAgentOperationsAdapter;
 
 class AppDelegate;
 class SettingsView;
+class SettingsWindowPresenter;
 class VellomarkMainWindow;
 class VellomarkMenuBarCommands;
 
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<VellomarkMainWindow> mainWindow_;
     std::unique_ptr<VellomarkMenuBarCommands> menuBarCommands_;
     QPointer<SettingsView> settingsWindow_;
+    std::unique_ptr<SettingsWindowPresenter> settingsPresenter_;
 };
 
 } // namespace vellomark

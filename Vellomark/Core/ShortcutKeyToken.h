@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AppLanguage.h"
 #include "Core/AppSettings.h"
 
 #include <QList>
@@ -27,5 +28,10 @@ QList<ShortcutKeyToken> shortcutTokens(const CaptureHotKey& hotKey);
 // The text form of a hot key: each token's capitalised label (after its symbol, when it
 // has one), the tokens joined by " + " ("Ctrl + Alt + Space").
 QString readableShortcutTitle(const CaptureHotKey& hotKey);
+
+// The chord as a screen reader says it in the interface language: the tokens' accessibility
+// labels joined by " plus " ("control plus alt plus space"), or in Chinese the modifiers'
+// key names joined by " 加 " ("Control 加 Alt 加 空格").
+QString spokenShortcut(const QList<ShortcutKeyToken>& tokens, AppLanguage language);
 
 } // namespace vellomark

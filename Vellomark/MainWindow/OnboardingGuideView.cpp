@@ -14,6 +14,7 @@
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
+#include "UI/ScrollBars.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
@@ -22,6 +23,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -167,6 +169,9 @@ OnboardingGuideView::OnboardingGuideView(OnboardingGuideServices services, std::
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
+    // The steps scroll when the window is short, but the scroller is no Tab stop: the first
+    // stop is a named control.
+    ui::makePageScroller(shell_->scrollArea());
 
     if (services_.agentOperations != nullptr) {
         connect(services_.agentOperations, &OnboardingAgentOperations::changed, this,
@@ -186,6 +191,16 @@ OnboardingGuideView::OnboardingGuideView(OnboardingGuideServices services, std::
 }
 
 OnboardingGuideView::~OnboardingGuideView() = default;
+
+void OnboardingGuideView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        closeGuide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 bool OnboardingGuideView::anyAgentDetected() const
 {

@@ -99,6 +99,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape ends the guide as its close button does (nothing while an installation runs).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool anyAgentDetected() const;

@@ -16,9 +16,9 @@ SettingsMenuButton::SettingsMenuButton(int width, QWidget* parent)
     layout->addWidget(popup_);
     popup_->setFixedSize(std::max(width, 150), 34);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The pop-up takes the focus for the menu; the row names it after what it sets, and a
-    // screen reader reads the choice as its value.
-    setFocusProxy(popup_);
+    // The pop-up is the menu's one control: the row names it after what it sets and a screen
+    // reader reads the choice as its value. This holder is no focus proxy, so it never reports
+    // the focus beside it.
     ui::registerFocusRing(popup_, ui::RingShape::roundedRect(7));
 }
 
@@ -27,7 +27,6 @@ void SettingsMenuButton::update(SettingsMenuSelection selection, QList<SettingsM
     selection_ = selection;
     options_ = options;
     popup_->update(std::move(selection), std::move(options));
-    setAccessibleName(selectedTitle());
 }
 
 QString SettingsMenuButton::selectedTitle() const

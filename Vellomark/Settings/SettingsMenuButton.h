@@ -8,9 +8,9 @@
 
 namespace vellomark {
 
-// A settings menu: the pop-up control, at least 150 by 34 points (or the given width), whose
-// accessible name is the title of the selected option (empty when none matches). The pop-up
-// itself is its focus proxy and is named by the row that holds the menu.
+// A settings menu: the pop-up control, at least 150 by 34 points (or the given width). The
+// pop-up is named by the row that holds the menu and reads the selected option's title as its
+// value; this holder has no name of its own.
 class SettingsMenuButton : public QWidget {
     Q_OBJECT
 public:

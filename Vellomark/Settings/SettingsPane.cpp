@@ -46,6 +46,11 @@ QString settingsPaneTitle(SettingsPane pane, const AppCopy& copy)
     return {};
 }
 
+QString settingsPaneSpokenTitle(SettingsPane pane, const AppCopy& copy)
+{
+    return pane == SettingsPane::Agents ? copy.pick("Agents", "智能体") : settingsPaneTitle(pane, copy);
+}
+
 QString settingsPaneSymbol(SettingsPane pane)
 {
     switch (pane) {

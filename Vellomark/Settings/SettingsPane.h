@@ -21,6 +21,9 @@ QString toRaw(SettingsPane pane);
 std::optional<SettingsPane> settingsPaneFromRaw(const QString& raw);
 // The sidebar title in the interface language ("Agents" in both).
 QString settingsPaneTitle(SettingsPane pane, const AppCopy& copy);
+// The title as a screen reader says it: the title, but in Chinese the agents pane is
+// "智能体", as its English title is no Chinese word.
+QString settingsPaneSpokenTitle(SettingsPane pane, const AppCopy& copy);
 // The symbol drawn before the title in the sidebar.
 QString settingsPaneSymbol(SettingsPane pane);
 

@@ -37,6 +37,7 @@ SettingsPaneSidebar::SettingsPaneSidebar(std::function<void(SettingsPane)> onSel
         int width = 210;
         for (SettingsPaneButton* button : buttons_) {
             button->setTitle(settingsPaneTitle(button->section(), copy));
+            button->setAccessibleName(settingsPaneSpokenTitle(button->section(), copy));
             width = std::max(width, button->sizeHint().width() + 32);
         }
         setFixedWidth(width);

@@ -3,6 +3,7 @@
 #include "Settings/SettingsTheme.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
+#include "UI/PopupButtonAccessibility.h"
 #include "UI/PopupStyles.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -31,6 +32,7 @@ SettingsPopupButton::SettingsPopupButton(QWidget* parent) : QComboBox(parent)
     setFocusPolicy(Qt::StrongFocus);
     ui::wheelScrollsPage(this);
     ui::applyDropDownStyle(this);
+    ui::namePopupByWhatItSets(this);
     connect(this, &QComboBox::activated, this, &SettingsPopupButton::selectOption);
 }
 

@@ -1,5 +1,6 @@
 #include "Settings/SettingsRow.h"
 
+#include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
 #include "UI/Accessibility.h"
@@ -39,6 +40,9 @@ SettingsRow::SettingsRow(ui::TextProvider title, ui::TextProvider subtitle, QWid
     // A switch or a menu has no words of its own: a screen reader names it after the row.
     QWidget* control =
         accessory_ != nullptr && accessory_->focusProxy() != nullptr ? accessory_->focusProxy() : accessory_;
+    if (auto* menu = qobject_cast<SettingsMenuButton*>(accessory_)) {
+        control = menu->popup();
+    }
     if (qobject_cast<QComboBox*>(control) != nullptr) {
         // On Linux a screen reader reads a menu's choice as its name and what it sets from the
         // label beside it that names it as its buddy; that label is not drawn.

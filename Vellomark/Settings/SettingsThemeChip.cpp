@@ -3,7 +3,9 @@
 #include "Settings/SettingsTheme.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
 #include "UI/Shapes.h"
 
 #include <QFontMetricsF>
@@ -33,13 +35,25 @@ SettingsThemeChip::SettingsThemeChip(const QString& title, bool isSelected, bool
         painter.setPen(textColor());
         painter.drawText(frame, Qt::AlignCenter, title_);
     });
-    // Shown as the choice it stands for, but nothing changes it: no Tab stop, no action.
+    // Shown as the choice it stands for, but nothing changes it: no action. The enabled theme
+    // is a Tab stop, so the keyboard and a screen reader find the choice; a dimmed one says why
+    // it cannot be chosen.
     ui::AccessibleTraits traits;
     traits.role = QAccessible::RadioButton;
     traits.name = [this] { return title_; };
+    traits.description = [this] {
+        return enabled_ ? QString()
+                        : ui::LanguageSource::shared().copy().pick(
+                              "Not available yet: this version flies the blue pixel plane only.",
+                              "暂不可用：此版本只提供蓝色像素机。");
+    };
     traits.checked = [this] { return selected_; };
     traits.readOnly = true;
     ui::setAccessibleTraits(this, std::move(traits));
+    if (enabled_) {
+        setFocusPolicy(Qt::StrongFocus);
+        ui::registerFocusRing(this, ui::RingShape::capsule());
+    }
 }
 
 void SettingsThemeChip::setTitle(const QString& title)

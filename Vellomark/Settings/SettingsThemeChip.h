@@ -5,7 +5,8 @@
 namespace vellomark {
 
 // A flight theme shown as a capsule: selected, enabled or dimmed. It has no action; a screen
-// reader hears a read-only radio button, checked when selected.
+// reader hears a read-only radio button, checked when selected. An enabled chip is a Tab stop
+// with a focus ring; a dimmed one tells a screen reader why it cannot be chosen.
 class SettingsThemeChip : public ui::PaintedView {
     Q_OBJECT
 public:

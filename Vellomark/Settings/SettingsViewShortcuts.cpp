@@ -10,9 +10,12 @@
 #include "Settings/ShortcutKeyChordView.h"
 #include "Settings/ShortcutRecorderHost.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -38,6 +41,18 @@ QWidget* fixedShortcutRow(const char* title[2], const char* subtitle[2], QList<S
             return copy.pick(subtitleEnglish, subtitleChinese);
         },
         new ShortcutKeyChordView(std::move(tokens), ShortcutKeyChordStyle::Settings));
+}
+
+// Gives `button` the recorder's message as its description; a screen reader speaks a new
+// description of the control that has the focus.
+void describeForScreenReader(QWidget* button, const QString& message)
+{
+    if (button->accessibleDescription() == message) {
+        return;
+    }
+    button->setAccessibleDescription(message);
+    QAccessibleEvent event(button, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
@@ -112,8 +127,26 @@ QWidget* SettingsView::shortcutsPane()
         const AppCopy copy = this->copy();
         recordButton_->setText(isRecordingCaptureHotKey_ ? copy.pick("Listening", "等待按键")
                                                          : copy.pick("Change", "修改"));
+        // The buttons say what they change; the recorder's message is their description, so a
+        // screen reader hears it on the button that has the focus.
+        recordButton_->setAccessibleName(
+            isRecordingCaptureHotKey_
+                ? copy.pick("Listening for the new capture shortcut", "正在等待新的框选捕获快捷键")
+                : copy.pick("Change capture shortcut", "修改框选捕获快捷键"));
+        defaultShortcutButton_->setAccessibleName(
+            copy.pick("Restore default capture shortcut", "恢复默认框选捕获快捷键"));
+        const QString message = shortcutMessage_.value_or(QString());
+        describeForScreenReader(recordButton_, message);
+        describeForScreenReader(defaultShortcutButton_, message);
         recordButton_->updateGeometry();
-        defaultShortcutButton_->setEnabled(saved != CaptureHotKey::defaultKey());
+        const bool canRestoreDefault = saved != CaptureHotKey::defaultKey();
+        if (!canRestoreDefault && defaultShortcutButton_->hasFocus()) {
+            // The default was just restored from this button: the focus stays in the row, on
+            // the button that changes the shortcut, instead of jumping away.
+            recordButton_->setFocus(Qt::OtherFocusReason);
+            ui::markKeyboardFocusChange(recordButton_);
+        }
+        defaultShortcutButton_->setEnabled(canRestoreDefault);
         recorder_->setRecording(isRecordingCaptureHotKey_);
         feedback->setVisible(shortcutMessage_.has_value());
         if (shortcutMessage_) {
@@ -143,6 +176,15 @@ void SettingsView::beginCaptureHotKeyEditing()
     services_.suspendCaptureHotKeyForEditing();
     isRecordingCaptureHotKey_ = true;
     shortcutMessage_ = copy().pick("Press the new shortcut now.", "现在按下新的快捷键。");
+    // While listening the focus is on the button that started it (it reads "Listening"), in
+    // the window's Tab order: the keys go to the recorder whatever has the focus.
+    if (!recordButton_->hasFocus() && recordButton_->isVisible()) {
+        const bool byKeyboard = ui::showsFocusRing(QApplication::focusWidget());
+        recordButton_->setFocus(Qt::OtherFocusReason);
+        if (byKeyboard) {
+            ui::markKeyboardFocusChange(recordButton_);
+        }
+    }
     refresh();
 }
 

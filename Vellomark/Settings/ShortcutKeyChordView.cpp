@@ -2,6 +2,7 @@
 
 #include "Settings/ShortcutKeycap.h"
 #include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,22 +55,15 @@ ShortcutKeyChordView::ShortcutKeyChordView(QList<ShortcutKeyToken> tokens, Short
         }
     });
     setTokens(std::move(tokens));
+    ui::applyLanguage(
+        this, [this](const AppCopy& copy) { setAccessibleName(spokenShortcut(tokens_, copy.language)); });
 }
 
 void ShortcutKeyChordView::setTokens(QList<ShortcutKeyToken> tokens)
 {
     tokens_ = std::move(tokens);
-    setAccessibleName(accessibilityLabel(tokens_));
+    setAccessibleName(spokenShortcut(tokens_, ui::LanguageSource::shared().copy().language));
     refresh();
-}
-
-QString ShortcutKeyChordView::accessibilityLabel(const QList<ShortcutKeyToken>& tokens)
-{
-    QStringList labels;
-    for (const ShortcutKeyToken& token : tokens) {
-        labels << token.accessibilityLabel;
-    }
-    return labels.join(QStringLiteral(" plus "));
 }
 
 } // namespace vellomark

@@ -6,8 +6,8 @@
 
 namespace vellomark {
 
-// A key chord as keycaps joined by "+", read by assistive technology as one element
-// ("control plus alt plus space").
+// A key chord as keycaps joined by "+", read by assistive technology as one element in the
+// interface language ("control plus alt plus space", "Control 加 Alt 加 空格").
 class ShortcutKeyChordView : public ui::PaintedView {
     Q_OBJECT
 public:
@@ -17,8 +17,6 @@ public:
     void setTokens(QList<ShortcutKeyToken> tokens);
     const QList<ShortcutKeyToken>& tokens() const { return tokens_; }
     ShortcutKeyChordStyle style() const { return style_; }
-    // The tokens' accessibility labels joined by " plus ".
-    static QString accessibilityLabel(const QList<ShortcutKeyToken>& tokens);
 
 private:
     QList<ShortcutKeyToken> tokens_;

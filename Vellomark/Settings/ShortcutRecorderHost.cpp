@@ -5,15 +5,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 namespace vellomark {
 
 ShortcutRecorderHost::ShortcutRecorderHost(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(1, 1);
-    // It takes the focus only when recording starts, never as a Tab stop of its own.
-    setFocusPolicy(Qt::ClickFocus);
+    // It never takes the focus: it watches the keys of the whole application while the
+    // focus stays on the named button that started the recording.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -31,13 +31,6 @@ void ShortcutRecorderHost::setRecording(bool recording)
         } else {
             removeWatch();
         }
-    }
-    if (recording_) {
-        QTimer::singleShot(0, this, [self = QPointer<ShortcutRecorderHost>(this)] {
-            if (self && self->window() && self->isVisible()) {
-                self->setFocus(Qt::OtherFocusReason);
-            }
-        });
     }
 }
 
@@ -82,6 +75,13 @@ RecordedKeyPress ShortcutRecorderHost::recordedPress(const QKeyEvent& event)
     return press;
 }
 
+bool ShortcutRecorderHost::leavesRecording(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers chordModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+           (event.modifiers() & chordModifiers) == 0;
+}
+
 bool ShortcutRecorderHost::handleKeyPress(const RecordedKeyPress& press, bool isEscape)
 {
     if (!recording_) {
@@ -123,6 +123,13 @@ bool ShortcutRecorderHost::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QPointer<ShortcutRecorderHost> self(this);
+        if (leavesRecording(*key)) {
+            // Tab and Shift+Tab are no shortcut: they end the recording and move the focus on.
+            if (callbacks_.onCancel) {
+                callbacks_.onCancel();
+            }
+            return false;
+        }
         return handleKeyPress(recordedPress(*key), key->key() == Qt::Key_Escape) || !self;
     }
     return QWidget::eventFilter(watched, event);

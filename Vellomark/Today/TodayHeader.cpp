@@ -5,6 +5,7 @@
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
 #include "UI/KeyboardButton.h"
+#include "UI/PopupButtonAccessibility.h"
 #include "UI/PopupStyles.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
@@ -342,6 +343,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
         language_);
     ui::setAccessibleText(
         sort_, [](const AppCopy& copy) { return copy.pick("Sort", "排序"); }, {}, language_);
+    ui::namePopupByWhatItSets(sort_);
     for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
         sort_->addItem(QString(), static_cast<int>(mode));
     }

@@ -141,11 +141,23 @@ private:
 // Watches the keys and clicks that decide whether the focus ring shows.
 class KeyboardFocusWatch final : public QObject {
 public:
-    explicit KeyboardFocusWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    explicit KeyboardFocusWatch(QObject* parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        // The frame lives in the window of the focused control and is deleted with that
+        // window; the next focus change brings a new one, or no ring would show again until a
+        // control registered one.
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (wanted_ && frame_ == nullptr) {
+                frame()->follow();
+            }
+        });
+    }
     ~KeyboardFocusWatch() override { delete frame_; }
 
     FocusRingFrame* frame()
     {
+        wanted_ = true;
         if (frame_ == nullptr) {
             frame_ = new FocusRingFrame;
         }
@@ -188,6 +200,8 @@ public:
 
 private:
     QPointer<FocusRingFrame> frame_;
+    // Some control has a ring registered.
+    bool wanted_ = false;
 };
 
 KeyboardFocusWatch& watch()

@@ -1,6 +1,9 @@
 #include "UI/ScrollBars.h"
 
+#include "UI/FocusRing.h"
+
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -33,6 +36,26 @@ void makePageScroller(QScrollArea* area)
     if (area != nullptr) {
         area->setFocusPolicy(Qt::NoFocus);
     }
+}
+
+void keepFocusInView(QScrollArea* area)
+{
+    if (area == nullptr) {
+        return;
+    }
+    // Room for the ring, drawn a little outside the control.
+    constexpr int kRingRoom = 8;
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        QWidget* page = area->widget();
+        if (now == nullptr || page == nullptr || !page->isAncestorOf(now) || !area->isVisible()) {
+            return;
+        }
+        QWidget* shown = focusRingTarget(now);
+        if (shown == nullptr || !page->isAncestorOf(shown)) {
+            shown = now;
+        }
+        area->ensureWidgetVisible(shown, kRingRoom, kRingRoom);
+    });
 }
 
 } // namespace vellomark::ui

@@ -14,5 +14,9 @@ void applyOverlayScrollBarStyle(QScrollBar* bar);
 // A page that scrolls is no stop of its own for Tab: the keyboard goes to its controls, and
 // the page scrolls to show the focused one.
 void makePageScroller(QScrollArea* area);
+// Scrolls `area` to show every control inside it that gets the focus, whatever moved the focus
+// there (Tab from outside the page, Tab wrapping round the window, a sheet giving it back),
+// with the control's focus ring.
+void keepFocusInView(QScrollArea* area);
 
 } // namespace vellomark::ui

@@ -175,12 +175,7 @@ TEST_F(ControlLookTest, TheDiagnosticsCopyButtonLooksEnabled)
 // both languages.
 TEST_F(ControlLookTest, TheClearAllConfirmationShowsItsTitleAndMessageApart)
 {
-    root().select(RootView::Section::settings);
-    settle();
-    auto* settings = root().currentPage()->findChild<SettingsView*>();
-    if (settings == nullptr) {
-        settings = qobject_cast<SettingsView*>(root().currentPage());
-    }
+    SettingsView* settings = showSettingsPage();
     ASSERT_NE(settings, nullptr);
     const struct {
         AppLanguage language;

@@ -54,10 +54,7 @@ class MainWindowKeyboardTest : public test::StartedAppTest {
 protected:
     void SetUp() override
     {
-        fakes.processEnvironment.set(VellomarkAPIConfig::kBaseURLEnvironmentVariable,
-                                     backend.baseURL().toString());
-        fakes.sessionKeychain->save(FakeFriendReminderBackend::kAliceAuthorization,
-                                    KeychainAuthSessionProvider::kAccount);
+        signInAlice(backend);
         const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
         backend.addReminder(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bring the lease"),
                             tomorrow);
@@ -68,12 +65,7 @@ protected:
             const FriendReminderStore& store = app->environment().friendReminderStore();
             return !store.isLoading() && !store.contacts().isEmpty() && !store.records().isEmpty();
         }));
-        // The status island opens its window after the main window's first frame; once it is
-        // up, it cannot take the activation from the main window in the middle of a test.
-        ASSERT_TRUE(test::waitUntil([this] { return app->statusIslandController().services().has_value(); }));
-        window().show();
-        QApplication::setActiveWindow(&window());
-        ASSERT_TRUE(test::waitUntil([this] { return QApplication::activeWindow() == &window(); }));
+        ASSERT_TRUE(bringUpMainWindow());
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include "App/AppIcons.h"
 #include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
+#include "App/SettingsWindowPresenter.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
@@ -37,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -185,7 +187,10 @@ TEST_F(VellomarkAppTest, SettingsWindowOpensOnceOnTheGeneralPane)
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->selectedSection(), SettingsPane::General);
-    EXPECT_EQ(settings->size(), QSize(980, 660));
+    // 980 by 660 points, or less to fit the screen's free area.
+    const QRect available = settings->screen()->availableGeometry();
+    EXPECT_EQ(settings->geometry(), SettingsWindowPresenter::fittedGeometry(available, QSize(980, 660)));
+    EXPECT_TRUE(available.contains(settings->frameGeometry()));
     settings->close();
     app->openSettings();
     EXPECT_EQ(app->settingsWindow(), settings);

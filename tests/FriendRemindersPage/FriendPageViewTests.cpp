@@ -384,10 +384,12 @@ TEST_F(FriendPageTest, TheWheelScrollsThePageAndMovesNoTimeOrLimit)
     }
 
     scroll->setValue(0);
+    // The page scrolls to show the field the focus comes to; then the wheel is the field's.
     content.composer()->datePicker()->setFocus(Qt::TabFocusReason);
+    const int shown = scroll->value();
     test::turnWheel(content.composer()->datePicker());
     EXPECT_NE(content.scheduledAt(), clock.now().addSecs(900)) << "the focused field chose";
-    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(scroll->value(), shown);
 
     content.permissionCard()->editQuietHoursButton()->click();
     FriendQuietHoursEditorModal* editor = content.permissionCard()->quietHoursEditor();
@@ -653,9 +655,9 @@ TEST_F(FriendPageTest, TabReachesRebuiltRowsWhereTheyStand)
         const char* row;
         const char* after;
     } cases[] = {
-        {"Invite code", "Accept Zoe", "Add"},
-        {"Invite code", "Reject Ann", "Add"},
-        {"Reject Ann", "Remove <b>Bob</b> <img src=\"file:///etc/passwd\">", "Add"},
+        {"Invite code", "Accept Zoe", "Add recipients"},
+        {"Invite code", "Reject Ann", "Add recipients"},
+        {"Reject Ann", "Remove <b>Bob</b> <img src=\"file:///etc/passwd\">", "Add recipients"},
         {"All 3", "Select for sending Mei", "View all contacts"},
         {"All 3", "Remove this contact Noor", "View all contacts"},
     };

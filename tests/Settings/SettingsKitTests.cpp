@@ -66,14 +66,17 @@ TEST(SettingsPopupButton, ShowsTheBoundValueAndWritesOnlyRealChanges)
     SettingsMenuButton menu;
     const QList<SettingsMenuOption> options{{1, "One"}, {2, "Two"}, {3, "Three"}};
     menu.update(selection, options);
-    // No option matches: the first is shown, nothing is written, the name is empty.
+    // No option matches: the first is shown, nothing is written.
     EXPECT_EQ(menu.popup()->currentIndex(), 0);
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(menu.accessibleName(), QString());
+    EXPECT_EQ(menu.selectedTitle(), QString());
     value = 2;
     menu.update(selection, options);
     EXPECT_EQ(menu.popup()->currentIndex(), 1);
-    EXPECT_EQ(menu.accessibleName(), QStringLiteral("Two"));
+    EXPECT_EQ(menu.selectedTitle(), QStringLiteral("Two"));
+    // The holder is no second element named after the choice, and never reports the focus.
+    EXPECT_EQ(menu.accessibleName(), QString());
+    EXPECT_EQ(menu.focusProxy(), nullptr);
     EXPECT_EQ(menu.popup()->rebuildCount(), 1);
     menu.popup()->selectOption(1);
     menu.popup()->selectOption(-1);

@@ -18,11 +18,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFocusFrame>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vellomark {
 namespace {
@@ -39,6 +42,15 @@ protected:
         view = std::make_unique<SettingsView>(rig.services(), pane);
         view->show();
         return *view;
+    }
+    // Opens the window on `pane` in `language`, active for the keyboard.
+    AppCopy openActive(AppLanguage language, SettingsPane pane)
+    {
+        ui::LanguageSource::shared().setLanguage(language);
+        rig.settingsStore.updateLanguage(language);
+        open(pane);
+        QApplication::setActiveWindow(view.get());
+        return AppCopy{language};
     }
 };
 
@@ -419,6 +431,88 @@ TEST_F(SettingsViewTest, EveryPaneIsNamedAndReachableInBothLanguages)
     }
 }
 
+// Each pop-up button is named after what it sets and reads the option shown as its value; its
+// holder is no second element and never reports the focus beside it.
+TEST_F(SettingsViewTest, PopUpButtonsAreNamedByWhatTheySet)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy = openActive(language, SettingsPane::General);
+        const struct {
+            SettingsPane pane;
+            SettingsMenuButton* menu;
+            QString name;
+        } menus[] = {
+            {SettingsPane::General, view->statusIslandMenu(),
+             copy.pick("Status island position", "状态岛位置")},
+            {SettingsPane::General, view->sortMenu(), copy.pick("Default sorting", "默认排序")},
+            {SettingsPane::Flight, view->leadTimeMenu(),
+             copy.pick("Task flight reminder time", "任务飞机提醒时间")},
+            {SettingsPane::Flight, view->frequencyMenu(), copy.pick("Reminder frequency", "提醒频率")},
+        };
+        for (const auto& entry : menus) {
+            SCOPED_TRACE(suffix(language).toStdString() + " " + entry.name.toStdString());
+            view->setSelectedSection(entry.pane);
+            SettingsPopupButton* popup = entry.menu->popup();
+            ASSERT_TRUE(test::tabTo(view.get(), entry.name));
+            EXPECT_EQ(QApplication::focusWidget(), popup);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(popup);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+            EXPECT_EQ(iface->text(QAccessible::Name), entry.name);
+            EXPECT_FALSE(popup->currentText().isEmpty());
+            EXPECT_EQ(iface->text(QAccessible::Value), popup->currentText());
+            EXPECT_TRUE(iface->state().focused);
+            EXPECT_TRUE(
+                test::findAccessible(view.get(), QAccessible::ComboBox, popup->currentText()).isEmpty());
+            QAccessibleInterface* holder = QAccessible::queryAccessibleInterface(entry.menu);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_NE(holder->text(QAccessible::Name), popup->currentText());
+            EXPECT_FALSE(holder->state().focused);
+            // The option chosen by the keyboard is the new value.
+            const int before = popup->currentIndex();
+            QTest::keyClick(popup, before + 1 < popup->count() ? Qt::Key_Down : Qt::Key_Up);
+            EXPECT_NE(popup->currentIndex(), before);
+            EXPECT_EQ(iface->text(QAccessible::Name), entry.name);
+            EXPECT_EQ(iface->text(QAccessible::Value), popup->currentText());
+        }
+    }
+}
+
+// The flight theme: the one theme there is can be reached and shows its ring; the dimmed ones
+// tell a screen reader why they cannot be chosen, in the interface language.
+TEST_F(SettingsViewTest, TheFlightThemeChoiceIsReachedAndTheDimmedThemesSayWhy)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy = openActive(language, SettingsPane::Flight);
+        const QString blue = copy.pick("Blue pixel plane", "蓝色像素机");
+        ASSERT_TRUE(test::tabTo(view.get(), blue));
+        QWidget* chip = QApplication::focusWidget();
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(ui::showsFocusRing(chip));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(chip);
+        EXPECT_EQ(iface->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(iface->state().checked);
+        EXPECT_TRUE(iface->state().focusable);
+        // The ring is drawn in this window too, although the window that drew the last one is
+        // gone.
+        const QRect chipFrame(chip->mapTo(view.get(), QPoint()), chip->size());
+        const QList<QFocusFrame*> rings = view->findChildren<QFocusFrame*>();
+        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(), [&](const QFocusFrame* ring) {
+            return ring->isVisible() && ring->geometry().contains(chipFrame);
+        }));
+        writeFocusRender(*view, "theme", language);
+        for (const QString& dimmed : {copy.pick("Rocket", "火箭"), copy.pick("Dragon", "神龙")}) {
+            const QList<test::AccessibleFound> found =
+                test::findAccessible(view.get(), QAccessible::RadioButton, dimmed);
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_TRUE(found.first().iface->state().disabled);
+            EXPECT_EQ(found.first().iface->text(QAccessible::Description),
+                      copy.pick("Not available yet: this version flies the blue pixel plane only.",
+                                "暂不可用：此版本只提供蓝色像素机。"));
+        }
+    }
+}
+
 // Tab reaches the selected pane in the sidebar and every control of the pane; the arrows move
 // between the panes, Space picks one, and Space or Return work each control.
 TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
@@ -427,16 +521,12 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
         rig.agents.healths[found] = AgentIntegrationOperations::Health::PendingAuthorization;
     }
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
-        ui::LanguageSource::shared().setLanguage(language);
-        rig.settingsStore.updateLanguage(language);
-        const AppCopy copy{language};
-        open(SettingsPane::General);
-        QApplication::setActiveWindow(view.get());
+        const AppCopy copy = openActive(language, SettingsPane::General);
         const QStringList general = stopNames(view.get());
         for (const QString& expected :
              {settingsPaneTitle(SettingsPane::General, copy),
               copy.pick("Show status island on launch", "启动时自动显示状态岛"),
-              view->statusIslandMenu()->popup()->currentText(), copy.pick("App language", "应用语言"),
+              copy.pick("Status island position", "状态岛位置"), copy.pick("App language", "应用语言"),
               copy.pick("Show Guide", "查看引导")}) {
             EXPECT_TRUE(general.contains(expected)) << expected.toStdString() << " in\n"
                                                     << general.join(QLatin1Char('\n')).toStdString();
@@ -471,7 +561,7 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
                   wasOn ? QStringLiteral("island hidden") : QStringLiteral("island centered"));
 
         // A menu takes the focus on its pop-up and shows the ring there.
-        ASSERT_TRUE(test::tabTo(view.get(), view->statusIslandMenu()->popup()->currentText()));
+        ASSERT_TRUE(test::tabTo(view.get(), copy.pick("Status island position", "状态岛位置")));
         EXPECT_EQ(QApplication::focusWidget(), view->statusIslandMenu()->popup());
         EXPECT_TRUE(ui::showsFocusRing(view->statusIslandMenu()->popup()));
         writeFocusRender(*view, "menu", language);
@@ -500,8 +590,10 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
             {SettingsPane::Flight,
              {copy.pick("Enable flight reminders", "启用飞行提醒"), copy.pick("Reminder sound", "提醒声音"),
               copy.pick("Remind again at due time", "截止时再次提醒"),
-              view->leadTimeMenu()->popup()->currentText(), view->frequencyMenu()->popup()->currentText(),
-              copy.pick("Silence during full screen / casting", "全屏/投屏时静音")}},
+              copy.pick("Task flight reminder time", "任务飞机提醒时间"),
+              copy.pick("Reminder frequency", "提醒频率"),
+              copy.pick("Silence during full screen / casting", "全屏/投屏时静音"),
+              copy.pick("Blue pixel plane", "蓝色像素机")}},
             {SettingsPane::Agents,
              {copy.pick("Authorize & Install Claude Code", "授权并安装 Claude Code"),
               copy.pick("Authorize & Install Cursor", "授权并安装 Cursor")}},
@@ -516,8 +608,9 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
                 EXPECT_TRUE(names.contains(expected)) << expected.toStdString() << " in\n"
                                                       << names.join(QLatin1Char('\n')).toStdString();
             }
-            // The chips are no Tab stops.
+            // Only the enabled theme chip is a Tab stop.
             EXPECT_FALSE(names.contains(copy.pick("Rocket", "火箭")));
+            EXPECT_FALSE(names.contains(copy.pick("Dragon", "神龙")));
         }
 
         // A flight switch with Return, and the export's copy button.

@@ -1,4 +1,3 @@
-#include "UI/VellomarkModalButtonStyles.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Settings/SettingsTestRig.h"
 #include "Settings/SettingsView.h"
@@ -7,6 +6,7 @@
 #include "Settings/ShortcutRecorderKeys.h"
 #include "UI/Colors.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalButtonStyles.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -53,28 +53,34 @@ TEST(ShortcutRecorderKeys, ChordsFromKeyPresses)
     EXPECT_EQ(ShortcutRecorderKeys::functionKeyLabel(36), std::nullopt);
 }
 
-// Linux keyboards name the modifiers; no other desktop's symbols or words appear.
+// Linux keyboards name the modifiers; no other desktop's symbols or words appear. A screen
+// reader says the chord in the interface language.
 TEST(ShortcutRecorderKeys, ChordTitlesAndTokensUseLinuxKeyNames)
 {
     const struct {
         CaptureHotKey hotKey;
         QString title;
         QString spoken;
+        QString spokenChinese;
     } cases[] = {
-        {CaptureHotKey::defaultKey(), "Ctrl + Alt + Space", "control plus alt plus space"},
-        {CaptureHotKey::fromPreset(CaptureHotKeyPreset::OptionSpace), "Alt + Space", "alt plus space"},
+        {CaptureHotKey::defaultKey(), "Ctrl + Alt + Space", "control plus alt plus space",
+         "Control 加 Alt 加 空格"},
+        {CaptureHotKey::fromPreset(CaptureHotKeyPreset::OptionSpace), "Alt + Space", "alt plus space",
+         "Alt 加 空格"},
         {CaptureHotKey{40, kSuper | kShift, "K", std::nullopt}, "Super + Shift + K",
-         "super plus shift plus K"},
+         "super plus shift plus K", "Super 加 Shift 加 K"},
         {CaptureHotKey{116, kCtrl | kAlt, "page up", std::nullopt}, "Ctrl + Alt + Page Up",
-         "control plus alt plus page up"},
+         "control plus alt plus page up", "Control 加 Alt 加 上翻页"},
         {CaptureHotKey{0, kSuper | kCtrl | kAlt | kShift, "a", std::nullopt},
-         "Super + Ctrl + Alt + Shift + A", "super plus control plus alt plus shift plus a"},
-        {CaptureHotKey{122, 0, "", std::nullopt}, "Key", "key"},
+         "Super + Ctrl + Alt + Shift + A", "super plus control plus alt plus shift plus a",
+         "Super 加 Control 加 Alt 加 Shift 加 a"},
+        {CaptureHotKey{122, 0, "", std::nullopt}, "Key", "key", "按键"},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(readableShortcutTitle(entry.hotKey), entry.title);
         const QList<ShortcutKeyToken> tokens = shortcutTokens(entry.hotKey);
-        EXPECT_EQ(ShortcutKeyChordView::accessibilityLabel(tokens), entry.spoken);
+        EXPECT_EQ(spokenShortcut(tokens, AppLanguage::English), entry.spoken);
+        EXPECT_EQ(spokenShortcut(tokens, AppLanguage::Chinese), entry.spokenChinese);
         for (const ShortcutKeyToken& token : tokens) {
             EXPECT_FALSE(token.symbol.has_value()) << entry.title.toStdString();
         }

@@ -555,8 +555,12 @@ TEST_F(TodayPageTest, EveryControlIsNamedAndReachableInBothLanguages)
         EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "")
             << suffix.toStdString();
 
-        // On Linux a menu's name is its value; a label says what it sets.
+        // The sort menu is named after what it sets, labelled so too, and reads the order shown
+        // as its value.
         QAccessibleInterface* sort = QAccessible::queryAccessibleInterface(page->header()->sortMenu());
+        EXPECT_EQ(sort->text(QAccessible::Name), AppCopy{lang}.pick("Sort", "排序"));
+        EXPECT_EQ(sort->text(QAccessible::Value), page->header()->sortMenu()->currentText());
+        EXPECT_FALSE(page->header()->sortMenu()->currentText().isEmpty());
         const auto labels = sort->relations(QAccessible::Label);
         ASSERT_EQ(labels.size(), 1);
         EXPECT_EQ(labels.first().first->text(QAccessible::Name), AppCopy{lang}.pick("Sort", "排序"));
@@ -603,7 +607,7 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
         names << stop.name;
     }
     for (const QString& expected :
-         {QStringLiteral("Frame Capture"), QStringLiteral("Demo Flight"), QStringLiteral("By priority"),
+         {QStringLiteral("Frame Capture"), QStringLiteral("Demo Flight"), QStringLiteral("Sort"),
           QStringLiteral("New Task"), QStringLiteral("All"), QStringLiteral("Pay rent"),
           QStringLiteral("Edit Pay rent"), QStringLiteral("Delete Pay rent"), QStringLiteral("Buy milk"),
           QStringLiteral("Edit Buy milk"), QStringLiteral("Snooze Buy milk"),

@@ -5,6 +5,7 @@
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
 #include "UI/TextLabel.h"
@@ -60,7 +61,12 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     column->setSpacing(10);
     column->addWidget(new FriendReminderCardTitle(
         [](const AppCopy& copy) { return copy.pick("My Invite Code", "我的邀请码"); },
-        QStringLiteral("info.circle"), this));
+        QStringLiteral("info.circle"),
+        [](const AppCopy& copy) {
+            return copy.pick("Friends add you with this code and see you by your nickname.",
+                             "好友通过这个邀请码添加你，并看到你的昵称。");
+        },
+        this));
 
     auto* codeBlock = new QVBoxLayout;
     codeBlock->setSpacing(8);
@@ -103,6 +109,7 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
     nickname_ = new QLineEdit(this);
     ui::setAccessibleText(nickname_, [](const AppCopy& copy) { return copy.pick("Nickname", "昵称"); });
     nickname_->setFixedHeight(30);
+    ui::registerFocusRing(nickname_, ui::RingShape::roundedRect(5));
     nickname_->setFont(ui::systemFont(13));
     nicknameRow->addWidget(nickname_, 1);
     save_ = new FriendReminderButton(FriendReminderButtonStyle::mini(RootTheme::accent()), {}, this);

@@ -14,7 +14,8 @@
 
 namespace vellomark {
 
-FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent)
+FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, ui::TextProvider subject,
+                                       QWidget* parent)
     : QWidget(parent)
 {
     ui::wheelScrollsPage(this);
@@ -25,8 +26,13 @@ FriendLimitStepper::FriendLimitStepper(std::function<void(long long)> onChange, 
                                        RootTheme::secondaryText(), QSize(26, 26), this);
     auto* plus = new ui::SymbolButton(QStringLiteral("plus"), 11, ui::FontWeight::bold,
                                       RootTheme::secondaryText(), QSize(26, 26), this);
-    ui::setAccessibleText(minus, [](const AppCopy& copy) { return copy.pick("Decrease", "减少"); });
-    ui::setAccessibleText(plus, [](const AppCopy& copy) { return copy.pick("Increase", "增加"); });
+    const auto stepName = [subject](const char* english, const char* chinese) -> ui::TextProvider {
+        return [subject, english, chinese](const AppCopy& copy) {
+            return copy.pick(english, chinese).arg(subject ? subject(copy) : QString()).trimmed();
+        };
+    };
+    ui::setAccessibleText(minus, stepName("Decrease %1", "减少%1"));
+    ui::setAccessibleText(plus, stepName("Increase %1", "增加%1"));
     minus_ = minus;
     plus_ = plus;
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::bold, ui::FontDesign::rounded),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/LanguageSource.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +20,10 @@ class FriendLimitStepper : public QWidget {
     Q_OBJECT
 
 public:
-    FriendLimitStepper(std::function<void(long long)> onChange, QWidget* parent = nullptr);
+    // `subject` names the number in the buttons' names ("Decrease daily receive limit"); without
+    // it they are "Decrease" and "Increase".
+    FriendLimitStepper(std::function<void(long long)> onChange, ui::TextProvider subject = {},
+                       QWidget* parent = nullptr);
 
     void setValue(long long value);
     long long value() const { return value_; }

@@ -63,7 +63,13 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
     column->setSpacing(10);
     column->addWidget(new FriendReminderCardTitle(
         [](const AppCopy& copy) { return copy.pick("Reminder Permissions", "提醒权限"); },
-        QStringLiteral("info.circle"), this));
+        QStringLiteral("info.circle"),
+        [](const AppCopy& copy) {
+            return copy.pick("Choose whether friends may remind you, how many reminders a day, and when "
+                             "they stay quiet.",
+                             "设置好友能否提醒你、每天最多接收几条提醒，以及何时保持安静。");
+        },
+        this));
 
     allowReceive_ = new FriendSettingsToggleRow(
         [](const AppCopy& copy) { return copy.pick("Allow others to remind me", "允许别人提醒我"); },
@@ -93,9 +99,11 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
     column->addWidget(captionedRow(
         this, [](const AppCopy& copy) { return copy.pick("Quiet hours", "静音时段"); }, {}, &summary_, edit));
 
-    stepper_ = new FriendLimitStepper([this](long long value) {
-        change([value](FriendReminderSettings& s) { s.dailyReceiveLimit = value; });
-    });
+    stepper_ = new FriendLimitStepper(
+        [this](long long value) {
+            change([value](FriendReminderSettings& s) { s.dailyReceiveLimit = value; });
+        },
+        [](const AppCopy& copy) { return copy.pick("daily receive limit", "每日接收上限"); });
     column->addWidget(captionedRow(
         this, [](const AppCopy& copy) { return copy.pick("Daily receive limit", "每日接收上限"); },
         [](const AppCopy& copy) {
@@ -130,6 +138,7 @@ FriendPermissionCard::FriendPermissionCard(FriendReminderStore& store, QWidget* 
     connect(edit, &QAbstractButton::clicked, this, [this] { setEditingQuietHours(true); });
     ui::applyLanguage(this, [this, edit](const AppCopy& copy) {
         edit->setText(copy.pick("Edit", "编辑"));
+        edit->setAccessibleName(copy.pick("Edit quiet hours", "编辑静音时段"));
         ui::setPlainToolTip(edit, copy.pick("Edit quiet hours", "编辑静音时段"));
         refresh();
     });

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 
@@ -48,6 +49,8 @@ public:
 
 private:
     void refresh();
+    // Marks the preset whose times the fields hold, if any.
+    void showChosenPreset();
 
     FriendReminderSettings initialSettings_;
     std::function<void(const FriendReminderSettings&)> onSave_;
@@ -60,6 +63,8 @@ private:
     FriendQuietTimeField* startField_ = nullptr;
     FriendQuietTimeField* endField_ = nullptr;
     QList<QAbstractButton*> presets_;
+    // Each preset's start and end, in the order of presets_.
+    QList<std::pair<QString, QString>> presetTimes_;
     QWidget* hint_ = nullptr;
     ui::SymbolView* hintSymbol_ = nullptr;
     ui::TextLabel* hintText_ = nullptr;

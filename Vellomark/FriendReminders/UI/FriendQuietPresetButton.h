@@ -8,7 +8,8 @@
 
 namespace vellomark {
 
-// A preset of the quiet-hours sheet, sharing its row with the others.
+// A preset of the quiet-hours sheet, sharing its row with the others. A screen reader hears a
+// radio button, checked while the sheet's times are the preset's.
 class FriendQuietPresetButton : public QAbstractButton {
     Q_OBJECT
 
@@ -16,6 +17,8 @@ public:
     FriendQuietPresetButton(ui::TextProvider title, std::function<void()> action, QWidget* parent = nullptr);
 
     QString currentTitle() const;
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
 
 protected:
@@ -23,6 +26,7 @@ protected:
 
 private:
     ui::TextProvider title_;
+    bool selected_ = false;
 };
 
 } // namespace vellomark

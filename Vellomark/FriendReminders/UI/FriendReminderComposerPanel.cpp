@@ -11,6 +11,7 @@
 #include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/PopupStyles.h"
@@ -56,7 +57,12 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     column->setSpacing(12);
     column->addWidget(new FriendReminderCardTitle(
         [](const AppCopy& copy) { return copy.pick("Send Timed Reminder", "发送定时提醒"); },
-        QStringLiteral("info.circle"), this));
+        QStringLiteral("info.circle"),
+        [](const AppCopy& copy) {
+            return copy.pick("The reminder flies across your contact's screen at the time you choose.",
+                             "提醒会在你选定的时间以小飞机的形式出现在对方屏幕上。");
+        },
+        this));
 
     // Recipients.
     auto* recipients = new FriendFilledBox(ui::whiteAt(0.82), RootTheme::panelStroke(), this);
@@ -97,6 +103,9 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     add_->setMenu(addMenu_);
     connect(addMenu_, &QMenu::aboutToShow, this, &FriendReminderComposerPanel::fillAddMenu);
     recipientRow->addWidget(add_);
+    // The fields show the focus ring round their whole box, as the box is what looks like
+    // the field.
+    ui::registerFocusRing(add_, ui::RingShape::roundedRect(8), recipients);
     recipientRow->addSpacing(4);
     column->addWidget(recipients);
 
@@ -114,6 +123,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
     message_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                 .arg(RootTheme::primaryText().name()));
     messageRow->addWidget(message_, 1);
+    ui::registerFocusRing(message_, ui::RingShape::roundedRect(8), messageBox);
     counter_ = new ui::TextLabel(ui::systemFont(12, ui::FontWeight::bold), RootTheme::secondaryText(), 1,
                                  messageBox);
     messageRow->addWidget(counter_, 0, Qt::AlignVCenter);
@@ -134,6 +144,7 @@ FriendReminderComposerPanel::FriendReminderComposerPanel(Clock& clock, Callbacks
         picker->setMinimumDateTime(QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
         ui::wheelScrollsPage(picker);
         layout->addWidget(picker);
+        ui::registerFocusRing(picker, ui::RingShape::roundedRect(8), box);
         return box;
     };
     date_ = new QDateEdit;
@@ -237,6 +248,7 @@ void FriendReminderComposerPanel::refresh()
         rebuildChips();
     }
     add_->setText(copy.pick("Add", "添加多人"));
+    add_->setAccessibleName(copy.pick("Add recipients", "添加多人"));
 
     if (message_->text() != inputs_.message) {
         message_->setText(inputs_.message);

@@ -151,6 +151,7 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ui::applyOverlayScrollBarStyle(scroll);
     ui::makePageScroller(scroll);
+    ui::keepFocusInView(scroll);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);

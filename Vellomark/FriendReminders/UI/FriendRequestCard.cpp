@@ -12,6 +12,7 @@
 #include "FriendReminders/UI/FriendRequestRow.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/RootTheme.h"
@@ -67,7 +68,12 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     column->setSpacing(12);
     column->addWidget(new FriendReminderCardTitle(
         [](const AppCopy& copy) { return copy.pick("Add Contact", "添加联系人"); },
-        QStringLiteral("info.circle"), this));
+        QStringLiteral("info.circle"),
+        [](const AppCopy& copy) {
+            return copy.pick("Enter a friend's invite code to send them a pairing request.",
+                             "输入好友的邀请码，向对方发送配对请求。");
+        },
+        this));
 
     hint_ = new QWidget(this);
     auto* hintRow = new QHBoxLayout(hint_);
@@ -98,6 +104,7 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(RootTheme::primaryText().name()));
     fieldLayout->addWidget(field_);
+    ui::registerFocusRing(field_, ui::RingShape::roundedRect(8), fieldBox);
     codeRow->addWidget(fieldBox, 1);
     check_ = new FriendReminderButton(
         FriendReminderButtonStyle::primary(),

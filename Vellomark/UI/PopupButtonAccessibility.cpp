@@ -1,0 +1,125 @@
+#include "UI/PopupButtonAccessibility.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QPointer>
+#include <QSet>
+
+namespace vellomark::ui {
+
+namespace {
+
+QSet<const QObject*>& namedPopups()
+{
+    static QSet<const QObject*> popups;
+    return popups;
+}
+
+// A pop-up button as a screen reader hears it: a combo box named after what it sets, whose
+// value is the option shown, with the list it drops down as its one child.
+class NamedPopupAccessible final : public QAccessibleWidget {
+public:
+    explicit NamedPopupAccessible(QComboBox* popup) : QAccessibleWidget(popup, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QComboBox* popup = box();
+        switch (t) {
+        case QAccessible::Name:
+            return popup->accessibleName().isEmpty() ? popup->currentText() : popup->accessibleName();
+        case QAccessible::Value:
+            return popup->currentText();
+        case QAccessible::Description:
+            return popup->accessibleDescription().isEmpty() ? popup->currentText()
+                                                            : popup->accessibleDescription();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = box()->view() != nullptr && box()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    int childCount() const override { return box()->view() != nullptr ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && box()->view() != nullptr ? QAccessible::queryAccessibleInterface(box()->view())
+                                                      : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child != nullptr && box()->view() != nullptr && child->object() == box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (box()->isEnabled()) {
+            names.prepend(QAccessibleActionInterface::pressAction());
+            names.prepend(QAccessibleActionInterface::showMenuAction());
+        }
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if ((name == QAccessibleActionInterface::showMenuAction() ||
+             name == QAccessibleActionInterface::pressAction()) &&
+            box()->isEnabled()) {
+            box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* namedPopupFactory(const QString&, QObject* object)
+{
+    if (object == nullptr || !namedPopups().contains(object)) {
+        return nullptr;
+    }
+    return new NamedPopupAccessible(static_cast<QComboBox*>(object));
+}
+
+} // namespace
+
+void namePopupByWhatItSets(QComboBox* popup)
+{
+    if (popup == nullptr) {
+        return;
+    }
+    static const bool installed = [] {
+        QAccessible::installFactory(namedPopupFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (namedPopups().contains(popup)) {
+        return;
+    }
+    namedPopups().insert(popup);
+    QObject::connect(popup, &QObject::destroyed, [popup] { namedPopups().remove(popup); });
+    // An interface Qt made for the pop-up before this (from its class) gives way, unless a
+    // screen reader may already hold it.
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(popup);
+    if (current != nullptr && dynamic_cast<NamedPopupAccessible*>(current) == nullptr &&
+        (!QAccessible::isActive() || !popup->isVisible())) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    }
+    // The option shown is the value: a screen reader hears it change.
+    QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [guarded = QPointer<QComboBox>(popup)] {
+        if (guarded != nullptr && QAccessible::isActive()) {
+            QAccessibleValueChangeEvent event(guarded, guarded->currentText());
+            QAccessible::updateAccessibility(&event);
+        }
+    });
+}
+
+} // namespace vellomark::ui
