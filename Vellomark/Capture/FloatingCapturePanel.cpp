@@ -1,6 +1,7 @@
 #include "Capture/FloatingCapturePanel.h"
 
 #include "Core/AppTerminationState.h"
+#include "UI/AlphaSurface.h"
 #include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/VellomarkModalShell.h"
@@ -25,7 +26,8 @@ FloatingCapturePanel::FloatingCapturePanel()
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    setAutoFillBackground(true);
+    // Opaque white, cut to the card; a compositing manager casts no shadow over the margins.
+    ui::useAlphaSurface(this, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
