@@ -72,7 +72,8 @@ TEST_P(X11FloatingPanelTest, NoHaloAroundTheCard)
         ASSERT_EQ(shown.size(), 6) << shown.join(' ').toStdString();
         const QRect card(shown[2].toInt(), shown[3].toInt(), shown[4].toInt(), shown[5].toInt());
 
-        // The screen once the compositor has drawn the card's header (dark title text).
+        // The screen once the compositor has drawn the card's header (dark title text), and two
+        // screens in a row are the same.
         const QString shot =
             QDir(QDir::tempPath())
                 .filePath(QStringLiteral("floating-panel-%1.png").arg(QCoreApplication::applicationPid()));
@@ -81,8 +82,9 @@ TEST_P(X11FloatingPanelTest, NoHaloAroundTheCard)
             if (server.run(QStringLiteral("import"), {"-window", "root", shot}) != 0) {
                 return false;
             }
+            const QImage previous = screen;
             screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-            if (screen.isNull()) {
+            if (screen.isNull() || screen != previous) {
                 return false;
             }
             for (int x = card.left() + 20; x < card.left() + 300; ++x) {

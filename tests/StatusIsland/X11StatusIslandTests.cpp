@@ -195,8 +195,8 @@ TEST_P(X11StatusIslandShadowTest, NoShadowBoxAroundTheIsland)
                                   : desktop.compositor == CompositorStart::After ? "composited-shadows-later"
                                                                                  : "plain")
                              .arg(desktop.chinese ? "zh" : "en");
-    // The screen once the compositor has drawn it: polled until the island shows, as the
-    // compositor draws on its own time.
+    // The screen once the compositor has drawn it and the island's motion has ended: polled,
+    // as both take their own time.
     const auto screen = [&](const QString& state, QPoint islandPoint) {
         const QString shot =
             QDir(QDir::tempPath())
@@ -207,8 +207,10 @@ TEST_P(X11StatusIslandShadowTest, NoShadowBoxAroundTheIsland)
             if (server.run(QStringLiteral("import"), {"-window", "root", shot}) != 0) {
                 return false;
             }
+            // Settled: the island is drawn and two screens in a row are the same.
+            const QImage previous = image;
             image = QImage(shot).convertToFormat(QImage::Format_RGB32);
-            return !image.isNull() && qGray(image.pixel(islandPoint)) < 60;
+            return !image.isNull() && qGray(image.pixel(islandPoint)) < 60 && image == previous;
         });
         QFile::remove(shot);
         vellomark::test::writeRenderIfRequested(image,
