@@ -2,6 +2,7 @@
 
 #include "Core/AppTerminationState.h"
 #include "UI/Accessibility.h"
+#include "UI/AlphaSurface.h"
 #include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
@@ -27,7 +28,8 @@ FloatingCapturePanel::FloatingCapturePanel()
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    setAutoFillBackground(true);
+    // Opaque white, cut to the card; a compositing manager casts no shadow over the margins.
+    ui::useAlphaSurface(this, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window keeps the application's name for the window system; a screen reader hears

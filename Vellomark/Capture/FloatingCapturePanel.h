@@ -11,7 +11,8 @@ namespace vellomark {
 // desktop, shown without the main window. It holds one content view at a time (progress,
 // error or review), at the size its owner gives it. It can take the keyboard focus, so the
 // review's editor can be typed into. Opaque white, cut to the rounded card of the content's
-// modal frame, so it looks right without a compositor.
+// modal frame, so it looks right without a compositor; its surface has an alpha channel, so a
+// compositor that casts window shadows does not shadow the margins cut away around the card.
 //
 // A screen reader finds it as a dialog named by its content: the title of the content's sheet,
 // or the content's own name (the progress message).

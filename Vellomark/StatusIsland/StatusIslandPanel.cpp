@@ -1,6 +1,7 @@
 #include "StatusIsland/StatusIslandPanel.h"
 
 #include "Platform/OverlayWindowSupport.h"
+#include "UI/AlphaSurface.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,11 +22,10 @@ StatusIslandPanel::StatusIslandPanel(bool translucent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
-    if (translucent_) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    } else {
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+    // See-through or shaped to the outline, the surface has an alpha channel: a compositing
+    // manager that comes after the island was made, or that was not seen, casts no shadow over
+    // the margins that the shape cuts away.
+    ui::useAlphaSurface(this, false);
     qApp->installEventFilter(this);
 }
 

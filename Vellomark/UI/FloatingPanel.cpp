@@ -1,5 +1,6 @@
 #include "UI/FloatingPanel.h"
 
+#include "UI/AlphaSurface.h"
 #include "UI/Shapes.h"
 
 #include <QCloseEvent>
@@ -24,7 +25,8 @@ FloatingPanel::FloatingPanel(QWidget* content, qreal cornerRadius)
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    setAutoFillBackground(true);
+    // Cut to its rounded corners: a compositing manager casts no shadow over what is cut away.
+    useAlphaSurface(this, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

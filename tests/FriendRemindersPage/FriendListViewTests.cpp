@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -248,6 +249,68 @@ TEST_F(FriendListViewTest, ARefreshKeepsUnchangedRowsAndTheClickInProgress)
     ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
     drain();
     EXPECT_NE(content.contactsPanel()->rows()[1], after[1]);
+}
+
+// A record's content uses the whole of its column in the page: a message that fits the column
+// is shown whole, and one that does not is cut with an ellipsis only at the column's width, in
+// the panel and in both languages.
+TEST_F(FriendListViewTest, RecordContentIsCutOnlyAtItsColumnsWidth)
+{
+    const QString longMessage =
+        QStringLiteral("Stand up and stretch your legs, then drink a glass of water before the next call");
+    client->records = {received("rem-1", "Ann", [&](FriendReminderRecord& r) { r.message = longMessage; })};
+    FriendRemindersContent& content = show();
+    const auto messageLabel = [&]() -> ui::TextLabel* {
+        const QList<FriendReminderRecordRow*> rows = content.recordsPanel()->rows();
+        if (rows.size() != 1) {
+            return nullptr;
+        }
+        for (ui::TextLabel* label : rows[0]->findChildren<ui::TextLabel*>()) {
+            if (label->text().contains(rows[0]->record().message)) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(toRaw(language).toStdString());
+        ui::LanguageSource::shared().setLanguage(language);
+        client->records[0].message = longMessage;
+        awaitTask(store.refreshReminderRecords(10));
+        drain();
+        ui::TextLabel* label = messageLabel();
+        ASSERT_NE(label, nullptr);
+        const QFontMetricsF metrics(label->font());
+        const int width = label->width();
+        // Cut where the column ends: the shown line fills the column up to less than a letter.
+        ASSERT_EQ(label->displayedLines().size(), 1);
+        const QString cut = label->displayedLines()[0];
+        EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(cut), width);
+        EXPECT_GT(metrics.horizontalAdvance(cut), width - metrics.horizontalAdvance(QStringLiteral("WW")))
+            << cut.toStdString() << " in " << width;
+        // The longest beginning of the message in whole words that fits the column is shown whole.
+        QString fitting;
+        for (const QString& word : longMessage.split(QLatin1Char(' '))) {
+            const QString longer = fitting.isEmpty() ? word : fitting + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) + 2 >= width) {
+                break;
+            }
+            fitting = longer;
+        }
+        ASSERT_GE(fitting.size(), 12) << "the column holds a few words";
+        client->records[0].message = fitting;
+        awaitTask(store.refreshReminderRecords(10));
+        drain();
+        label = messageLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isTruncated());
+        ASSERT_EQ(label->displayedLines().size(), 1);
+        QString shown = label->displayedLines()[0];
+        // The message is isolated from the text around it; the marks take no room.
+        shown.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+        EXPECT_EQ(shown, fitting);
+    }
 }
 
 TEST_F(FriendListViewTest, RecordsPanelShowsTenRowsAndTheModalUpToAHundred)

@@ -1,7 +1,13 @@
+#include "support/RenderOutput.h"
+#include "support/TestEnvironment.h"
 #include "support/Waits.h"
 #include "support/XvfbSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -9,6 +15,7 @@
 
 namespace {
 
+using vellomark::test::waitUntil;
 using vellomark::test::XvfbSession;
 
 // Reads lines from the probe until one starts with `prefix` (or the probe ends).
@@ -31,11 +38,11 @@ QString waitForLine(QProcess& probe, const QString& prefix)
 
 // Starts the probe on `server` and returns the words of its READY line (none when it did
 // not get there).
-QStringList startProbe(QProcess& probe, const XvfbSession& server)
+QStringList startProbe(QProcess& probe, const XvfbSession& server, const QStringList& arguments = {})
 {
     probe.setProcessEnvironment(server.environment());
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(VELLOMARK_ISLAND_PROBE_PATH), QStringList());
+    probe.start(QStringLiteral(VELLOMARK_ISLAND_PROBE_PATH), arguments);
     if (!probe.waitForStarted(vellomark::test::kGenerousWaitMs)) {
         return {};
     }
@@ -147,5 +154,119 @@ TEST_P(X11StatusIslandStackingTest, StaysAboveFlightsAndOrdinaryWindowsShownLate
 
 INSTANTIATE_TEST_SUITE_P(Desktop, X11StatusIslandStackingTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
+
+// When the desktop's compositing manager runs: from before the island was made, or only
+// after it (the island was then shaped to its outline).
+enum class CompositorStart { Before, After, Never };
+
+struct IslandDesktop {
+    CompositorStart compositor;
+    bool chinese;
+};
+
+// The real island under openbox, asking the X server whether a compositing manager runs as
+// the application does, with one that casts window shadows (xcompmgr -c). Just outside the
+// panel the desktop shows, not a grey box: the compositor casts no shadow over the margins
+// around the island, compact and expanded.
+class X11StatusIslandShadowTest : public ::testing::TestWithParam<IslandDesktop> {};
+
+TEST_P(X11StatusIslandShadowTest, NoShadowBoxAroundTheIsland)
+{
+    const IslandDesktop desktop = GetParam();
+    XvfbSession::Options options{1280, 800, desktop.compositor == CompositorStart::Before};
+    options.compositorShadows = true;
+    options.windowManager = true;
+    XvfbSession server(options);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    ASSERT_TRUE(server.hasWindowManager()) << "openbox (scripts/setup.sh installs it)";
+    QProcess probe;
+    QStringList arguments{QStringLiteral("--compositing")};
+    if (desktop.chinese) {
+        arguments << QStringLiteral("--chinese");
+    }
+    const QStringList ready = startProbe(probe, server, arguments);
+    ASSERT_EQ(ready.size(), 3) << ready.join(' ').toStdString();
+    if (desktop.compositor == CompositorStart::After) {
+        ASSERT_TRUE(server.startCompositor(true)) << "xcompmgr (scripts/setup.sh installs it)";
+    }
+
+    const QString name = QStringLiteral("island-x11-%1-%2")
+                             .arg(desktop.compositor == CompositorStart::Before  ? "composited-shadows"
+                                  : desktop.compositor == CompositorStart::After ? "composited-shadows-later"
+                                                                                 : "plain")
+                             .arg(desktop.chinese ? "zh" : "en");
+    // The screen once the compositor has drawn it and the island's motion has ended: polled,
+    // as both take their own time.
+    const auto screen = [&](const QString& state, QPoint islandPoint) {
+        const QString shot =
+            QDir(QDir::tempPath())
+                .filePath(
+                    QStringLiteral("island-%1-%2.png").arg(QCoreApplication::applicationPid()).arg(state));
+        QImage image;
+        waitUntil([&] {
+            if (server.run(QStringLiteral("import"), {"-window", "root", shot}) != 0) {
+                return false;
+            }
+            // Settled: the island is drawn and two screens in a row are the same.
+            const QImage previous = image;
+            image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+            return !image.isNull() && qGray(image.pixel(islandPoint)) < 60 && image == previous;
+        });
+        QFile::remove(shot);
+        vellomark::test::writeRenderIfRequested(image,
+                                                name.left(name.size() - 3) + "-" + state + name.right(3));
+        return image;
+    };
+    const auto desktopAt = [](const QImage& image, const QList<QPoint>& points) {
+        QStringList darkened;
+        for (const QPoint point : points) {
+            if (qGray(image.pixel(point)) < 245) {
+                darkened << QStringLiteral("%1,%2 (%3)")
+                                .arg(point.x())
+                                .arg(point.y())
+                                .arg(qGray(image.pixel(point)));
+            }
+        }
+        return darkened;
+    };
+
+    // Compact, the panel is 336 × 42 from x 472.
+    const QImage compact = screen(QStringLiteral("compact"), QPoint(640, 20));
+    ASSERT_FALSE(compact.isNull());
+    EXPECT_EQ(desktopAt(compact, {QPoint(464, 20), QPoint(816, 20), QPoint(640, 50), QPoint(480, 50)})
+                  .join(QStringLiteral("; "))
+                  .toStdString(),
+              "");
+
+    // Expanded, the panel is 552 × 348 from x 364; the island fills 500 × 322 of it.
+    probe.write("HOVER_IN\n");
+    ASSERT_FALSE(waitForLine(probe, QStringLiteral("PAINTED")).isEmpty());
+    const QImage expanded = screen(QStringLiteral("expanded"), QPoint(640, 200));
+    ASSERT_FALSE(expanded.isNull());
+    EXPECT_EQ(desktopAt(expanded, {QPoint(368, 200), QPoint(912, 200), QPoint(640, 344), QPoint(356, 150),
+                                   QPoint(924, 150), QPoint(640, 356)})
+                  .join(QStringLiteral("; "))
+                  .toStdString(),
+              "");
+
+    probe.write("QUIT\n");
+    ASSERT_TRUE(probe.waitForFinished(vellomark::test::kGenerousWaitMs));
+    EXPECT_EQ(probe.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, X11StatusIslandShadowTest,
+                         ::testing::Values(IslandDesktop{CompositorStart::Before, false},
+                                           IslandDesktop{CompositorStart::After, false},
+                                           IslandDesktop{CompositorStart::Never, false},
+                                           IslandDesktop{CompositorStart::Before, true},
+                                           IslandDesktop{CompositorStart::After, true},
+                                           IslandDesktop{CompositorStart::Never, true}),
+                         [](const auto& info) {
+                             const char* start =
+                                 info.param.compositor == CompositorStart::Before  ? "CompositorBefore"
+                                 : info.param.compositor == CompositorStart::After ? "CompositorAfter"
+                                                                                   : "NoCompositor";
+                             return std::string(start) + (info.param.chinese ? "Chinese" : "English");
+                         });
 
 } // namespace

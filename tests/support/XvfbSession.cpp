@@ -163,20 +163,8 @@ XvfbSession::XvfbSession(Options options)
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);
 
-    if (options.compositor && !QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
-        compositor_ = std::make_unique<QProcess>();
-        compositor_->setProcessEnvironment(environment());
-        compositor_->start(QStringLiteral("xcompmgr"),
-                           options.compositorShadows ? QStringList{QStringLiteral("-c")} : QStringList{});
-        // Windows shown before the compositor has claimed the screen are drawn without it.
-        if (compositor_->waitForStarted(kGenerousWaitMs)) {
-            QDeadlineTimer claimed(kGenerousWaitMs);
-            while (!compositorRunning(display_) && !claimed.hasExpired()) {
-                if (compositor_->waitForFinished(10)) {
-                    break; // it gave up: the session runs without it
-                }
-            }
-        }
+    if (options.compositor) {
+        startCompositor(options.compositorShadows);
     }
     if (options.windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
         windowManager_ = std::make_unique<QProcess>();
@@ -199,6 +187,29 @@ XvfbSession::XvfbSession(Options options)
             }
         }
     }
+}
+
+bool XvfbSession::startCompositor(bool shadows)
+{
+    if (display_.isEmpty() || compositor_ ||
+        QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
+        return false;
+    }
+    compositor_ = std::make_unique<QProcess>();
+    compositor_->setProcessEnvironment(environment());
+    compositor_->start(QStringLiteral("xcompmgr"),
+                       shadows ? QStringList{QStringLiteral("-c")} : QStringList{});
+    // Windows shown before the compositor has claimed the screen are drawn without it.
+    if (!compositor_->waitForStarted(kGenerousWaitMs)) {
+        return false;
+    }
+    QDeadlineTimer claimed(kGenerousWaitMs);
+    while (!compositorRunning(display_) && !claimed.hasExpired()) {
+        if (compositor_->waitForFinished(10)) {
+            return false; // it gave up: the session runs without it
+        }
+    }
+    return compositorRunning(display_);
 }
 
 XvfbSession::~XvfbSession()

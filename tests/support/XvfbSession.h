@@ -54,6 +54,10 @@ public:
     // value); a later call replaces what was published, as a manager does on a change.
     bool publishXSettings(const QByteArray& settings);
 
+    // Starts the xcompmgr compositing manager now (with window shadows when asked), as a
+    // desktop may start one after the application; returns whether it has claimed the screen.
+    bool startCompositor(bool shadows);
+
     // Whether the requested window manager runs (it has announced itself on the root window).
     bool hasWindowManager() const;
 

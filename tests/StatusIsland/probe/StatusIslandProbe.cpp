@@ -6,10 +6,12 @@
 // then prints "FLIGHT <panel window>"), "WINDOW" (shows an ordinary window, then prints
 // "WINDOW <window>").
 //
-//     StatusIslandProbe [--real-pointer] [--tasks N]
+//     StatusIslandProbe [--real-pointer] [--tasks N] [--compositing] [--chinese]
 //
 // With --real-pointer the island reads the X pointer as the application does, instead of the
-// commands.
+// commands. With --compositing the island asks the X server whether a compositing manager
+// runs, as the application does, and is see-through when one does; otherwise it is shaped.
+// With --chinese the island speaks Chinese.
 #include "AgentMonitoring/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
@@ -23,6 +25,7 @@
 #include "StatusIsland/StatusIslandPanel.h"
 #include "StatusIsland/StatusIslandSurface.h"
 #include "StatusIsland/StatusIslandWindowController.h"
+#include "UI/LanguageSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,6 +80,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     const bool realPointer = arguments.contains(QStringLiteral("--real-pointer"));
+    if (arguments.contains(QStringLiteral("--chinese"))) {
+        ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+    }
     int taskCount = 3;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--tasks"));
         at >= 0 && at + 1 < arguments.size()) {
@@ -102,7 +108,9 @@ int main(int argc, char* argv[])
 
     Backdrop backdrop;
     backdrop.setWindowFlags(Qt::FramelessWindowHint);
-    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    // A line short of the screen: a window manager would take a focused window without a
+    // frame that covers the whole screen for a full-screen one, and keep it above the island.
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
     backdrop.setStyleSheet(QStringLiteral("background: white"));
     backdrop.show();
     backdrop.activateWindow();
@@ -114,7 +122,9 @@ int main(int argc, char* argv[])
     ReportingMonitors monitors;
     StatusIslandWindowController::Dependencies dependencies;
     dependencies.mouseDownMonitors = &monitors;
-    dependencies.compositingAvailable = [] { return false; };
+    if (!arguments.contains(QStringLiteral("--compositing"))) {
+        dependencies.compositingAvailable = [] { return false; };
+    }
     StatusIslandWindowController* controllerPointer = nullptr;
     const PointerPosition pointer;
     dependencies.pointerLocation = [&]() -> QPoint {
