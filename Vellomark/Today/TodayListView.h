@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,11 @@ private:
     void refreshPending();
     void markAgentRemindersReadIfShown();
     void openEditor(std::optional<TodoTask> task);
+    // Runs a task action of the card or the table (`source`). When the keyboard acted there, the
+    // focus lands on the first control in that place afterwards, never on the same button of
+    // another task, and the feedback bar's Undo is the next Tab stop from it.
+    void act(QWidget* source, const std::function<void()>& action);
+    QWidget* keyboardLanding(QWidget* source) const;
     void closeEditor();
     void placeFeedbackBar();
 
