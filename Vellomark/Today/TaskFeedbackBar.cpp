@@ -61,10 +61,11 @@ TaskFeedbackBar::TaskFeedbackBar(ui::LanguageSource& language, std::function<voi
     auto* undo = new QPushButton(this);
     undo->setFlat(true);
     undo->setCursor(Qt::PointingHandCursor);
-    ui::makeKeyboardButton(undo, ui::RingShape::roundedRect(4));
+    // The button has no padding: its ring stands off from the text rather than touch it.
+    ui::makeKeyboardButton(undo, ui::RingShape::roundedRect(5).standingOff(4));
     undo->setFont(ui::systemFont(13, ui::FontWeight::semibold));
     undo->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
+        QStringLiteral("QPushButton { border: none; outline: none; background: transparent; color: %1; padding: 0; }")
             .arg(VellomarkTheme::accent().name()));
     ui::applyLanguage(
         undo, [undo](const AppCopy& copy) { undo->setText(copy.pick("Undo", "撤销")); }, language);
