@@ -26,6 +26,7 @@
 #include "UI/PaintedRowList.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/UndoTarget.h"
 #include "UI/VellomarkModalShell.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -922,6 +924,35 @@ TEST_F(TodayPageTest, TheFeedbackMessageIsANotificationForAScreenReader)
         services->clock.advance(2s);
         EXPECT_TRUE(test::findAccessible(page.get(), QAccessible::Notification).isEmpty()) << suffix;
     }
+}
+
+// Edit > Undo takes back the page's last change only where the page is in reach: in a text
+// field it undoes the typing first, and under an open editor it leaves the page alone.
+TEST_F(TodayPageTest, EditUndoReachesThePageOnlyWhenNothingCoversIt)
+{
+    start(rentMilkAndPlants());
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    page->nextActionCard()->deleteButton()->click();
+    ASSERT_TRUE(page->actions().canUndo());
+    EXPECT_TRUE(ui::UndoTarget::canUndoIn(page.get()));
+
+    page->header()->createButton()->click();
+    ASSERT_NE(editorOf(*page), nullptr);
+    QLineEdit* title = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("Ring"));
+    EXPECT_TRUE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_FALSE(ui::UndoTarget::canUndoIn(page.get()));
+    EXPECT_FALSE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_TRUE(services->store.tasks()[0].isDeleted());
+
+    page->editorSheet()->dismiss();
+    settle();
+    EXPECT_TRUE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_FALSE(services->store.tasks()[0].isDeleted());
+    EXPECT_FALSE(ui::UndoTarget::canUndoIn(page.get()));
 }
 
 // Saving from a row's Edit gives the focus back to that row's Edit, not to its check box.
