@@ -65,7 +65,8 @@ TaskFeedbackBar::TaskFeedbackBar(ui::LanguageSource& language, std::function<voi
     ui::makeKeyboardButton(undo, ui::RingShape::roundedRect(5).standingOff(4));
     undo->setFont(ui::systemFont(13, ui::FontWeight::semibold));
     undo->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; outline: none; background: transparent; color: %1; padding: 0; }")
+        QStringLiteral(
+            "QPushButton { border: none; outline: none; background: transparent; color: %1; padding: 0; }")
             .arg(VellomarkTheme::accent().name()));
     ui::applyLanguage(
         undo, [undo](const AppCopy& copy) { undo->setText(copy.pick("Undo", "撤销")); }, language);
