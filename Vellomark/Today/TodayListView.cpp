@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace vellomark {
 
 namespace {
@@ -350,6 +352,17 @@ void TodayListView::refreshPending()
         card_->setTask(card_->task(), actions_->currentDate(), pending.contains(card_->task().id));
     }
     table_->setPendingTaskIDs(pending);
+    // The card's Edit is hidden by the spinner while the saved change settles: the focus comes
+    // back to it once it shows again.
+    if (cardEditAfterSave_ && !pending.contains(*cardEditAfterSave_)) {
+        const QUuid edited = *std::exchange(cardEditAfterSave_, std::nullopt);
+        QWidget* edit = card_->editButton();
+        if (card_->isVisible() && card_->task().id == edited && edit->isVisible() && edit->isEnabled() &&
+            editorSheet() == nullptr) {
+            ui::markKeyboardFocusChange(edit);
+            edit->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void TodayListView::markAgentRemindersReadIfShown()
@@ -413,12 +426,18 @@ void TodayListView::openEditor(std::optional<TodoTask> task)
     closeEditor();
     const QPointer<TodayListView> self(this);
     const TaskEditorSheet::Mode mode = task ? TaskEditorSheet::Mode::edit : TaskEditorSheet::Mode::create;
-    TaskEditorSheet::OnSave onSave = [self, task](const EditedTask& edited) {
+    // Opened from the card's Edit with the keyboard: the focus comes back to it after a save.
+    // (The table keeps the keyboard on a row's Edit itself.)
+    const bool fromCardEdit = task && QApplication::focusWidget() == card_->editButton();
+    TaskEditorSheet::OnSave onSave = [self, task, fromCardEdit](const EditedTask& edited) {
         if (!self) {
             return;
         }
         if (task) {
             self->actions_->editTask(*task, edited);
+            if (fromCardEdit) {
+                self->cardEditAfterSave_ = task->id;
+            }
         } else {
             self->actions_->createTask(edited);
         }

@@ -6,6 +6,7 @@
 #include "Today/TodayListServices.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -111,6 +112,8 @@ private:
     bool appeared_ = false;
     qsizetype unreadAgentReminders_ = -1;
     QPointer<ui::SheetPresenter> sheet_;
+    // The task saved from the card's Edit, whose Edit gets the focus back once it shows again.
+    std::optional<QUuid> cardEditAfterSave_;
 
     QWidget* column_ = nullptr;
     TodayHeader* header_ = nullptr;

@@ -955,7 +955,8 @@ TEST_F(TodayPageTest, EditUndoReachesThePageOnlyWhenNothingCoversIt)
     EXPECT_FALSE(ui::UndoTarget::canUndoIn(page.get()));
 }
 
-// Saving from a row's Edit gives the focus back to that row's Edit, not to its check box.
+// Saving from a row's Edit gives the focus back to that row's Edit, not to its check box; the
+// same for the card's Edit.
 TEST_F(TodayPageTest, SaveFromARowsEditReturnsToItsEdit)
 {
     for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
@@ -987,6 +988,25 @@ TEST_F(TodayPageTest, SaveFromARowsEditReturnsToItsEdit)
         ASSERT_NE(editorOf(*page), nullptr) << suffix;
         EXPECT_EQ(editorOf(*page)->titleField()->text(), QStringLiteral("Water plants twice")) << suffix;
         page->editorSheet()->dismiss();
+        settle();
+
+        // The card's Edit: the spinner hides it while the change settles, then it has the focus.
+        ASSERT_TRUE(
+            test::tabTo(page.get(), rowAction(TaskTableRow::Part::edit, QStringLiteral("Pay rent"), copy)))
+            << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_NE(editorOf(*page), nullptr) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" today"));
+        ASSERT_TRUE(test::tabTo(page.get(), copy.pick("Save", "保存"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+        services->clock.advance(200ms);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), page->nextActionCard()->editButton()) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(page->nextActionCard()->editButton())) << suffix;
+        EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent today")) << suffix;
+
         settle();
     }
 }
