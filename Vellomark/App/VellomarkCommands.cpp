@@ -5,6 +5,7 @@
 #include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
 #include "UI/PopupStyles.h"
+#include "UI/UndoTarget.h"
 
 #include <QAction>
 #include <QMenu>
@@ -56,6 +57,19 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
 
+    // Ctrl+Z outside a text field (a field takes it first for its own typing) takes back what the
+    // window offers to undo, such as a task just deleted while its message shows.
+    editMenu_ = menuBar->addMenu(QString());
+    ui::applyMenuStyleWhenFirstShown(editMenu_);
+    undo_ = editMenu_->addAction(QString());
+    undo_->setShortcut(QKeySequence::Undo);
+    QWidget* window = menuBar->window();
+    connect(undo_, &QAction::triggered, this, [window] { ui::UndoTarget::undoIn(window); });
+    // The open menu says whether there is anything to undo; the key always asks.
+    connect(editMenu_, &QMenu::aboutToShow, this,
+            [this, window] { undo_->setEnabled(ui::UndoTarget::canUndoIn(window)); });
+    connect(editMenu_, &QMenu::aboutToHide, this, [this] { undo_->setEnabled(true); });
+
     debugMenu_ = menuBar->addMenu(QString());
     ui::applyMenuStyleWhenFirstShown(debugMenu_);
     openDiagnostics_ = debugMenu_->addAction(QString());
@@ -76,6 +90,8 @@ void VellomarkCommands::refreshTitles(const AppCopy& copy)
     muteFlightReminders_->setText(copy.pick("Mute Flight Reminders", "静音飞行提醒"));
     settings_->setText(copy.pick("Settings…", "设置…"));
     quit_->setText(copy.pick("Quit Vellomark", "退出 Vellomark"));
+    editMenu_->setTitle(copy.pick("Edit", "编辑"));
+    undo_->setText(copy.pick("Undo", "撤销"));
     debugMenu_->setTitle(copy.pick("Debug", "调试"));
     openDiagnostics_->setText(copy.pick("Open Diagnostics", "打开诊断"));
 }

@@ -18,8 +18,9 @@ class LanguageSource;
 }
 
 // The main window's menu commands: the "Vellomark" menu (New Task, Open Today List, Capture in
-// Window, Mute Flight Reminders, Settings, Quit Vellomark) and the "Debug" menu (Open Diagnostics). The
-// items only post navigation notifications or start the quit sequence. Their titles
+// Window, Mute Flight Reminders, Settings, Quit Vellomark), the "Edit" menu (Undo) and the
+// "Debug" menu (Open Diagnostics). The items only post navigation notifications, start the quit
+// sequence or ask the window to take back its last change (ui::UndoTarget). Their titles
 // follow the interface language of `language` as soon as it changes.
 class VellomarkCommands final : public QObject {
     Q_OBJECT
@@ -32,7 +33,9 @@ public:
     static QKeySequence quitShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
     QMenu* vellomarkMenu() const { return vellomarkMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
     QMenu* debugMenu() const { return debugMenu_; }
+    QAction* undoAction() const { return undo_; }
     QAction* quitAction() const { return quit_; }
     QAction* newTaskAction() const { return newTask_; }
     QAction* openTodayListAction() const { return openTodayList_; }
@@ -45,7 +48,9 @@ private:
     void refreshTitles(const AppCopy& copy);
 
     QMenu* vellomarkMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QMenu* debugMenu_ = nullptr;
+    QAction* undo_ = nullptr;
     QAction* newTask_ = nullptr;
     QAction* openTodayList_ = nullptr;
     QAction* openCapturePage_ = nullptr;

@@ -34,7 +34,7 @@ constexpr qreal kLabelInset = 8;
 } // namespace
 
 // A preset button: its symbol and title at 16 pt bold on a rounded box, in the accent while
-// selected.
+// selected. A screen reader hears one radio button of the due group, checked while selected.
 class TaskEditorDueSelector::DueButton : public QAbstractButton {
 public:
     DueButton(ui::TextProvider title, QString symbol, int width, ui::LanguageSource& language,
@@ -45,7 +45,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         ui::makeKeyboardButton(this, ui::RingShape::roundedRect(10));
         ui::AccessibleTraits traits;
-        traits.role = QAccessible::Button;
+        traits.role = QAccessible::RadioButton;
         traits.name = [this] { return this->title(); };
         traits.checked = [this] { return selected_; };
         ui::setAccessibleTraits(this, std::move(traits));
@@ -115,6 +115,11 @@ TaskEditorDueSelector::TaskEditorDueSelector(const Clock& clock, ui::LanguageSou
                                              QWidget* parent)
     : QWidget(parent), clock_(clock), language_(language), dueAt_(clock.now())
 {
+    // The three choices are one group of radio buttons for a screen reader.
+    ui::AccessibleTraits group;
+    group.role = QAccessible::Grouping;
+    group.name = [this] { return title(language_.copy()); };
+    ui::setAccessibleTraits(this, std::move(group));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -155,6 +160,11 @@ TaskEditorDueSelector::~TaskEditorDueSelector()
     if (popover_.popover != nullptr) {
         popover_.popover->close();
     }
+}
+
+QString TaskEditorDueSelector::title(const AppCopy& copy)
+{
+    return copy.pick("Due", "截止");
 }
 
 QAbstractButton* TaskEditorDueSelector::clearButton() const

@@ -19,12 +19,16 @@ class SymbolButton;
 // The task editor's due row: "Today" (18:00 today), "Tomorrow" (09:00 tomorrow) and "Choose
 // date and time" (a popover with a picker), each shown selected when the due time falls on
 // its day, and, while a due time is set, a button that clears it (the time itself is kept for
-// the picker). Every change is reported through `changed`.
+// the picker). Every change is reported through `changed`. A screen reader hears the three as
+// radio buttons of the group "Due", the one selected checked.
 class TaskEditorDueSelector : public QWidget {
     Q_OBJECT
 public:
     TaskEditorDueSelector(const Clock& clock, ui::LanguageSource& language, QWidget* parent = nullptr);
     ~TaskEditorDueSelector() override;
+
+    // The row's title, "Due", which also names the group.
+    static QString title(const AppCopy& copy);
 
     void setValue(bool hasDueAt, const QDateTime& dueAt);
     bool hasDueAt() const { return hasDueAt_; }

@@ -96,8 +96,7 @@ QWidget* TaskEditorSheet::buildContent()
     column->addWidget(notes_);
     column->addWidget(new TaskEditorControlRow(
         [](const AppCopy& copy) { return copy.pick("Priority", "优先级"); }, priority_, language_, content));
-    column->addWidget(new TaskEditorControlRow([](const AppCopy& copy) { return copy.pick("Due", "截止"); },
-                                               due_, language_, content));
+    column->addWidget(new TaskEditorControlRow(&TaskEditorDueSelector::title, due_, language_, content));
     column->addStretch(1);
     return content;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Core/TodoTask.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -22,9 +25,23 @@ struct TaskFeedback {
         bool operator==(const Action&) const = default;
     };
 
+    // A snooze taken back by Edit > Undo (the bar offers no button for it): the status and
+    // due time the task had before.
+    struct Unsnooze {
+        QUuid taskID;
+        TodoTaskStatus status = TodoTaskStatus::Todo;
+        std::optional<QDateTime> dueAt;
+
+        bool operator==(const Unsnooze&) const = default;
+    };
+
     QUuid id;
     QString message;
     std::optional<Action> action;
+    std::optional<Unsnooze> unsnooze;
+
+    // Whether Edit > Undo takes something back while this message shows.
+    bool canUndo() const { return action.has_value() || unsnooze.has_value(); }
 
     bool operator==(const TaskFeedback&) const = default;
 };

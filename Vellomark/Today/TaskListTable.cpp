@@ -272,8 +272,10 @@ QString TaskListTable::titleText() const
 
 void TaskListTable::setTasks(TodoTaskSelection tasks)
 {
+    noteKeyboardSpot();
     tasks_ = std::move(tasks);
     reload();
+    placeKeyboardSpot();
 }
 
 void TaskListTable::setNow(const QDateTime& now)
@@ -290,8 +292,65 @@ void TaskListTable::setSourceScoped(bool scoped)
 
 void TaskListTable::setPendingTaskIDs(QSet<QUuid> ids)
 {
+    noteKeyboardSpot();
     pending_ = std::move(ids);
     reload();
+    placeKeyboardSpot();
+}
+
+void TaskListTable::noteKeyboardSpot()
+{
+    const int row = rows_->currentRow();
+    const int part = rows_->currentPart();
+    if (row < 0 || row >= tasks_.size()) {
+        return;
+    }
+    if (spot_ && row == placedRow_ && part == placedPart_) {
+        return;
+    }
+    const QList<ui::PaintedRowPart> parts = rows_->rowParts(row);
+    spot_ = KeyboardSpot{tasks_[row].id, part >= 0 && part < parts.size()
+                                             ? static_cast<TaskTableRow::Part>(parts[part].id)
+                                             : TaskTableRow::Part::check};
+    notedRow_ = row;
+}
+
+void TaskListTable::placeKeyboardSpot()
+{
+    if ((!spot_ && holdRow_ < 0) || tasks_.isEmpty()) {
+        placedRow_ = placedPart_ = -1;
+        return;
+    }
+    int row = -1;
+    if (holdRow_ >= 0) {
+        row = std::clamp(holdRow_, 0, static_cast<int>(tasks_.size()) - 1);
+        spot_ = KeyboardSpot{tasks_[row].id, TaskTableRow::Part::check};
+    }
+    for (int i = 0; row < 0 && i < tasks_.size(); ++i) {
+        if (tasks_[i].id == spot_->task) {
+            row = i;
+        }
+    }
+    if (row < 0) {
+        // The task left the table: the row now in its place.
+        row = std::clamp(notedRow_, 0, static_cast<int>(tasks_.size()) - 1);
+        spot_ = KeyboardSpot{tasks_[row].id, TaskTableRow::Part::check};
+    }
+    const QList<ui::PaintedRowPart> parts = rows_->rowParts(row);
+    int part = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i].id == static_cast<int>(spot_->part)) {
+            part = i;
+            break;
+        }
+    }
+    notedRow_ = row;
+    // Moving only when needed: a screen reader hears each move of the focus.
+    if (row != rows_->currentRow() || part != rows_->currentPart()) {
+        rows_->setCurrent(row, part);
+    }
+    placedRow_ = rows_->currentRow();
+    placedPart_ = rows_->currentPart();
 }
 
 bool TaskListTable::isShowingTable() const
@@ -431,9 +490,18 @@ void TaskListTable::act(int index, TaskTableRow::Part part)
     default:
         break;
     }
-    if (callback) {
-        callback(task);
+    if (!callback) {
+        return;
     }
+    // Completing, reopening, snoozing and deleting move the task or take it away: the keyboard
+    // stays in place, on the first control of the row that comes to stand there.
+    const bool holds = part == TaskTableRow::Part::check || part == TaskTableRow::Part::snooze ||
+                       part == TaskTableRow::Part::remove;
+    if (holds) {
+        holdRow_ = index;
+    }
+    callback(task);
+    holdRow_ = -1;
 }
 
 } // namespace vellomark

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -31,6 +32,11 @@ class TextLabel;
 //
 // The table reads no task store and changes nothing: a row's check box and buttons call the
 // callbacks with that row's task, and the owner hands over new inputs afterwards.
+//
+// The keyboard stays with its task and control while the rows change (a task saved from its
+// Edit comes back to its Edit, wherever the task now stands). After the check box, Snooze or
+// Delete of a row, which move or remove the task, it stays in place instead: on the first
+// control of the row that now stands there, never on the same button of another task.
 class TaskListTable : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +77,18 @@ public:
 
 private:
     class HoverFades;
+    // Where the keyboard is in the rows: a task and one of its controls.
+    struct KeyboardSpot {
+        QUuid task;
+        TaskTableRow::Part part = TaskTableRow::Part::check;
+    };
+
+    // Before the rows change: takes the keyboard's place, unless it is still where the table
+    // put it (then the task and control it was meant for stay, even when that control was
+    // missing).
+    void noteKeyboardSpot();
+    // After the rows changed: puts the keyboard back on its task and control.
+    void placeKeyboardSpot();
 
     void reload();
     void rowClicked(int index, const QPoint& point);
@@ -89,6 +107,12 @@ private:
     bool sourceScoped_ = false;
     QUuid hoveredTask_;
     TaskTableRow::Part hoveredPart_ = TaskTableRow::Part::none;
+    std::optional<KeyboardSpot> spot_;
+    int notedRow_ = -1;
+    // While a row action runs: the row whose place the keyboard keeps.
+    int holdRow_ = -1;
+    int placedRow_ = -1;
+    int placedPart_ = -1;
 
     ui::TextLabel* title_ = nullptr;
     EmptyTaskCard* empty_ = nullptr;

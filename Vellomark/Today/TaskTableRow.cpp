@@ -72,9 +72,11 @@ QColor TaskTableRow::titleColor() const
 
 QList<TaskTableRow::Part> TaskTableRow::actions() const
 {
-    if (isLoading) {
-        return {};
-    }
+    return isLoading ? QList<Part>() : settledActions();
+}
+
+QList<TaskTableRow::Part> TaskTableRow::settledActions() const
+{
     if (isDone()) {
         return {Part::remove};
     }
@@ -181,7 +183,7 @@ QRectF TaskTableRow::partRect(Part part, const QRectF& row, const AgentRunStore&
     case Part::remove:
         break;
     }
-    const QList<Part> shown = actions();
+    const QList<Part> shown = settledActions();
     const auto index = shown.indexOf(part);
     if (index < 0) {
         return {};
@@ -203,7 +205,9 @@ TaskTableRow::Part TaskTableRow::partAt(const QPointF& point, const QRectF& row,
     const Part parts[] = {Part::check, Part::sourcePill, Part::agentPill,
                           Part::edit,  Part::snooze,     Part::remove};
     for (const Part part : parts) {
-        if (part == Part::check && isLoading) {
+        // A loading row's controls take no clicks (its buttons are not even shown).
+        if (isLoading &&
+            (part == Part::check || part == Part::edit || part == Part::snooze || part == Part::remove)) {
             continue;
         }
         if (partRect(part, row, runs, copy).contains(point)) {
@@ -253,11 +257,12 @@ QList<ui::PaintedRowPart> TaskTableRow::accessibleParts(const QRectF& row, const
     check.enabled = !isLoading;
     check.ring = ui::RingShape::roundedRect(4);
     parts << check;
-    for (const Part action : actions()) {
+    for (const Part action : settledActions()) {
         ui::PaintedRowPart button;
         button.id = static_cast<int>(action);
         button.rect = partRect(action, row, runs, copy).toAlignedRect();
         button.name = ui::actionOn(help(action, copy), title);
+        button.enabled = !isLoading;
         button.ring = ui::RingShape::roundedRect(RowIconButton::kCornerRadius);
         parts << button;
     }

@@ -41,6 +41,8 @@ struct TaskTableRow {
     QColor titleColor() const;
     // The action buttons shown, left to right (none while loading).
     QList<Part> actions() const;
+    // The action buttons the row has, left to right, whether shown now or hidden by the spinner.
+    QList<Part> settledActions() const;
     QString doneText(const AppCopy& copy) const { return copy.pick("Done", "已完成"); }
 
     // Where the task column's pills and title go in a row of `row`: on one line, the title
@@ -78,9 +80,9 @@ struct TaskTableRow {
     // the source, e.g. "High priority, Due Today 15:00, Self-created".
     QString accessibleDescription(const AppCopy& copy, const QDateTime& currentDate) const;
     // The controls of the row for the keyboard and a screen reader, in the order Tab walks
-    // them: the check box (named after the task, disabled while loading) and the action
-    // buttons, each named after what it does and the task ("Edit Buy milk"). Their ids are
-    // the Part values.
+    // them: the check box (named after the task) and the action buttons, each named after
+    // what it does and the task ("Edit Buy milk"); all disabled while loading, so the keyboard
+    // stays on the control it was on while the spinner shows. Their ids are the Part values.
     QList<ui::PaintedRowPart> accessibleParts(const QRectF& row, const AgentRunStore& runs,
                                               const AppCopy& copy) const;
 

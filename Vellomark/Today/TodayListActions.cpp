@@ -118,13 +118,25 @@ void TodayListActions::snoozeTask(TodoTask task)
     if (!mutate(id, [&store, id] { store.snooze(id, kSnoozeMinutes); })) {
         return;
     }
-    showFeedback(services_.copy().snoozedTask(isolatedText(task.title)));
+    TaskFeedback feedback;
+    feedback.message = services_.copy().snoozedTask(isolatedText(task.title));
+    feedback.unsnooze = TaskFeedback::Unsnooze{id, task.status, task.dueAt};
+    present(std::move(feedback));
 }
 
 void TodayListActions::showFeedback(const QString& message, std::optional<TaskFeedback::Action> action)
 {
+    TaskFeedback feedback;
+    feedback.message = message;
+    feedback.action = action;
+    present(std::move(feedback));
+}
+
+void TodayListActions::present(TaskFeedback feedback)
+{
     const QUuid id = QUuid::createUuid();
-    feedback_ = TaskFeedback{id, message, action};
+    feedback.id = id;
+    feedback_ = std::move(feedback);
     feedbackTimer_ = services_.clock.schedule(kFeedbackLifetime, [this, id] {
         const auto running = std::move(feedbackTimer_);
         if (feedback_ && feedback_->id == id) {
@@ -149,10 +161,29 @@ void TodayListActions::undo()
             services_.taskStore.undoDone(action->taskID);
             break;
         }
+    } else if (const auto before = feedback_->unsnooze) {
+        unsnooze(*before);
     }
     feedback_.reset();
     feedbackTimer_.reset();
     emit feedbackChanged();
+}
+
+void TodayListActions::unsnooze(const TaskFeedback::Unsnooze& before)
+{
+    TaskStore& store = services_.taskStore;
+    TodoTaskList tasks = store.tasks();
+    const auto it = std::find_if(tasks.begin(), tasks.end(),
+                                 [&before](const TodoTask& task) { return task.id == before.taskID; });
+    // Only the snooze itself is taken back: a task that was deleted or closed since stays so.
+    if (it == tasks.end() || it->isDeleted() || it->status != TodoTaskStatus::Snoozed) {
+        return;
+    }
+    it->status = before.status;
+    it->dueAt = before.dueAt;
+    it->updatedAt = services_.clock.now();
+    store.setTasks(std::move(tasks));
+    store.autoCompleteExpiredTasks(services_.clock.now());
 }
 
 TodoTask TodayListActions::createTask(const EditedTask& edited)

@@ -28,9 +28,9 @@ class TelemetryClient;
 
 // What the Today page does to tasks and how it tells the user: the guarded row changes
 // (complete or reopen, delete, snooze), the feedback bar's message with its 2 s lifetime
-// and Undo, the editor's create and edit handlers with their telemetry and flights, the
-// demo flight, the calendar refreshes, the page's current date with its 15 s deadline
-// clock and 600 s calendar clock, and the flight asked for whenever the store's first
+// and Undo (Edit > Undo also takes back a snooze while its message shows), the editor's create and edit
+// handlers with their telemetry and flights, the demo flight, the calendar refreshes, the page's current date
+// with its 15 s deadline clock and 600 s calendar clock, and the flight asked for whenever the store's first
 // active task changes. One exists per page and dies with it: its timers go with it, and a
 // flight or refresh that finishes later finds it gone and does nothing. GUI thread only.
 class TodayListActions : public QObject {
@@ -77,7 +77,9 @@ public:
 
     // Shows `message` for 2 s, replacing what the bar showed.
     void showFeedback(const QString& message, std::optional<TaskFeedback::Action> action = std::nullopt);
-    // The bar's Undo: runs the message's action and clears the bar.
+    // Whether the message shown can be taken back (Undo, or Edit > Undo after a snooze).
+    bool canUndo() const { return feedback_ && feedback_->canUndo(); }
+    // The bar's Undo and Edit > Undo: takes back what the message reports and clears the bar.
     void undo();
 
     // The editor's save handlers. `createTask` returns the stored task.
@@ -98,6 +100,8 @@ signals:
     void currentDateChanged(const QDateTime& date);
 
 private:
+    void present(TaskFeedback feedback);
+    void unsnooze(const TaskFeedback::Unsnooze& before);
     QCoro::Task<void> runDemoFlight();
     QCoro::Task<void> runCalendarRefresh(CalendarImportRefreshReason reason, bool showUserFeedback,
                                          std::optional<CalendarPrivacyPane> preferredPane);

@@ -17,18 +17,23 @@
 #include "Today/TodayListOrdering.h"
 #include "Today/TodayTaskListProjection.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/OverlayScrollBar.h"
 #include "UI/ScrollBars.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
+#include "UI/UndoTarget.h"
 #include "UI/VellomarkTheme.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace vellomark {
 
@@ -87,6 +92,9 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
         feedback_->setFeedback(actions_->feedback());
         placeFeedbackBar();
     });
+    // Edit > Undo takes back what the feedback bar reports while it shows.
+    new ui::UndoTarget(
+        this, [this] { return actions_->canUndo(); }, [this] { actions_->undo(); });
     connect(&services_.settingsStore, &LocalSettingsStore::settingsChanged, this,
             [this](const AppSettings& settings) { header_->setHotKey(settings.captureHotKey); });
     connect(&language, &ui::LanguageSource::languageChanged, this, &TodayListView::refresh);
@@ -171,17 +179,18 @@ void TodayListView::buildPage()
     empty_ = new EmptyTaskCard({}, language, content);
     stack->addWidget(empty_);
     card_ = new NextActionCard(services_.agentRunStore, language, services_.clock,
-                               {[this] { actions_->toggleTask(card_->task()); },
+                               {[this] { act(card_, [this] { actions_->toggleTask(card_->task()); }); },
                                 [this] { openEditEditor(card_->task()); },
-                                [this] { actions_->deleteTask(card_->task()); }},
+                                [this] { act(card_, [this] { actions_->deleteTask(card_->task()); }); }},
                                content);
     stack->addWidget(card_);
-    table_ = new TaskListTable(services_.agentRunStore, language, services_.clock,
-                               {[this](const TodoTask& task) { actions_->toggleTask(task); },
-                                [this](const TodoTask& task) { openEditEditor(task); },
-                                [this](const TodoTask& task) { actions_->snoozeTask(task); },
-                                [this](const TodoTask& task) { actions_->deleteTask(task); }},
-                               content);
+    table_ = new TaskListTable(
+        services_.agentRunStore, language, services_.clock,
+        {[this](const TodoTask& task) { act(table_, [this, &task] { actions_->toggleTask(task); }); },
+         [this](const TodoTask& task) { openEditEditor(task); },
+         [this](const TodoTask& task) { act(table_, [this, &task] { actions_->snoozeTask(task); }); },
+         [this](const TodoTask& task) { act(table_, [this, &task] { actions_->deleteTask(task); }); }},
+        content);
     stack->addWidget(table_);
     stack->addSpacing(56);
     stack->addStretch(1);
@@ -343,6 +352,17 @@ void TodayListView::refreshPending()
         card_->setTask(card_->task(), actions_->currentDate(), pending.contains(card_->task().id));
     }
     table_->setPendingTaskIDs(pending);
+    // The card's Edit is hidden by the spinner while the saved change settles: the focus comes
+    // back to it once it shows again.
+    if (cardEditAfterSave_ && !pending.contains(*cardEditAfterSave_)) {
+        const QUuid edited = *std::exchange(cardEditAfterSave_, std::nullopt);
+        QWidget* edit = card_->editButton();
+        if (card_->isVisible() && card_->task().id == edited && edit->isVisible() && edit->isEnabled() &&
+            editorSheet() == nullptr) {
+            ui::markKeyboardFocusChange(edit);
+            edit->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void TodayListView::markAgentRemindersReadIfShown()
@@ -351,6 +371,44 @@ void TodayListView::markAgentRemindersReadIfShown()
         !services_.agentRunStore.reminderRuns(AgentRunReminderState::Unread).isEmpty()) {
         services_.agentRunStore.markUnreadRemindersRead();
     }
+}
+
+void TodayListView::act(QWidget* source, const std::function<void()>& action)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool byKeyboard = focus != nullptr && (focus == source || source->isAncestorOf(focus));
+    if (!byKeyboard) {
+        action();
+        return;
+    }
+    // The control acted on may go with its task (a spinner stands in for the card's buttons, a
+    // last row takes the table away): the focus waits off it rather than wander along the
+    // window, then lands where the keyboard carries on.
+    focus->clearFocus();
+    action();
+    QWidget* landing = keyboardLanding(source);
+    if (landing != nullptr) {
+        ui::markKeyboardFocusChange(landing);
+        landing->setFocus(Qt::OtherFocusReason);
+    }
+    feedback_->setKeyboardOrigin(landing);
+}
+
+QWidget* TodayListView::keyboardLanding(QWidget* source) const
+{
+    // The card's first control, or the row the table keeps the keyboard on, whichever the
+    // action came from while it still shows; then the other one; then the selected tab.
+    QWidget* cardStop = card_->isVisible() ? card_->completeButton() : nullptr;
+    QWidget* tableStop = table_->isShowingTable() ? table_->rowList() : nullptr;
+    QWidget* first = source == card_ ? cardStop : tableStop;
+    QWidget* second = source == card_ ? tableStop : cardStop;
+    if (first != nullptr && first->isEnabled()) {
+        return first;
+    }
+    if (second != nullptr && second->isEnabled()) {
+        return second;
+    }
+    return tabBar_->button(selectedTab_);
 }
 
 void TodayListView::openCreateEditor()
@@ -368,12 +426,18 @@ void TodayListView::openEditor(std::optional<TodoTask> task)
     closeEditor();
     const QPointer<TodayListView> self(this);
     const TaskEditorSheet::Mode mode = task ? TaskEditorSheet::Mode::edit : TaskEditorSheet::Mode::create;
-    TaskEditorSheet::OnSave onSave = [self, task](const EditedTask& edited) {
+    // Opened from the card's Edit with the keyboard: the focus comes back to it after a save.
+    // (The table keeps the keyboard on a row's Edit itself.)
+    const bool fromCardEdit = task && QApplication::focusWidget() == card_->editButton();
+    TaskEditorSheet::OnSave onSave = [self, task, fromCardEdit](const EditedTask& edited) {
         if (!self) {
             return;
         }
         if (task) {
             self->actions_->editTask(*task, edited);
+            if (fromCardEdit) {
+                self->cardEditAfterSave_ = task->id;
+            }
         } else {
             self->actions_->createTask(edited);
         }

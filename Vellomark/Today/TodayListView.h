@@ -6,8 +6,10 @@
 #include "Today/TodayListServices.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +96,11 @@ private:
     void refreshPending();
     void markAgentRemindersReadIfShown();
     void openEditor(std::optional<TodoTask> task);
+    // Runs a task action of the card or the table (`source`). When the keyboard acted there, the
+    // focus lands on the first control in that place afterwards, never on the same button of
+    // another task, and the feedback bar's Undo is the next Tab stop from it.
+    void act(QWidget* source, const std::function<void()>& action);
+    QWidget* keyboardLanding(QWidget* source) const;
     void closeEditor();
     void placeFeedbackBar();
 
@@ -105,6 +112,8 @@ private:
     bool appeared_ = false;
     qsizetype unreadAgentReminders_ = -1;
     QPointer<ui::SheetPresenter> sheet_;
+    // The task saved from the card's Edit, whose Edit gets the focus back once it shows again.
+    std::optional<QUuid> cardEditAfterSave_;
 
     QWidget* column_ = nullptr;
     TodayHeader* header_ = nullptr;

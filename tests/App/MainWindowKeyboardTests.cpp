@@ -3,6 +3,7 @@
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "Core/KeychainAuthSessionProvider.h"
+#include "Core/TaskStore.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactsPanel.h"
@@ -22,11 +23,16 @@
 #include "Settings/SettingsView.h"
 #include "Today/TaskEditorInputField.h"
 #include "Today/TaskEditorSheet.h"
+#include "Today/TaskFeedbackBar.h"
+#include "Today/TaskListTable.h"
+#include "Today/TaskTableRow.h"
 #include "Today/TodayListView.h"
+#include "UI/Accessibility.h"
 #include "UI/FocusRing.h"
 #include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
 #include "UI/LazyRowList.h"
+#include "UI/PaintedRowList.h"
 #include "UI/SheetPresenter.h"
 #include "support/AccessibilityAudit.h"
 #include "support/FakeFriendReminderBackend.h"
@@ -38,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +124,120 @@ TEST_F(MainWindowKeyboardTest, CtrlNOpensTheNewTaskEditorOnTheTodayPageFromAnyPa
         EXPECT_EQ(today->editorSheet(), windowSheets().constFirst());
         today->editorSheet()->dismiss();
         settle();
+    }
+}
+
+// Ctrl+Z, the Edit menu's Undo, takes back the last completion, snooze or deletion made from
+// the keyboard on the Today page while its message shows, in both languages; Undo itself is
+// one Tab away; once the message is gone, Ctrl+Z changes nothing.
+TEST_F(MainWindowKeyboardTest, CtrlZUndoesTheLastCompleteSnoozeOrDeleteWhileItsMessageShows)
+{
+    using namespace std::chrono_literals;
+    TaskStore& store = app->environment().taskStore();
+    const auto seed = [&store](const QStringList& titles) {
+        TodoTaskList tasks;
+        for (const QString& title : titles) {
+            TodoTask task;
+            task.id = QUuid::createUuid();
+            task.title = title;
+            task.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+            task.updatedAt = task.createdAt;
+            tasks << task;
+        }
+        store.setTasks(tasks);
+    };
+    const auto stored = [&store](const QString& title) {
+        for (const TodoTask& task : store.tasks()) {
+            if (task.title == title) {
+                return task;
+            }
+        }
+        return TodoTask{};
+    };
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        const AppCopy copy{language};
+        const std::string lang = language == AppLanguage::English ? "en" : "zh";
+        EXPECT_EQ(window().commands().editMenu()->title(), copy.pick("Edit", "编辑")) << lang;
+        EXPECT_EQ(window().commands().undoAction()->text(), copy.pick("Undo", "撤销")) << lang;
+        EXPECT_EQ(window().commands().undoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")))
+            << lang;
+        seed({QStringLiteral("Pay rent"), QStringLiteral("Buy milk"), QStringLiteral("Water plants")});
+        root().select(RootView::Section::today);
+        settle();
+        auto* today = qobject_cast<TodayListView*>(root().currentPage());
+        ASSERT_NE(today, nullptr) << lang;
+        ui::PaintedRowList* rows = today->table()->rowList();
+        // A task that becomes the first one brings a flight reminder, whose panel takes the
+        // activation on the offscreen platform (on X11 it never takes the keyboard): the window
+        // gets it back, its focus unchanged.
+        const auto keepActive = [this] {
+            QApplication::setActiveWindow(&window());
+            return test::waitUntil([this] { return QApplication::activeWindow() == &window(); });
+        };
+        const auto pressUndo = [&keepActive] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+            settle();
+            return keepActive();
+        };
+        // Arrows to the named control of the task list, Space on it, the window active again.
+        const auto press = [&](const QString& name) {
+            fakes.clock.advance(1s); // past the guard of the task's last change
+            if (!test::arrowTo(&window(), rows, name)) {
+                return false;
+            }
+            QTest::keyClick(rows, Qt::Key_Space);
+            settle();
+            return keepActive();
+        };
+        const auto rowAction = [&copy](TaskTableRow::Part part, const QString& title) {
+            return ui::actionOn(TaskTableRow::help(part, copy), title);
+        };
+        const QString milk = QStringLiteral("Buy milk");
+        const QString plants = QStringLiteral("Water plants");
+        // New tasks bring a flight reminder; the keyboard starts on the sidebar, as after choosing
+        // the page there.
+        ASSERT_TRUE(keepActive()) << lang;
+        root().sidebar()->keyboardGroup()->tabStop()->setFocus(Qt::TabFocusReason);
+
+        // Delete, then Ctrl+Z.
+        ASSERT_TRUE(press(rowAction(TaskTableRow::Part::remove, milk))) << lang;
+        ASSERT_TRUE(stored(milk).isDeleted()) << lang;
+        EXPECT_TRUE(window().commands().undoAction()->isEnabled()) << lang;
+        ASSERT_TRUE(pressUndo()) << lang;
+        EXPECT_FALSE(stored(milk).isDeleted()) << lang;
+        EXPECT_FALSE(today->feedbackBar()->isVisible()) << lang;
+
+        // Delete, then Undo reached with Tab.
+        ASSERT_TRUE(press(rowAction(TaskTableRow::Part::remove, milk))) << lang;
+        ASSERT_TRUE(stored(milk).isDeleted()) << lang;
+        ASSERT_TRUE(test::tabTo(&window(), copy.pick("Undo", "撤销"), 3)) << lang;
+        EXPECT_EQ(QApplication::focusWidget(), today->feedbackBar()->undoButton()) << lang;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_FALSE(stored(milk).isDeleted()) << lang;
+        EXPECT_TRUE(today->isAncestorOf(QApplication::focusWidget())) << lang;
+
+        // Complete with the check box, then Ctrl+Z.
+        ASSERT_TRUE(press(plants)) << lang;
+        ASSERT_EQ(stored(plants).status, TodoTaskStatus::Done) << lang;
+        ASSERT_TRUE(pressUndo()) << lang;
+        EXPECT_EQ(stored(plants).status, TodoTaskStatus::Todo) << lang;
+
+        // Snooze (no Undo button), then Ctrl+Z.
+        ASSERT_TRUE(press(rowAction(TaskTableRow::Part::snooze, plants))) << lang;
+        ASSERT_EQ(stored(plants).status, TodoTaskStatus::Snoozed) << lang;
+        EXPECT_FALSE(today->feedbackBar()->undoButton()->isVisible()) << lang;
+        ASSERT_TRUE(pressUndo()) << lang;
+        EXPECT_EQ(stored(plants).status, TodoTaskStatus::Todo) << lang;
+        EXPECT_FALSE(stored(plants).dueAt) << lang;
+
+        // After the message's 2 s, Ctrl+Z takes nothing back.
+        ASSERT_TRUE(press(rowAction(TaskTableRow::Part::remove, milk))) << lang;
+        fakes.clock.advance(2s);
+        EXPECT_FALSE(today->feedbackBar()->isVisible()) << lang;
+        ASSERT_TRUE(pressUndo()) << lang;
+        EXPECT_TRUE(stored(milk).isDeleted()) << lang;
     }
 }
 

@@ -42,6 +42,8 @@ QStringList titles(const VellomarkCommands& commands)
             commands.openCapturePageAction()->text(),
             commands.muteFlightRemindersAction()->text(),
             commands.quitAction()->text(),
+            commands.editMenu()->title(),
+            commands.undoAction()->text(),
             commands.debugMenu()->title(),
             commands.openDiagnosticsAction()->text()};
 }
@@ -54,11 +56,14 @@ TEST_F(CommandsTest, TitlesFollowTheInterfaceLanguageAsSoonAsItChanges)
                               QStringLiteral("Capture in Window"),
                               QStringLiteral("Mute Flight Reminders"),
                               QStringLiteral("Quit Vellomark"),
+                              QStringLiteral("Edit"),
+                              QStringLiteral("Undo"),
                               QStringLiteral("Debug"),
                               QStringLiteral("Open Diagnostics")};
     const QStringList chinese{QStringLiteral("Vellomark"),    QStringLiteral("新建任务…"),
                               QStringLiteral("打开今日列表"), QStringLiteral("在窗口中捕获"),
                               QStringLiteral("静音飞行提醒"), QStringLiteral("退出 Vellomark"),
+                              QStringLiteral("编辑"),         QStringLiteral("撤销"),
                               QStringLiteral("调试"),         QStringLiteral("打开诊断")};
     ui::LanguageSource language;
     QMenuBar menuBar;

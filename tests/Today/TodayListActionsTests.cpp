@@ -25,8 +25,9 @@ protected:
 
     virtual TodoTaskList seed()
     {
-        return {todayTask(QStringLiteral("Pay rent"), [](TodoTask& t) { t.priority = TodoTaskPriority::High; }),
-                todayTask(QStringLiteral("Buy milk"))};
+        return {
+            todayTask(QStringLiteral("Pay rent"), [](TodoTask& t) { t.priority = TodoTaskPriority::High; }),
+            todayTask(QStringLiteral("Buy milk"))};
     }
 
     std::unique_ptr<TodayListActions> makeActions(std::shared_ptr<TodayCalendarImport> calendar)
@@ -74,8 +75,9 @@ TEST_F(TodayListActionsTest, CompletingShowsTheMessageWithUndoForTwoSecondsAndRe
               QStringLiteral("Completed ") + isolatedText(QStringLiteral("Pay rent")));
     EXPECT_EQ(actions->feedback()->action, TaskFeedback::Action::undoDone(rent.id));
     ASSERT_EQ(services->telemetry.of(TelemetryEvent::TaskCompleted).size(), 1u);
-    EXPECT_EQ(services->telemetry.of(TelemetryEvent::TaskCompleted)[0].properties.at(QStringLiteral("surface")),
-              TelemetryProperty::publicText(QStringLiteral("today_list")));
+    EXPECT_EQ(
+        services->telemetry.of(TelemetryEvent::TaskCompleted)[0].properties.at(QStringLiteral("surface")),
+        TelemetryProperty::publicText(QStringLiteral("today_list")));
 
     services->clock.advance(1999ms);
     EXPECT_TRUE(actions->feedback());
@@ -155,6 +157,51 @@ TEST_F(TodayListActionsTest, DeleteOffersRestoreAndSnoozeOnlySays)
     EXPECT_TRUE(services->telemetry.of(TelemetryEvent::TaskCompleted).empty());
 }
 
+// The snooze message offers no Undo button, yet Edit > Undo takes the snooze back while the
+// message shows: the status and due time the task had return; later there is nothing to undo.
+TEST_F(TodayListActionsTest, EditUndoTakesBackASnoozeWhileItsMessageShows)
+{
+    TodoTaskList seeded = services->store.tasks();
+    seeded[1].dueAt = secondsFromNow(7200);
+    services->store.setTasks(seeded);
+    const TodoTask milk = task(1);
+    EXPECT_FALSE(actions->canUndo());
+    actions->snoozeTask(milk);
+    ASSERT_EQ(task(1).status, TodoTaskStatus::Snoozed);
+    EXPECT_FALSE(actions->feedback()->action);
+    EXPECT_TRUE(actions->canUndo());
+    services->clock.advance(1s);
+    actions->undo();
+    EXPECT_EQ(task(1).status, TodoTaskStatus::Todo);
+    EXPECT_EQ(task(1).dueAt, secondsFromNow(7200));
+    EXPECT_EQ(task(1).updatedAt, services->clock.now());
+    EXPECT_FALSE(actions->feedback());
+    EXPECT_FALSE(actions->canUndo());
+
+    // An undated task gets its missing due time back; after 2 s nothing is taken back.
+    services->clock.advance(1s);
+    const TodoTask rent = task(0);
+    actions->snoozeTask(rent);
+    actions->undo();
+    EXPECT_EQ(task(0).status, TodoTaskStatus::Todo);
+    EXPECT_FALSE(task(0).dueAt);
+    services->clock.advance(1s);
+    actions->snoozeTask(task(0));
+    services->clock.advance(2s);
+    EXPECT_FALSE(actions->canUndo());
+    actions->undo();
+    EXPECT_EQ(task(0).status, TodoTaskStatus::Snoozed);
+
+    // A snoozed task completed before the undo stays completed.
+    services->clock.advance(1s);
+    actions->snoozeTask(task(1));
+    const TaskFeedback snoozed = *actions->feedback();
+    services->store.complete(task(1).id);
+    actions->undo();
+    EXPECT_EQ(task(1).status, TodoTaskStatus::Done);
+    EXPECT_TRUE(snoozed.unsnooze);
+}
+
 TEST_F(TodayListActionsTest, ANewerMessageReplacesTheOlderAndLivesItsOwnTwoSeconds)
 {
     actions->showFeedback(QStringLiteral("first"));
@@ -170,8 +217,9 @@ TEST_F(TodayListActionsTest, ANewerMessageReplacesTheOlderAndLivesItsOwnTwoSecon
 
 TEST_F(TodayListActionsTest, CreatingAppendsAManualTaskRecordsItAndAsksForItsFlight)
 {
-    const TodoTask created = actions->createTask(
-        {QStringLiteral("Call the bank"), QStringLiteral("About the card"), TodoTaskPriority::Low, secondsFromNow(3600)});
+    const TodoTask created =
+        actions->createTask({QStringLiteral("Call the bank"), QStringLiteral("About the card"),
+                             TodoTaskPriority::Low, secondsFromNow(3600)});
     settle();
     ASSERT_EQ(services->store.tasks().size(), 3);
     const TodoTask& stored = task(2);
@@ -185,7 +233,8 @@ TEST_F(TodayListActionsTest, CreatingAppendsAManualTaskRecordsItAndAsksForItsFli
     EXPECT_FALSE(actions->feedback());
 
     // A task due more than a day ago is completed at once.
-    actions->createTask({QStringLiteral("Old"), std::nullopt, TodoTaskPriority::Medium, secondsFromNow(-90000)});
+    actions->createTask(
+        {QStringLiteral("Old"), std::nullopt, TodoTaskPriority::Medium, secondsFromNow(-90000)});
     EXPECT_EQ(task(3).status, TodoTaskStatus::Done);
 }
 
@@ -197,8 +246,8 @@ TEST_F(TodayListActionsTest, AnEditChangesOnlyTheEditedFieldsEvenWhileTheGuardHo
     services->clock.advance(3s);
     rent = task(0);
     ASSERT_TRUE(actions->mutate(rent.id, [] {}));
-    actions->editTask(rent, {QStringLiteral("Pay rent today"), QStringLiteral("By noon"), TodoTaskPriority::High,
-                             secondsFromNow(7200)});
+    actions->editTask(rent, {QStringLiteral("Pay rent today"), QStringLiteral("By noon"),
+                             TodoTaskPriority::High, secondsFromNow(7200)});
     settle();
     EXPECT_EQ(task(0).title, QStringLiteral("Pay rent today"));
     EXPECT_EQ(task(0).detail, QStringLiteral("By noon"));
@@ -208,12 +257,14 @@ TEST_F(TodayListActionsTest, AnEditChangesOnlyTheEditedFieldsEvenWhileTheGuardHo
     EXPECT_EQ(task(0).updatedAt, services->clock.now());
     const auto edited = services->telemetry.of(TelemetryEvent::TaskEdited);
     ASSERT_EQ(edited.size(), 1u);
-    EXPECT_EQ(edited[0].properties.at(QStringLiteral("priority")), TelemetryProperty::publicText(QStringLiteral("HIGH")));
+    EXPECT_EQ(edited[0].properties.at(QStringLiteral("priority")),
+              TelemetryProperty::publicText(QStringLiteral("HIGH")));
     EXPECT_TRUE(services->telemetry.flightReasons().contains(QStringLiteral("task_edited")));
 
     // An active task whose new due time lies more than a day back is completed.
     services->clock.advance(3s);
-    actions->editTask(task(1), {QStringLiteral("Buy milk"), std::nullopt, TodoTaskPriority::Medium, secondsFromNow(-90000)});
+    actions->editTask(task(1), {QStringLiteral("Buy milk"), std::nullopt, TodoTaskPriority::Medium,
+                                secondsFromNow(-90000)});
     EXPECT_EQ(task(1).status, TodoTaskStatus::Done);
 }
 
@@ -304,7 +355,8 @@ TEST_F(TodayListActionsTest, CalendarRefreshesRunOnAppearingAndEveryTenMinutesAn
     EXPECT_EQ(calendar->calls.size(), 2u);
 
     // A manual refresh passes its reason, report wish and pane on.
-    actions->refreshCalendarImports(CalendarImportRefreshReason::Manual, true, CalendarPrivacyPane::Reminders);
+    actions->refreshCalendarImports(CalendarImportRefreshReason::Manual, true,
+                                    CalendarPrivacyPane::Reminders);
     settle();
     EXPECT_EQ(calendar->calls.back().reason, CalendarImportRefreshReason::Manual);
     EXPECT_TRUE(calendar->calls.back().showUserFeedback);

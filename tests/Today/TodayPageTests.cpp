@@ -15,15 +15,18 @@
 #include "Today/TaskListTable.h"
 #include "Today/TaskPillTexts.h"
 #include "Today/TaskSourceTabBar.h"
+#include "Today/TaskTableRow.h"
 #include "Today/TodayHeader.h"
 #include "Today/TodayListActions.h"
 #include "Today/TodayListView.h"
 #include "TodayActionFakes.h"
+#include "UI/Accessibility.h"
 #include "UI/DueTimePickerPopover.h"
 #include "UI/FocusRing.h"
 #include "UI/PaintedRowList.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TaskPriorityStyle.h"
+#include "UI/UndoTarget.h"
 #include "UI/VellomarkModalShell.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
@@ -36,8 +39,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -92,6 +97,16 @@ protected:
         page->resize(1180, 820);
         page->show();
         QApplication::processEvents();
+        return page;
+    }
+
+    // A new page over `seed` in `lang`, active for the keyboard (the previous page must be gone).
+    std::unique_ptr<TodayListView> startPage(AppLanguage lang, TodoTaskList seed)
+    {
+        language.setLanguage(lang);
+        start(std::move(seed));
+        auto page = makePage();
+        QApplication::setActiveWindow(page.get());
         return page;
     }
 
@@ -656,6 +671,398 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     const QString deleted = page->nextActionCard()->task().title;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, test::kGenerousWaitMs);
+}
+
+// "Pay rent" on the card, "Buy milk" and "Water plants" in the table.
+TodoTaskList rentMilkAndPlants()
+{
+    return {todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk")),
+            todayTask(QStringLiteral("Water plants"))};
+}
+
+// What the keyboard is on: a view, or the part of the list row it walks, by its name.
+QString focusedName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        return {};
+    }
+    if (auto* list = qobject_cast<ui::PaintedRowList*>(focus)) {
+        const QList<ui::PaintedRowPart> parts = list->rowParts(list->currentRow());
+        return list->currentPart() >= 0 && list->currentPart() < parts.size()
+                   ? parts[list->currentPart()].name
+                   : QString();
+    }
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus);
+    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+}
+
+// The name of a row's button: "Delete Buy milk".
+QString rowAction(TaskTableRow::Part part, const QString& title, const AppCopy& copy)
+{
+    return ui::actionOn(TaskTableRow::help(part, copy), title);
+}
+
+qsizetype countTasks(const TaskStore& store, const std::function<bool(const TodoTask&)>& test)
+{
+    return std::count_if(store.tasks().cbegin(), store.tasks().cend(), test);
+}
+
+// Delete and Snooze from the keyboard leave the focus in place: on the first control of the
+// row that now stands there (the card's circle on the card), on the list's last row when the
+// last one went, and on the selected tab when no task is left; never on the same button of
+// another task, so a second Return deletes or snoozes nothing more.
+TEST_F(TodayPageTest, DeleteAndSnoozeFromTheKeyboardLeaveTheFocusInPlace)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page =
+            startPage(lang, {todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk")),
+                             todayTask(QStringLiteral("Water plants")), todayTask(QStringLiteral("Call mum")),
+                             todayTask(QStringLiteral("Fix the tap"))});
+        ui::PaintedRowList* rows = page->table()->rowList();
+        const auto deleted = [this] {
+            return countTasks(services->store, [](const TodoTask& task) { return task.isDeleted(); });
+        };
+        const auto snoozed = [this] {
+            return countTasks(services->store,
+                              [](const TodoTask& task) { return task.status == TodoTaskStatus::Snoozed; });
+        };
+
+        // A row in the middle: the next row's check box takes its place.
+        ASSERT_TRUE(
+            test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, QStringLiteral("Buy milk"), copy)))
+            << suffix;
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(deleted(), 1) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(rows)) << suffix;
+
+        // Snooze: whatever row then stands in that place, its check box has the focus.
+        services->clock.advance(1s);
+        const int at = rows->currentRow();
+        QTest::keyClick(rows, Qt::Key_Right);
+        QTest::keyClick(rows, Qt::Key_Right);
+        ASSERT_EQ(focusedName(), rowAction(TaskTableRow::Part::snooze, QStringLiteral("Water plants"), copy))
+            << suffix;
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(snoozed(), 1) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(rows->currentRow(), at) << suffix;
+        EXPECT_EQ(focusedName(), page->table()->tasks()[at].title) << suffix;
+        // A second Return acts on the check box there, never on another task's Snooze or Delete.
+        services->clock.advance(1s);
+        const QUuid there = page->table()->tasks()[at].id;
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(deleted(), 1) << suffix;
+        EXPECT_LE(snoozed(), 1) << suffix;
+        EXPECT_EQ(countTasks(services->store,
+                             [&there](const TodoTask& task) {
+                                 return task.id == there && task.status == TodoTaskStatus::Done;
+                             }),
+                  1)
+            << suffix;
+
+        // The last row: the focus goes to the row above, now the last.
+        services->clock.advance(1s);
+        const QString last = page->table()->tasks()[page->table()->tasks().size() - 1].title;
+        const QString before = page->table()->tasks()[page->table()->tasks().size() - 2].title;
+        QTest::keyClick(rows, Qt::Key_End);
+        QTest::keyClick(rows, Qt::Key_End);
+        for (int i = 0; i < 4 && focusedName() != rowAction(TaskTableRow::Part::remove, last, copy); ++i) {
+            QTest::keyClick(rows, Qt::Key_Right);
+        }
+        ASSERT_EQ(focusedName(), rowAction(TaskTableRow::Part::remove, last, copy)) << suffix;
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(focusedName(), before) << suffix;
+
+        // The card: the next task comes into it and its circle has the focus.
+        services->clock.advance(1s);
+        const QString card = page->nextActionCard()->task().title;
+        ASSERT_TRUE(test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, card, copy))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_NE(page->nextActionCard()->task().title, card) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), page->nextActionCard()->completeButton()) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(page->nextActionCard()->completeButton())) << suffix;
+
+        // Every task deleted from the card: the focus ends on the selected tab.
+        while (page->nextActionCard()->isVisible()) {
+            services->clock.advance(1s);
+            const QString title = page->nextActionCard()->task().title;
+            ASSERT_TRUE(test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, title, copy)))
+                << suffix;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            settle();
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << suffix;
+            EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << suffix;
+        }
+        // The completed task is still in the table: the focus went to its row, then, once the
+        // table's last row went, to the tab.
+        while (page->table()->isShowingTable()) {
+            services->clock.advance(1s);
+            ASSERT_TRUE(test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove,
+                                                          page->table()->tasks().constFirst().title, copy)))
+                << suffix;
+            QTest::keyClick(rows, Qt::Key_Return);
+            settle();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), page->tabBar()->button(TaskSourceTab::All)) << suffix;
+    }
+}
+
+// After a keyboard action the feedback bar's Undo is one Tab away: Tab from where the focus
+// landed reaches it (a screen reader finds it shown, with real extents), Shift+Tab goes back,
+// Tab from it goes on as before, and Return takes the deletion back and gives the focus back.
+TEST_F(TodayPageTest, UndoIsOneTabAwayWhileTheMessageShows)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page = startPage(lang, rentMilkAndPlants());
+        ui::PaintedRowList* rows = page->table()->rowList();
+        QAbstractButton* undo = page->feedbackBar()->undoButton();
+
+        ASSERT_TRUE(
+            test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, QStringLiteral("Buy milk"), copy)))
+            << suffix;
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(page->feedbackBar()->isVisible()) << suffix;
+        ASSERT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+
+        QTest::keyClick(rows, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), undo) << suffix;
+        EXPECT_EQ(focusedName(), copy.pick("Undo", "撤销")) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(undo)) << suffix;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(undo);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->state().invisible) << suffix;
+        EXPECT_TRUE(iface->state().focusable) << suffix;
+        EXPECT_TRUE(iface->state().focused) << suffix;
+        EXPECT_FALSE(iface->rect().isEmpty()) << suffix;
+        EXPECT_TRUE(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()).contains(iface->rect())) << suffix;
+        settle();
+        test::writeRenderIfRequested(test::renderWidget(*page),
+                                     QStringLiteral("today-feedback-undo-focus-") + languageSuffix(lang));
+
+        // Back, and on past Undo to the row's next control.
+        QTest::keyClick(undo, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+        QTest::keyClick(rows, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
+        QTest::keyClick(undo, Qt::Key_Tab);
+        EXPECT_EQ(focusedName(), rowAction(TaskTableRow::Part::edit, QStringLiteral("Water plants"), copy))
+            << suffix;
+
+        // Return on Undo: the task is back, the bar gone, the focus where the keyboard was.
+        QTest::keyClick(rows, Qt::Key_Left);
+        QTest::keyClick(rows, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
+        QTest::keyClick(undo, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->feedbackBar()->isVisible(), test::kGenerousWaitMs);
+        EXPECT_FALSE(services->store.tasks()[1].isDeleted()) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+
+        // The message outlives nobody: with the focus on Undo when its 2 s end, the focus goes
+        // back to the row rather than anywhere else in the window.
+        services->clock.advance(1s);
+        QTest::keyClick(rows, Qt::Key_Space);
+        settle();
+        ASSERT_TRUE(page->feedbackBar()->isVisible()) << suffix;
+        const QString landed = focusedName();
+        QTest::keyClick(rows, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
+        services->clock.advance(2s);
+        EXPECT_FALSE(page->feedbackBar()->isVisible()) << suffix;
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(focusedName(), landed) << suffix;
+    }
+}
+
+// A screen reader hears each message: the bar is a notification named by its text, shown
+// while the message lasts, with Undo inside it; a newer message in its place is announced too.
+TEST_F(TodayPageTest, TheFeedbackMessageIsANotificationForAScreenReader)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page =
+            startPage(lang, {todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk"))});
+        EXPECT_TRUE(test::findAccessible(page.get(), QAccessible::Notification).isEmpty()) << suffix;
+        QSignalSpy announced(page->feedbackBar(), &TaskFeedbackBar::announced);
+        page->nextActionCard()->completeButton()->click();
+        EXPECT_EQ(announced.size(), 1) << suffix;
+        const QString completed =
+            copy.pick("Completed ", "已完成 ") + isolatedText(QStringLiteral("Pay rent"));
+        const QList<test::AccessibleFound> shown =
+            test::findAccessible(page.get(), QAccessible::Notification, completed);
+        ASSERT_EQ(shown.size(), 1) << suffix;
+        EXPECT_FALSE(shown.first().iface->rect().isEmpty()) << suffix;
+        const QList<test::AccessibleFound> undo =
+            test::findAccessible(page.get(), QAccessible::Button, copy.pick("Undo", "撤销"));
+        ASSERT_EQ(undo.size(), 1) << suffix;
+        EXPECT_EQ(undo.first().iface->parent()->role(), QAccessible::Notification) << suffix;
+        EXPECT_FALSE(undo.first().iface->rect().isEmpty()) << suffix;
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "") << suffix;
+
+        // A deletion replaces the message: announced again, and the new text is what is found.
+        const QString milk = page->nextActionCard()->task().title;
+        page->nextActionCard()->deleteButton()->click();
+        ASSERT_EQ(announced.size(), 2) << suffix;
+        EXPECT_EQ(announced.last().first().toString(), copy.pick("Deleted ", "已删除 ") + isolatedText(milk))
+            << suffix;
+        EXPECT_EQ(test::findAccessible(page.get(), QAccessible::Notification,
+                                       copy.pick("Deleted ", "已删除 ") + isolatedText(milk))
+                      .size(),
+                  1)
+            << suffix;
+        services->clock.advance(2s);
+        EXPECT_TRUE(test::findAccessible(page.get(), QAccessible::Notification).isEmpty()) << suffix;
+    }
+}
+
+// Edit > Undo takes back the page's last change only where the page is in reach: in a text
+// field it undoes the typing first, and under an open editor it leaves the page alone.
+TEST_F(TodayPageTest, EditUndoReachesThePageOnlyWhenNothingCoversIt)
+{
+    start(rentMilkAndPlants());
+    auto page = makePage();
+    QApplication::setActiveWindow(page.get());
+    page->nextActionCard()->deleteButton()->click();
+    ASSERT_TRUE(page->actions().canUndo());
+    EXPECT_TRUE(ui::UndoTarget::canUndoIn(page.get()));
+
+    page->header()->createButton()->click();
+    ASSERT_NE(editorOf(*page), nullptr);
+    QLineEdit* title = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("Ring"));
+    EXPECT_TRUE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_FALSE(ui::UndoTarget::canUndoIn(page.get()));
+    EXPECT_FALSE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_TRUE(services->store.tasks()[0].isDeleted());
+
+    page->editorSheet()->dismiss();
+    settle();
+    EXPECT_TRUE(ui::UndoTarget::undoIn(page.get()));
+    EXPECT_FALSE(services->store.tasks()[0].isDeleted());
+    EXPECT_FALSE(ui::UndoTarget::canUndoIn(page.get()));
+}
+
+// Saving from a row's Edit gives the focus back to that row's Edit, not to its check box; the
+// same for the card's Edit.
+TEST_F(TodayPageTest, SaveFromARowsEditReturnsToItsEdit)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page = startPage(lang, rentMilkAndPlants());
+        ui::PaintedRowList* rows = page->table()->rowList();
+        ASSERT_TRUE(test::arrowTo(page.get(), rows,
+                                  rowAction(TaskTableRow::Part::edit, QStringLiteral("Water plants"), copy)))
+            << suffix;
+        QTest::keyClick(rows, Qt::Key_Space);
+        ASSERT_NE(editorOf(*page), nullptr) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" twice"));
+        ASSERT_TRUE(test::tabTo(page.get(), copy.pick("Save", "保存"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+        settle();
+        const QString edit = rowAction(TaskTableRow::Part::edit, QStringLiteral("Water plants twice"), copy);
+        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_EQ(focusedName(), edit) << suffix;
+        // The row is busy for a moment; then its Edit is there to press again.
+        services->clock.advance(200ms);
+        settle();
+        EXPECT_EQ(focusedName(), edit) << suffix;
+        EXPECT_TRUE(rows->rowParts(rows->currentRow())[rows->currentPart()].enabled) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(rows)) << suffix;
+        QTest::keyClick(rows, Qt::Key_Return);
+        ASSERT_NE(editorOf(*page), nullptr) << suffix;
+        EXPECT_EQ(editorOf(*page)->titleField()->text(), QStringLiteral("Water plants twice")) << suffix;
+        page->editorSheet()->dismiss();
+        settle();
+
+        // The card's Edit: the spinner hides it while the change settles, then it has the focus.
+        ASSERT_TRUE(
+            test::tabTo(page.get(), rowAction(TaskTableRow::Part::edit, QStringLiteral("Pay rent"), copy)))
+            << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_NE(editorOf(*page), nullptr) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" today"));
+        ASSERT_TRUE(test::tabTo(page.get(), copy.pick("Save", "保存"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+        services->clock.advance(200ms);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), page->nextActionCard()->editButton()) << suffix;
+        EXPECT_TRUE(ui::showsFocusRing(page->nextActionCard()->editButton())) << suffix;
+        EXPECT_EQ(page->nextActionCard()->task().title, QStringLiteral("Pay rent today")) << suffix;
+
+        settle();
+    }
+}
+
+// The due choices are radio buttons of the group "Due" for a screen reader, the chosen one
+// checked; the table's check column header is named.
+TEST_F(TodayPageTest, TheDueChoicesAreRadioButtonsAndTheCheckColumnIsNamed)
+{
+    start({todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk"))});
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page = makePage();
+        QApplication::setActiveWindow(page.get());
+
+        const QList<test::AccessibleFound> headers =
+            test::findAccessible(page.get(), QAccessible::ColumnHeader, copy.pick("Done", "完成"));
+        ASSERT_EQ(headers.size(), 1) << suffix;
+        EXPECT_FALSE(headers.first().iface->rect().isEmpty()) << suffix;
+
+        ASSERT_TRUE(test::tabTo(page.get(), copy.pick("New Task", "新建任务"))) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+        const auto radio = [&](const QString& name) -> QAccessibleInterface* {
+            const QList<test::AccessibleFound> found =
+                test::findAccessible(page.get(), QAccessible::RadioButton, name);
+            return found.size() == 1 ? found.first().iface : nullptr;
+        };
+        const QString today = copy.pick("Today", "今日");
+        const QString tomorrow = copy.pick("Tomorrow", "明天");
+        for (const QString& name : {today, tomorrow, copy.pick("Choose date and time", "选择日期和时间")}) {
+            QAccessibleInterface* choice = radio(name);
+            ASSERT_NE(choice, nullptr) << name.toStdString();
+            EXPECT_TRUE(choice->state().checkable) << name.toStdString();
+            EXPECT_FALSE(choice->state().checked) << name.toStdString();
+            EXPECT_EQ(choice->parent()->role(), QAccessible::Grouping) << name.toStdString();
+            EXPECT_EQ(choice->parent()->text(QAccessible::Name), copy.pick("Due", "截止")) << suffix;
+        }
+        EXPECT_TRUE(test::findAccessible(page.get(), QAccessible::Button, today).isEmpty()) << suffix;
+        ASSERT_TRUE(test::tabTo(page.get(), tomorrow)) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(radio(tomorrow)->state().checked) << suffix;
+        EXPECT_FALSE(radio(today)->state().checked) << suffix;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(radio(today)->state().checked) << suffix;
+        EXPECT_FALSE(radio(tomorrow)->state().checked) << suffix;
+        EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(page.get())).toStdString(), "") << suffix;
+        page->editorSheet()->dismiss();
+        settle();
+    }
 }
 
 // The due-time popover from the keyboard alone: Space on "Choose date and time" opens it with

@@ -73,6 +73,36 @@ bool tabTo(QWidget* window, const QString& name, int limit)
     return false;
 }
 
+bool arrowTo(QWidget* window, QWidget* list, const QString& name, int limit)
+{
+    auto* rows = qobject_cast<ui::PaintedRowList*>(list);
+    if (rows == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < limit && QApplication::focusWidget() != rows; ++i) {
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window,
+                        Qt::Key_Tab);
+    }
+    if (QApplication::focusWidget() != rows) {
+        return false;
+    }
+    QTest::keyClick(rows, Qt::Key_Home);
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const qsizetype parts = rows->rowParts(rows->currentRow()).size();
+        for (qsizetype part = 0; part < parts; ++part) {
+            QTest::keyClick(rows, Qt::Key_Left);
+        }
+        for (qsizetype part = 0; part < parts; ++part) {
+            if (currentStop().name == name) {
+                return true;
+            }
+            QTest::keyClick(rows, Qt::Key_Right);
+        }
+        QTest::keyClick(rows, Qt::Key_Down);
+    }
+    return false;
+}
+
 QString describeStops(const QList<TabStop>& stops)
 {
     QStringList lines;

@@ -24,6 +24,10 @@ QList<TabStop> tabStops(QWidget* window, int limit = 300);
 // Presses Tab until the focus is on the stop named `name`; false when a whole round of the
 // window's stops passes without it.
 bool tabTo(QWidget* window, const QString& name, int limit = 300);
+// Tabs to the list that walks its rows (`list`, one Tab stop), then walks its rows and their
+// parts with the arrow keys until the part named `name` has the keyboard; false when no part
+// of any row has that name.
+bool arrowTo(QWidget* window, QWidget* list, const QString& name, int limit = 300);
 // The stops' names one per line, for a failure message.
 QString describeStops(const QList<TabStop>& stops);
 
