@@ -37,6 +37,15 @@ set(VELLOMARK_HEAVY_TEST_TIMEOUT 900)
 # tests that start an X server, "recognition" for those that load the real recognition
 # engine, so that `ctest -L xvfb` or `ctest -LE recognition` chooses them. With the label
 # "together" the entry's tests run in one CTest test, in one process.
+# Gives the tests that gtest_discover_tests listed in `test_list` the CTest `labels`, once
+# they are discovered. The labels are set by a script of their own: a list in the discovery's
+# PROPERTIES would be taken apart into property names.
+function(vellomark_label_discovered_tests test_list labels)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${test_list}_labels.cmake")
+  file(WRITE "${script}" "if(${test_list})\n  set_tests_properties(\${${test_list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 function(vellomark_add_test_suite)
   cmake_parse_arguments(ARG "" "NAME;HEAVY" "SOURCES;LIBRARIES;HEAVY_LABELS;LABELLED" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -69,11 +78,15 @@ function(vellomark_add_test_suite)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_HEAVY}"
+      TEST_LIST ${ARG_NAME}_heavy
       PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT}
-                 PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS} LABELS "heavy;${ARG_HEAVY_LABELS}")
+                 PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS})
+    vellomark_label_discovered_tests(${ARG_NAME}_heavy "heavy;${ARG_HEAVY_LABELS}")
     set(taken "${ARG_HEAVY}")
   endif()
+  set(group 0)
   foreach(entry IN LISTS ARG_LABELLED)
+    math(EXPR group "${group} + 1")
     if(NOT entry MATCHES "^([^=]+)=(.+)$")
       message(FATAL_ERROR "${ARG_NAME}: a LABELLED entry is <labels>=<gtest filter>, not \"${entry}\"")
     endif()
@@ -99,7 +112,9 @@ function(vellomark_add_test_suite)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "${group_filter}"
-        PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300 LABELS "${labels}")
+        TEST_LIST ${ARG_NAME}_group${group}
+        PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+      vellomark_label_discovered_tests(${ARG_NAME}_group${group} "${labels}")
     endif()
   endforeach()
   if(taken)

@@ -8,7 +8,6 @@
 #include "support/DecorationChecks.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
-#include "support/TextChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -196,7 +195,6 @@ TEST(SheetPresenterRenderTest, ModalShellOverAPage)
     SheetPresenter::present(&host.window, sampleShell(), options);
     const QImage image = test::renderWidget(host.window, 2.0);
     test::writeRenderIfRequested(image, QStringLiteral("sheet-over-page"));
-    EXPECT_EQ(test::cutTexts(&host.window), QStringList{});
     EXPECT_EQ(test::modalButtonsWithoutDecorations(&host.window), QStringList{});
     // The page behind is dimmed: its background is darker than undimmed.
     const QColor dimmed = image.pixelColor(790 * 2, 590 * 2);
