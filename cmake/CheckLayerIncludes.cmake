@@ -59,8 +59,27 @@ function(qt_module_of header out)
   set(${out} "${module}" PARENT_SCOPE)
 endfunction()
 
+string(REPLACE "," ";" folder_order "${FOLDER_ORDER}")
+
+# The project header an include names, quoted or in angle brackets, in `out` ("" for a
+# header from outside the project): "<App/AppDelegate.h>" is the project's as much as
+# "App/AppDelegate.h" is, since the include path finds both in the same tree.
+function(project_header line out)
+  set(header "")
+  if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    set(header "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(([^/>]+)/[^>]+)>")
+    set(candidate "${CMAKE_MATCH_1}")
+    set(folder "${CMAKE_MATCH_2}")
+    if(folder IN_LIST folder_order OR EXISTS "${ROOT}/${candidate}")
+      set(header "${candidate}")
+    endif()
+  endif()
+  set(${out} "${header}" PARENT_SCOPE)
+endfunction()
+
 set(failures)
-# `allowed`: the quoted headers the layer may include (any_header for any); `refused`: its
+# `allowed`: the project headers the layer may include (any_header for any); `refused`: its
 # forbidden Qt modules.
 macro(check_files files allowed refused layer)
   foreach(file IN LISTS ${files})
@@ -72,8 +91,8 @@ macro(check_files files allowed refused layer)
     file(RELATIVE_PATH relative "${ROOT}" "${file}")
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS lines)
-      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-        set(included "${CMAKE_MATCH_1}")
+      project_header("${line}" included)
+      if(NOT included STREQUAL "")
         if(NOT "${allowed}" STREQUAL "any_header" AND NOT included IN_LIST ${allowed})
           list(APPEND failures "${relative}: the ${layer} layer may not include \"${included}\"")
         endif()
@@ -99,7 +118,6 @@ check_files(views_files any_header views_refused "views")
 
 # Subsystem folders include each other in one direction only: a folder may include the
 # folders before it in FOLDER_ORDER, never one after it, so no two folders form a cycle.
-string(REPLACE "," ";" folder_order "${FOLDER_ORDER}")
 foreach(file IN LISTS platform_files desktop_files core_files views_files)
   string(FIND "${file}" "${ROOT}/" at)
   if(NOT at EQUAL 0)
@@ -115,9 +133,10 @@ foreach(file IN LISTS platform_files desktop_files core_files views_files)
     list(APPEND failures "${relative}: the folder ${folder} has no place in the folder order")
     continue()
   endif()
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^/\">]+/")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/")
+    project_header("${line}" included)
+    if(included MATCHES "^([^/]+)/")
       set(target "${CMAKE_MATCH_1}")
       list(FIND folder_order "${target}" target_rank)
       if(NOT target_rank EQUAL -1 AND target_rank GREATER folder_rank)

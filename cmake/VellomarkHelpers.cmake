@@ -25,14 +25,29 @@ set(VELLOMARK_TEST_ENVIRONMENT
 set(VELLOMARK_HEAVY_TEST_PROCESSORS 3)
 set(VELLOMARK_HEAVY_TEST_TIMEOUT 900)
 
-# vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [HEAVY <gtest filter>])
+# vellomark_add_test_suite(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [HEAVY <gtest filter>]
+#                          [HEAVY_LABELS <labels...>] [LABELLED <labels>=<gtest filter>...])
 # One GoogleTest executable with the shared test main() and test support code; every
 # test case is registered with CTest separately. It links the test support over the core
 # and whatever else it names (VellomarkViewTestSupport for the views, which brings the
 # QApplication main; any other suite gets the QCoreApplication main and no GUI library). The tests HEAVY
-# matches (a GoogleTest filter such as "Fixture.*:Other.*") run whole programs.
+# matches (a GoogleTest filter such as "Fixture.*:Other.*") run whole programs; they carry the
+# CTest label "heavy" and HEAVY_LABELS. Each LABELLED entry gives the tests its filter matches
+# (and no HEAVY or earlier entry does) the comma-separated labels before "=": "xvfb" for the
+# tests that start an X server, "recognition" for those that load the real recognition
+# engine, so that `ctest -L xvfb` or `ctest -LE recognition` chooses them. With the label
+# "together" the entry's tests run in one CTest test, in one process.
+# Gives the tests that gtest_discover_tests listed in `test_list` the CTest `labels`, once
+# they are discovered. The labels are set by a script of their own: a list in the discovery's
+# PROPERTIES would be taken apart into property names.
+function(vellomark_label_discovered_tests test_list labels)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${test_list}_labels.cmake")
+  file(WRITE "${script}" "if(${test_list})\n  set_tests_properties(\${${test_list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 function(vellomark_add_test_suite)
-  cmake_parse_arguments(ARG "" "NAME;HEAVY" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;HEAVY" "SOURCES;LIBRARIES;HEAVY_LABELS;LABELLED" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set(test_main VellomarkCoreTestMain)
   if("VellomarkViewTestSupport" IN_LIST ARG_LIBRARIES)
@@ -56,24 +71,62 @@ function(vellomark_add_test_suite)
   else()
     vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO GTEST)
   endif()
+  # The filters already given to a group, which the later groups leave out.
+  set(taken "")
   if(ARG_HEAVY)
     gtest_discover_tests(${ARG_NAME}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      TEST_FILTER "-${ARG_HEAVY}"
-      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
-    gtest_discover_tests(${ARG_NAME}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_HEAVY}"
+      TEST_LIST ${ARG_NAME}_heavy
       PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT}
                  PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS})
-  else()
-    gtest_discover_tests(${ARG_NAME}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+    vellomark_label_discovered_tests(${ARG_NAME}_heavy "heavy;${ARG_HEAVY_LABELS}")
+    set(taken "${ARG_HEAVY}")
   endif()
+  set(group 0)
+  foreach(entry IN LISTS ARG_LABELLED)
+    math(EXPR group "${group} + 1")
+    if(NOT entry MATCHES "^([^=]+)=(.+)$")
+      message(FATAL_ERROR "${ARG_NAME}: a LABELLED entry is <labels>=<gtest filter>, not \"${entry}\"")
+    endif()
+    string(REPLACE "," ";" labels "${CMAKE_MATCH_1}")
+    set(filter "${CMAKE_MATCH_2}")
+    set(group_filter "${filter}")
+    if(taken)
+      set(group_filter "${filter}-${taken}")
+      set(taken "${taken}:${filter}")
+    else()
+      set(taken "${filter}")
+    endif()
+    if("together" IN_LIST labels)
+      # One process for the whole group: what they load (the recognition models) is loaded
+      # once. CTest names it after the suite and the group's first label.
+      list(REMOVE_ITEM labels together)
+      list(GET labels 0 first_label)
+      add_test(NAME ${ARG_NAME}.${first_label} COMMAND ${ARG_NAME} "--gtest_filter=${group_filter}")
+      set_tests_properties(${ARG_NAME}.${first_label} PROPERTIES
+        ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT} LABELS "${labels}")
+    else()
+      gtest_discover_tests(${ARG_NAME}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${group_filter}"
+        TEST_LIST ${ARG_NAME}_group${group}
+        PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+      vellomark_label_discovered_tests(${ARG_NAME}_group${group} "${labels}")
+    endif()
+  endforeach()
+  if(taken)
+    set(rest_filter "-${taken}")
+  else()
+    set(rest_filter "*")
+  endif()
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${rest_filter}"
+    PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
 endfunction()
 
 # vellomark_add_benchmark(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [SMOKE_ARGS <args...>]

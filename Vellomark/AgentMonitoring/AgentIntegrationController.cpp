@@ -3,6 +3,7 @@
 #include "AgentMonitoring/AgentBridgeProbe.h"
 #include "AgentMonitoring/AgentBridgeRuntime.h"
 #include "Core/BackgroundWork.h"
+#include "Core/DetachedTask.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -82,8 +83,7 @@ void AgentIntegrationController::refreshAgentIntegrationStatus()
     if (operation_.isIdle()) {
         setOperation(AgentIntegrationOperation::detecting());
     }
-    QCoro::Task<void> running = detect(generation);
-    static_cast<void>(running);
+    startDetached(detect(generation), "agent_detection_task_failed");
 }
 
 AgentIntegrationController::Facts AgentIntegrationController::factsOf(const AgentHookInstaller& installer)

@@ -8,6 +8,8 @@
 #include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/VisionOCRService.h"
+#include "Core/DetachedTask.h"
+#include "Core/ErrorTypeName.h"
 #include "Core/NotificationHub.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FlightReminders/FlightReminderPanelController.h"
@@ -23,9 +25,6 @@
 namespace vellomark {
 
 namespace {
-
-// How often the backend credential is read again, so storing or removing it takes
-// effect without a restart.
 
 QCoro::Task<ReminderScheduleOutcome> readyOutcome(ReminderScheduleOutcome outcome)
 {
@@ -63,7 +62,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
       clock_(dependencies.clock ? *dependencies.clock : SystemClock::shared()),
       logger_(std::move(dependencies.logger)), diagnosticsReporter_(clock_),
       migrationCoordinator_(defaults_, LocalMigrationCoordinator::kDefaultSchemaVersionKey),
-      telemetry_(logger_), mainWindowOpening_(clock_)
+      telemetry_(logger_), stopAfterHotKey_(dependencies.stopAfterHotKey), mainWindowOpening_(clock_)
 {
     defaults_->setEventLog([logger = logger_](const QString& event) { logger.error(event); });
     PreloadedDatabase preloaded = dependencies.preloadedDatabase.valid()
@@ -166,7 +165,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
     try {
         migrationCoordinator_.ensureMigrated();
     } catch (...) {
-        // A newer stored schema does not stop start-up and is not reported.
+        // A newer stored schema (or a stamp that could not be written) does not stop start-up
+        // and is not shown: the gate writes nothing then, so nothing is lost. It is logged.
+        logger_.error(QStringLiteral("local_migration_failed"), errorKindMetadata(std::current_exception()));
     }
     telemetry_.track(
         TelemetryEvent::AppFirstOpen,
@@ -201,8 +202,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies)
                 weakEnvironment.data(),
                 [weakEnvironment, reason] {
                     if (weakEnvironment) {
-                        static_cast<void>(
-                            weakEnvironment->flightReminderRequests_->scheduleNextFlightReminder(reason));
+                        startDetached(
+                            weakEnvironment->flightReminderRequests_->scheduleNextFlightReminder(reason),
+                            "flight_schedule_task_failed");
                     }
                 },
                 Qt::QueuedConnection);
@@ -246,7 +248,7 @@ AppEnvironment::configuredAIClient(std::shared_ptr<DeviceIdentityProviding> devi
 void AppEnvironment::runStartupSequence()
 {
     captureHotKeyController_->registerConfiguredHotKeyIfNeeded();
-    if (processEnvironment_.contains(kTestHostVariable)) {
+    if (stopAfterHotKey_) {
         stoppedForTestHost_ = true;
         return;
     }

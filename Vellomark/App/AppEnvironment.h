@@ -21,7 +21,6 @@
 #include "Core/LocalMigrationCoordinator.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/PrivacyLogger.h"
-#include "Core/TaskDataExporter.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
 #include "FlightReminders/DueTaskReminderScheduler.h"
@@ -97,12 +96,13 @@ public:
         // the user's home folder and search folders.
         std::function<QList<AgentProviderDetector::Detection>()> detectAgentProviders;
 
+        // Start-up stops right after the hot key is registered, for a host that only loads
+        // the application (a test host).
+        bool stopAfterHotKey = false;
+
         static Dependencies system();
     };
 
-    // The variable whose presence (with any value) stops start-up right after the hot
-    // key is registered, for test hosts.
-    static inline const QString kTestHostVariable = QStringLiteral("XCTestConfigurationFilePath");
     // "1" selects the offline AI client.
     static inline const QString kMockAIVariable = QStringLiteral("VELLOMARK_USE_MOCK_AI");
 
@@ -165,9 +165,6 @@ public:
     // due delivery becomes a flight through the bridge.
     void startFriendReminderPollingSchedulerIfNeeded();
     QCoro::Task<ReminderScheduleOutcome> scheduleFriendReminderFlight(FriendReminderRecord record);
-    // Reads the backend credential again (off the GUI thread); on a change of session the
-    // friend data of the old one is cleared, then refreshed and polled for the new one.
-    BackendSessionReloader& backendSessionReloader() { return *backendSessionReloader_; }
     // Agent monitoring.
     void configureAgentLifecycleObservation();
     void refreshAgentIntegrationStatus();
@@ -205,7 +202,6 @@ private:
     std::unique_ptr<BackendSessionReloader> backendSessionReloader_;
     std::unique_ptr<FriendReminderFlightBridge> friendReminderFlightBridge_;
     DiagnosticsReporter diagnosticsReporter_;
-    TaskDataExporter dataExporter_;
     LocalMigrationCoordinator migrationCoordinator_;
     LocalTelemetryClient telemetry_;
     std::shared_ptr<ScreenCaptureService> captureService_;
@@ -221,6 +217,7 @@ private:
     std::unique_ptr<DueTaskReminderScheduler> dueTaskReminderScheduler_;
     std::unique_ptr<FriendReminderPollingScheduler> friendReminderPollingScheduler_;
 
+    bool stopAfterHotKey_ = false;
     bool stoppedForTestHost_ = false;
     QMetaObject::Connection applicationTerminationObserver_;
     QMetaObject::Connection agentOpenObserver_;

@@ -1,6 +1,7 @@
 #include "App/DatabasePreload.h"
 
 #include "App/StartupTimeline.h"
+#include "Platform/ThreadOfItsOwn.h"
 
 #include <QGuiApplication>
 
@@ -52,14 +53,14 @@ PreloadedDatabase PreloadedDatabase::load(std::shared_ptr<UserDefaults> defaults
 std::future<PreloadedDatabase> PreloadedDatabase::loadInBackground(std::shared_ptr<UserDefaults> defaults,
                                                                    PrivacyLogger logger)
 {
-    return std::async(std::launch::async,
-                      [defaults = std::move(defaults), logger = std::move(logger)]() mutable {
-                          PreloadedDatabase result = load(std::move(defaults), std::move(logger));
-                          StartupTimeline::mark(QStringLiteral("database read (worker)"));
-                          // Leaves this thread, which ends now; the GUI thread takes the store over.
-                          result.database->moveToThread(nullptr);
-                          return result;
-                      });
+    // An empty future when no thread can be started: start-up then reads the database itself.
+    return onThreadOfItsOwn([defaults = std::move(defaults), logger = std::move(logger)]() mutable {
+        PreloadedDatabase result = load(std::move(defaults), std::move(logger));
+        StartupTimeline::mark(QStringLiteral("database read (worker)"));
+        // Leaves this thread, which ends now; the GUI thread takes the store over.
+        result.database->moveToThread(nullptr);
+        return result;
+    });
 }
 
 std::shared_ptr<TaskStorePersistence> PreloadedDatabase::taskPersistence()

@@ -51,7 +51,6 @@ public:
     // Opens (or raises) the settings window on its general pane.
     void openSettings();
 
-    AppDelegate& appDelegate() const { return *appDelegate_; }
     AppEnvironment& environment() const { return *environment_; }
     StatusIslandWindowController& statusIslandController() const { return *statusIslandController_; }
     VellomarkMainWindow& mainWindow() const { return *mainWindow_; }

@@ -1,4 +1,5 @@
 #include "CalendarImport/CalendarImportStep.h"
+#include "Core/DetachedTask.h"
 
 #include <QPointer>
 #include <QSet>
@@ -67,7 +68,8 @@ CalendarImportStep::refreshCalendarImports(CalendarImportRefreshReason reason, b
 
 void CalendarImportStep::requestCalendarAccess(CalendarPrivacyPane pane)
 {
-    static_cast<void>(refreshCalendarImports(CalendarImportRefreshReason::Manual, true, pane));
+    startDetached(refreshCalendarImports(CalendarImportRefreshReason::Manual, true, pane),
+                  "calendar_refresh_task_failed");
 }
 
 TodoTaskList CalendarImportStep::importPendingCalendarCandidates()

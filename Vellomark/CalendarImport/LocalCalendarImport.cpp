@@ -1,6 +1,7 @@
 #include "CalendarImport/LocalCalendarImport.h"
 
 #include "CalendarImport/CalendarAccessDialog.h"
+#include "Core/DetachedTask.h"
 
 #include <QTimer>
 
@@ -49,8 +50,9 @@ LocalCalendarImport::LocalCalendarImport(Dependencies dependencies, QObject* par
             questionHeldForGuide_ = false;
             // Once the guide's sheet has gone: it closes right after the setting is stored.
             QTimer::singleShot(0, this, [this] {
-                static_cast<void>(step_->refreshCalendarImports(CalendarImportRefreshReason::Automatic, false,
-                                                                std::nullopt));
+                startDetached(step_->refreshCalendarImports(CalendarImportRefreshReason::Automatic, false,
+                                                            std::nullopt),
+                              "calendar_refresh_task_failed");
             });
         });
     }
@@ -97,8 +99,9 @@ bool LocalCalendarImport::openAccessDialog(CalendarPrivacyPane pane)
             const bool allowed = answer == AccessAnswer::Allowed;
             CalendarAccessSettings(self->defaults_).setAllowed(type, allowed);
             if (allowed) {
-                static_cast<void>(self->step_->refreshCalendarImports(CalendarImportRefreshReason::Manual,
-                                                                      true, std::nullopt));
+                startDetached(self->step_->refreshCalendarImports(CalendarImportRefreshReason::Manual, true,
+                                                                  std::nullopt),
+                              "calendar_refresh_task_failed");
             }
         },
         language_);

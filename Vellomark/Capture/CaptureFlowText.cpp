@@ -2,31 +2,10 @@
 
 #include "Core/BackendExchangeError.h"
 #include "Core/BackendFailure.h"
+#include "Core/ErrorTypeName.h"
 #include "Core/VellomarkError.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 namespace vellomark::CaptureFlowText {
-
-namespace {
-
-// The unqualified name of the object's dynamic type ("VellomarkError", "BackendTransportError").
-QString dynamicTypeName(const std::exception& error)
-{
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype separator = name.lastIndexOf(QStringLiteral("::"));
-    return separator >= 0 ? name.mid(separator + 2) : name;
-}
-
-} // namespace
 
 QString noTextMessage(const AppCopy& copy)
 {
@@ -53,32 +32,26 @@ QString localReviewSummary(const AppCopy& copy)
 
 FailureDescription describe(const std::exception_ptr& failure, const AppCopy& copy)
 {
-    // The extraction answer's checks in the core.
-    struct Translation {
-        const char* english;
-        const char* chinese;
-    };
-    static constexpr Translation kTranslations[] = {
-        {"Task title is required.", "任务标题不能为空。"},
-        {"Text is required.", "文本不能为空。"},
-    };
-    const auto inLanguage = [&copy](const QString& message) {
-        for (const Translation& translation : kTranslations) {
-            if (message == QString::fromUtf8(translation.english)) {
-                return copy.pick(translation.english, translation.chinese);
-            }
+    // The extraction answer's checks in the core speak English; they are worded here.
+    const auto inLanguage = [&copy](const VellomarkError& error) {
+        switch (error.cause()) {
+        case VellomarkError::Cause::TaskTitleMissing:
+            return copy.pick("Task title is required.", "任务标题不能为空。");
+        case VellomarkError::Cause::TextMissing:
+            return copy.pick("Text is required.", "文本不能为空。");
+        default:
+            return error.message();
         }
-        return message;
     };
     try {
         std::rethrow_exception(failure);
     } catch (const VellomarkError& error) {
-        return {inLanguage(error.message()), dynamicTypeName(error)};
+        return {inLanguage(error), errorTypeName(error)};
     } catch (const std::exception& error) {
-        return {inLanguage(QString::fromUtf8(error.what())), dynamicTypeName(error)};
+        return {QString::fromUtf8(error.what()), errorTypeName(error)};
     } catch (...) {
+        return {copy.pick("The operation couldn’t be completed.", "操作未能完成。"), QStringLiteral("Error")};
     }
-    return {copy.pick("The operation couldn’t be completed.", "操作未能完成。"), QStringLiteral("Error")};
 }
 
 std::optional<QString> extractionFailureMessage(const std::exception_ptr& failure, const AppCopy& copy)
@@ -97,27 +70,34 @@ std::optional<QString> extractionFailureMessage(const std::exception_ptr& failur
         if (!error.status()) {
             return copy.pick("AI service did not return an HTTP response.", "AI 服务未返回 HTTP 响应。");
         }
+        return BackendFailureText::message(*kind, copy);
     } catch (...) {
+        return BackendFailureText::message(*kind, copy);
     }
-    return BackendFailureText::message(*kind, copy);
 }
 
-bool isCancellation(const QString& message)
+FailureKind kindOf(const std::exception_ptr& failure)
 {
-    return message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive) ||
-           message == selectionCancelledMessage(AppCopy{AppLanguage::Chinese});
-}
-
-bool mentionsScreenRecording(const QString& message)
-{
-    return message.contains(QStringLiteral("Screen Recording"), Qt::CaseInsensitive) ||
-           message.contains(QStringLiteral(u"屏幕录制"));
-}
-
-bool suggestsPasteText(const QString& message)
-{
-    return message.contains(QStringLiteral("Paste Text"), Qt::CaseInsensitive) ||
-           message.contains(QStringLiteral(u"粘贴文本"));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VellomarkError& error) {
+        switch (error.cause()) {
+        case VellomarkError::Cause::Cancelled:
+            return FailureKind::Cancelled;
+        case VellomarkError::Cause::ScreenAccessNeeded:
+            return FailureKind::NeedsScreenAccess;
+        case VellomarkError::Cause::RecognitionFailed:
+        case VellomarkError::Cause::RecognitionTimedOut:
+        case VellomarkError::Cause::NoTextFound:
+            return FailureKind::OfferPasteText;
+        default:
+            // The only limit a capture runs under is the recognition's.
+            return error.kind() == VellomarkError::Kind::OperationTimedOut ? FailureKind::OfferPasteText
+                                                                           : FailureKind::Other;
+        }
+    } catch (...) {
+        return FailureKind::Other;
+    }
 }
 
 bool hasLowConfidence(const OCRResult& result)

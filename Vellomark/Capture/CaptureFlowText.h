@@ -41,14 +41,18 @@ FailureDescription describe(const std::exception_ptr& failure, const AppCopy& co
 // readable sentences for the rest. Nothing for a cancellation and for finished texts.
 std::optional<QString> extractionFailureMessage(const std::exception_ptr& failure, const AppCopy& copy);
 
-// A failure whose message says "cancelled" (any letter case), or is the Chinese cancellation
-// message, is the user's cancellation.
-bool isCancellation(const QString& message);
-// The message names the Screen Recording permission (any letter case), in either language.
-bool mentionsScreenRecording(const QString& message);
-// The message sends the user to Paste Text (an empty or a too slow recognition), in either
-// language.
-bool suggestsPasteText(const QString& message);
+// What a failed capture means for what the road offers next, taken from the failure's cause
+// where it was raised.
+enum class FailureKind {
+    Other,
+    // The user cancelled: nothing is shown.
+    Cancelled,
+    // Screens may not be read: the error offers the screen access settings.
+    NeedsScreenAccess,
+    // Nothing was read (an empty, failed or too slow recognition): the error offers Paste Text.
+    OfferPasteText,
+};
+FailureKind kindOf(const std::exception_ptr& failure);
 // At least one line was read with a confidence below the threshold.
 bool hasLowConfidence(const OCRResult& result);
 

@@ -113,9 +113,10 @@ QString CaptureHotKeyController::localizedRegistrationMessage(const std::excepti
             return copy.shortcutAlreadyInUse(
                 readableShortcutTitle(registrationError.hotKey()->normalizedToPreset()));
         }
+        return copy.shortcutAlreadyInUse(readableShortcutTitle(hotKey));
     } catch (...) {
+        return copy.shortcutAlreadyInUse(readableShortcutTitle(hotKey));
     }
-    return copy.shortcutAlreadyInUse(readableShortcutTitle(hotKey));
 }
 
 void CaptureHotKeyController::reportFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,

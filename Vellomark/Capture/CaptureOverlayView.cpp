@@ -195,8 +195,7 @@ QRectF CaptureOverlayView::normalizedSelection(const QPointF& a, const QPointF& 
 void CaptureOverlayView::cancelSelection()
 {
     if (session_) {
-        session_->finish(
-            VellomarkError::permissionRequired(ScreenCaptureSelectionSession::cancellationMessage(copy_)));
+        session_->finish(ScreenCaptureSelectionSession::cancellation(copy_));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Capture/RecognitionModelKeeper.h"
 #include "Confirmation/TaskConfirmationHosts.h"
 #include "Confirmation/TaskConfirmationView.h"
+#include "Core/DetachedTask.h"
 #include "Core/NotificationHub.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
@@ -115,9 +116,12 @@ private:
 
 CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int triggerCounter,
                                          ui::LanguageSource& language, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), actions_(services_.review), language_(language),
+    : QWidget(parent), services_(std::move(services)),
+      flow_(new CaptureReviewFlow(CaptureReviewActions(services_.review), this)), language_(language),
       triggerCounter_(triggerCounter)
 {
+    connect(flow_, &CaptureReviewFlow::stageChanged, this, &CapturePipelineView::followReviewStage);
+    connect(flow_, &CaptureReviewFlow::confirmationOpened, this, &CapturePipelineView::showConfirmation);
     setObjectName(QStringLiteral("capturePipelineView"));
     QPalette palette;
     palette.setColor(QPalette::Window, RootTheme::appBackground());
@@ -211,8 +215,8 @@ CapturePipelineView::CapturePipelineView(CapturePipelineServices services, int t
         }
     });
     connect(reviewText_, &QAbstractButton::clicked, this, [this] {
-        if (lastOCRTextForRetry_) {
-            presentOCRReview(std::nullopt, *lastOCRTextForRetry_);
+        if (const std::optional<QString> text = flow_->textForRetry()) {
+            presentOCRReview(std::nullopt, *text);
         }
     });
     NotificationHub::defaultHub().observe(NotificationName::applicationTerminationRequested, this,
@@ -300,7 +304,7 @@ void CapturePipelineView::handleTrigger(int counter)
 
 void CapturePipelineView::startRun()
 {
-    static_cast<void>(runCapturePipeline());
+    startDetached(runCapturePipeline(), "capture_page_task_failed");
 }
 
 void CapturePipelineView::setStatus(Status status)
@@ -315,7 +319,7 @@ QCoro::Task<void> CapturePipelineView::runCapturePipeline()
         co_return;
     }
     lastError_.reset();
-    lastOCRTextForRetry_.reset();
+    flow_->forgetTextForRetry();
     setStatus(Status::selecting);
     const QPointer<CapturePipelineView> self(this);
     const CapturePipelineServices services = services_;
@@ -335,6 +339,7 @@ QCoro::Task<void> CapturePipelineView::runCapturePipeline()
     const auto& failed = std::get<CaptureRun::Failed>(outcome);
     status_ = Status::idle;
     lastError_ = failed.message;
+    lastErrorKind_ = failed.kind;
     services.review.logger.error(
         QStringLiteral("capture_pipeline_failed"),
         {{QStringLiteral("error_type"), PrivacyLogValue::publicText(failed.errorType)}});
@@ -347,7 +352,7 @@ void CapturePipelineView::runManualTextPipeline(const QString& text)
         return;
     }
     lastError_.reset();
-    lastOCRTextForRetry_.reset();
+    flow_->forgetTextForRetry();
     presentOCRReview(std::nullopt, text);
 }
 
@@ -358,6 +363,7 @@ void CapturePipelineView::presentOCRReview(const std::optional<OCRResult>& ocrRe
     if (text.isEmpty()) {
         status_ = Status::idle;
         lastError_ = CaptureFlowText::noTextMessage(language_.copy());
+        lastErrorKind_ = CaptureFlowText::FailureKind::OfferPasteText;
         refresh();
         return;
     }
@@ -366,62 +372,44 @@ void CapturePipelineView::presentOCRReview(const std::optional<OCRResult>& ocrRe
     refresh();
 }
 
-void CapturePipelineView::openTextConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
-                                               bool createdFromManualText)
+void CapturePipelineView::openTextConfirmation(const QString& text)
 {
-    TaskConfirmationSession session;
-    try {
-        session = actions_.makeLocalConfirmation(text, ocrResult, createdFromManualText);
-    } catch (...) {
+    if (const std::exception_ptr failure = flow_->useText(text)) {
         status_ = Status::reviewing;
-        lastError_ = CaptureFlowText::describe(std::current_exception(), language_.copy()).message;
+        lastError_ = CaptureFlowText::describe(failure, language_.copy()).message;
+        lastErrorKind_ = CaptureFlowText::kindOf(failure);
         refresh();
-        return;
     }
-    status_ = Status::confirming;
-    lastError_.reset();
-    lastOCRTextForRetry_.reset();
-    setReviewSession(std::nullopt);
-    setConfirmationSession(session);
-    actions_.recordConfirmationOpened(session, true);
-    refresh();
 }
 
-QCoro::Task<void> CapturePipelineView::runAIExtractionPipeline(QString text,
-                                                               std::optional<OCRResult> ocrResult,
-                                                               bool createdFromManualText, QUuid reviewID)
+void CapturePipelineView::followReviewStage()
 {
-    const QString trimmed = trimmedText(text);
-    if (trimmed.isEmpty()) {
-        setStatus(Status::reviewing);
-        throw VellomarkError::invalidAIResponse(CaptureFlowText::noTextMessage(language_.copy()));
+    // The page's own stages before the review (selecting, recognising) and after it stay
+    // the page's; the flow tells when an extraction runs and when it failed.
+    switch (flow_->stage()) {
+    case CaptureReviewFlow::Stage::Extracting:
+        setStatus(Status::extracting);
+        break;
+    case CaptureReviewFlow::Stage::Reviewing:
+        if (status_ == Status::extracting) {
+            setStatus(Status::reviewing);
+        }
+        break;
+    case CaptureReviewFlow::Stage::Idle:
+    case CaptureReviewFlow::Stage::Confirming:
+        break;
     }
-    setStatus(Status::extracting);
-    const QPointer<CapturePipelineView> self(this);
-    const CaptureReviewActions actions = actions_;
-    std::optional<TaskConfirmationSession> session;
-    std::exception_ptr failure;
-    try {
-        auto extraction = actions.extract(trimmed, std::move(ocrResult), createdFromManualText);
-        session = co_await std::move(extraction);
-    } catch (...) {
-        failure = std::current_exception();
+}
+
+void CapturePipelineView::showConfirmation(const TaskConfirmationSession& session, bool local)
+{
+    status_ = Status::confirming;
+    lastError_.reset();
+    if (local) {
+        dropSheet(reviewSheet_, this);
     }
-    // An answer for a review the user has left (cancelled, or replaced by a newer run) is
-    // dropped: it opens nothing and changes nothing.
-    if (!self || !self->ocrReviewSession_ || self->ocrReviewSession_->id != reviewID) {
-        co_return;
-    }
-    if (failure) {
-        self->lastOCRTextForRetry_ = trimmed;
-        self->setStatus(Status::reviewing);
-        std::rethrow_exception(failure);
-    }
-    self->status_ = Status::confirming;
-    self->lastOCRTextForRetry_.reset();
-    self->setConfirmationSession(*session);
-    actions.recordConfirmationOpened(*session, false);
-    self->refresh();
+    setConfirmationSession(session);
+    refresh();
 }
 
 QWidget* CapturePipelineView::sheetHost()
@@ -432,24 +420,26 @@ QWidget* CapturePipelineView::sheetHost()
 void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> session)
 {
     dropSheet(reviewSheet_, this);
-    ocrReviewSession_ = std::move(session);
-    if (!ocrReviewSession_) {
+    if (!session) {
+        if (flow_->reviewSession()) {
+            flow_->leave();
+        }
         return;
     }
-    const OCRReviewSession current = *ocrReviewSession_;
+    const OCRReviewSession current = *session;
+    flow_->beginReview(current);
     const QPointer<CapturePipelineView> self(this);
     OCRReviewSheetCallbacks callbacks;
-    callbacks.onUseText = [self, current](const QString& text) {
+    callbacks.onUseText = [self](const QString& text) {
         if (self) {
-            self->openTextConfirmation(text, current.ocrResult, current.createdFromManualText);
+            self->openTextConfirmation(text);
         }
     };
-    callbacks.onExtractWithAI = [self, current](QString text) -> QCoro::Task<void> {
+    callbacks.onExtractWithAI = [self](QString text) -> QCoro::Task<void> {
         if (!self) {
             return []() -> QCoro::Task<void> { co_return; }();
         }
-        return self->runAIExtractionPipeline(std::move(text), current.ocrResult,
-                                             current.createdFromManualText, current.id);
+        return self->flow_->extract(std::move(text));
     };
     callbacks.onCancel = [self] {
         if (self) {
@@ -462,8 +452,8 @@ void CapturePipelineView::setReviewSession(std::optional<OCRReviewSession> sessi
         new OCRReviewSheet(current, OCRReviewPresentationContext::sheet, std::move(callbacks), language_);
     reviewSheet_ = presentClosableSheet(sheetHost(), sheet);
     connect(reviewSheet_, &ui::SheetPresenter::dismissed, this, [this, id = current.id](bool) {
-        if (ocrReviewSession_ && ocrReviewSession_->id == id) {
-            ocrReviewSession_.reset();
+        if (flow_->reviewSession() && flow_->reviewSession()->id == id) {
+            flow_->leave();
             // A review closed without a result (Escape) ends the run as Cancel does; an
             // extraction still under way answers into nothing. After a successful extraction
             // the sheet closes itself with the page already confirming.
@@ -491,19 +481,19 @@ void CapturePipelineView::setConfirmationSession(std::optional<TaskConfirmationS
         if (!self) {
             return;
         }
-        self->actions_.confirm(candidates, manual);
+        self->flow_->confirm(candidates, manual);
         self->setStatus(Status::idle);
         NotificationHub::defaultHub().post(NotificationName::openTodayList);
     };
     callbacks.onCancel = [self] {
         if (self) {
-            self->actions_.recordDiscard();
+            self->flow_->discard();
             self->setStatus(Status::idle);
         }
     };
     callbacks.onFeedback = [self](const QString& reason) {
         if (self) {
-            self->actions_.recordFeedback(reason);
+            self->flow_->recordFeedback(reason);
         }
     };
     auto* view = new TaskConfirmationView(current, std::move(callbacks), *services_.review.clock, language_);
@@ -575,8 +565,8 @@ void CapturePipelineView::refresh()
         QAccessibleEvent alert(errorArea_, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
-    privacy_->setVisible(lastError_ && CaptureFlowText::mentionsScreenRecording(*lastError_));
-    reviewText_->setVisible(lastOCRTextForRetry_.has_value());
+    privacy_->setVisible(lastError_ && lastErrorKind_ == CaptureFlowText::FailureKind::NeedsScreenAccess);
+    reviewText_->setVisible(flow_->textForRetry().has_value());
     reviewText_->setEnabled(!busy);
     emit stateChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
-#include "Capture/CaptureReviewActions.h"
+#include "Capture/CaptureReviewFlow.h"
 #include "Capture/OCRReviewSession.h"
 #include "Confirmation/TaskConfirmationSession.h"
 #include "UI/LanguageSource.h"
@@ -50,8 +51,8 @@ public:
 
     Status status() const { return status_; }
     const std::optional<QString>& lastError() const { return lastError_; }
-    const std::optional<QString>& lastOCRTextForRetry() const { return lastOCRTextForRetry_; }
-    const std::optional<OCRReviewSession>& ocrReviewSession() const { return ocrReviewSession_; }
+    const std::optional<QString>& lastOCRTextForRetry() const { return flow_->textForRetry(); }
+    const std::optional<OCRReviewSession>& ocrReviewSession() const { return flow_->reviewSession(); }
     const std::optional<TaskConfirmationSession>& confirmationSession() const { return confirmationSession_; }
     bool isManualTextPresented() const { return manualSheet_ != nullptr; }
     QString manualText() const { return manualText_; }
@@ -86,10 +87,9 @@ private:
     void setStatus(Status status);
     void presentOCRReview(const std::optional<OCRResult>& ocrResult,
                           const std::optional<QString>& manualText);
-    void openTextConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
-                              bool createdFromManualText);
-    QCoro::Task<void> runAIExtractionPipeline(QString text, std::optional<OCRResult> ocrResult,
-                                              bool createdFromManualText, QUuid reviewID);
+    void openTextConfirmation(const QString& text);
+    void followReviewStage();
+    void showConfirmation(const TaskConfirmationSession& session, bool local);
     void setReviewSession(std::optional<OCRReviewSession> session);
     void setConfirmationSession(std::optional<TaskConfirmationSession> session);
     void dropSheets();
@@ -97,16 +97,16 @@ private:
     QWidget* sheetHost();
 
     CapturePipelineServices services_;
-    CaptureReviewActions actions_;
+    CaptureReviewFlow* flow_ = nullptr;
     ui::LanguageSource& language_;
     int triggerCounter_ = 0;
     std::optional<QString> lastError_;
+    // What the shown error is, for what the page offers beside it.
+    CaptureFlowText::FailureKind lastErrorKind_ = CaptureFlowText::FailureKind::Other;
     Status status_ = Status::idle;
-    std::optional<OCRReviewSession> ocrReviewSession_;
     std::optional<TaskConfirmationSession> confirmationSession_;
     QString manualText_;
     int lastHandledTriggerCounter_ = 0;
-    std::optional<QString> lastOCRTextForRetry_;
 
     QPointer<ui::SheetPresenter> reviewSheet_;
     QPointer<ui::SheetPresenter> confirmationSheet_;

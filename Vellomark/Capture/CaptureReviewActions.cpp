@@ -51,7 +51,8 @@ QCoro::Task<TaskConfirmationSession> CaptureReviewActions::extract(QString text,
     const QString trimmed = trimmedText(text);
     if (trimmed.isEmpty()) {
         throw VellomarkError::invalidAIResponse(
-            CaptureFlowText::noTextMessage(AppCopy{services.settingsStore->settings().language}));
+            CaptureFlowText::noTextMessage(AppCopy{services.settingsStore->settings().language}),
+            VellomarkError::Cause::NoTextFound);
     }
     services.telemetry->track(
         TelemetryEvent::AiExtractStarted,

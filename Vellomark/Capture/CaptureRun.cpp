@@ -95,13 +95,13 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
     }
     const CaptureFlowText::FailureDescription description =
         CaptureFlowText::describe(failure, currentCopy(services));
-    const bool cancelled = CaptureFlowText::isCancellation(description.message);
-    if (cancelled) {
+    const CaptureFlowText::FailureKind kind = CaptureFlowText::kindOf(failure);
+    if (kind == CaptureFlowText::FailureKind::Cancelled) {
         services.sessionRecorder->cancelCaptureSession(sessionID, clock.now());
     } else {
         services.sessionRecorder->failCaptureSession(sessionID, clock.now());
     }
-    co_return Failed{description.message, description.typeName, displayID, cancelled};
+    co_return Failed{description.message, description.typeName, displayID, kind};
 }
 
 } // namespace vellomark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
 #include "Core/OCRResult.h"
 
@@ -29,7 +30,8 @@ public:
         QString errorType;
         // The region's display, once a region was framed.
         std::optional<quint32> displayID;
-        bool cancelled = false;
+        CaptureFlowText::FailureKind kind = CaptureFlowText::FailureKind::Other;
+        bool cancelled() const { return kind == CaptureFlowText::FailureKind::Cancelled; }
     };
     using Outcome = std::variant<Recognised, Failed>;
 

@@ -8,6 +8,7 @@
 #include "Capture/FloatingCaptureReviewFlowView.h"
 #include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/RecognitionModelKeeper.h"
+#include "Core/DetachedTask.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/NotificationHub.h"
 #include "Core/TextMetrics.h"
@@ -96,7 +97,7 @@ void FloatingCapturePipelineController::start(const QString& source)
         return;
     }
     isRunning_ = true;
-    static_cast<void>(run(source));
+    startDetached(run(source), "floating_capture_task_failed");
 }
 
 QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
@@ -121,11 +122,12 @@ QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
             showReviewPanel(recognised->displayID,
                             OCRReviewSession{QUuid::createUuid(), trimmed, recognised->result, false});
         } else {
-            showErrorPanel(CaptureFlowText::noTextMessage(copy), source, recognised->displayID);
+            showErrorPanel(CaptureFlowText::noTextMessage(copy), CaptureFlowText::FailureKind::OfferPasteText,
+                           source, recognised->displayID);
         }
     } else {
         const auto& failed = std::get<CaptureRun::Failed>(outcome);
-        if (failed.cancelled) {
+        if (failed.cancelled()) {
             services.review.logger.info(QStringLiteral("capture_pipeline_cancelled"),
                                         {{QStringLiteral("source"), text(source)}});
             // A cancelled recognition leaves no progress panel behind: it has no buttons and
@@ -135,7 +137,7 @@ QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
             services.review.logger.error(QStringLiteral("capture_pipeline_failed"),
                                          {{QStringLiteral("error_type"), text(failed.errorType)},
                                           {QStringLiteral("source"), text(source)}});
-            showErrorPanel(failed.message, source, failed.displayID);
+            showErrorPanel(failed.message, failed.kind, source, failed.displayID);
         }
     }
     isRunning_ = false;
@@ -175,7 +177,9 @@ void FloatingCapturePipelineController::bringPanelForward()
     panel_->activateWindow();
 }
 
-void FloatingCapturePipelineController::showErrorPanel(const QString& message, const QString& source,
+void FloatingCapturePipelineController::showErrorPanel(const QString& message,
+                                                       CaptureFlowText::FailureKind kind,
+                                                       const QString& source,
                                                        std::optional<quint32> displayID)
 {
     const QPointer<FloatingCapturePipelineController> self(this);
@@ -192,7 +196,7 @@ void FloatingCapturePipelineController::showErrorPanel(const QString& message, c
         }
     };
     actions.openScreenRecordingSettings = services_.openScreenRecordingSettings;
-    if (CaptureFlowText::suggestsPasteText(message)) {
+    if (kind == CaptureFlowText::FailureKind::OfferPasteText) {
         actions.onPasteText = [self, source, displayID] {
             if (self) {
                 self->showPasteTextPanel(source, displayID);
@@ -200,7 +204,7 @@ void FloatingCapturePipelineController::showErrorPanel(const QString& message, c
         };
     }
     showPanel(kErrorSize, displayID,
-              new FloatingCaptureErrorView(message, CaptureFlowText::mentionsScreenRecording(message),
+              new FloatingCaptureErrorView(message, kind == CaptureFlowText::FailureKind::NeedsScreenAccess,
                                            std::move(actions), *services_.review.telemetry, language_));
 }
 
@@ -247,8 +251,8 @@ void FloatingCapturePipelineController::showPasteTextPanel(const QString& source
             }
             const QString trimmed = trimmedText(*text);
             if (trimmed.isEmpty()) {
-                self->showErrorPanel(CaptureFlowText::noTextMessage(self->language_.copy()), source,
-                                     displayID);
+                self->showErrorPanel(CaptureFlowText::noTextMessage(self->language_.copy()),
+                                     CaptureFlowText::FailureKind::OfferPasteText, source, displayID);
                 return;
             }
             self->showReviewPanel(displayID,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
 #include "Capture/OCRReviewSession.h"
 #include "Platform/ScreenSnapshotSource.h"
@@ -60,7 +61,8 @@ signals:
 private:
     QCoro::Task<void> run(QString source);
     void showPanel(QSize size, std::optional<quint32> displayID, QWidget* content);
-    void showErrorPanel(const QString& message, const QString& source, std::optional<quint32> displayID);
+    void showErrorPanel(const QString& message, CaptureFlowText::FailureKind kind, const QString& source,
+                        std::optional<quint32> displayID);
     void showReviewPanel(std::optional<quint32> displayID, const OCRReviewSession& session);
     void showPasteTextPanel(const QString& source, std::optional<quint32> displayID);
     void closePanel();

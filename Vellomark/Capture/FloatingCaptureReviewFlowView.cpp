@@ -1,9 +1,7 @@
 #include "Capture/FloatingCaptureReviewFlowView.h"
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
-#include "Core/TextMetrics.h"
 #include "UI/WindowOverlay.h"
 
 #include <QGridLayout>
@@ -14,34 +12,37 @@ FloatingCaptureReviewFlowView::FloatingCaptureReviewFlowView(OCRReviewSession in
                                                              CaptureReviewActions actions,
                                                              std::function<void()> onClose,
                                                              ui::LanguageSource& language, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), onClose_(std::move(onClose)), language_(language),
-      reviewSession_(std::move(initialSession))
+    : QWidget(parent), flow_(new CaptureReviewFlow(std::move(actions), this)), onClose_(std::move(onClose)),
+      language_(language)
 {
     setObjectName(QStringLiteral("floatingCaptureReviewFlowView"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    const OCRReviewSession session = *reviewSession_;
+    flow_->beginReview(initialSession);
+    connect(flow_, &CaptureReviewFlow::confirmationOpened, this,
+            [this](const TaskConfirmationSession& session) { showConfirmation(session); });
+    const QPointer<CaptureReviewFlow> flow(flow_);
     const QPointer<FloatingCaptureReviewFlowView> self(this);
     OCRReviewSheetCallbacks callbacks;
-    callbacks.onUseText = [self, session](const QString& text) {
-        if (self) {
-            self->openTextConfirmation(text, session.ocrResult, session.createdFromManualText);
+    callbacks.onUseText = [flow](const QString& text) {
+        if (flow) {
+            // A failure is logged by the flow; the review stays for another try.
+            static_cast<void>(flow->useText(text));
         }
     };
-    callbacks.onExtractWithAI = [self, session](QString text) -> QCoro::Task<void> {
-        if (!self) {
+    callbacks.onExtractWithAI = [flow](QString text) -> QCoro::Task<void> {
+        if (!flow) {
             return []() -> QCoro::Task<void> { co_return; }();
         }
-        return self->runAIExtractionPipeline(std::move(text), session.ocrResult,
-                                             session.createdFromManualText);
+        return flow->extract(std::move(text));
     };
     callbacks.onCancel = [self] {
         if (self) {
             self->close();
         }
     };
-    reviewSheet_ = new OCRReviewSheet(session, OCRReviewPresentationContext::floatingPanel,
+    reviewSheet_ = new OCRReviewSheet(initialSession, OCRReviewPresentationContext::floatingPanel,
                                       std::move(callbacks), language_, this);
     layout->addWidget(reviewSheet_, 0, 0, Qt::AlignCenter);
 }
@@ -75,85 +76,32 @@ bool FloatingCaptureReviewFlowView::requestWindowClose()
     return true;
 }
 
-void FloatingCaptureReviewFlowView::openTextConfirmation(const QString& text,
-                                                         const std::optional<OCRResult>& ocrResult,
-                                                         bool createdFromManualText)
-{
-    TaskConfirmationSession session;
-    try {
-        session = actions_.makeLocalConfirmation(text, ocrResult, createdFromManualText);
-    } catch (...) {
-        lastOCRTextForRetry_ = text;
-        actions_.services().logger.error(
-            QStringLiteral("capture_text_review_failed"),
-            {{QStringLiteral("error_type"),
-              PrivacyLogValue::publicText(
-                  CaptureFlowText::describe(std::current_exception(), AppCopy{}).typeName)}});
-        return;
-    }
-    lastOCRTextForRetry_.reset();
-    showConfirmation(session);
-    actions_.recordConfirmationOpened(session, true);
-}
-
-QCoro::Task<void> FloatingCaptureReviewFlowView::runAIExtractionPipeline(QString text,
-                                                                         std::optional<OCRResult> ocrResult,
-                                                                         bool createdFromManualText)
+void FloatingCaptureReviewFlowView::showConfirmation(const TaskConfirmationSession& session)
 {
     const QPointer<FloatingCaptureReviewFlowView> self(this);
-    const CaptureReviewActions actions = actions_;
-    const QString trimmed = trimmedText(text);
-    std::optional<TaskConfirmationSession> session;
-    std::exception_ptr failure;
-    try {
-        auto extraction = actions.extract(std::move(text), std::move(ocrResult), createdFromManualText);
-        session = co_await std::move(extraction);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A panel closed meanwhile takes no answer: nothing opens again and nothing changes.
-    if (!self || !self->reviewSession_) {
-        co_return;
-    }
-    if (failure) {
-        if (!trimmed.isEmpty()) {
-            self->lastOCRTextForRetry_ = trimmed;
-        }
-        std::rethrow_exception(failure);
-    }
-    self->lastOCRTextForRetry_.reset();
-    self->showConfirmation(*session);
-    actions.recordConfirmationOpened(*session, false);
-}
-
-void FloatingCaptureReviewFlowView::showConfirmation(TaskConfirmationSession session)
-{
-    reviewSession_.reset();
-    confirmationSession_ = session;
-    const QPointer<FloatingCaptureReviewFlowView> self(this);
-    const bool manual = session.createdFromManualText;
     TaskConfirmationCallbacks callbacks;
-    callbacks.onConfirm = [self, manual](const QList<TaskCandidate>& candidates) {
+    callbacks.onConfirm = [self,
+                           manual = session.createdFromManualText](const QList<TaskCandidate>& candidates) {
         if (!self) {
             return;
         }
-        self->actions_.confirm(candidates, manual);
+        self->flow_->confirm(candidates, manual);
         self->close();
     };
     callbacks.onCancel = [self] {
         if (!self) {
             return;
         }
-        self->actions_.recordDiscard();
+        self->flow_->discard();
         self->close();
     };
     callbacks.onFeedback = [self](const QString& reason) {
         if (self) {
-            self->actions_.recordFeedback(reason);
+            self->flow_->recordFeedback(reason);
         }
     };
-    confirmationView_ =
-        new TaskConfirmationView(session, std::move(callbacks), *actions_.services().clock, language_, this);
+    confirmationView_ = new TaskConfirmationView(session, std::move(callbacks),
+                                                 *flow_->actions().services().clock, language_, this);
     if (reviewSheet_ != nullptr) {
         reviewSheet_->hide();
         reviewSheet_->deleteLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/CaptureReviewActions.h"
+#include "Capture/CaptureReviewFlow.h"
 #include "Capture/OCRReviewSession.h"
 #include "Confirmation/TaskConfirmationSession.h"
 #include "UI/LanguageSource.h"
@@ -30,9 +31,12 @@ public:
                                   QWidget* parent = nullptr);
     ~FloatingCaptureReviewFlowView() override;
 
-    const std::optional<OCRReviewSession>& reviewSession() const { return reviewSession_; }
-    const std::optional<TaskConfirmationSession>& confirmationSession() const { return confirmationSession_; }
-    const std::optional<QString>& lastOCRTextForRetry() const { return lastOCRTextForRetry_; }
+    const std::optional<OCRReviewSession>& reviewSession() const { return flow_->reviewSession(); }
+    const std::optional<TaskConfirmationSession>& confirmationSession() const
+    {
+        return flow_->confirmationSession();
+    }
+    const std::optional<QString>& lastOCRTextForRetry() const { return flow_->textForRetry(); }
 
     // The window holding the flow is closed by other means than the flow's own controls (the
     // window manager's close). Returns whether it may close at once, which it may only while
@@ -49,19 +53,12 @@ signals:
     void stageChanged();
 
 private:
-    void openTextConfirmation(const QString& text, const std::optional<OCRResult>& ocrResult,
-                              bool createdFromManualText);
-    QCoro::Task<void> runAIExtractionPipeline(QString text, std::optional<OCRResult> ocrResult,
-                                              bool createdFromManualText);
-    void showConfirmation(TaskConfirmationSession session);
+    void showConfirmation(const TaskConfirmationSession& session);
     void close();
 
-    CaptureReviewActions actions_;
+    CaptureReviewFlow* flow_ = nullptr;
     std::function<void()> onClose_;
     ui::LanguageSource& language_;
-    std::optional<OCRReviewSession> reviewSession_;
-    std::optional<TaskConfirmationSession> confirmationSession_;
-    std::optional<QString> lastOCRTextForRetry_;
     QPointer<OCRReviewSheet> reviewSheet_;
     QPointer<TaskConfirmationView> confirmationView_;
 };

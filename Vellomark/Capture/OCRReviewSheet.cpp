@@ -5,6 +5,7 @@
 #include "Capture/OCRReviewFooterButtonStyles.h"
 #include "Capture/OCRReviewHistoryButton.h"
 #include "Confirmation/ConfirmationFooterButtonStyles.h"
+#include "Core/DetachedTask.h"
 #include "Core/TextMetrics.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
@@ -367,8 +368,9 @@ void OCRReviewSheet::startExtraction()
         self->isExtracting_ = false;
         self->refresh();
     };
-    static_cast<void>(run(QPointer<OCRReviewSheet>(this), callbacks_.onExtractWithAI, trimmedText(text_),
-                          language_.copy()));
+    startDetached(
+        run(QPointer<OCRReviewSheet>(this), callbacks_.onExtractWithAI, trimmedText(text_), language_.copy()),
+        "ocr_review_extraction_task_failed");
 }
 
 } // namespace vellomark

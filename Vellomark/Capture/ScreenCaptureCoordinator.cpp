@@ -30,7 +30,7 @@ QCoro::Task<CapturedRegion> ScreenCaptureCoordinator::startSelectionCapture(AppC
     const auto permission = permission_;
     if (!permission->preflight()) {
         permission->request();
-        throw VellomarkError::permissionRequired(permissionMessage(copy));
+        throw permissionError(copy);
     }
     ScreenCaptureSelectionSession session(*screens, copy);
     session.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/ScreenCaptureService.h"
+#include "Core/VellomarkError.h"
 
 #include <memory>
 
@@ -24,6 +25,12 @@ public:
         return copy.pick(
             "Screen Recording permission is required before Vellomark can capture the selected region.",
             "Vellomark 需要屏幕录制权限才能截取所选区域。");
+    }
+    // The missing permission's error: its message, and the cause that offers the settings.
+    static VellomarkError permissionError(const AppCopy& copy)
+    {
+        return VellomarkError::permissionRequired(permissionMessage(copy),
+                                                  VellomarkError::Cause::ScreenAccessNeeded);
     }
 
     // Errors (VellomarkError::permissionRequired): the permission is missing (it is requested

@@ -28,6 +28,12 @@ QString ScreenCaptureSelectionSession::cancellationMessage(const AppCopy& copy)
     return CaptureFlowText::selectionCancelledMessage(copy);
 }
 
+VellomarkError ScreenCaptureSelectionSession::cancellation(const AppCopy& copy)
+{
+    return VellomarkError::permissionRequired(cancellationMessage(copy),
+                                              VellomarkError::Cause::Cancelled);
+}
+
 QString ScreenCaptureSelectionSession::noScreenMessage(const AppCopy& copy)
 {
     return copy.pick("No active screen was found for capture.", "没有找到可截图的屏幕。");
@@ -191,7 +197,7 @@ void ScreenCaptureSelectionSession::complete(const CaptureOverlayDisplay& displa
         return;
     }
     if (!isSelectionLargeEnough(localSelection)) {
-        finish(VellomarkError::permissionRequired(cancellationMessage(copy_)));
+        finish(cancellation(copy_));
         return;
     }
     const QRectF bounds = globalSelectionBounds(display.frame, localSelection);

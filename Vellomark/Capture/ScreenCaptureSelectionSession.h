@@ -30,9 +30,10 @@ public:
     ScreenCaptureSelectionSession(ScreenSnapshotSource& screens, AppCopy copy);
     ~ScreenCaptureSelectionSession() override;
 
-    // Every cancellation of the selection fails with this message; the capture roads tell it
-    // apart from other failures in either language (CaptureFlowText::isCancellation).
+    // Every cancellation of the selection fails with this error: this message, and the cause
+    // the capture roads tell it apart by.
     static QString cancellationMessage(const AppCopy& copy);
+    static VellomarkError cancellation(const AppCopy& copy);
     static QString noScreenMessage(const AppCopy& copy);
 
     // Snapshots the screens and shows the overlays: the one under the pointer at once and

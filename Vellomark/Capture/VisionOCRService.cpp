@@ -42,13 +42,12 @@ std::optional<OCRResult> runAttempt(TextRecognitionEngine& engine, const Prepare
     try {
         lines = engine.recognize({prepared.image, layout, prepared.pixelsPerInch}, shouldCancel);
     } catch (const TextRecognitionFailure& failure) {
-        throw VellomarkError::permissionRequired(failure.kind() == TextRecognitionFailure::Kind::Unavailable
-                                                     ? VisionOCRService::noRecognitionMessage()
-                                                     : VisionOCRService::engineFailureMessage());
+        throw failure.kind() == TextRecognitionFailure::Kind::Unavailable ? VisionOCRService::unavailable()
+                                                                          : VisionOCRService::engineFailure();
     } catch (const VellomarkError&) {
         throw;
     } catch (const std::exception&) {
-        throw VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage());
+        throw VisionOCRService::engineFailure();
     }
     if (!lines) {
         return std::nullopt;
@@ -141,17 +140,18 @@ QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionE
         } catch (const VellomarkError& error) {
             // The worker's own failures are worded in English; give them in the interface's
             // language. Anything else passes unchanged.
-            for (const auto& message :
-                 {&VisionOCRService::noRecognitionMessage, &VisionOCRService::engineFailureMessage}) {
-                if (error.message() == message(AppLanguage::English)) {
-                    throw VellomarkError(error.kind(), message(language));
-                }
+            switch (error.cause()) {
+            case VellomarkError::Cause::RecognitionUnavailable:
+                throw VisionOCRService::unavailable(language);
+            case VellomarkError::Cause::RecognitionFailed:
+                throw VisionOCRService::engineFailure(language);
+            default:
+                throw;
             }
-            throw;
         }
     }
     logger.info(QStringLiteral("ocr_recognition_stopped"));
-    throw VellomarkError::operationTimedOut(stoppedMessage);
+    throw VellomarkError::operationTimedOut(stoppedMessage, VellomarkError::Cause::RecognitionTimedOut);
 }
 
 } // namespace
@@ -178,6 +178,18 @@ QString VisionOCRService::engineFailureMessage(AppLanguage language)
     return AppCopy{language}.pick(
         "Vision OCR failed unexpectedly. Paste Text is still available as a fallback.",
         "OCR 意外失败。仍可使用粘贴文本继续。");
+}
+
+VellomarkError VisionOCRService::unavailable(AppLanguage language)
+{
+    return VellomarkError::permissionRequired(noRecognitionMessage(language),
+                                              VellomarkError::Cause::RecognitionUnavailable);
+}
+
+VellomarkError VisionOCRService::engineFailure(AppLanguage language)
+{
+    return VellomarkError::permissionRequired(engineFailureMessage(language),
+                                              VellomarkError::Cause::RecognitionFailed);
 }
 
 QString VisionOCRService::timeoutMessage(AppLanguage language)
@@ -240,7 +252,7 @@ VisionOCRService::recognizeTextSynchronously(TextRecognitionEngine& engine, cons
                                              const PrivacyLogger& logger)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
-        throw VellomarkError::permissionRequired(noRecognitionMessage());
+        throw unavailable();
     }
     std::map<double, PreparedRecognitionImage> prepared;
     std::optional<OCRResult> firstEmpty;
@@ -280,7 +292,7 @@ VisionOCRService::recognizeTextSynchronously(TextRecognitionEngine& engine, cons
     if (lastError) {
         std::rethrow_exception(lastError);
     }
-    throw VellomarkError::permissionRequired(noRecognitionMessage());
+    throw unavailable();
 }
 
 QCoro::Task<OCRResult> VisionOCRService::recognizeText(QImage image, AppLanguage language,

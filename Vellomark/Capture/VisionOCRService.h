@@ -3,6 +3,7 @@
 #include "Capture/OCRService.h"
 #include "Core/Clock.h"
 #include "Core/PrivacyLogger.h"
+#include "Core/VellomarkError.h"
 #include "Platform/TextRecognitionEngine.h"
 
 #include <functional>
@@ -44,6 +45,9 @@ public:
     // The worker thread raises these in English; recognizeText gives them in its language.
     static QString noRecognitionMessage(AppLanguage language = AppLanguage::English);
     static QString engineFailureMessage(AppLanguage language = AppLanguage::English);
+    // The errors carrying them, with their causes.
+    static VellomarkError unavailable(AppLanguage language = AppLanguage::English);
+    static VellomarkError engineFailure(AppLanguage language = AppLanguage::English);
 
     // The attempts of one recognition, cheapest first.
     static std::vector<OCRRecognitionConfiguration> recognitionConfigurations();

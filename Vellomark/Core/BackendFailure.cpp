@@ -67,19 +67,18 @@ std::optional<BackendFailure> classify(const std::exception_ptr& error)
             return std::nullopt;
         case BackendTransportError::Reason::TimedOut:
             return BackendFailure::TimedOut;
+        case BackendTransportError::Reason::TooLarge:
+            return BackendFailure::UnreadableAnswer;
         case BackendTransportError::Reason::Failed:
             break;
-        }
-        if (QString::fromUtf8(failure.what()) == kBackendAnswerTooLargeMessage) {
-            return BackendFailure::UnreadableAnswer;
         }
         return failure.code() == QNetworkReply::TimeoutError ? BackendFailure::TimedOut
                                                              : BackendFailure::Unreachable;
     } catch (const JsonDecodingError&) {
         return BackendFailure::UnreadableAnswer;
     } catch (...) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 QString message(BackendFailure failure, const AppCopy& copy)

@@ -354,8 +354,8 @@ QCoro::Task<BackendResponse> sendBackendRequest(QNetworkAccessManager& network, 
         throw BackendTransportError(BackendTransportError::Reason::TimedOut, QNetworkReply::TimeoutError,
                                     kTimedOutMessage);
     case Exchange::End::TooLarge:
-        throw BackendTransportError(BackendTransportError::Reason::Failed, QNetworkReply::UnknownContentError,
-                                    kBackendAnswerTooLargeMessage);
+        throw BackendTransportError(BackendTransportError::Reason::TooLarge,
+                                    QNetworkReply::UnknownContentError, kBackendAnswerTooLargeMessage);
     case Exchange::End::Failed:
         throw BackendTransportError(BackendTransportError::Reason::Failed, exchange->error(),
                                     exchange->errorText());

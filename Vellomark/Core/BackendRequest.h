@@ -22,7 +22,8 @@ namespace vellomark {
 // "cancelled", or the network layer's description).
 class BackendTransportError : public std::runtime_error {
 public:
-    enum class Reason { Failed, TimedOut, Cancelled };
+    // TooLarge: the answer passed its limit and was cut off.
+    enum class Reason { Failed, TimedOut, Cancelled, TooLarge };
     BackendTransportError(Reason reason, QNetworkReply::NetworkError code, const QString& message)
         : std::runtime_error(message.toStdString()), reason_(reason), code_(code)
     {

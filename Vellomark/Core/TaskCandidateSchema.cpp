@@ -52,7 +52,8 @@ TaskCandidate TaskCandidateSchema::normalized(const TaskCandidate& candidate)
         result.title = graphemePrefix(result.title, kMaxTitleLength);
     }
     if (result.title.isEmpty()) {
-        throw VellomarkError::invalidAIResponse(QStringLiteral("Task title is required."));
+        throw VellomarkError::invalidAIResponse(QStringLiteral("Task title is required."),
+                                                VellomarkError::Cause::TaskTitleMissing);
     }
     result.description = candidate.description ? trimmedNonEmpty(*candidate.description) : std::nullopt;
     result.priority = candidate.priority;
@@ -73,7 +74,8 @@ TaskExtractionResult TaskExtractionFallback::makeReviewResult(const QString& tex
 {
     const QString trimmed = trimmedText(text);
     if (trimmed.isEmpty()) {
-        throw VellomarkError::invalidAIResponse(QStringLiteral("Text is required."));
+        throw VellomarkError::invalidAIResponse(QStringLiteral("Text is required."),
+                                                VellomarkError::Cause::TextMissing);
     }
     static const QRegularExpression lineBreak(
         QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));

@@ -2,8 +2,8 @@
 
 namespace vellomark {
 
-VellomarkError::VellomarkError(Kind kind, QString message)
-    : kind_(kind), message_(std::move(message)), utf8_(message_.toStdString())
+VellomarkError::VellomarkError(Kind kind, QString message, Cause cause)
+    : kind_(kind), cause_(cause), message_(std::move(message)), utf8_(message_.toStdString())
 {
 }
 

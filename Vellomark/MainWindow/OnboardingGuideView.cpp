@@ -1,5 +1,6 @@
 #include "MainWindow/OnboardingGuideView.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TelemetryClient.h"
 #include "MainWindow/OnboardingAgentOperations.h"
@@ -372,7 +373,8 @@ void OnboardingGuideView::handlePrimaryAction()
             return;
         case AgentOnboardingStepState::providersDetected:
             // The user's explicit consent: the only place the guide installs anything.
-            static_cast<void>(authorize(services_.agentOperations->detectedAgentProviders()));
+            startDetached(authorize(services_.agentOperations->detectedAgentProviders()),
+                          "onboarding_agent_setup_task_failed");
             return;
         }
         return;

@@ -1,5 +1,6 @@
 #include "Today/TodayListActions.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/OutsideText.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
@@ -206,8 +207,9 @@ TodoTask TodayListActions::createTask(const EditedTask& edited)
     services_.telemetry.track(
         TelemetryEvent::TaskCreated,
         {{QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("manual"))}});
-    static_cast<void>(services_.flights.scheduleFlightReminder(task, QStringLiteral("manual_task_created"),
-                                                               FlightReminderRequests::productOptions()));
+    startDetached(services_.flights.scheduleFlightReminder(task, QStringLiteral("manual_task_created"),
+                                                           FlightReminderRequests::productOptions()),
+                  "flight_schedule_task_failed");
     return task;
 }
 
@@ -248,12 +250,13 @@ void TodayListActions::editTask(TodoTask original, const EditedTask& edited)
         TelemetryEvent::TaskEdited,
         {{QStringLiteral("priority"), TelemetryProperty::publicText(toRaw(edited.priority))},
          {kSurface, TelemetryProperty::publicText(kTodayList)}});
-    static_cast<void>(services_.flights.scheduleNextFlightReminder(QStringLiteral("task_edited")));
+    startDetached(services_.flights.scheduleNextFlightReminder(QStringLiteral("task_edited")),
+                  "flight_schedule_task_failed");
 }
 
 void TodayListActions::showDemoFlight()
 {
-    static_cast<void>(runDemoFlight());
+    startDetached(runDemoFlight(), "demo_flight_task_failed");
 }
 
 QCoro::Task<void> TodayListActions::runDemoFlight()
@@ -271,7 +274,8 @@ void TodayListActions::refreshCalendarImports(CalendarImportRefreshReason reason
                                               std::optional<CalendarPrivacyPane> preferredPane)
 {
     if (services_.calendarImport) {
-        static_cast<void>(runCalendarRefresh(reason, showUserFeedback, preferredPane));
+        startDetached(runCalendarRefresh(reason, showUserFeedback, preferredPane),
+                      "calendar_refresh_task_failed");
     }
 }
 
@@ -292,7 +296,8 @@ void TodayListActions::watchNextAction()
         return;
     }
     nextActionID_ = next;
-    static_cast<void>(services_.flights.scheduleNextFlightReminder(QStringLiteral("next_action_changed")));
+    startDetached(services_.flights.scheduleNextFlightReminder(QStringLiteral("next_action_changed")),
+                  "flight_schedule_task_failed");
 }
 
 std::optional<QUuid> TodayListActions::firstActiveTaskID() const

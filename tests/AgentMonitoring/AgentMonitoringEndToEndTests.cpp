@@ -39,7 +39,6 @@ protected:
         }
         UserDefaults(UserDefaults::standardFilePath()).setBool(SettingsKey::kAgentMonitoringEnabled, true);
         QProcessEnvironment environment = xvfb_.environment(QProcessEnvironment::systemEnvironment());
-        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
         app_.setProcessEnvironment(environment);
         QObject::connect(&app_, &QProcess::readyReadStandardError,
                          [this] { log_ += app_.readAllStandardError(); });

@@ -137,11 +137,13 @@ TEST_F(AppEnvironmentTest, NewerStoredSchemaDoesNotStopStartUp)
 
 TEST_F(AppEnvironmentTest, TestHostStopsStartUpRightAfterTheHotKey)
 {
-    for (const QString& value : {QString(), QStringLiteral("/tmp/anything")}) {
+    {
         log.clear();
-        processEnvironment.set(AppEnvironment::kTestHostVariable, value);
+        AppEnvironment::Dependencies dependencies = fakes.make();
+        dependencies.stopAfterHotKey = true;
         defaults->setBool(QStringLiteral("agentMonitoring.enabled"), true);
-        AppEnvironment& env = boot();
+        environment = AppEnvironment::bootstrap(std::move(dependencies));
+        AppEnvironment& env = *environment;
         EXPECT_TRUE(env.stoppedForTestHost());
         EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey()) << "the hot key is still registered";
         EXPECT_EQ(linesWith(QStringLiteral("event=app_first_open metadata_keys=mode")), 1);

@@ -82,7 +82,6 @@ protected:
             GTEST_SKIP() << "no X server: " << xvfb.error().toStdString();
         }
         environment = xvfb.environment(QProcessEnvironment::systemEnvironment());
-        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
         environment.remove(QStringLiteral("VELLOMARK_USE_MOCK_AI"));
     }
 
@@ -362,7 +361,8 @@ TEST_F(ApplicationProcessTest, SigtermDuringStartUpEndsTheProcessCleanly)
         log.clear();
         output.clear();
         app.setProcessEnvironment(environment);
-        QObject::connect(&app, &QProcess::readyReadStandardError, [this] { log += app.readAllStandardError(); });
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
         QObject::connect(&app, &QProcess::readyReadStandardOutput,
                          [this] { output += app.readAllStandardOutput(); });
         app.start(kAppPath, {QStringLiteral("--log-to-stderr"), QStringLiteral("--report-first-paint")});

@@ -1,26 +1,27 @@
 #pragma once
 
 #include "App/AppEnvironment.h"
-#include "App/FakeGlobalHotKeyBackend.h"
 #include "Capture/ScreenCaptureService.h"
 #include "Core/VellomarkError.h"
 #include "support/FakeClock.h"
+#include "support/FakeGlobalHotKeyBackend.h"
 #include "support/MemoryKeychain.h"
 
 #include <memory>
 
 namespace vellomark::test {
 
-// A selection that always fails, cancelled by the user unless `message` says otherwise, so a
+// A selection that always fails, cancelled by the user unless `error` says otherwise, so a
 // capture request runs to its end at once.
 class CancelledSelection final : public ScreenCaptureService {
 public:
     int calls = 0;
-    QString message = QStringLiteral("Capture was cancelled.");
+    VellomarkError error = VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."),
+                                                              VellomarkError::Cause::Cancelled);
     QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
     {
         ++calls;
-        throw VellomarkError::permissionRequired(message);
+        throw error;
         co_return {};
     }
 };

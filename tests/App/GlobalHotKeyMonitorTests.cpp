@@ -1,5 +1,5 @@
-#include "App/FakeGlobalHotKeyBackend.h"
 #include "Capture/GlobalHotKeyMonitor.h"
+#include "support/FakeGlobalHotKeyBackend.h"
 
 #include <QCoreApplication>
 

@@ -10,6 +10,7 @@
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/CalendarAccessDialog.h"
 #include "Capture/CapturePipelineView.h"
+#include "Capture/ScreenCaptureCoordinator.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "FriendReminders/UI/FriendPermissionCard.h"
@@ -347,8 +348,7 @@ TEST_F(VellomarkAppTest, OpenAgentTasksFromEveryPageShowsTheAgentTabAndReadsTheR
 TEST_F(VellomarkAppTest, ModalButtonsKeepTheirLookOnThePagesOfTheMainWindow)
 {
     app->environment().settingsStore().updateOnboardingCompleted(true);
-    fakes.selection->message = QStringLiteral(
-        "Screen Recording permission is required before Vellomark can capture the selected region.");
+    fakes.selection->error = ScreenCaptureCoordinator::permissionError(AppCopy{});
     app->start();
     VellomarkMainWindow& window = app->mainWindow();
     RootView& root = window.rootView();

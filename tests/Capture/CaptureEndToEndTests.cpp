@@ -45,7 +45,6 @@ protected:
             GTEST_SKIP() << "no X server: " << xvfb.error().toStdString();
         }
         QProcessEnvironment environment = xvfb.environment();
-        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
         environment.insert(QStringLiteral("VELLOMARK_USE_MOCK_AI"), QStringLiteral("1"));
         app.setProcessEnvironment(environment);
         QObject::connect(&app, &QProcess::readyReadStandardError,

@@ -118,8 +118,7 @@ TEST_F(CapturePageTest, TriggerCountersStartOneRunEachUnlessBusy)
     EXPECT_EQ(world.selection.calls, 0);
 
     auto gate = std::make_shared<Gate>();
-    world.selection.script = {gate,
-                              VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    world.selection.script = {gate, ScreenCaptureSelectionSession::cancellation(AppCopy{})};
     build(3);
     EXPECT_EQ(world.selection.calls, 1);
     EXPECT_EQ(page->lastHandledTriggerCounter(), 3);
@@ -138,7 +137,7 @@ TEST_F(CapturePageTest, TriggerCountersStartOneRunEachUnlessBusy)
 
 TEST_F(CapturePageTest, CancelledSelectionShowsItsMessageAndLogsAFailure)
 {
-    world.selection.script = {VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    world.selection.script = {ScreenCaptureSelectionSession::cancellation(AppCopy{})};
     build(0);
     page->startButton()->click();
     ASSERT_TRUE(settled());
@@ -153,7 +152,7 @@ TEST_F(CapturePageTest, CancelledSelectionShowsItsMessageAndLogsAFailure)
 TEST_F(CapturePageTest, AChineseCancellationIsRecordedAsCancelledNotFailed)
 {
     const QString message = ScreenCaptureSelectionSession::cancellationMessage(AppCopy{AppLanguage::Chinese});
-    world.selection.script = {VellomarkError::permissionRequired(message)};
+    world.selection.script = {ScreenCaptureSelectionSession::cancellation(AppCopy{AppLanguage::Chinese})};
     build(0);
     page->startButton()->click();
     ASSERT_TRUE(settled());
@@ -167,7 +166,7 @@ TEST_F(CapturePageTest, TheCancellationMessageIsExposedToAScreenReader)
 {
     for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
         const QString message = ScreenCaptureSelectionSession::cancellationMessage(AppCopy{lang});
-        world.selection.script = {VellomarkError::permissionRequired(message)};
+        world.selection.script = {ScreenCaptureSelectionSession::cancellation(AppCopy{lang})};
         build(0);
         const auto before = findAccessible(page.get(), QAccessible::AlertMessage);
         EXPECT_TRUE(before.isEmpty()) << "no message, no alert";
@@ -180,27 +179,31 @@ TEST_F(CapturePageTest, TheCancellationMessageIsExposedToAScreenReader)
     }
 }
 
-TEST_F(CapturePageTest, ScreenRecordingMessagesOfferThePrivacySettings)
+TEST_F(CapturePageTest, AMissingScreenAccessOffersThePrivacySettingsWhateverItsWords)
 {
+    using Cause = VellomarkError::Cause;
     const struct {
-        QString message;
+        VellomarkError error;
         bool offers;
-    } cases[] = {{ScreenCaptureCoordinator::permissionMessage(AppCopy{}), true},
-                 {ScreenCaptureCoordinator::permissionMessage(AppCopy{AppLanguage::Chinese}), true},
-                 {QStringLiteral("needs screen recording access"), true},
-                 {QStringLiteral("No active screen was found for capture."), false},
-                 {ScreenCaptureSelectionSession::noScreenMessage(AppCopy{AppLanguage::Chinese}), false}};
+    } cases[] = {
+        {ScreenCaptureCoordinator::permissionError(AppCopy{}), true},
+        {ScreenCaptureCoordinator::permissionError(AppCopy{AppLanguage::Chinese}), true},
+        {VellomarkError::permissionRequired(QStringLiteral("reworded"), Cause::ScreenAccessNeeded), true},
+        // The words alone decide nothing.
+        {VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{})), false},
+        {VellomarkError::permissionRequired(
+             ScreenCaptureSelectionSession::noScreenMessage(AppCopy{AppLanguage::Chinese})),
+         false}};
     build(0);
     for (const auto& entry : cases) {
-        world.selection.script = {VellomarkError::permissionRequired(entry.message)};
+        world.selection.script = {entry.error};
         page->startButton()->click();
         ASSERT_TRUE(settled());
-        EXPECT_EQ(page->lastError(), entry.message);
+        EXPECT_EQ(page->lastError(), entry.error.message());
         EXPECT_EQ(page->privacySettingsButton()->isVisibleTo(page.get()), entry.offers);
     }
     EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 5);
-    world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
+    world.selection.script = {ScreenCaptureCoordinator::permissionError(AppCopy{})};
     page->startButton()->click();
     ASSERT_TRUE(settled());
     page->privacySettingsButton()->click();
@@ -388,7 +391,7 @@ TEST_F(CapturePageTest, EscapeOnTheReviewReturnsThePageToIdle)
     EXPECT_EQ(page->confirmationSheet(), nullptr);
 
     // The next capture request starts a run.
-    world.selection.script = {VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    world.selection.script = {ScreenCaptureSelectionSession::cancellation(AppCopy{})};
     page->setTriggerCounter(1);
     ASSERT_TRUE(settled());
     EXPECT_EQ(world.selection.calls, 1);

@@ -7,8 +7,10 @@
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "FakeCaptureServices.h"
+#include "support/DecorationChecks.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -154,18 +156,23 @@ TEST_P(CapturePageRenderTest, PageAndPasteSheet)
     language.setLanguage(GetParam());
     const QString suffix = GetParam() == AppLanguage::Chinese ? QStringLiteral("-zh") : QStringLiteral("-en");
     FakeCaptureWorld world{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
-    world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
+    world.selection.script = {ScreenCaptureCoordinator::permissionError(AppCopy{})};
     CapturePipelineView page(world.services(), 0, language);
     page.resize(1180, 860);
     page.show();
     writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-page-idle") + suffix);
+    EXPECT_EQ(test::cutTexts(&page), QStringList{});
+    EXPECT_EQ(test::shortTexts(&page), QStringList{});
     page.startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page.lastError().has_value(); }));
     writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-page-error") + suffix);
+    EXPECT_EQ(test::cutTexts(&page), QStringList{});
+    EXPECT_TRUE(page.privacySettingsButton()->isVisibleTo(&page));
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&page), QStringList{});
     page.presentManualText();
     writeRenderIfRequested(renderWidget(page), QStringLiteral("capture-paste") + suffix);
     EXPECT_TRUE(page.isManualTextPresented());
+    EXPECT_EQ(test::cutTexts(&page), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptureRenderTest,

@@ -76,10 +76,10 @@ public:
     QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
     {
         ++calls;
-        Answer answer =
-            script.empty()
-                ? Answer(VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled.")))
-                : script.front();
+        Answer answer = script.empty()
+                            ? Answer(VellomarkError::permissionRequired(
+                                  QStringLiteral("Capture was cancelled."), VellomarkError::Cause::Cancelled))
+                            : script.front();
         if (!script.empty()) {
             script.pop_front();
         }

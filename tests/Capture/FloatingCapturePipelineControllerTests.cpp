@@ -8,6 +8,7 @@
 #include "Capture/OCRReviewHistoryButton.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/ScreenCaptureSelectionSession.h"
 #include "Capture/VisionOCRService.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/AppTerminationState.h"
@@ -149,8 +150,7 @@ TEST_F(FloatingCaptureTest, EmptyTextShowsTheErrorPanelAndKeepsTheSessionComplet
 
 TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
 {
-    const VellomarkError failure =
-        VellomarkError::permissionRequired(VisionOCRService::engineFailureMessage());
+    const VellomarkError failure = VisionOCRService::engineFailure();
     world.selection.script = {capturedRegion(7), capturedRegion(7), capturedRegion(7)};
     world.recognition.script = {failure, failure, failure};
     controller.start(QStringLiteral("status_island"));
@@ -174,8 +174,7 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
 
 TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimaryScreen)
 {
-    world.selection.script = {
-        VellomarkError::permissionRequired(ScreenCaptureCoordinator::permissionMessage(AppCopy{}))};
+    world.selection.script = {ScreenCaptureCoordinator::permissionError(AppCopy{})};
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     auto* error = shown<FloatingCaptureErrorView>();
@@ -194,7 +193,7 @@ TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimar
 
 TEST_F(FloatingCaptureTest, CancelledSelectionShowsNothingAndTheNextRequestRuns)
 {
-    world.selection.script = {VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."))};
+    world.selection.script = {ScreenCaptureSelectionSession::cancellation(AppCopy{})};
     controller.start(QStringLiteral("hotkey"));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(controller.panel(), nullptr);
@@ -210,8 +209,8 @@ TEST_F(FloatingCaptureTest, CancelledSelectionShowsNothingAndTheNextRequestRuns)
 TEST_F(FloatingCaptureTest, CancelledRecognitionClosesTheProgressPanel)
 {
     world.selection.script = {capturedRegion(7), capturedRegion(7)};
-    world.recognition.script = {
-        VellomarkError::permissionRequired(QStringLiteral("Recognition was CANCELLED."))};
+    world.recognition.script = {VellomarkError::permissionRequired(
+        QStringLiteral("Recognition was CANCELLED."), VellomarkError::Cause::Cancelled)};
     QStringList shownContents;
     QObject::connect(&controller, &FloatingCapturePipelineController::panelContentShown,
                      [&] { shownContents << controller.panel()->content()->metaObject()->className(); });

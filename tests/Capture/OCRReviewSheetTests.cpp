@@ -379,7 +379,8 @@ TEST_F(ReviewFlowTest, AnAnswerWithoutATaskTitleIsToldInTheInterfaceLanguage)
         {AppLanguage::Chinese, QStringLiteral(u"任务标题不能为空。")}};
     for (const auto& [interfaceLanguage, shown] : cases) {
         language.setLanguage(interfaceLanguage);
-        world.ai.script = {VellomarkError::invalidAIResponse(QStringLiteral("Task title is required."))};
+        world.ai.script = {VellomarkError::invalidAIResponse(QStringLiteral("Task title is required."),
+                                                             VellomarkError::Cause::TaskTitleMissing)};
         auto flow = makeFlow(QStringLiteral("Send report"));
         flow->reviewSheet()->extractButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !flow->reviewSheet()->isExtracting(); }));

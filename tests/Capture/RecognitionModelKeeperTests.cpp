@@ -7,8 +7,8 @@
 #include "Capture/RecognitionModelKeeper.h"
 #include "Capture/VisionOCRService.h"
 #include "FakeCaptureServices.h"
-#include "FakeTextRecognitionEngine.h"
 #include "support/FakeClock.h"
+#include "support/FakeTextRecognitionEngine.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 

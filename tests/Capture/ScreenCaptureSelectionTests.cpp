@@ -2,9 +2,9 @@
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/ScreenCaptureSelectionSession.h"
-#include "Platform/ScreenRecordingPermission.h"
 #include "support/AccessibilityAudit.h"
 #include "support/AwaitTask.h"
+#include "support/FakeScreenRecordingPermission.h"
 #include "support/FakeScreenSnapshotSource.h"
 #include "support/TestEnvironment.h"
 
@@ -132,8 +132,8 @@ protected:
     }
 
     std::shared_ptr<FakeScreenSnapshotSource> screens = std::make_shared<FakeScreenSnapshotSource>();
-    std::shared_ptr<FakeScreenRecordingPermission> permission =
-        std::make_shared<FakeScreenRecordingPermission>();
+    std::shared_ptr<test::FakeScreenRecordingPermission> permission =
+        std::make_shared<test::FakeScreenRecordingPermission>();
     ScreenCaptureCoordinator coordinator{screens, permission};
 };
 
@@ -146,9 +146,10 @@ TEST_F(ScreenCaptureSelectionTest, MissingPermissionIsRequestedOncePerCallAndFai
         const Outcome outcome = finish(task);
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired);
-        // In the interface language, and still recognised as the permission's message.
+        // In the interface language, and recognised as the permission's failure by its cause.
         EXPECT_EQ(outcome.error->message(), QStringLiteral(u"Vellomark 需要屏幕录制权限才能截取所选区域。"));
-        EXPECT_TRUE(CaptureFlowText::mentionsScreenRecording(outcome.error->message()));
+        EXPECT_EQ(CaptureFlowText::kindOf(std::make_exception_ptr(*outcome.error)),
+                  CaptureFlowText::FailureKind::NeedsScreenAccess);
         EXPECT_EQ(permission->requestCount(), call);
     }
     EXPECT_EQ(screens->snapshotCount(), 0);
@@ -551,7 +552,9 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
             ASSERT_TRUE(outcome.error.has_value()) << c.name;
             EXPECT_EQ(outcome.error->kind(), VellomarkError::Kind::PermissionRequired) << c.name;
             EXPECT_EQ(outcome.error->message(), message) << c.name;
-            EXPECT_TRUE(CaptureFlowText::isCancellation(outcome.error->message())) << c.name;
+            EXPECT_EQ(CaptureFlowText::kindOf(std::make_exception_ptr(*outcome.error)),
+                      CaptureFlowText::FailureKind::Cancelled)
+                << c.name;
             EXPECT_TRUE(overlayWindows().empty()) << c.name;
         }
     }

@@ -1,10 +1,10 @@
 #include "Capture/OCRImagePreparation.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkError.h"
-#include "FakeTextRecognitionEngine.h"
 #include "Platform/TextRecognitionModule.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/FakeTextRecognitionEngine.h"
 #include "support/MemoryLogSink.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
@@ -124,7 +124,8 @@ TEST(VisionOCRServiceChainTest, NoImageMeansNothingCouldBeAttempted)
         FAIL() << "no error";
     } catch (const VellomarkError& error) {
         EXPECT_EQ(error, VellomarkError::permissionRequired(
-                             QStringLiteral("Vellomark could not recognize text in the selected region.")));
+                             QStringLiteral("Vellomark could not recognize text in the selected region."),
+                             VellomarkError::Cause::RecognitionUnavailable));
     }
     EXPECT_TRUE(engine.requests().empty());
 }
@@ -214,15 +215,16 @@ TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutM
     callerLimit.request_stop();
     const auto error = errorOf(task);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
+    EXPECT_EQ(*error,
+              VellomarkError::operationTimedOut(kEnglishTimeout, VellomarkError::Cause::RecognitionTimedOut));
     EXPECT_TRUE(test::waitUntil([&] { return engine->stoppedRuns == 1; }));
 }
 
 TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerInTheInterfaceLanguage)
 {
-    const std::pair<TextRecognitionFailure::Kind, QString (*)(AppLanguage)> failures[] = {
-        {TextRecognitionFailure::Kind::Failed, &VisionOCRService::engineFailureMessage},
-        {TextRecognitionFailure::Kind::Unavailable, &VisionOCRService::noRecognitionMessage}};
+    const std::pair<TextRecognitionFailure::Kind, VellomarkError (*)(AppLanguage)> failures[] = {
+        {TextRecognitionFailure::Kind::Failed, &VisionOCRService::engineFailure},
+        {TextRecognitionFailure::Kind::Unavailable, &VisionOCRService::unavailable}};
     for (const auto& [kind, message] : failures) {
         for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
             test::MemoryLogSink log;
@@ -235,7 +237,7 @@ TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerInTheInterfaceLang
             auto task = service.recognizeText(paper(), language);
             const auto error = errorOf(task);
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(*error, VellomarkError::permissionRequired(message(language)));
+            EXPECT_EQ(*error, message(language));
             EXPECT_TRUE(log.contains(QStringLiteral("event=ocr_attempt_failed metadata_keys=layout")));
         }
     }

@@ -1,11 +1,12 @@
+#include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalShell.h"
 #include "UI/VellomarkModalTheme.h"
 #include "UI/VellomarkSourceExcerpt.h"
 #include "UI/VellomarkTheme.h"
-#include "UI/TextLabel.h"
 #include "UI/VellomarkUi.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -405,5 +406,6 @@ TEST(ModalShellRenderTest, FlushModalFillsItsFrameExactly)
     EXPECT_EQ(f.shell.size(), QSize(640, 420));
     const QImage image = test::renderWidget(f.shell);
     test::writeRenderIfRequested(image, QStringLiteral("modal-shell-flush"));
+    EXPECT_EQ(test::cutTexts(&f.shell), QStringList{});
     EXPECT_EQ(qAlpha(image.pixel(320, 1)), 255);
 }

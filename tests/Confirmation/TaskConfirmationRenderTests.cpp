@@ -2,10 +2,12 @@
 #include "Confirmation/CandidateReviewListPane.h"
 #include "Confirmation/ConfirmationDueSelector.h"
 #include "Confirmation/TaskConfirmationHosts.h"
-#include "UI/VellomarkConfirmationDialog.h"
 #include "ConfirmationFixtures.h"
 #include "UI/PaintedRowList.h"
+#include "UI/VellomarkConfirmationDialog.h"
+#include "support/DecorationChecks.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -139,6 +141,9 @@ TEST_P(ConfirmationRenderTest, EmptySessionAndDiscardQuestion)
         10000));
     const QImage image = renderWidget(host);
     writeRenderIfRequested(image, QStringLiteral("confirmation-discard") + suffix(GetParam()));
+    EXPECT_EQ(test::cutTexts(shown->discardDialog()), QStringList{});
+    EXPECT_EQ(test::shortTexts(shown->discardDialog()), QStringList{});
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&host), QStringList{});
 }
 
 TEST_P(ConfirmationRenderTest, DuePopover)

@@ -241,10 +241,6 @@ const Exemption kExemptions[] = {
     // Words the local extraction looks for in the user's text, and its placeholders.
     {"Capture/MockAIClient.cpp", nullptr},
     {"Capture/MockAIClient.h", nullptr},
-    // Texts matched in messages, in both languages.
-    {"Capture/CaptureFlowText.cpp", "Screen Recording"},
-    {"Capture/CaptureFlowText.cpp", "Paste Text"},
-    {"Capture/CaptureFlowText.cpp", "粘贴文本"},
     // The two language names, each in its own language in both interfaces.
     {"Settings/SettingsView.cpp", "中文"},
     // Command-line help.
@@ -280,7 +276,7 @@ const Exemption kExemptions[] = {
     {"CalendarImport/CalendarImportMemoryStore.cpp", nullptr},
     // A newer stored schema is not reported.
     {"Core/LocalMigrationCoordinator.cpp", nullptr},
-    // The extraction answer's checks, shown through CaptureFlowText::describe's table.
+    // The extraction answer's checks, worded by their causes in CaptureFlowText::describe.
     {"Core/TaskCandidateSchema.cpp", nullptr},
     // Product names, the same in both languages.
     {"Core/AgentRun.cpp", "Claude Code"},

@@ -33,7 +33,6 @@ TEST(VellomarkErrorTests, EqualityNeedsTheSameCaseAndMessage)
         VellomarkError error;
         VellomarkError::Kind kind;
     } factories[] = {
-        {VellomarkError::notImplemented(message), VellomarkError::Kind::NotImplemented},
         {VellomarkError::permissionRequired(message), VellomarkError::Kind::PermissionRequired},
         {VellomarkError::invalidAIResponse(message), VellomarkError::Kind::InvalidAIResponse},
         {VellomarkError::storageFailure(message), VellomarkError::Kind::StorageFailure},

@@ -47,12 +47,14 @@ TEST_F(FriendReminderStoreTest, RefreshAllPublishesInItsOrderWhateverFinishesFir
 {
     backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("m"),
                         QDateTime::currentDateTimeUtc());
-    backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+    // The profile answers last, once the other three have been answered.
+    const auto profileHold = std::make_shared<test::AnswerHold>();
+    backend.intercept([&](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "profile")) {
             FakeBackend::Response late = FakeBackend::Response::json(
                 200,
                 FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("invite_code"), "ALICE1"}}));
-            late.delayMs = 300;
+            late.hold = profileHold;
             return late;
         }
         return std::nullopt;
@@ -67,6 +69,8 @@ TEST_F(FriendReminderStoreTest, RefreshAllPublishesInItsOrderWhateverFinishesFir
     EXPECT_TRUE(store.isLoading());
     awaitTask(store.refreshAll()); // returns at once while the first runs
     EXPECT_TRUE(store.isLoading());
+    ASSERT_TRUE(backend.server().waitForAnswered(3));
+    profileHold->release();
     awaitTask(std::move(first));
     EXPECT_FALSE(store.isLoading());
     EXPECT_EQ(order, (QStringList{"profile", "requests", "contacts", "records"}));
@@ -113,19 +117,25 @@ TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
     awaitTask(store.refreshAll());
     ASSERT_EQ(store.contacts().size(), 1);
     backend.users()[QStringLiteral("alice")].nickname = QStringLiteral("New");
-    backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+    // The requests fail once the other calls have been answered, so that the profile comes
+    // first: a failure stops the calls still open.
+    const auto failureHold = std::make_shared<test::AnswerHold>();
+    backend.intercept([&](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "requests")) {
-            // Late enough for the profile to come first: a failure stops the calls still open.
             FakeBackend::Response failed = FakeBackend::Response::json(
                 200, FakeFriendReminderBackend::failure("C1", QString(),
                                                         QStringLiteral("Internal Server Error!")));
-            failed.delayMs = 2000;
+            failed.hold = failureHold;
             return failed;
         }
         return std::nullopt;
     });
     backend.connections().clear();
-    awaitTask(store.refreshAll());
+    const int answeredBefore = backend.server().connections().size();
+    auto refresh = store.refreshAll();
+    ASSERT_TRUE(backend.server().waitForAnswered(answeredBefore + 3));
+    failureHold->release();
+    awaitTask(std::move(refresh));
     EXPECT_EQ(store.profile()->nickname, QStringLiteral("New"));
     EXPECT_EQ(store.contacts().size(), 1) << "the old contacts stay";
     EXPECT_EQ(store.errorMessage(), QStringLiteral("friend_reminder_service_not_ready"));
@@ -136,12 +146,14 @@ TEST_F(FriendReminderStoreTest, AFailedRefreshKeepsWhatCameBeforeAndOlderLists)
 
 TEST_F(FriendReminderStoreTest, AnswersOfTheSessionBeforeSignOutAreNeverPublished)
 {
-    backend.intercept([](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+    // The contacts answer only after the sign-out.
+    const auto contactsHold = std::make_shared<test::AnswerHold>();
+    backend.intercept([&](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
         if (isPath(request, "contacts")) {
             FakeBackend::Response late = FakeBackend::Response::json(
                 200,
                 FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("contacts"), QJsonArray()}}));
-            late.delayMs = 200;
+            late.hold = contactsHold;
             return late;
         }
         return std::nullopt;
@@ -153,6 +165,7 @@ TEST_F(FriendReminderStoreTest, AnswersOfTheSessionBeforeSignOutAreNeverPublishe
     auto poll = store.pollDueDeliveries();
     store.clearForSignOut();
     published = 0;
+    contactsHold->release();
     awaitTask(std::move(refresh));
     awaitTask(std::move(poll));
     EXPECT_EQ(published, 0);
@@ -357,7 +370,7 @@ TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int delayMs = 0;
+        std::shared_ptr<test::AnswerHold> hold;
         auto matches = [&c](const FakeBackend::Request& request) {
             return request.method == c.method && isPath(request, c.path);
         };
@@ -366,7 +379,7 @@ TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndR
                 return std::nullopt;
             }
             FakeBackend::Response refused = FakeBackend::Response::text(503, {});
-            refused.delayMs = delayMs;
+            refused.hold = hold;
             return refused;
         });
         auto sent = [&] {
@@ -394,12 +407,14 @@ TEST_F(FriendReminderStoreTest, EveryCallPublishesItsFailureDropsLateAnswersAndR
         if (c.setUp) {
             awaitTask(c.setUp(signingOut));
         }
-        delayMs = 500;
+        // The refusal comes only after the sign-out.
+        hold = std::make_shared<test::AnswerHold>();
         const auto before = sent();
         auto late = c.run(signingOut);
         auto second = c.run(signingOut);
         ASSERT_TRUE(test::waitUntil([&] { return sent() > before; }));
         signingOut.clearForSignOut();
+        hold->release();
         awaitTask(std::move(late));
         awaitTask(std::move(second));
         EXPECT_EQ(signingOut.errorMessage(), std::nullopt);

@@ -356,7 +356,7 @@ TEST(HTTPFriendReminderClientHostileTest, EveryCallEndsByItsDeadlineOrAtItsLimit
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(QString::fromUtf8(failure->what()), c.message);
         EXPECT_EQ(failure->reason(), c.endsAtDeadline ? BackendTransportError::Reason::TimedOut
-                                                      : BackendTransportError::Reason::Failed);
+                                                      : BackendTransportError::Reason::TooLarge);
         EXPECT_EQ(clock.pendingCount(), 0) << "the deadline goes with the call";
 
         ASSERT_TRUE(fixture.backend.server().waitForClosed(0)) << "the client dropped the connection";
@@ -375,31 +375,56 @@ TEST(HTTPFriendReminderClientTimeoutTest, EachOperationUsesItsLimit)
     EXPECT_EQ(HTTPFriendReminderClient::Timeouts{}.standard, 15s);
     EXPECT_EQ(HTTPFriendReminderClient::Timeouts{}.createReminders, 20s);
 
-    // A short limit for every call but the creation, which keeps a long one.
-    test::FriendBackendFixture fixture(true, HTTPFriendReminderClient::Timeouts{200ms, 600s});
+    // A short limit for every call but the creation, which keeps a long one; time passes only
+    // when the test moves the clock.
+    test::FakeClock clock;
+    test::FriendBackendFixture fixture(true, HTTPFriendReminderClient::Timeouts{200ms, 600s}, clock);
+    const auto creationHold = std::make_shared<test::AnswerHold>();
     fixture.backend.intercept(
-        [](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
+        [&](const FakeBackend::Request& request) -> std::optional<FakeBackend::Response> {
             FakeBackend::Response late = FakeBackend::Response::json(
                 200,
                 FakeFriendReminderBackend::success(QJsonObject{{QStringLiteral("reminders"), QJsonArray()}}));
             if (request.method == "POST") {
-                late.delayMs = 1500;
+                late.hold = creationHold;
                 return late;
             }
             late.withheld = true;
             return late;
         });
-    try {
-        awaitTask(fixture.client->fetchDueDeliveries(std::nullopt, 20));
-        FAIL();
-    } catch (const BackendTransportError& error) {
-        EXPECT_EQ(error.reason(), BackendTransportError::Reason::TimedOut);
-    }
-    EXPECT_TRUE(
-        awaitTask(fixture.client->createReminders({QStringLiteral("conn-alice-bob")}, QStringLiteral("x"),
-                                                  QDateTime::currentDateTimeUtc(), QStringLiteral("k")))
-            .isEmpty())
+    std::optional<BackendTransportError> fetchFailure;
+    bool fetchDone = false;
+    auto fetch = [&]() -> QCoro::Task<void> {
+        try {
+            auto call = fixture.client->fetchDueDeliveries(std::nullopt, 20);
+            co_await std::move(call);
+        } catch (const BackendTransportError& error) {
+            fetchFailure = error;
+        }
+        fetchDone = true;
+    };
+    auto fetching = fetch();
+    ASSERT_TRUE(fixture.backend.server().waitForRequests(1));
+    clock.advance(200ms);
+    ASSERT_TRUE(test::waitUntil([&] { return fetchDone; }));
+    ASSERT_TRUE(fetchFailure.has_value()) << "the fetch timed out";
+    EXPECT_EQ(fetchFailure->reason(), BackendTransportError::Reason::TimedOut);
+
+    std::optional<QList<FriendReminderRecord>> created;
+    auto create = [&]() -> QCoro::Task<void> {
+        auto call = fixture.client->createReminders({QStringLiteral("conn-alice-bob")}, QStringLiteral("x"),
+                                                    QDateTime::currentDateTimeUtc(), QStringLiteral("k"));
+        created = co_await std::move(call);
+    };
+    auto creating = create();
+    ASSERT_TRUE(fixture.backend.server().waitForRequests(2));
+    clock.advance(1500ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(created.has_value()) << "still waiting after 1.5 s";
+    creationHold->release();
+    ASSERT_TRUE(test::waitUntil([&] { return created.has_value(); }))
         << "an answer after 1.5 s is within the creation's limit";
+    EXPECT_TRUE(created->isEmpty());
 }
 
 } // namespace

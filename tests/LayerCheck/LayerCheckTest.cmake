@@ -56,6 +56,15 @@ check_case(core_multimedia "may not use QtMultimedia (<QAudioSink>)" Core "Core/
 check_case(core_lower_case_header "may not use QtGui (<qimage.h>)" Core "Core/Store.cpp" "#include <qimage.h>\n")
 check_case(core_reaches_desktop "may not include \"Platform/XcbSupport.h\"" Core "Core/Store.cpp"
   "#include \"Platform/XcbSupport.h\"\n")
+# A project header in angle brackets is the project's all the same.
+check_case(core_reaches_app_in_angle_brackets "may not include \"App/AppDelegate.h\"" Core "Core/Store.cpp"
+  "#include <App/AppDelegate.h>\n")
+check_case(core_reaches_desktop_in_angle_brackets "may not include \"Platform/XcbSupport.h\"" Core
+  "Core/Store.cpp" "#include <Platform/XcbSupport.h>\n")
+check_case(core_own_in_angle_brackets PASS Core "Core/Store.cpp"
+  "#include <Core/Clock.h>\n#include <Platform/AppPaths.h>\n#include <qcoro/qcorotask.h>\n")
+check_case(views_later_folder_in_angle_brackets "Today may not include App" Views "Today/List.cpp"
+  "#include <App/NotificationHub.h>\n")
 check_case(platform_gui "may not use QtGui (<QImage>)" Platform "Platform/Files.cpp" "#include <QImage>\n")
 check_case(desktop_gui PASS Desktop "Platform/Screens.cpp" "#include <QScreen>\n#include \"Platform/AppPaths.h\"\n")
 check_case(desktop_widgets "may not use QtWidgets" Desktop "Platform/Screens.cpp" "#include <QWidget>\n")

@@ -1,18 +1,20 @@
 #include "Capture/CaptureHotKeyController.h"
-#include "App/FakeGlobalHotKeyBackend.h"
-#include "Core/NotificationHub.h"
 #include "Core/LocalSettingsStore.h"
+#include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"
 #include "MainWindow/DiagnosticsView.h"
 #include "MainWindow/HistoryView.h"
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootView.h"
 #include "MainWindowTestSupport.h"
-#include "Platform/ScreenRecordingPermission.h"
 #include "UI/LanguageSource.h"
+#include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
+#include "support/FakeGlobalHotKeyBackend.h"
+#include "support/FakeScreenRecordingPermission.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/TextChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +89,8 @@ protected:
     test::FakeClock clock{test::mainWindowReferenceTime()};
     LocalSettingsStore settings{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
     test::RecordingTelemetry telemetry;
-    std::shared_ptr<FakeScreenRecordingPermission> permission =
-        std::make_shared<FakeScreenRecordingPermission>(false);
+    std::shared_ptr<test::FakeScreenRecordingPermission> permission =
+        std::make_shared<test::FakeScreenRecordingPermission>(false);
     test::FakeOnboardingAgentOperations agents;
 };
 
@@ -115,6 +117,9 @@ TEST_P(MainWindowRenderTest, RootWithSidebarAndFirstLaunchGuide)
     NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
     test::writeRenderIfRequested(test::renderWidget(root),
                                  QStringLiteral("diagnostics-page") + suffix(GetParam()));
+    EXPECT_EQ(test::cutTexts(&root), QStringList{});
+    EXPECT_EQ(test::shortTexts(&root), QStringList{});
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&root), QStringList{});
 }
 
 TEST_P(MainWindowRenderTest, HistoryPage)
@@ -124,11 +129,15 @@ TEST_P(MainWindowRenderTest, HistoryPage)
     view.resize(900, 640);
     test::writeRenderIfRequested(test::renderWidget(view),
                                  QStringLiteral("history-page") + suffix(GetParam()));
+    EXPECT_EQ(test::cutTexts(&view), QStringList{});
+    EXPECT_EQ(test::shortTexts(&view), QStringList{});
     TaskStore empty(TodoTaskList{}, nullptr, {}, clock);
     HistoryView emptyView(empty, clock, language);
     emptyView.resize(900, 480);
     test::writeRenderIfRequested(test::renderWidget(emptyView),
                                  QStringLiteral("history-empty") + suffix(GetParam()));
+    EXPECT_EQ(test::cutTexts(&emptyView), QStringList{});
+    EXPECT_EQ(test::shortTexts(&emptyView), QStringList{});
 }
 
 TEST_P(MainWindowRenderTest, EveryGuideStep)

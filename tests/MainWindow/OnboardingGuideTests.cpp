@@ -5,11 +5,11 @@
 #include "MainWindow/OnboardingStatusPill.h"
 #include "MainWindow/OnboardingStepIndicator.h"
 #include "MainWindowTestSupport.h"
-#include "Platform/ScreenRecordingPermission.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/FakeScreenRecordingPermission.h"
 #include "support/KeyboardWalk.h"
 #include "support/TestEnvironment.h"
 
@@ -76,8 +76,8 @@ protected:
 
     LocalSettingsStore settings{std::make_shared<UserDefaults>(UserDefaults::standardFilePath())};
     test::RecordingTelemetry telemetry;
-    std::shared_ptr<FakeScreenRecordingPermission> permission =
-        std::make_shared<FakeScreenRecordingPermission>(true);
+    std::shared_ptr<test::FakeScreenRecordingPermission> permission =
+        std::make_shared<test::FakeScreenRecordingPermission>(true);
     test::FakeOnboardingAgentOperations agents;
     ui::LanguageSource language;
     int finished = 0;

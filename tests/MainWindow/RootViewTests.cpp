@@ -1,5 +1,4 @@
 #include "App/FakeAppDependencies.h"
-#include "App/FakeGlobalHotKeyBackend.h"
 #include "Capture/CaptureHotKeyController.h"
 #include "Capture/CapturePipelineView.h"
 #include "Core/AppTerminationState.h"
@@ -12,9 +11,10 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SidebarItemButton.h"
 #include "MainWindowTestSupport.h"
-#include "Platform/ScreenRecordingPermission.h"
 #include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"
+#include "support/FakeGlobalHotKeyBackend.h"
+#include "support/FakeScreenRecordingPermission.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -85,7 +85,7 @@ protected:
         services.diagnosticsReporter = DiagnosticsReporter(clock);
         services.copyText = [](const QString&) { return true; };
         services.onboarding.telemetry = &telemetry;
-        services.onboarding.screenRecording = std::make_shared<FakeScreenRecordingPermission>(true);
+        services.onboarding.screenRecording = std::make_shared<test::FakeScreenRecordingPermission>(true);
         services.onboarding.agentOperations = &agents;
         services.pages.today = [this](QWidget* parent) {
             ++todayBuilds;

@@ -2,6 +2,7 @@
 #include "MainWindow/SavingProblemNotice.h"
 #include "UI/LanguageSource.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -56,6 +57,8 @@ TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
         EXPECT_EQ(notice.text(), AppCopy{lang}.localStoreSavingProblem(Problem::WriteFailed));
         notice.resize(900, notice.sizeHint().height());
         const QImage image = test::renderWidget(notice);
+        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
+        EXPECT_EQ(test::shortTexts(&notice), QStringList{});
         test::writeRenderIfRequested(image, lang == AppLanguage::English
                                                 ? QStringLiteral("saving_problem_en")
                                                 : QStringLiteral("saving_problem_zh"));

@@ -2,6 +2,7 @@
 #include "Settings/SettingsTestRig.h"
 #include "UI/LanguageSource.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QScrollArea>
 
@@ -47,6 +48,8 @@ TEST(SettingsRender, EveryPaneInBothLanguages)
             const QImage image = test::renderWidget(view);
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), QSize(980, 660));
+            EXPECT_EQ(test::cutTexts(&view), QStringList{}) << entry.name;
+            EXPECT_EQ(test::shortTexts(&view), QStringList{}) << entry.name;
             test::writeRenderIfRequested(image, QStringLiteral("settings-%1-%2")
                                                     .arg(QString::fromLatin1(entry.name),
                                                          language == AppLanguage::Chinese ? "zh" : "en"));

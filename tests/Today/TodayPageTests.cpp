@@ -32,6 +32,7 @@
 #include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/TextChecks.h"
 #include "support/Waits.h"
 #include "support/WheelDelivery.h"
 
@@ -530,6 +531,8 @@ TEST_F(TodayPageTest, RendersThePageAndTheEditor)
             }
             const QImage image = test::renderWidget(*page);
             EXPECT_FALSE(image.isNull());
+            EXPECT_EQ(test::cutTexts(page.get()), QStringList{}) << name;
+            EXPECT_EQ(test::shortTexts(page.get()), QStringList{}) << name;
             test::writeRenderIfRequested(image,
                                          QStringLiteral("today-page-%1-%2").arg(QLatin1String(name), suffix));
         }

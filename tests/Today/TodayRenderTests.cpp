@@ -5,6 +5,7 @@
 #include "Today/TaskSourceTabBar.h"
 #include "TodayViewFixtures.h"
 #include "support/RenderOutput.h"
+#include "support/TextChecks.h"
 
 #include <QVBoxLayout>
 
@@ -93,6 +94,8 @@ TEST(TodayRenderTest, TableOfEverySourceAndDeadlineState)
 
         const QImage image = test::renderWidget(page);
         EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(test::cutTexts(&page), QStringList{});
+        EXPECT_EQ(test::shortTexts(&page), QStringList{});
         test::writeRenderIfRequested(image, QStringLiteral("today-table-") +
                                                 (language == AppLanguage::Chinese ? "zh" : "en"));
     }

@@ -5,6 +5,7 @@
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalShell.h"
+#include "support/DecorationChecks.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 
@@ -194,6 +195,7 @@ TEST(SheetPresenterRenderTest, ModalShellOverAPage)
     SheetPresenter::present(&host.window, sampleShell(), options);
     const QImage image = test::renderWidget(host.window, 2.0);
     test::writeRenderIfRequested(image, QStringLiteral("sheet-over-page"));
+    EXPECT_EQ(test::modalButtonsWithoutDecorations(&host.window), QStringList{});
     // The page behind is dimmed: its background is darker than undimmed.
     const QColor dimmed = image.pixelColor(790 * 2, 590 * 2);
     EXPECT_LT(dimmed.lightness(), RootTheme::appBackground().lightness() - 20);

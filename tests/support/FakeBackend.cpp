@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include <limits>
 
@@ -158,6 +159,18 @@ bool FakeBackend::waitForClosed(qsizetype index, int timeoutMs) const
     return waitUntil([&] { return index < connections_.size() && !connections_[index].open; }, timeoutMs);
 }
 
+bool FakeBackend::waitForAnswered(int count, int timeoutMs) const
+{
+    return waitUntil(
+        [&] {
+            return std::count_if(connections_.cbegin(), connections_.cend(),
+                                 [](const Connection& connection) {
+                                     return connection.closedByServer && !connection.open;
+                                 }) >= count;
+        },
+        timeoutMs);
+}
+
 void FakeBackend::accept()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -221,6 +234,22 @@ void FakeBackend::read(QTcpSocket* socket)
     if (response.withheld) {
         return;
     }
+    QPointer<QTcpSocket> target(socket);
+    if (response.hold && !response.hold->isReleased()) {
+        connect(response.hold.get(), &AnswerHold::releasedNow, this, [this, target, response] {
+            Response released = response;
+            released.hold.reset();
+            if (target) {
+                send(target, released);
+            }
+        });
+        return;
+    }
+    send(socket, response);
+}
+
+void FakeBackend::send(QTcpSocket* socket, const Response& response)
+{
     QPointer<QTcpSocket> target(socket);
     if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, this, [this, target, response] {

@@ -19,6 +19,28 @@ class QTcpSocket;
 
 namespace vellomark::test {
 
+// Holds the answers that carry it until the test releases it, so that a test orders answers
+// by what it waits for, not by the wall clock. Answers held when the hold is released go out
+// at once; answers given it afterwards are not held.
+class AnswerHold : public QObject {
+    Q_OBJECT
+public:
+    bool isReleased() const { return released_; }
+    void release()
+    {
+        if (!released_) {
+            released_ = true;
+            emit releasedNow();
+        }
+    }
+
+signals:
+    void releasedNow();
+
+private:
+    bool released_ = false;
+};
+
 // A small HTTP/1.1 server on 127.0.0.1 with a port of its own (chosen by the system),
 // standing in for the backend. Every request is recorded and answered by the handler;
 // the answer can be delayed, withheld, or be bytes that are no HTTP at all. One request
@@ -53,6 +75,8 @@ public:
         int delayMs = 0;
         // Never answer (the connection stays open until the server goes).
         bool withheld = false;
+        // Answer only once this is released (then after `delayMs`).
+        std::shared_ptr<AnswerHold> hold;
         // Send these bytes instead of an HTTP answer.
         QByteArray raw;
         // Hostile answers, made up as they are sent so that none is held in memory:
@@ -109,6 +133,8 @@ public:
     QList<Connection> connections() const { return connections_; }
     // Runs the event loop until the `index`th connection is closed or `timeoutMs` passed.
     bool waitForClosed(qsizetype index, int timeoutMs = kGenerousWaitMs) const;
+    // Runs the event loop until `count` connections got their whole answer and closed.
+    bool waitForAnswered(int count, int timeoutMs = kGenerousWaitMs) const;
 
 signals:
     void requestReceived();
@@ -118,6 +144,8 @@ signals:
 private:
     void accept();
     void read(QTcpSocket* socket);
+    // Answers after the response's delay.
+    void send(QTcpSocket* socket, const Response& response);
     void answer(QTcpSocket* socket, const Response& response);
     void closeByServer(QTcpSocket* socket);
     class Outgoing;

@@ -1,6 +1,7 @@
 #include "FriendReminders/Service/BackendSessionReloader.h"
 
 #include "Core/BackgroundWork.h"
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QCoroFuture>
@@ -22,8 +23,7 @@ void BackendSessionReloader::reload()
         return;
     }
     running_ = true;
-    QCoro::Task<void> running = reloadNow();
-    static_cast<void>(running);
+    startDetached(reloadNow(), "backend_session_reload_task_failed");
 }
 
 QCoro::Task<void> BackendSessionReloader::reloadNow()

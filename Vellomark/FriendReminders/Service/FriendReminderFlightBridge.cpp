@@ -1,6 +1,7 @@
 #include "FriendReminders/Service/FriendReminderFlightBridge.h"
 
 #include "Core/AppCopy.h"
+#include "Core/DetachedTask.h"
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"
 
@@ -55,9 +56,8 @@ void FriendReminderFlightBridge::report(const QString& deliveryID, FriendReminde
                                         std::optional<QDateTime> snoozeUntil)
 {
     // Not awaited: a failed report is the store's to publish and log.
-    QCoro::Task<std::optional<FriendReminderRecord>> pending =
-        friendStore_.recordDeliveryAction(deliveryID, action, newEventID(), std::move(snoozeUntil));
-    static_cast<void>(pending);
+    startDetached(friendStore_.recordDeliveryAction(deliveryID, action, newEventID(), std::move(snoozeUntil)),
+                  "friend_delivery_report_task_failed");
 }
 
 QCoro::Task<ReminderScheduleOutcome>

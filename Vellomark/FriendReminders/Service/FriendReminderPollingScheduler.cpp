@@ -1,4 +1,5 @@
 #include "FriendReminders/Service/FriendReminderPollingScheduler.h"
+#include "Core/DetachedTask.h"
 
 #include <QPointer>
 
@@ -93,8 +94,7 @@ void FriendReminderPollingScheduler::start()
     std::erase_if(loops_, [](const std::weak_ptr<Loop>& loop) { return loop.expired(); });
     loops_.push_back(loop_);
     // The task goes on by itself after this handle is dropped; its frame keeps the loop state.
-    QCoro::Task<void> running = runLoop(loop_);
-    static_cast<void>(running);
+    startDetached(runLoop(loop_), "friend_polling_task_failed");
 }
 
 void FriendReminderPollingScheduler::stop()

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendContactsPanel.h"
 
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactActions.h"
 #include "FriendReminders/UI/FriendContactsHeader.h"
@@ -25,7 +26,9 @@ FriendContactRow::Actions friendContactRowActions(QPointer<FriendReminderStore> 
                                                   const FriendConnection& contact)
 {
     // The tasks run to their end on their own; the views do not wait for them.
-    const auto start = [](QCoro::Task<void> task) { static_cast<void>(task); };
+    const auto start = [](QCoro::Task<void> task) {
+        startDetached(std::move(task), "friend_contact_task_failed");
+    };
     FriendContactRow::Actions actions;
     actions.onToggleSelect = [binding, contact] {
         if (binding.selectedContactIDs && binding.setSelectedContactIDs) {

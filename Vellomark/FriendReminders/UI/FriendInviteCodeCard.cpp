@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/TextMetrics.h"
 #include "FriendReminders/UI/FriendReminderButton.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
@@ -137,8 +138,7 @@ FriendInviteCodeCard::FriendInviteCodeCard(Callbacks callbacks, QWidget* parent)
             auto saving = onSave(std::move(text));
             co_await std::move(saving);
         };
-        QCoro::Task<void> running = save(callbacks_.onSaveNickname, nickname_->text());
-        static_cast<void>(running);
+        startDetached(save(callbacks_.onSaveNickname, nickname_->text()), "friend_nickname_save_task_failed");
     });
     ui::applyLanguage(this, [this](const AppCopy&) { refresh(); });
 }

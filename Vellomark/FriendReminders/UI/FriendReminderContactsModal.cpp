@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderContactsModal.h"
 
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactModalRow.h"
 #include "FriendReminders/UI/FriendContactsModalHeader.h"
@@ -159,8 +160,7 @@ void FriendReminderContactsModal::showEvent(QShowEvent* event)
 
 void FriendReminderContactsModal::refreshPairingState()
 {
-    QCoro::Task<void> running = refreshPairing(store_);
-    static_cast<void>(running);
+    startDetached(refreshPairing(store_), "friend_pairing_refresh_task_failed");
 }
 
 QList<FriendConnection> FriendReminderContactsModal::filteredContacts() const

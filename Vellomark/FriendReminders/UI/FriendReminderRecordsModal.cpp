@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderRecordsModal.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/TaskStore.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendListParts.h"
@@ -200,8 +201,7 @@ void FriendReminderRecordsModal::showEvent(QShowEvent* event)
 
 void FriendReminderRecordsModal::refreshRecords()
 {
-    QCoro::Task<void> running = refreshLatest(store_);
-    static_cast<void>(running);
+    startDetached(refreshLatest(store_), "friend_records_refresh_task_failed");
 }
 
 QList<FriendReminderRecord> FriendReminderRecordsModal::shownRecords() const

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderRecordsPanel.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/TaskStore.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendListParts.h"
@@ -27,7 +28,9 @@ FriendReminderRecordRow::Actions friendRecordRowActions(QPointer<FriendReminderS
                                                         std::function<void()> onAddTask)
 {
     // The tasks run to their end on their own; the views do not wait for them.
-    const auto start = [](QCoro::Task<void> task) { static_cast<void>(task); };
+    const auto start = [](QCoro::Task<void> task) {
+        startDetached(std::move(task), "friend_record_task_failed");
+    };
     const FriendDeliveryFlightRequest flight = services.scheduleFriendReminderFlight;
     FriendReminderRecordRow::Actions actions;
     actions.onAccept = [store, record, flight, start] {

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendReminderTaskSaver.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/JsonCoding.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
@@ -59,8 +60,8 @@ FriendReminderTaskSaver::Result FriendReminderTaskSaver::save(const FriendRemind
                                   {{QStringLiteral("action"), TelemetryProperty::publicText(QStringLiteral(
                                                                   "added_to_today_from_history"))}});
     }
-    QCoro::Task<void> running = reportAndFly(record, task, std::move(store), services.scheduleFlightReminder);
-    static_cast<void>(running);
+    startDetached(reportAndFly(record, task, std::move(store), services.scheduleFlightReminder),
+                  "friend_task_report_task_failed");
     return Result::added;
 }
 

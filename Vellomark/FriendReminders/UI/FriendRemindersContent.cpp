@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendRemindersContent.h"
 
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendContactsPanel.h"
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
@@ -170,8 +171,7 @@ FriendRemindersContent::FriendRemindersContent(FriendReminderStore& store, TaskS
                     co_await std::move(resetting);
                 }
             };
-            QCoro::Task<void> running = reset(guardedStore);
-            static_cast<void>(running);
+            startDetached(reset(guardedStore), "friend_reset_task_failed");
         },
         [guardedStore] {
             if (guardedStore) {
@@ -482,8 +482,7 @@ void FriendRemindersContent::sendReminder()
             self->setMessage(QString());
         }
     };
-    QCoro::Task<void> running = send(this, store_, ids, message_, scheduledAt_);
-    static_cast<void>(running);
+    startDetached(send(this, store_, ids, message_, scheduledAt_), "friend_send_task_failed");
 }
 
 void FriendRemindersContent::copyInviteCode()

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
 
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QCoreApplication>
@@ -106,8 +107,7 @@ void FriendRemindersRefreshLoop::start()
     run_->clock = &clock_;
     run_->onPass = onPass_;
     // The task goes on by itself after this handle is dropped; its frame keeps the run.
-    QCoro::Task<void> running = refreshWhileVisible(run_);
-    static_cast<void>(running);
+    startDetached(refreshWhileVisible(run_), "friend_refresh_loop_task_failed");
 }
 
 void FriendRemindersRefreshLoop::stop()

@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendRequestCard.h"
 
+#include "Core/DetachedTask.h"
 #include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
@@ -36,8 +37,7 @@ constexpr int kShownRequests = 2;
 void startTask(QCoro::Task<void> (*work)(QPointer<FriendReminderStore>, FriendConnection),
                QPointer<FriendReminderStore> store, FriendConnection connection)
 {
-    QCoro::Task<void> running = work(std::move(store), std::move(connection));
-    static_cast<void>(running);
+    startDetached(work(std::move(store), std::move(connection)), "friend_request_task_failed");
 }
 
 QCoro::Task<void> accept(QPointer<FriendReminderStore> store, FriendConnection connection)
@@ -207,8 +207,7 @@ FriendRequestCard::FriendRequestCard(FriendReminderStore& store, std::function<Q
                 co_await std::move(asking);
             }
         };
-        QCoro::Task<void> running = preview(store_, field_->text());
-        static_cast<void>(running);
+        startDetached(preview(store_, field_->text()), "friend_invite_preview_task_failed");
     });
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
         if (store_) {
@@ -244,8 +243,7 @@ void FriendRequestCard::confirm()
         }
         self->refresh();
     };
-    QCoro::Task<void> running = run(this, store_, field_->text());
-    static_cast<void>(running);
+    startDetached(run(this, store_, field_->text()), "friend_request_task_failed");
 }
 
 void FriendRequestCard::refresh()

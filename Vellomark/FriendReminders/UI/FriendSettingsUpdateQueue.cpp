@@ -1,5 +1,6 @@
 #include "FriendReminders/UI/FriendSettingsUpdateQueue.h"
 
+#include "Core/DetachedTask.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QPointer>
@@ -38,8 +39,7 @@ void FriendSettingsUpdateQueue::submit(const Change& change)
     state_->queued.push_back(change);
     if (!state_->sending) {
         // Runs on by itself; its frame keeps the state.
-        QCoro::Task<void> running = sendQueued(state_);
-        static_cast<void>(running);
+        startDetached(sendQueued(state_), "friend_settings_update_task_failed");
     }
 }
 
