@@ -41,7 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> previousFocus_;
+    // Where the focus goes back to, first choice first.
+    QList<QPointer<QWidget>> returnChain_;
     bool open_ = true;
 };
 

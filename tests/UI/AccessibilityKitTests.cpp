@@ -197,8 +197,9 @@ TEST(KeyboardGroupTest, OneTabStopArrowsMoveAndTheTreeSaysWhichIsSelected)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(tabs[3])->state().selected);
 }
 
-// Arrows move between the segments without picking; Space and Return pick.
-TEST(SegmentKeyboardTest, ArrowsMoveAndSpaceOrReturnPick)
+// As in a group of radio buttons, the arrows and Home/End move to a segment and pick it; at
+// an end an arrow picks nothing more. Space and Return pick the focused segment.
+TEST(SegmentKeyboardTest, ArrowsPickAsInARadioGroupAndSpaceOrReturnPick)
 {
     Window window;
     auto* control = window.add(new PrioritySegmentedControl({}, LanguageSource::shared()));
@@ -206,15 +207,23 @@ TEST(SegmentKeyboardTest, ArrowsMoveAndSpaceOrReturnPick)
     window.show();
     QSignalSpy picked(control, &PrioritySegmentedControl::priorityPicked);
     control->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(control, Qt::Key_Right);
+    QTest::keyClick(control, Qt::Key_Left);
     EXPECT_EQ(control->priority(), TodoTaskPriority::High);
-    EXPECT_EQ(picked.count(), 0);
-    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(picked.count(), 0) << "the first segment is already picked";
+    QTest::keyClick(control, Qt::Key_Right);
     EXPECT_EQ(control->priority(), TodoTaskPriority::Medium);
+    EXPECT_EQ(picked.count(), 1);
     QTest::keyClick(control, Qt::Key_End);
-    QTest::keyClick(control, Qt::Key_Return);
     EXPECT_EQ(control->priority(), TodoTaskPriority::Low);
+    QTest::keyClick(control, Qt::Key_Right);
     EXPECT_EQ(picked.count(), 2);
+    QTest::keyClick(control, Qt::Key_Home);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+    control->setPriority(TodoTaskPriority::Low);
+    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+    EXPECT_EQ(picked.count(), 4);
+    control->setPriority(TodoTaskPriority::Low);
 
     QAccessibleInterface* group = QAccessible::queryAccessibleInterface(control);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
