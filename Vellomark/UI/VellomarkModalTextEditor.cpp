@@ -3,6 +3,7 @@
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/ScrollBars.h"
 #include "UI/Shadows.h"
@@ -81,6 +82,8 @@ VellomarkModalTextEditor::VellomarkModalTextEditor(const QString& placeholder, q
     // character in pasted text stays, but the keyboard never types one.
     textArea_->setTabChangesFocus(true);
     textArea_->installEventFilter(this);
+    // The keyboard's ring goes round the whole card, not the text inside it.
+    ui::registerFocusRing(textArea_, ui::RingShape::roundedRect(kCornerRadius), this);
     refreshPlaceholder();
 }
 

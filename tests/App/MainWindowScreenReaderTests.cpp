@@ -101,6 +101,7 @@ protected:
     {
         test::AuditOptions options;
         options.language = language;
+        options.popupNames = true;
         for (const TodoTask& task : app->environment().taskStore().tasks()) {
             options.outsideTexts << task.title;
         }
@@ -235,6 +236,7 @@ TEST_F(ScreenReaderTest, PasteTextTakesAPasteAtOnceAndTabLeavesIt)
         ASSERT_NE(sheet, nullptr);
         QPlainTextEdit* field = sheet->editor()->textArea();
         EXPECT_EQ(QApplication::focusWidget(), field) << focusName().toStdString();
+        EXPECT_TRUE(ui::showsFocusRing(field));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
                   AppCopy{language}.pick("Text to review", "待检查的文本"));
         EXPECT_EQ(test::focusedAccessibles(&window()).size(), 1);

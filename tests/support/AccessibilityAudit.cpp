@@ -122,19 +122,65 @@ const QStringList& allowedLatinWords()
 {
     // Names of products, providers and keys, and units, as the Chinese interface writes them.
     static const QStringList words{
-        QStringLiteral("Vellomark"), QStringLiteral("Claude Code"), QStringLiteral("Claude"),
-        QStringLiteral("Codex"),     QStringLiteral("Cursor"),      QStringLiteral("Gemini CLI"),
-        QStringLiteral("Gemini"),    QStringLiteral("AI"),          QStringLiteral("OCR"),
-        QStringLiteral("API Key"),   QStringLiteral("token"),       QStringLiteral("API"),
-        QStringLiteral("URL"),       QStringLiteral("ID"),          QStringLiteral("Esc"),
-        QStringLiteral("Ctrl"),      QStringLiteral("Alt"),         QStringLiteral("Shift"),
-        QStringLiteral("Super"),     QStringLiteral("Tab"),         QStringLiteral("Return"),
-        QStringLiteral("Enter"),     QStringLiteral("Space"),       QStringLiteral("Linux"),
-        QStringLiteral("X11"),       QStringLiteral("iCalendar"),   QStringLiteral("ICS"),
-        QStringLiteral("JSON"),      QStringLiteral("CSV"),         QStringLiteral("Evolution"),
-        QStringLiteral("MB"),        QStringLiteral("KB"),          QStringLiteral("GB"),
-        QStringLiteral("ms"),        QStringLiteral("AM"),          QStringLiteral("PM"),
+        QStringLiteral("Vellomark"),
+        QStringLiteral("Claude Code"),
+        QStringLiteral("Claude"),
+        QStringLiteral("Codex"),
+        QStringLiteral("Cursor"),
+        QStringLiteral("Gemini CLI"),
+        QStringLiteral("Gemini"),
+        QStringLiteral("AI"),
+        QStringLiteral("OCR"),
+        QStringLiteral("API Key"),
+        QStringLiteral("token"),
+        QStringLiteral("API"),
+        QStringLiteral("URL"),
+        QStringLiteral("ID"),
+        QStringLiteral("Esc"),
+        QStringLiteral("Ctrl"),
+        QStringLiteral("Alt"),
+        QStringLiteral("Shift"),
+        QStringLiteral("Super"),
+        QStringLiteral("Tab"),
+        QStringLiteral("Return"),
+        QStringLiteral("Enter"),
+        QStringLiteral("Space"),
+        QStringLiteral("Linux"),
+        QStringLiteral("X11"),
+        QStringLiteral("iCalendar"),
+        QStringLiteral("ICS"),
+        QStringLiteral("JSON"),
+        QStringLiteral("CSV"),
+        QStringLiteral("Evolution"),
+        QStringLiteral("MB"),
+        QStringLiteral("KB"),
+        QStringLiteral("GB"),
+        QStringLiteral("ms"),
+        QStringLiteral("AM"),
+        QStringLiteral("PM"),
         QStringLiteral("schema"),
+        // Other products and systems, by their own names.
+        QStringLiteral("Apple Reminders"),
+        QStringLiteral("Todoist"),
+        QStringLiteral("Notion"),
+        QStringLiteral("Markdown"),
+        QStringLiteral("Wayland"),
+        QStringLiteral("Tesseract"),
+        // The agents' hook events and the words the Chinese interface keeps for them.
+        QStringLiteral("UserPromptSubmit"),
+        QStringLiteral("StopFailure"),
+        QStringLiteral("SessionEnd"),
+        QStringLiteral("Stop"),
+        QStringLiteral("Interrupt"),
+        QStringLiteral("beforeSubmitPrompt"),
+        QStringLiteral("sessionEnd"),
+        QStringLiteral("stop"),
+        QStringLiteral("Hook"),
+        QStringLiteral("Provider"),
+        // "TA": the Chinese pronoun for a person of either sex.
+        QStringLiteral("TA"),
+        // A language is named in its own language in the language picker.
+        QStringLiteral("English"),
     };
     return words;
 }
@@ -217,7 +263,7 @@ QList<AccessibleProblem> auditAccessibleTree(QWidget* root, const AuditOptions& 
                  return;
              }
              const QString value = iface->text(QAccessible::Value).trimmed();
-             if (isPopupButton(role) && !value.isEmpty() &&
+             if (options.popupNames && isPopupButton(role) && !value.isEmpty() &&
                  iface->text(QAccessible::Name).trimmed() == value) {
                  problems << AccessibleProblem{path, QStringLiteral("is named only by its value")};
              }

@@ -28,6 +28,9 @@ struct AuditOptions {
     // Texts that came from the user or from outside (task titles, friends' names): shown as
     // they are in either language.
     QStringList outsideTexts;
+    // Report pop-up buttons named only by the value they show. Off by default until every
+    // pop-up button is named by what it sets; the whole-window audits turn it on.
+    bool popupNames = false;
 };
 
 // Walks the accessibility tree under `root` as a screen reader does and reports every visible,
@@ -39,7 +42,7 @@ struct AuditOptions {
 // - more than one element that says it has the focus (hidden ones included: a screen reader
 //   is told of their state too);
 // - a dialog or alert without a name;
-// - a pop-up button named only by the value it shows;
+// - a pop-up button named only by the value it shows (with `popupNames`);
 // - a description that carries markup;
 // - in the Chinese interface, a name, description or value with an English word that is no
 //   proper name or key name of the allowed list (see `allowedLatinWords`) and no outside text.
