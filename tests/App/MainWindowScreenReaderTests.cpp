@@ -642,13 +642,14 @@ TEST_F(SurfaceAuditTest, CalendarQuestion)
         [this] { closeSheets(); });
 }
 
-// Surfaces whose findings are fixed on their own branches.
+// Disabled until the sort pop-up is named by what it sets and the page says no English in
+// Chinese (the shortcut's spoken name, the Agent tab).
 TEST_F(SurfaceAuditTest, DISABLED_TodayPage)
 {
     auditEachLanguage([this](AppLanguage) { return showSection(RootView::Section::today); });
 }
 
-TEST_F(SurfaceAuditTest, DISABLED_TaskEditorSheet)
+TEST_F(SurfaceAuditTest, TaskEditorSheet)
 {
     auditEachLanguage(
         [this](AppLanguage) {
@@ -659,6 +660,8 @@ TEST_F(SurfaceAuditTest, DISABLED_TaskEditorSheet)
         [this] { closeSheets(); });
 }
 
+// Disabled until the pop-ups are named by what they set and every pane says no English in
+// Chinese.
 TEST_F(SurfaceAuditTest, DISABLED_SettingsPanes)
 {
     auditEachLanguage([this](AppLanguage language) {
@@ -675,12 +678,12 @@ TEST_F(SurfaceAuditTest, DISABLED_SettingsPanes)
     });
 }
 
-TEST_F(SurfaceAuditTest, DISABLED_FriendPage)
+TEST_F(SurfaceAuditTest, FriendPage)
 {
     auditEachLanguage([this](AppLanguage) { return friendContent() != nullptr; });
 }
 
-TEST_F(SurfaceAuditTest, DISABLED_Guide)
+TEST_F(SurfaceAuditTest, Guide)
 {
     auditEachLanguage(
         [this](AppLanguage) {
