@@ -20,6 +20,7 @@
 #include "UI/VellomarkConfirmationDialog.h"
 #include "UI/VellomarkModalTextEditor.h"
 #include "support/KeyboardWalk.h"
+#include "support/MemoryLogSink.h"
 #include "support/RenderOutput.h"
 
 #include <QAbstractButton>
@@ -95,6 +96,15 @@ protected:
         store.softDelete(tasks[2].id);
         store.complete(tasks[3].id);
         settle();
+    }
+
+    void TearDown() override
+    {
+        // The friend page's first look for due reminders is answered before the application
+        // goes: a test shorter than that would leave the look behind.
+        test::waitUntil([this] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); },
+                        5000);
+        MainWindowKeyboardTest::TearDown();
     }
 
     test::AuditOptions auditOptions(AppLanguage language) const
@@ -217,6 +227,7 @@ protected:
         return nullptr;
     }
 
+    test::MemoryLogSink log;
     const QString pasted = QStringLiteral("Buy milk tomorrow\tand call Ann");
 };
 
