@@ -53,6 +53,8 @@ ManualTextCaptureSheet::ManualTextCaptureSheet(const QString& text,
     setAttribute(Qt::WA_NoSystemBackground);
     editor_ = new VellomarkModalTextEditor(QString(), kShortestEditor, true);
     editor_->setText(text);
+    editor_->setAccessibleText(
+        [](const AppCopy& copy) { return copy.pick("Text to review", "待检查的文本"); }, language);
 
     auto* footer = new QWidget();
     auto* row = new QHBoxLayout(footer);

@@ -339,6 +339,8 @@ QWidget* TaskConfirmationView::buildBody()
             std::clamp(width - kPaneSpacing - kInspectorNarrowest, kListPaneNarrowest, kListPaneWidth));
     });
     scroller->setObjectName(QStringLiteral("confirmationBodyScroller"));
+    // The body's controls are the stops, not the view that scrolls them.
+    ui::makePageScroller(scroller);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -5,11 +5,14 @@
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/PageTitle.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/LanguageSource.h"
+#include "UI/PaintedRowList.h"
 #include "UI/RootTheme.h"
 #include "UI/ScrollBars.h"
 #include "UI/TextLabel.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,6 +38,7 @@ HistoryView::HistoryView(TaskStore& taskStore, Clock& clock, ui::LanguageSource&
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     ui::applyOverlayScrollBarStyle(scroll);
+    ui::makePageScroller(scroll);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
@@ -78,6 +82,45 @@ void HistoryView::scheduleTick()
 }
 
 void HistoryView::rebuild()
+{
+    // The keyboard stays where the user was: on the row that takes the place of the one acted
+    // on, or on the other section's list when this one empties.
+    HistorySection* focused = nullptr;
+    for (HistorySection* section : {done_, deleted_}) {
+        if (QApplication::focusWidget() == section->list()) {
+            focused = section;
+        }
+    }
+    const int focusedRow = focused != nullptr ? focused->list()->currentRow() : -1;
+    const int focusedPart = focused != nullptr ? focused->list()->currentPart() : -1;
+    const bool ring = focused != nullptr && ui::showsFocusRing(focused->list());
+    fillSections();
+    if (focused != nullptr) {
+        keepFocus(focused, focusedRow, focusedPart, ring);
+    }
+}
+
+void HistoryView::keepFocus(HistorySection* section, int row, int part, bool ring)
+{
+    HistorySection* target = section;
+    if (section->rows().isEmpty()) {
+        target = section == done_ ? deleted_ : done_;
+        row = 0;
+    }
+    if (target->rows().isEmpty()) {
+        return;
+    }
+    ui::PaintedRowList* list = target->list();
+    list->setCurrent(std::min(row, list->rowCount() - 1), part);
+    if (QApplication::focusWidget() != list) {
+        list->setFocus(Qt::OtherFocusReason);
+    }
+    if (ring) {
+        ui::markKeyboardFocusChange(list);
+    }
+}
+
+void HistoryView::fillSections()
 {
     const QDateTime now = clock_.now();
     const AppCopy copy = language_.copy();

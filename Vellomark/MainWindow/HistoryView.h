@@ -39,6 +39,8 @@ protected:
 
 private:
     void rebuild();
+    void fillSections();
+    void keepFocus(HistorySection* section, int row, int part, bool ring);
     void scheduleTick();
 
     TaskStore& taskStore_;

@@ -1,10 +1,15 @@
 #include "UI/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QComboBox>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QPointer>
+#include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
 
@@ -53,6 +58,28 @@ QStringList pressActions(bool checkable)
         names << QAccessibleActionInterface::toggleAction();
     }
     return names;
+}
+
+// Whether the keyboard is on `widget` itself. QWidget::hasFocus() is also true for every view
+// whose focus goes to another (a scroll area's viewport, a field's frame): a screen reader would
+// hear all of them as focused at once.
+bool holdsFocus(const QWidget* widget)
+{
+    return widget != nullptr && QApplication::focusWidget() == widget;
+}
+
+// A tool tip as a screen reader should hear it: plain text, never the markup that makes Qt
+// show it literally.
+QString plainDescription(const QString& toolTip)
+{
+    return Qt::mightBeRichText(toolTip) ? QTextDocumentFragment::fromHtml(toolTip).toPlainText().trimmed()
+                                        : toolTip;
+}
+
+QString describedBy(const QWidget* widget)
+{
+    return !widget->accessibleDescription().isEmpty() ? widget->accessibleDescription()
+                                                      : plainDescription(widget->toolTip());
 }
 
 // A painted element of a registered view, or a part of one.
@@ -139,7 +166,7 @@ public:
         s.invisible = !owner_->isVisible();
         s.offscreen = !owner_->visibleRegion().intersects(d.rect);
         s.focusable = d.pressable;
-        s.focused = d.focused && owner_->hasFocus();
+        s.focused = d.focused && holdsFocus(owner_);
         s.checkable = d.checkable;
         s.checked = d.checked;
         s.selectable = d.selectable;
@@ -214,7 +241,7 @@ public:
             return QAccessibleWidget::text(t);
         }
         case QAccessible::Description:
-            return traits.description ? traits.description() : QAccessibleWidget::text(t);
+            return traits.description ? traits.description() : describedBy(widget());
         case QAccessible::Value:
             return traits.value ? traits.value() : QAccessibleWidget::text(t);
         default:
@@ -244,6 +271,8 @@ public:
         if (button != nullptr) {
             s.pressed = button->isDown();
         }
+        // One focused object: the view, or the painted element the keyboard is on in it.
+        s.focused = holdsFocus(widget()) && focusedItem(*entry) == nullptr;
         s.readOnly = traits.readOnly;
         s.modal = traits.modal;
         return s;
@@ -293,9 +322,10 @@ public:
     QAccessibleInterface* focusChild() const override
     {
         const Entry* entry = entry_();
-        if (entry != nullptr && widget()->hasFocus() && entry->focusedItem >= 0 &&
-            entry->focusedItem < itemCountOf(*entry)) {
-            return accessibleItem(widget(), entry->focusedItem, entry->focusedPart);
+        if (entry != nullptr) {
+            if (QAccessibleInterface* item = focusedItem(*entry)) {
+                return item;
+            }
         }
         return QAccessibleWidget::focusChild();
     }
@@ -327,20 +357,85 @@ public:
 
 private:
     const Entry* entry_() const { return entryOf(widget()); }
+    QAccessibleInterface* focusedItem(const Entry& entry) const
+    {
+        if (!holdsFocus(widget()) || entry.focusedItem < 0 || entry.focusedItem >= itemCountOf(entry)) {
+            return nullptr;
+        }
+        QAccessibleInterface* item = accessibleItem(widget(), entry.focusedItem, entry.focusedPart);
+        return item != nullptr && item->state().focused ? item : nullptr;
+    }
     static QWidget* exclusive(const Entry& entry)
     {
         return entry.traits.exclusiveChild ? entry.traits.exclusiveChild() : nullptr;
     }
 };
 
-QAccessibleInterface* kitFactory(const QString&, QObject* object)
+// A view with no interface of its own class (a container, a scroll area's viewport, a field's
+// frame): Qt's plain one, but focused only while the keyboard is on the view itself, and with
+// its tool tip as plain text.
+class PlainViewAccessible final : public QAccessibleWidget {
+public:
+    explicit PlainViewAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = holdsFocus(widget());
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Description ? describedBy(widget()) : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* kitFactory(const QString& className, QObject* object)
 {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
-    const Entry* entry = entryOf(widget);
-    return entry != nullptr ? new KitAccessible(widget, entry->traits.role) : nullptr;
+    if (const Entry* entry = entryOf(widget)) {
+        return new KitAccessible(widget, entry->traits.role);
+    }
+    // Asked for a plain QWidget only when no class between the view's own and QWidget has an
+    // interface of its own.
+    return className == QLatin1String("QWidget") ? new PlainViewAccessible(widget) : nullptr;
+}
+
+// A closed pop-up list keeps its current row, and Qt reports that row as focused while the
+// list is hidden: a screen reader hears a closed menu's item as focused for as long as the
+// application runs. The row is forgotten when the list closes; it opens on the current value.
+class ClosedPopupRepair final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            qobject_cast<QComboBox*>(watched->parent()) != nullptr) {
+            for (QAbstractItemView* view : watched->findChildren<QAbstractItemView*>()) {
+                if (view->selectionModel() != nullptr) {
+                    view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+                }
+            }
+        }
+        return false;
+    }
+};
+
+void installKit()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(kitFactory);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            app->installEventFilter(new ClosedPopupRepair(app));
+        }
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -375,11 +470,7 @@ void setAccessibleTraits(QWidget* widget, AccessibleTraits traits)
     if (widget == nullptr) {
         return;
     }
-    static const bool installed = [] {
-        QAccessible::installFactory(kitFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installKit();
     const bool known = registry().contains(widget);
     resetAccessibleItems(widget);
     registry()[widget].traits = std::move(traits);

@@ -20,6 +20,8 @@ void setPlainToolTip(QWidget* widget, const QString& text)
 {
     if (widget != nullptr) {
         widget->setToolTip(plainToolTip(text));
+        // A screen reader hears the text itself, not the markup that keeps it literal.
+        widget->setAccessibleDescription(text);
     }
 }
 

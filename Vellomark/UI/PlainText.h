@@ -13,6 +13,7 @@ namespace vellomark::ui {
 // A tool tip that shows `text` literally, line breaks kept, whatever markup it contains.
 // An empty text gives an empty tool tip (none shown).
 QString plainToolTip(const QString& text);
+// Sets that tool tip, and the text itself as what a screen reader hears as the description.
 void setPlainToolTip(QWidget* widget, const QString& text);
 
 // Makes a QLabel show its text literally and never open links.

@@ -58,7 +58,7 @@ void SegmentKeyboard::selectionChanged()
     control_->update();
 }
 
-void SegmentKeyboard::focusSegment(int segment)
+void SegmentKeyboard::focusSegment(int segment, bool pick)
 {
     const int clamped = std::clamp(segment, 0, std::max(0, count() - 1));
     if (clamped != focused_) {
@@ -66,6 +66,10 @@ void SegmentKeyboard::focusSegment(int segment)
         control_->update();
     }
     notifyAccessibleFocus(control_, focused_);
+    const int selected = segments_.selected ? segments_.selected() : -1;
+    if (pick && segments_.pick && focused_ < count() && focused_ != selected && control_->isEnabled()) {
+        segments_.pick(focused_);
+    }
 }
 
 bool SegmentKeyboard::eventFilter(QObject*, QEvent* event)
@@ -88,18 +92,19 @@ bool SegmentKeyboard::eventFilter(QObject*, QEvent* event)
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         return false;
     }
+    // As in a group of radio buttons, moving to a segment picks it.
     switch (key->key()) {
     case Qt::Key_Left:
-        focusSegment(focused_ - 1);
+        focusSegment(focused_ - 1, true);
         break;
     case Qt::Key_Right:
-        focusSegment(focused_ + 1);
+        focusSegment(focused_ + 1, true);
         break;
     case Qt::Key_Home:
-        focusSegment(0);
+        focusSegment(0, true);
         break;
     case Qt::Key_End:
-        focusSegment(count() - 1);
+        focusSegment(count() - 1, true);
         break;
     case Qt::Key_Space:
     case Qt::Key_Return:

@@ -14,9 +14,9 @@ class QWidget;
 namespace vellomark::ui {
 
 // The keyboard and the screen reader for a control painted as segments side by side (a
-// segmented picker). The control is one Tab stop; Left/Right (and Home/End) move the focus
-// between the segments, Space, Return or Enter pick the focused one; an arrow alone never
-// changes the value. A screen reader hears a named group of radio buttons.
+// segmented picker). The control is one Tab stop; as in a group of radio buttons, Left/Right
+// (and Home/End) move to a segment and pick it, and Space, Return or Enter pick the focused
+// one. A screen reader hears a named group of radio buttons.
 class SegmentKeyboard : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +46,8 @@ protected:
 
 private:
     int count() const;
-    void focusSegment(int segment);
+    // Moves the keyboard to `segment`; with `pick`, chooses it too.
+    void focusSegment(int segment, bool pick = false);
 
     QWidget* control_;
     Segments segments_;

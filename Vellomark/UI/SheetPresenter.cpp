@@ -63,7 +63,12 @@ QString SheetPresenter::accessibleTitle() const
     if (shell == nullptr) {
         shell = card_->findChild<VellomarkModalShell*>();
     }
-    return shell != nullptr && shell->titleView() != nullptr ? shell->titleView()->text() : QString();
+    if (shell != nullptr && shell->titleView() != nullptr) {
+        return shell->titleView()->text();
+    }
+    // A card of its own making (a question): its first text is its title.
+    const TextLabel* first = card_->findChild<TextLabel*>();
+    return first != nullptr ? first->text() : QString();
 }
 
 void SheetPresenter::exposeAsDialog()
@@ -72,6 +77,7 @@ void SheetPresenter::exposeAsDialog()
     traits.role = QAccessible::Dialog;
     traits.modal = true;
     traits.name = [this] { return accessibleTitle(); };
+    traits.description = [this] { return card_ != nullptr ? card_->accessibleDescription() : QString(); };
     setAccessibleTraits(this, std::move(traits));
     prepareHost(parentWidget());
 }

@@ -1,5 +1,6 @@
 #include "UI/TextLabel.h"
 
+#include "UI/Accessibility.h"
 #include "UI/PlainText.h"
 
 #include <QEvent>
@@ -36,6 +37,13 @@ QString oneLine(QString text)
 TextLabel::TextLabel(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A screen reader reads the whole text, cut or not; the tool tip that repeats it is no
+    // description of its own.
+    AccessibleTraits traits;
+    traits.role = QAccessible::StaticText;
+    traits.name = [this] { return !accessibleName().isEmpty() ? accessibleName() : oneLine(text()); };
+    traits.description = [this] { return accessibleDescription(); };
+    setAccessibleTraits(this, std::move(traits));
 }
 
 TextLabel::TextLabel(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
@@ -74,6 +82,10 @@ QString TextLabel::text() const
 
 void TextLabel::textChanged()
 {
+    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     if (fullTextToolTip_) {
         setToolTip(plainToolTip(text()));
     }

@@ -1,5 +1,6 @@
 #include "UI/VellomarkConfirmationDialog.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/Fonts.h"
@@ -73,6 +74,8 @@ VellomarkConfirmationDialog::VellomarkConfirmationDialog(ui::TextProvider title,
     // The buttons' backgrounds are drawn on this card, not under it.
     ui::DecorationUnderlay::markAsDecorationSurface(this);
     setFixedWidth(kWidth);
+    // A screen reader hears the question as the dialog's name and the message as its text.
+    ui::setAccessibleText(this, title, message, language);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(20);

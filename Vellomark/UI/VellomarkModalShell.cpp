@@ -310,6 +310,8 @@ public:
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         ui::applyOverlayScrollBarStyle(this);
+        // The card's controls are the stops, not the area that scrolls them.
+        ui::makePageScroller(this);
         setWidget(stack);
         stack->setAutoFillBackground(false);
         stack->installEventFilter(this);

@@ -1,15 +1,18 @@
 #include "UI/VellomarkModalTextEditor.h"
 
-#include "UI/VellomarkModalTheme.h"
-#include "UI/VellomarkTheme.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/ScrollBars.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
 #include "UI/TextLabel.h"
+#include "UI/VellomarkModalTheme.h"
+#include "UI/VellomarkTheme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -75,7 +78,33 @@ VellomarkModalTextEditor::VellomarkModalTextEditor(const QString& placeholder, q
     setMinimumHeight(static_cast<int>(std::ceil(minHeight_)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusProxy(textArea_);
+    // Tab (with Shift or Ctrl too) leaves the field as it leaves every other field: a tab
+    // character in pasted text stays, but the keyboard never types one.
+    textArea_->setTabChangesFocus(true);
+    textArea_->installEventFilter(this);
+    // The keyboard's ring goes round the whole card, not the text inside it.
+    ui::registerFocusRing(textArea_, ui::RingShape::roundedRect(kCornerRadius), this);
     refreshPlaceholder();
+}
+
+bool VellomarkModalTextEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textArea_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (mods & ~(Qt::ShiftModifier | Qt::ControlModifier)) == Qt::NoModifier) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept(); // the field takes Ctrl+Tab before any shortcut does
+                return true;
+            }
+            const bool forward = key->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier) == 0;
+            focusNextPrevChild(forward);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString VellomarkModalTextEditor::text() const
@@ -94,6 +123,11 @@ void VellomarkModalTextEditor::setPlaceholder(const QString& placeholder)
 {
     placeholder_->setText(placeholder);
     layoutChildren();
+}
+
+void VellomarkModalTextEditor::setAccessibleText(ui::TextProvider name, ui::LanguageSource& source)
+{
+    ui::setAccessibleText(textArea_, std::move(name), {}, source);
 }
 
 void VellomarkModalTextEditor::setPlaceholder(ui::TextProvider placeholder)

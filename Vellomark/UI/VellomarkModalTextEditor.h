@@ -26,6 +26,8 @@ public:
     void setPlaceholder(const QString& placeholder);
     void setPlaceholder(ui::TextProvider placeholder);
     QString placeholder() const;
+    // What a screen reader calls the field, in the interface language.
+    void setAccessibleText(ui::TextProvider name, ui::LanguageSource& source = ui::LanguageSource::shared());
     bool isPlaceholderVisible() const;
     bool showsShadow() const { return showsShadow_; }
     qreal minHeight() const { return minHeight_; }
@@ -40,6 +42,7 @@ signals:
     void textChanged(const QString& text);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

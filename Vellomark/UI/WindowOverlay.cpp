@@ -4,12 +4,22 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScrollArea>
 
 namespace vellomark::ui {
 
-WindowOverlay::WindowOverlay(QWidget* host, const QString& name)
-    : QWidget(host), previousFocus_(QApplication::focusWidget())
+WindowOverlay::WindowOverlay(QWidget* host, const QString& name) : QWidget(host)
 {
+    // Where the focus goes back to: what has it now, and when that is inside another overlay
+    // (a sheet opened from a sheet), where that overlay gives it back, in case it closes first.
+    QWidget* focus = QApplication::focusWidget();
+    returnChain_ << focus;
+    for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+        if (auto* overlay = qobject_cast<WindowOverlay*>(w)) {
+            returnChain_ << overlay->returnChain_;
+            break;
+        }
+    }
     setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -55,8 +65,19 @@ bool WindowOverlay::closeOverlay(bool byKeyboard)
     }
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     hide();
-    QWidget* target =
-        previousFocus_ != nullptr && previousFocus_->isVisible() ? previousFocus_.data() : nullptr;
+    if (!hadFocus && QApplication::focusWidget() != nullptr) {
+        // The keyboard is elsewhere (in a sheet opened over this one): it stays there.
+        deleteLater();
+        return true;
+    }
+    QWidget* target = nullptr;
+    for (const QPointer<QWidget>& candidate : std::as_const(returnChain_)) {
+        if (candidate != nullptr && candidate->isVisible() && candidate->isEnabled() &&
+            candidate->window() == window()) {
+            target = candidate;
+            break;
+        }
+    }
     if (target == nullptr && hadFocus && parentWidget() != nullptr) {
         // What opened the overlay is gone: the focus goes to the window's first control.
         QWidget* window = parentWidget()->window();
@@ -86,8 +107,9 @@ QWidget* WindowOverlay::firstControlIn(QWidget* content)
     }
     QWidget* firstStop = nullptr;
     for (QWidget* w = content->nextInFocusChain(); w != nullptr && w != content; w = w->nextInFocusChain()) {
+        // A view that only scrolls others is no control of its own.
         if (content->isAncestorOf(w) && w->isVisibleTo(content->window()) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            (w->focusPolicy() & Qt::TabFocus) != 0 && qobject_cast<QScrollArea*>(w) == nullptr) {
             if ((w->focusPolicy() & Qt::ClickFocus) != 0) {
                 return w;
             }

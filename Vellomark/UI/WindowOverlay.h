@@ -27,8 +27,9 @@ protected:
     WindowOverlay(QWidget* host, const QString& name);
     // Covers the host, stacks on top of its other views and shows.
     void open();
-    // Hides, gives the focus back (to where it was, or else to the window's first control) and
-    // deletes the overlay after the current event. `byKeyboard`: the keyboard closed it, so the
+    // Hides, gives the focus back when it was inside (to where it was; when that is gone or
+    // disabled, to where the overlay it was in gave it back; else to the window's first
+    // control) and deletes the overlay after the current event. `byKeyboard`: the keyboard closed it, so the
     // focus ring shows where the focus lands. Returns false when the overlay was already closed.
     bool closeOverlay(bool byKeyboard = false);
     // Moves the focus to firstControlIn(content), else onto the overlay itself so that Escape
@@ -41,7 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> previousFocus_;
+    // Where the focus goes back to, first choice first.
+    QList<QPointer<QWidget>> returnChain_;
     bool open_ = true;
 };
 

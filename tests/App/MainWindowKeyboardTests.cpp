@@ -1,3 +1,4 @@
+#include "App/MainWindowKeyboardTest.h"
 #include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkCommands.h"
@@ -51,59 +52,6 @@
 
 namespace vellomark {
 namespace {
-
-using test::FakeFriendReminderBackend;
-
-// The main window as the user gets it after onboarding: shown, active, on the Today page.
-// Alice is signed in to the friend backend with a contact and reminders both ways, so the
-// friend page's lists have rows.
-class MainWindowKeyboardTest : public test::StartedAppTest {
-protected:
-    void SetUp() override
-    {
-        signInAlice(backend);
-        const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
-        backend.addReminder(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("Bring the lease"),
-                            tomorrow);
-        backend.addReminder(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("Call the bank"),
-                            tomorrow.addSecs(3600));
-        StartedAppTest::SetUp();
-        ASSERT_TRUE(test::waitUntil([this] {
-            const FriendReminderStore& store = app->environment().friendReminderStore();
-            return !store.isLoading() && !store.contacts().isEmpty() && !store.records().isEmpty();
-        }));
-        ASSERT_TRUE(bringUpMainWindow());
-    }
-    void TearDown() override
-    {
-        if (app != nullptr) {
-            test::waitUntil([this] { return !app->environment().friendReminderStore().isLoading(); });
-        }
-        StartedAppTest::TearDown();
-    }
-
-    VellomarkMainWindow& window() const { return app->mainWindow(); }
-    RootView& root() const { return window().rootView(); }
-    QList<ui::SheetPresenter*> windowSheets() const
-    {
-        return ui::SheetPresenter::sheetsOn(&window()) + ui::SheetPresenter::sheetsOn(&root());
-    }
-    QList<test::AccessibleProblem> windowProblems() const { return test::auditAccessibleTree(&window()); }
-    FriendRemindersContent* friendContent() const
-    {
-        root().select(RootView::Section::friendReminders);
-        settle();
-        return root().currentPage()->findChild<FriendRemindersContent*>();
-    }
-    void pressNewTask() { QTest::keyClick(&window(), Qt::Key_N, Qt::ControlModifier); }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    FakeFriendReminderBackend backend{true};
-};
 
 // Ctrl+N opens the editor for a new task from any page; a second Ctrl+N while it is open
 // does nothing.

@@ -596,8 +596,9 @@ TEST_F(FriendPageTest, EveryControlIsNamedAndReachableInBothLanguages)
         FriendReminderRecordFilterPicker* picker = content.recordsPanel()->picker();
         ASSERT_TRUE(tabTo(page.get(), copy.pick("Reminder direction filter", "提醒方向筛选")));
         EXPECT_EQ(QApplication::focusWidget(), picker);
+        // An arrow picks the segment it reaches, as in a group of radio buttons.
         QTest::keyClick(picker, Qt::Key_Right);
-        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::all);
+        EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::incoming);
         QTest::keyClick(picker, Qt::Key_Space);
         EXPECT_EQ(content.recordFilter(), FriendReminderRecordFilter::incoming);
         const QList<AccessibleFound> segments = findAccessible(picker, QAccessible::RadioButton);

@@ -566,15 +566,13 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
         EXPECT_TRUE(ui::showsFocusRing(view->statusIslandMenu()->popup()));
         writeFocusRender(*view, "menu", language);
 
-        // The language: an arrow alone changes nothing, Space picks the segment reached.
+        // The language: as in a group of radio buttons, an arrow picks the segment reached.
         rig.calls.clear();
         ASSERT_TRUE(test::tabTo(view.get(), copy.pick("App language", "应用语言")));
         EXPECT_EQ(QApplication::focusWidget(), view->languagePicker());
+        writeFocusRender(*view, "segment", language);
         QTest::keyClick(view->languagePicker(),
                         language == AppLanguage::English ? Qt::Key_Right : Qt::Key_Left);
-        EXPECT_TRUE(rig.calls.isEmpty());
-        writeFocusRender(*view, "segment", language);
-        QTest::keyClick(view->languagePicker(), Qt::Key_Space);
         const AppLanguage other =
             language == AppLanguage::English ? AppLanguage::Chinese : AppLanguage::English;
         EXPECT_EQ(rig.calls.value(0), QStringLiteral("language ") + toRaw(other));

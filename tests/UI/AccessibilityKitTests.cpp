@@ -3,18 +3,24 @@
 #include "UI/KeyboardButton.h"
 #include "UI/KeyboardGroup.h"
 #include "UI/PaintedRowList.h"
+#include "UI/PlainText.h"
 #include "UI/PrioritySegmentedControl.h"
 #include "UI/SheetPresenter.h"
 #include "UI/SymbolButton.h"
+#include "UI/TextLabel.h"
+#include "UI/VellomarkConfirmationDialog.h"
 #include "UI/VellomarkModalButtonStyles.h"
+#include "UI/VellomarkModalTextEditor.h"
 #include "support/AccessibilityAudit.h"
 #include "support/KeyboardWalk.h"
 #include "support/Waits.h"
 
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +35,8 @@ using namespace vellomark::ui;
 using vellomark::test::auditAccessibleTree;
 using vellomark::test::describeProblems;
 using vellomark::test::describeStops;
+using vellomark::test::englishWordsIn;
+using vellomark::test::focusedAccessibles;
 using vellomark::test::tabStops;
 
 namespace {
@@ -197,8 +205,9 @@ TEST(KeyboardGroupTest, OneTabStopArrowsMoveAndTheTreeSaysWhichIsSelected)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(tabs[3])->state().selected);
 }
 
-// Arrows move between the segments without picking; Space and Return pick.
-TEST(SegmentKeyboardTest, ArrowsMoveAndSpaceOrReturnPick)
+// As in a group of radio buttons, the arrows and Home/End move to a segment and pick it; at
+// an end an arrow picks nothing more. Space and Return pick the focused segment.
+TEST(SegmentKeyboardTest, ArrowsPickAsInARadioGroupAndSpaceOrReturnPick)
 {
     Window window;
     auto* control = window.add(new PrioritySegmentedControl({}, LanguageSource::shared()));
@@ -206,15 +215,23 @@ TEST(SegmentKeyboardTest, ArrowsMoveAndSpaceOrReturnPick)
     window.show();
     QSignalSpy picked(control, &PrioritySegmentedControl::priorityPicked);
     control->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(control, Qt::Key_Right);
+    QTest::keyClick(control, Qt::Key_Left);
     EXPECT_EQ(control->priority(), TodoTaskPriority::High);
-    EXPECT_EQ(picked.count(), 0);
-    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(picked.count(), 0) << "the first segment is already picked";
+    QTest::keyClick(control, Qt::Key_Right);
     EXPECT_EQ(control->priority(), TodoTaskPriority::Medium);
+    EXPECT_EQ(picked.count(), 1);
     QTest::keyClick(control, Qt::Key_End);
-    QTest::keyClick(control, Qt::Key_Return);
     EXPECT_EQ(control->priority(), TodoTaskPriority::Low);
+    QTest::keyClick(control, Qt::Key_Right);
     EXPECT_EQ(picked.count(), 2);
+    QTest::keyClick(control, Qt::Key_Home);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+    control->setPriority(TodoTaskPriority::Low);
+    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(control->priority(), TodoTaskPriority::High);
+    EXPECT_EQ(picked.count(), 4);
+    control->setPriority(TodoTaskPriority::Low);
 
     QAccessibleInterface* group = QAccessible::queryAccessibleInterface(control);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
@@ -506,4 +523,167 @@ TEST(AccessibilityAuditTest, RepeatedNamesCountWithinTheirTabListOrDialog)
     const QList<test::AccessibleProblem> problems = auditAccessibleTree(&window.widget);
     ASSERT_EQ(problems.size(), 1) << describeProblems(problems).toStdString();
     EXPECT_TRUE(problems.first().path.contains(QStringLiteral("Contacts")));
+}
+
+namespace {
+
+// The audit's report on `window`, pop-up names included.
+QString auditReport(QWidget& window, AppLanguage language = AppLanguage::English)
+{
+    return describeProblems(auditAccessibleTree(&window, test::AuditOptions{language, {}, true}));
+}
+
+} // namespace
+
+// Each fault the audit knows is reported, and only where it is.
+TEST(AccessibilityAuditTest, ReportsEachFault)
+{
+    const struct {
+        const char* name;
+        std::function<void(Window&)> build;
+        AppLanguage language;
+        const char* expected; // a part of the report; empty for a pass
+    } cases[] = {
+        {"a named button", [](Window& w) { w.add(new QPushButton(QStringLiteral("Save"))); },
+         AppLanguage::English, ""},
+        {"a pop-up named by its value",
+         [](Window& w) {
+             auto* popup = w.add(new QComboBox);
+             popup->addItems({QStringLiteral("By priority"), QStringLiteral("By due time")});
+         },
+         AppLanguage::English, "is named only by its value"},
+        {"markup in a description",
+         [](Window& w) {
+             auto* button = w.add(new QPushButton(QStringLiteral("All")));
+             button->setAccessibleDescription(QStringLiteral("<p>All</p>"));
+         },
+         AppLanguage::English, "has markup in its description"},
+        {"a tool tip kept literal is heard as plain text",
+         [](Window& w) {
+             setPlainToolTip(w.add(new QPushButton(QStringLiteral("All"))), QStringLiteral("All"));
+         },
+         AppLanguage::English, ""},
+        {"English in the Chinese interface",
+         [](Window& w) { w.add(new QPushButton(QStringLiteral("保存 Changes"))); }, AppLanguage::Chinese,
+         "says English in Chinese (Changes)"},
+        {"names, keys and addresses in the Chinese interface",
+         [](Window& w) {
+             w.add(new QPushButton(QStringLiteral("用 Claude Code 按 Ctrl+Alt+K，见 https://example.com/a")));
+         },
+         AppLanguage::Chinese, ""},
+        {"a text label is read",
+         [](Window& w) {
+             auto* label = w.add(new TextLabel);
+             label->setText(QStringLiteral("Copy of the report"));
+         },
+         AppLanguage::Chinese, "says English in Chinese (Copy,of,the,report)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        c.build(window);
+        window.show();
+        const QString report = auditReport(window.widget, c.language);
+        if (QLatin1String(c.expected).isEmpty()) {
+            EXPECT_EQ(report.toStdString(), "");
+        } else {
+            EXPECT_TRUE(report.contains(QLatin1String(c.expected))) << report.toStdString();
+        }
+    }
+}
+
+TEST(AccessibilityAuditTest, EnglishWordsLeaveOutAllowedNamesAndOutsideTexts)
+{
+    const struct {
+        const char* text;
+        QStringList outside;
+        QStringList expected;
+    } cases[] = {
+        {"诊断信息不会包含 API Key、token", {}, {}},
+        {"Vellomark 收到 Codex 的任务", {}, {}},
+        {"control plus alt plus K", {}, {"control", "plus", "alt", "plus"}},
+        {"已完成 Buy milk", {"Buy milk"}, {}},
+        {"已完成 Buy milk", {}, {"Buy", "milk"}},
+        {"版本 1.2.3 (42)", {}, {}},
+        {"Agents", {}, {"Agents"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(englishWordsIn(QString::fromUtf8(c.text), c.outside), c.expected) << c.text;
+    }
+}
+
+// One element says it has the focus: the field, not the editor around it or a scroll area's
+// viewport; a closed pop-up's row gives up the focus.
+TEST(AccessibilityAuditTest, OnlyTheFocusedViewSaysItHasTheFocus)
+{
+    Window window;
+    auto* editor = window.add(new VellomarkModalTextEditor(QStringLiteral("Paste"), 80, false));
+    auto* popup = window.add(new QComboBox);
+    popup->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    popup->setAccessibleName(QStringLiteral("Count"));
+    window.show();
+    editor->setFocus();
+    QList<test::AccessibleFound> focused = focusedAccessibles(&window.widget);
+    ASSERT_EQ(focused.size(), 1);
+    EXPECT_EQ(focused.first().iface->object(), editor->textArea());
+
+    popup->setFocus();
+    popup->showPopup();
+    QApplication::processEvents();
+    popup->hidePopup();
+    QApplication::processEvents();
+    focused = focusedAccessibles(&window.widget);
+    ASSERT_EQ(focused.size(), 1);
+    EXPECT_EQ(focused.first().iface->object(), popup);
+}
+
+// The modal text field: named, and Tab, Ctrl+Tab and Shift+Tab leave it without typing.
+TEST(AccessibilityAuditTest, TheModalTextFieldIsNamedAndTabLeavesIt)
+{
+    Window window;
+    auto* before = window.add(new QPushButton(QStringLiteral("Before")));
+    auto* editor = window.add(new VellomarkModalTextEditor(QString(), 80, false));
+    auto* after = window.add(new QPushButton(QStringLiteral("After")));
+    editor->setAccessibleText(
+        [](const AppCopy& copy) { return copy.pick("Text to review", "待检查的文本"); });
+    window.show();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor->textArea())->text(QAccessible::Name),
+              QStringLiteral("Text to review"));
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        QWidget* lands;
+    } moves[] = {
+        {Qt::NoModifier, Qt::Key_Tab, after},
+        {Qt::ControlModifier, Qt::Key_Tab, after},
+        {Qt::ShiftModifier, Qt::Key_Backtab, before},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab, before},
+    };
+    for (const auto& move : moves) {
+        editor->textArea()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(editor->textArea(), move.key, move.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), move.lands) << move.key << " " << move.modifiers;
+        EXPECT_EQ(editor->text(), QString());
+    }
+}
+
+// A question over a window is a dialog named by its question and described by its message.
+TEST(AccessibilityAuditTest, AQuestionIsANamedDialog)
+{
+    Window window;
+    window.add(new QPushButton(QStringLiteral("Ask")));
+    window.show();
+    auto* question = VellomarkConfirmationDialog::present(
+        &window.widget, [](const AppCopy&) { return QStringLiteral("Clear all local tasks?"); },
+        [](const AppCopy&) { return QStringLiteral("This removes the local task list."); },
+        {[](const AppCopy&) { return QStringLiteral("Clear"); }, nullptr},
+        {[](const AppCopy&) { return QStringLiteral("Cancel"); }, nullptr});
+    ASSERT_NE(question, nullptr);
+    const QList<test::AccessibleFound> dialogs = test::findAccessible(&window.widget, QAccessible::Dialog);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs.first().iface->text(QAccessible::Name), QStringLiteral("Clear all local tasks?"));
+    EXPECT_EQ(dialogs.first().iface->text(QAccessible::Description),
+              QStringLiteral("This removes the local task list."));
+    EXPECT_EQ(auditReport(window.widget).toStdString(), "");
+    question->dismiss();
 }
