@@ -75,11 +75,7 @@ OnboardingShortcutBullet::OnboardingShortcutBullet(const CaptureHotKey& hotKey, 
     caps_ = new ui::PaintedView(this);
     caps_->setMeasure([this] { return capsSize(tokens_); });
     caps_->setPainter([this](QPainter& painter, const QRectF& frame) { paintCaps(painter, frame, tokens_); });
-    QStringList labels;
-    for (const ShortcutKeyToken& token : tokens_) {
-        labels.append(token.accessibilityLabel);
-    }
-    caps_->setAccessibleName(labels.join(QStringLiteral(" plus ")));
+    caps_->setAccessibleName(spokenShortcut(tokens_, copy.language));
     caps_->refresh();
     action_ = new ui::TextLabel(font, RootTheme::secondaryText(), 0, this);
     action_->setText(

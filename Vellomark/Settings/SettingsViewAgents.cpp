@@ -10,6 +10,7 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
 #include "Settings/SettingsView.h"
+#include "UI/LanguageSource.h"
 
 #include "UI/Accessibility.h"
 #include "UI/ActivityIndicator.h"
@@ -94,8 +95,13 @@ QWidget* SettingsView::agentsPane()
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(28);
-    layout->addWidget(
-        new SettingsPaneTitle([](const AppCopy& copy) { return copy.pick("Code Agents", "Code Agent"); }));
+    auto* title =
+        new SettingsPaneTitle([](const AppCopy& copy) { return copy.pick("Code Agents", "Code Agent"); });
+    // The Chinese title keeps the English term; a screen reader says it in Chinese.
+    ui::applyLanguage(title, [title](const AppCopy& copy) {
+        title->setAccessibleName(copy.pick("Code Agents", "代码智能体"));
+    });
+    layout->addWidget(title);
     layout->addWidget(new SettingsInfoBanner(QStringLiteral("terminal"), [](const AppCopy& copy) {
         return copy.pick(
             "Set up once: install monitoring, complete any trust prompts, then start a new Agent task. "

@@ -46,6 +46,11 @@ QString title(TaskSourceTab tab, const AppCopy& copy)
     return QStringLiteral("Agent");
 }
 
+QString spokenTitle(TaskSourceTab tab, const AppCopy& copy)
+{
+    return tab == TaskSourceTab::Agent ? copy.pick("Agent", "智能体") : title(tab, copy);
+}
+
 std::optional<TodoTaskSource> sourceFilter(TaskSourceTab tab)
 {
     const int entry = kSourceFilterTable[static_cast<std::size_t>(tab)];

@@ -24,6 +24,9 @@ std::optional<TaskSourceTab> taskSourceTabFromRaw(const QString& raw);
 
 // The tab's title in the interface language; the Agent tab reads "Agent" in both.
 QString title(TaskSourceTab tab, const AppCopy& copy);
+// The title as a screen reader says it: the title, but in Chinese the Agent tab, whose title
+// stays "Agent", is "智能体".
+QString spokenTitle(TaskSourceTab tab, const AppCopy& copy);
 // The source the tab shows, or nothing for the All tab.
 std::optional<TodoTaskSource> sourceFilter(TaskSourceTab tab);
 

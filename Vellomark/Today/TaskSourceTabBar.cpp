@@ -35,8 +35,9 @@ public:
             this,
             [this](const AppCopy& copy) {
                 const QString text = title(tab_, copy);
-                ui::setPlainToolTip(this, text);
+                ui::setPlainToolTip(this, spokenTitle(tab_, copy));
                 setText(text);
+                setAccessibleName(spokenTitle(tab_, copy));
                 setFixedWidth(static_cast<int>(TaskSourceTabLayoutPolicy::width(text)));
                 update();
             },

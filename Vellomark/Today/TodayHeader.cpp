@@ -56,14 +56,10 @@ class TodayHeader::KeyChord : public QWidget {
 public:
     explicit KeyChord(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
-    void setTokens(QList<ShortcutKeyToken> tokens)
+    void setTokens(QList<ShortcutKeyToken> tokens, AppLanguage language)
     {
         tokens_ = std::move(tokens);
-        QStringList labels;
-        for (const ShortcutKeyToken& token : tokens_) {
-            labels.append(token.accessibilityLabel);
-        }
-        setAccessibleName(labels.join(QStringLiteral(" plus ")));
+        setAccessibleName(spokenShortcut(tokens_, language));
         setFixedSize(sizeHint());
         update();
     }
@@ -460,7 +456,7 @@ void TodayHeader::setSortMode(DefaultTodaySortMode mode)
 void TodayHeader::setHotKey(const CaptureHotKey& hotKey)
 {
     tokens_ = shortcutTokens(hotKey);
-    capture_->chord()->setTokens(tokens_);
+    capture_->chord()->setTokens(tokens_, language_.language());
     capture_->setAccessibleDescription(readableShortcutTitle(hotKey));
     capture_->updateGeometry();
 }
@@ -481,6 +477,7 @@ void TodayHeader::refreshTexts()
             i, sortModeLabel(static_cast<DefaultTodaySortMode>(sort_->itemData(i).toInt()), copy));
     }
     sort_->setCurrentIndex(static_cast<int>(sortMode_));
+    capture_->chord()->setTokens(tokens_, language_.language());
     capture_->setToolTip(copy.pick("Start Capture", "开始框选"));
     demo_->setToolTip(copy.pick("Flight reminders", "飞行提醒"));
     sort_->parentWidget()->setToolTip(copy.pick("By priority", "按优先级"));

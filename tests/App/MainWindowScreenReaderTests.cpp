@@ -126,7 +126,8 @@ protected:
     }
     void useLanguage(AppLanguage language)
     {
-        ui::LanguageSource::shared().setLanguage(language);
+        // As the language picker does: the settings change, and the interface follows them.
+        ASSERT_TRUE(app->environment().settingsStore().updateLanguage(language));
         settle();
     }
 

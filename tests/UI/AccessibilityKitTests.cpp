@@ -606,6 +606,8 @@ TEST(AccessibilityAuditTest, EnglishWordsLeaveOutAllowedNamesAndOutsideTexts)
         {"已完成 Buy milk", {}, {"Buy", "milk"}},
         {"版本 1.2.3 (42)", {}, {}},
         {"Agents", {}, {"Agents"}},
+        {"启用 Code Agent 监控", {}, {}},
+        {"Agent not found", {}, {"Agent", "not", "found"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(englishWordsIn(QString::fromUtf8(c.text), c.outside), c.expected) << c.text;

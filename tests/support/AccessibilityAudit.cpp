@@ -138,6 +138,7 @@ const QStringList& allowedLatinWords()
         QStringLiteral("ID"),
         QStringLiteral("Esc"),
         QStringLiteral("Ctrl"),
+        QStringLiteral("Control"),
         QStringLiteral("Alt"),
         QStringLiteral("Shift"),
         QStringLiteral("Super"),
@@ -188,6 +189,16 @@ const QStringList& allowedLatinWords()
 QStringList englishWordsIn(const QString& text, const QStringList& outsideTexts)
 {
     QString rest = text;
+    // A sentence written in Chinese keeps a few terms in English ("启用 Code Agent 监控",
+    // "Today List 中的任务排序方式。"); on their own they are English left behind.
+    static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+    if (text.contains(chinese)) {
+        for (const QString& term :
+             {QStringLiteral("Code Agents"), QStringLiteral("Code Agent"), QStringLiteral("Agents"),
+              QStringLiteral("Agent"), QStringLiteral("Today List")}) {
+            rest.replace(term, QStringLiteral(" "));
+        }
+    }
     QStringList outside = outsideTexts;
     std::sort(outside.begin(), outside.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
