@@ -35,9 +35,10 @@ public:
             this,
             [this](const AppCopy& copy) {
                 const QString text = title(tab_, copy);
-                ui::setPlainToolTip(this, spokenTitle(tab_, copy));
+                ui::setPlainToolTip(this, text);
                 setText(text);
                 setAccessibleName(spokenTitle(tab_, copy));
+                setAccessibleDescription(spokenTitle(tab_, copy));
                 setFixedWidth(static_cast<int>(TaskSourceTabLayoutPolicy::width(text)));
                 update();
             },

@@ -278,6 +278,8 @@ const Exemption kExemptions[] = {
     {"Core/LocalMigrationCoordinator.cpp", nullptr},
     // The extraction answer's checks, worded by their causes in CaptureFlowText::describe.
     {"Core/TaskCandidateSchema.cpp", nullptr},
+    // Key names as a Chinese screen reader says them; in English the keys' own labels are said.
+    {"Core/ShortcutKeyToken.cpp", nullptr},
     // Product names, the same in both languages.
     {"Core/AgentRun.cpp", "Claude Code"},
     {"Settings/SettingsViewExport.cpp", "Apple Reminders"},
