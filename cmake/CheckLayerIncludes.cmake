@@ -1,11 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Fails when a source of a lower layer includes a header of a higher one, or a header of a
-# Qt module its layer may not use.
+# Qt module its layer may not use, or when a source is built in another layer than its path
+# names (VellomarkLayerPaths.cmake).
 # -DROOT=<Vellomark source folder> -DLISTS=<folder of the layers' source lists>
 # -DPLATFORM=, -DDESKTOP=, -DCORE=, -DVIEWS= (the libraries' names)
 # -DQT_INCLUDE_ROOT=<folder holding QtCore/, QtGui/, ...>
 # -DFOLDER_ORDER=<the subsystem folders, lowest first> -DSTAMP=<file written on success>
+
+include("${CMAKE_CURRENT_LIST_DIR}/VellomarkLayerPaths.cmake")
 
 function(read_layer name out)
   file(STRINGS "${LISTS}/${name}.txt" files)
@@ -78,7 +81,6 @@ function(project_header line out)
   set(${out} "${header}" PARENT_SCOPE)
 endfunction()
 
-set(failures)
 # `allowed`: the project headers the layer may include (any_header for any); `refused`: its
 # forbidden Qt modules.
 macro(check_files files allowed refused layer)
@@ -110,6 +112,36 @@ macro(check_files files allowed refused layer)
     endforeach()
   endforeach()
 endmacro()
+
+# Each source sits in the layer its path names, so that a file's folder tells which headers
+# it may include: a view put in a Core/ folder is refused here as a core source, and one
+# placed in the views by hand is refused for its path.
+macro(check_paths files expected layer)
+  foreach(file IN LISTS ${files})
+    string(FIND "${file}" "${ROOT}/" at)
+    if(NOT at EQUAL 0)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${ROOT}" "${file}")
+    vellomark_layer_of_path("${relative}" path_layer)
+    if(NOT path_layer STREQUAL "${expected}")
+      if(path_layer STREQUAL "")
+        set(path_layer "no")
+      elseif(path_layer STREQUAL "PLATFORM")
+        set(path_layer "platform")
+      else()
+        string(TOLOWER "${path_layer}" path_layer)
+      endif()
+      list(APPEND failures "${relative}: built in the ${layer} layer, but its path names the ${path_layer} layer")
+    endif()
+  endforeach()
+endmacro()
+
+set(failures)
+check_paths(platform_files PLATFORM "platform")
+check_paths(desktop_files PLATFORM "desktop platform")
+check_paths(core_files CORE "core")
+check_paths(views_files VIEWS "views")
 
 check_files(platform_files platform_headers platform_refused "platform")
 check_files(desktop_files desktop_headers desktop_refused "desktop platform")

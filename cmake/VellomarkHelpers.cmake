@@ -206,11 +206,34 @@ function(vellomark_add_folder layer)
   endif()
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/VellomarkLayerPaths.cmake")
+
+# vellomark_add_sources_by_path()
+# Adds every source, header and resource file in the folders under the current one, except
+# Platform/ (which places its own), to the layer its path names (vellomark_layer_of_path):
+# the core for Core/, <Subsystem>/Core/ and FriendReminders/Service/, the views for the rest.
+function(vellomark_add_sources_by_path)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  set(by_layer_CORE)
+  set(by_layer_VIEWS)
+  foreach(file IN LISTS files)
+    vellomark_layer_of_path("${file}" layer)
+    if(layer STREQUAL "CORE" OR layer STREQUAL "VIEWS")
+      list(APPEND by_layer_${layer} "${file}")
+    endif()
+  endforeach()
+  vellomark_add_sources(CORE ${by_layer_CORE})
+  vellomark_add_sources(VIEWS ${by_layer_VIEWS})
+endfunction()
+
 # vellomark_check_layers(<platform> <desktop platform> <core> <views> FOLDER_ORDER <folders...>)
 # Before anything of the libraries compiles, every source's includes are read: the platform
 # may include only itself, its desktop part only the platform, the core only itself and the
 # platform; angle-bracket includes of the Qt modules a layer does not link are refused; a
-# subsystem folder includes only the folders before it in FOLDER_ORDER.
+# subsystem folder includes only the folders before it in FOLDER_ORDER (a file of
+# <Subsystem>/Core/ is of the folder <Subsystem>); and every file outside Platform/ sits in
+# the layer its path names (see VellomarkLayerPaths.cmake).
 function(vellomark_check_layers platform desktop core views)
   cmake_parse_arguments(ARG "" "" "FOLDER_ORDER" ${ARGN})
   list(JOIN ARG_FOLDER_ORDER "," folder_order)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AgentMonitoring/EnvironmentAgentOperations.h"
-#include "MainWindow/OnboardingAgentOperations.h"
+#include "AgentMonitoring/Core/EnvironmentAgentOperations.h"
+#include "MainWindow/Core/OnboardingAgentOperations.h"
 
 namespace vellomark {
 

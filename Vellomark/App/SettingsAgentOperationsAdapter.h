@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AgentMonitoring/EnvironmentAgentOperations.h"
-#include "Settings/AgentIntegrationOperations.h"
+#include "AgentMonitoring/Core/EnvironmentAgentOperations.h"
+#include "Settings/Core/AgentIntegrationOperations.h"
 
 namespace vellomark {
 

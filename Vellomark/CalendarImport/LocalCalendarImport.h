@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CalendarImport/CalendarImportMemoryStore.h"
-#include "CalendarImport/CalendarImportService.h"
-#include "CalendarImport/CalendarImportStep.h"
+#include "CalendarImport/Core/CalendarImportMemoryStore.h"
+#include "CalendarImport/Core/CalendarImportService.h"
+#include "CalendarImport/Core/CalendarImportStep.h"
 #include "Core/LocalSettingsStore.h"
 #include "Platform/ICalCalendarStore.h"
-#include "Today/TodayCalendarImport.h"
+#include "Today/Core/TodayCalendarImport.h"
 #include "UI/LanguageSource.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/CaptureReviewActions.h"
+#include "Capture/Core/CaptureReviewActions.h"
 
 #include <functional>
 

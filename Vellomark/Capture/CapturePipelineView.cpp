@@ -1,7 +1,7 @@
 #include "Capture/CapturePipelineView.h"
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureRun.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/ManualTextCaptureSheet.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/PipelineBadge.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
-#include "Capture/CaptureReviewFlow.h"
-#include "Capture/OCRReviewSession.h"
-#include "Confirmation/TaskConfirmationSession.h"
+#include "Capture/Core/CaptureFlowText.h"
+#include "Capture/Core/CaptureReviewFlow.h"
+#include "Capture/Core/OCRReviewSession.h"
+#include "Confirmation/Core/TaskConfirmationSession.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 

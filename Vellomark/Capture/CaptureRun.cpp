@@ -1,6 +1,6 @@
 #include "Capture/CaptureRun.h"
 
-#include "Capture/CaptureFlowText.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/OCRService.h"
 #include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureService.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Core/OCRResult.h"
 
 #include <QCoroTask>

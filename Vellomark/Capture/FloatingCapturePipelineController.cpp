@@ -1,7 +1,7 @@
 #include "Capture/FloatingCapturePipelineController.h"
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureRun.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/FloatingCaptureErrorView.h"
 #include "Capture/FloatingCapturePanel.h"
 #include "Capture/FloatingCaptureProgressView.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CapturePipelineServices.h"
-#include "Capture/OCRReviewSession.h"
+#include "Capture/Core/CaptureFlowText.h"
+#include "Capture/Core/OCRReviewSession.h"
 #include "Platform/ScreenSnapshotSource.h"
 #include "UI/LanguageSource.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Capture/CaptureReviewActions.h"
-#include "Capture/CaptureReviewFlow.h"
-#include "Capture/OCRReviewSession.h"
-#include "Confirmation/TaskConfirmationSession.h"
+#include "Capture/Core/CaptureReviewActions.h"
+#include "Capture/Core/CaptureReviewFlow.h"
+#include "Capture/Core/OCRReviewSession.h"
+#include "Confirmation/Core/TaskConfirmationSession.h"
 #include "UI/LanguageSource.h"
 
 #include <QCoroTask>

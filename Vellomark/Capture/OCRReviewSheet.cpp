@@ -1,6 +1,6 @@
 #include "Capture/OCRReviewSheet.h"
 
-#include "Capture/CaptureFlowText.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/OCRReviewEditor.h"
 #include "Capture/OCRReviewFooterButtonStyles.h"
 #include "Capture/OCRReviewHistoryButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/OCRReviewSession.h"
+#include "Capture/Core/OCRReviewSession.h"
 #include "UI/LanguageSource.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "Capture/ScreenCaptureSelectionSession.h"
 
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureOverlayView.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Platform/ScreenSnapshotSource.h"
 
 #include <QApplication>

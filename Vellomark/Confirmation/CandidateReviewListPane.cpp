@@ -1,6 +1,6 @@
 #include "Confirmation/CandidateReviewListPane.h"
 
-#include "Confirmation/TaskConfirmationState.h"
+#include "Confirmation/Core/TaskConfirmationState.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"

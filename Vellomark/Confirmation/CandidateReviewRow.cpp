@@ -1,6 +1,6 @@
 #include "Confirmation/CandidateReviewRow.h"
 
-#include "Confirmation/CandidateDueText.h"
+#include "Confirmation/Core/CandidateDueText.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"

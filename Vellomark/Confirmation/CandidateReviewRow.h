@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Confirmation/EditableTaskCandidate.h"
+#include "Confirmation/Core/EditableTaskCandidate.h"
 #include "Core/AppCopy.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "Confirmation/ConfirmationDueSelector.h"
 
-#include "Confirmation/CandidateDueText.h"
+#include "Confirmation/Core/CandidateDueText.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Confirmation/TaskConfirmationSession.h"
-#include "Confirmation/TaskConfirmationState.h"
+#include "Confirmation/Core/TaskConfirmationSession.h"
+#include "Confirmation/Core/TaskConfirmationState.h"
 #include "Core/Clock.h"
 #include "Core/TaskCandidate.h"
 #include "UI/LanguageSource.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AgentRun.h"
-#include "FlightReminders/FlightReminderTypes.h"
+#include "FlightReminders/Core/FlightReminderTypes.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "FlightReminders/FlightReminderPanelController.h"
 
+#include "FlightReminders/Core/FlightSoundPlayer.h"
 #include "FlightReminders/FlightReminderView.h"
-#include "FlightReminders/FlightSoundPlayer.h"
 #include "Platform/DesktopMotionPreference.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/OverlayWindowSupport.h"

@@ -2,7 +2,7 @@
 
 #include "Core/Clock.h"
 #include "Core/PrivacyLogger.h"
-#include "FlightReminders/FlightReminderPanelPresenting.h"
+#include "FlightReminders/Core/FlightReminderPanelPresenting.h"
 #include "FlightReminders/FlightReminderView.h"
 #include "Platform/SoundOutput.h"
 

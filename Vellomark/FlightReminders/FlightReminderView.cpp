@@ -2,7 +2,7 @@
 
 #include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
-#include "FlightReminders/FlightSoundPlayer.h"
+#include "FlightReminders/Core/FlightSoundPlayer.h"
 #include "UI/Fonts.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"

@@ -2,8 +2,8 @@
 
 #include "Core/PrivacyLogger.h"
 #include "Core/TodoTask.h"
+#include "FlightReminders/Core/FlightReminderTypes.h"
 #include "FlightReminders/FlightReminderAircraftGroup.h"
-#include "FlightReminders/FlightReminderTypes.h"
 
 #include <QElapsedTimer>
 #include <QImage>

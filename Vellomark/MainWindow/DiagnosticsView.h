@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/PrivacyLogger.h"
-#include "MainWindow/DiagnosticsReporter.h"
+#include "MainWindow/Core/DiagnosticsReporter.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow/HistoryListing.h"
+#include "MainWindow/Core/HistoryListing.h"
 
 #include <QWidget>
 

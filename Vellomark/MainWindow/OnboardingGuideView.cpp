@@ -3,7 +3,7 @@
 #include "Core/DetachedTask.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TelemetryClient.h"
-#include "MainWindow/OnboardingAgentOperations.h"
+#include "MainWindow/Core/OnboardingAgentOperations.h"
 #include "MainWindow/OnboardingBulletList.h"
 #include "MainWindow/OnboardingPermissionCallout.h"
 #include "MainWindow/OnboardingShortcutBullet.h"

@@ -2,7 +2,7 @@
 
 #include "Core/AgentRun.h"
 #include "Core/AppCopy.h"
-#include "MainWindow/OnboardingStep.h"
+#include "MainWindow/Core/OnboardingStep.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AppCopy.h"
-#include "MainWindow/OnboardingStep.h"
+#include "MainWindow/Core/OnboardingStep.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "MainWindow/RootView.h"
 
-#include "Capture/CaptureHotKeyController.h"
 #include "Capture/CapturePipelineView.h"
+#include "Capture/Core/CaptureHotKeyController.h"
 #include "Core/AppTerminationState.h"
 #include "Core/Clock.h"
 #include "Core/LocalSettingsStore.h"

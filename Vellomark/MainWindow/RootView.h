@@ -2,10 +2,10 @@
 
 #include "Capture/CapturePipelineServices.h"
 #include "Core/PrivacyLogger.h"
-#include "MainWindow/DiagnosticsReporter.h"
-#include "MainWindow/MainWindowSection.h"
+#include "MainWindow/Core/DiagnosticsReporter.h"
+#include "MainWindow/Core/MainWindowSection.h"
+#include "MainWindow/Core/OnboardingStep.h"
 #include "MainWindow/OnboardingGuideView.h"
-#include "MainWindow/OnboardingStep.h"
 #include "Settings/SettingsView.h"
 
 #include <QPointer>

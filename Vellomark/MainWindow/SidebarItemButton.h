@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow/MainWindowSection.h"
+#include "MainWindow/Core/MainWindowSection.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/SettingsPillStyle.h"
+#include "Settings/Core/SettingsPillStyle.h"
 #include "UI/LanguageSource.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/SettingsPane.h"
+#include "Settings/Core/SettingsPane.h"
 
 #include <QWidget>
 

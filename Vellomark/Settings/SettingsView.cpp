@@ -1,8 +1,8 @@
 #include "Settings/SettingsView.h"
 
-#include "Settings/AppVersionPresentation.h"
+#include "Settings/Core/AppVersionPresentation.h"
+#include "Settings/Core/SettingsCommands.h"
 #include "Settings/SettingsButtonStyles.h"
-#include "Settings/SettingsCommands.h"
 #include "Settings/SettingsInfoBanner.h"
 #include "Settings/SettingsMenuButton.h"
 #include "Settings/SettingsPaneButton.h"

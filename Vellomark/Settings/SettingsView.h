@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/AppCopy.h"
-#include "Settings/AgentIntegrationOperations.h"
-#include "Settings/SettingsPane.h"
+#include "Settings/Core/AgentIntegrationOperations.h"
+#include "Settings/Core/SettingsPane.h"
 #include "Settings/SettingsServices.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 // The agents pane of the settings window: monitoring switches, each agent's hook health and
 // next action, the receiver test and the uninstall buttons.
-#include "Settings/AgentIntegrationPresentation.h"
+#include "Settings/Core/AgentIntegrationPresentation.h"
 #include "Settings/SettingsButtonStyles.h"
 #include "Settings/SettingsInfoBanner.h"
 #include "Settings/SettingsPaneTitle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/ShortcutRecorderKeys.h"
+#include "Settings/Core/ShortcutRecorderKeys.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "StatusIsland/Core/StatusIslandAnimation.h"
+#include "StatusIsland/Core/StatusIslandMetrics.h"
 #include "StatusIsland/StatusIslandActions.h"
-#include "StatusIsland/StatusIslandAnimation.h"
-#include "StatusIsland/StatusIslandMetrics.h"
 #include "UI/LanguageSource.h"
 
 #include <QWidget>

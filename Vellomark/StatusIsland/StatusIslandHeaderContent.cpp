@@ -1,7 +1,7 @@
 #include "StatusIsland/StatusIslandHeaderContent.h"
 
 #include "Core/OutsideText.h"
-#include "StatusIsland/StatusIslandCompactCarouselPolicy.h"
+#include "StatusIsland/Core/StatusIslandCompactCarouselPolicy.h"
 #include "StatusIsland/StatusIslandStyle.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"

@@ -2,8 +2,8 @@
 
 #include "Core/Clock.h"
 #include "Core/TodoTaskSelection.h"
-#include "StatusIsland/StatusIslandAnimation.h"
-#include "StatusIsland/StatusIslandMetrics.h"
+#include "StatusIsland/Core/StatusIslandAnimation.h"
+#include "StatusIsland/Core/StatusIslandMetrics.h"
 
 #include <QColor>
 #include <QDateTime>

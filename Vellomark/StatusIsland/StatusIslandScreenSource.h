@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusIsland/StatusIslandScreenGeometry.h"
+#include "StatusIsland/Core/StatusIslandScreenGeometry.h"
 
 #include <QList>
 #include <QObject>

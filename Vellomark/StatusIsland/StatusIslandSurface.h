@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "StatusIsland/Core/StatusIslandMetrics.h"
+#include "StatusIsland/Core/StatusIslandTaskLists.h"
 #include "StatusIsland/StatusIslandActions.h"
-#include "StatusIsland/StatusIslandMetrics.h"
-#include "StatusIsland/StatusIslandTaskLists.h"
 #include "UI/LanguageSource.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "StatusIsland/StatusIslandWindowController.h"
 
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "Platform/DesktopMotionPreference.h"

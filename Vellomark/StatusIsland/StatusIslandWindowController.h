@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/Clock.h"
-#include "StatusIsland/StatusIslandAnimation.h"
-#include "StatusIsland/StatusIslandExpansion.h"
-#include "StatusIsland/StatusIslandMetrics.h"
+#include "StatusIsland/Core/StatusIslandAnimation.h"
+#include "StatusIsland/Core/StatusIslandExpansion.h"
+#include "StatusIsland/Core/StatusIslandMetrics.h"
 #include "StatusIsland/StatusIslandScreenSource.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "Today/AgentRunPill.h"
 
-#include "AgentMonitoring/AgentRunStore.h"
-#include "Today/TaskPillTexts.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
+#include "Today/Core/TaskPillTexts.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkTheme.h"

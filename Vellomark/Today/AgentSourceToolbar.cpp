@@ -1,6 +1,6 @@
 #include "Today/AgentSourceToolbar.h"
 
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Today/TaskMetaPill.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"

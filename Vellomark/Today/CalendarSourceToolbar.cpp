@@ -1,6 +1,6 @@
 #include "Today/CalendarSourceToolbar.h"
 
-#include "Today/CalendarImportStatus.h"
+#include "Today/Core/CalendarImportStatus.h"
 #include "Today/SourceActionLabel.h"
 #include "Today/SourceStatusText.h"
 #include "UI/Colors.h"

@@ -1,6 +1,6 @@
 #include "Today/NextActionCard.h"
 
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/Clock.h"
 #include "Core/OutsideText.h"
 #include "Today/AgentRunPill.h"

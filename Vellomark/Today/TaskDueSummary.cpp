@@ -1,8 +1,8 @@
 #include "Today/TaskDueSummary.h"
 
 #include "Core/Clock.h"
+#include "Today/Core/TaskPillTexts.h"
 #include "Today/SummaryLine.h"
-#include "Today/TaskPillTexts.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkTheme.h"
 

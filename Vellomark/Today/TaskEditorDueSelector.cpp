@@ -1,6 +1,6 @@
 #include "Today/TaskEditorDueSelector.h"
 
-#include "Today/TaskEditorDueDates.h"
+#include "Today/Core/TaskEditorDueDates.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"

@@ -2,7 +2,7 @@
 
 #include "Core/Clock.h"
 #include "Core/TodoTask.h"
-#include "Today/EditedTask.h"
+#include "Today/Core/EditedTask.h"
 #include "UI/LanguageSource.h"
 
 #include <QPointer>

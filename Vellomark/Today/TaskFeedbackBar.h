@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Today/TaskFeedback.h"
+#include "Today/Core/TaskFeedback.h"
 #include "UI/LanguageSource.h"
 
 #include <QPointer>

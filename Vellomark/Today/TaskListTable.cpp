@@ -1,6 +1,6 @@
 #include "Today/TaskListTable.h"
 
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/Clock.h"
 #include "Today/EmptyTaskCard.h"
 #include "Today/TaskTableHeader.h"

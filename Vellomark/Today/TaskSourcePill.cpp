@@ -1,6 +1,6 @@
 #include "Today/TaskSourcePill.h"
 
-#include "Today/TaskPillTexts.h"
+#include "Today/Core/TaskPillTexts.h"
 #include "UI/Colors.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkTheme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Today/TaskSourceTab.h"
+#include "Today/Core/TaskSourceTab.h"
 #include "UI/LanguageSource.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AppSettings.h"
-#include "Today/TodayCalendarImport.h"
+#include "Today/Core/TodayCalendarImport.h"
 #include "UI/LanguageSource.h"
 
 #include <QString>

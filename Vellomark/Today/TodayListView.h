@@ -2,7 +2,7 @@
 
 #include "Core/AppSettings.h"
 #include "Core/TodoTask.h"
-#include "Today/TaskSourceTab.h"
+#include "Today/Core/TaskSourceTab.h"
 #include "Today/TodayListServices.h"
 
 #include <QPointer>

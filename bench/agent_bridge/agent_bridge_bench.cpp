@@ -4,8 +4,8 @@
 //
 // Clients take a ticket while holding one lock around connect(), so each envelope carries
 // a number of its own; every run checks that each envelope arrives exactly once.
-#include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
-#include "AgentMonitoring/AgentBridgeServer.h"
+#include "AgentMonitoring/Core/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/Core/AgentBridgeServer.h"
 
 #include "AgentBridgeTestClient.h"
 

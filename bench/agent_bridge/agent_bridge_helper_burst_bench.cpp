@@ -12,8 +12,8 @@
 //
 // The socket lies in a folder of the benchmark's own (VELLOMARK_AGENT_SOCKET_PARENT), so a
 // running Vellomark is never disturbed.
-#include "AgentMonitoring/AgentBridgeServer.h"
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentBridgeServer.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -9,8 +9,8 @@
 //
 // The benchmark listens on a socket path of its own (VELLOMARK_AGENT_SOCKET_PARENT), so a
 // running Vellomark is never disturbed.
-#include "AgentMonitoring/AgentCompletionReminderQueue.h"
-#include "AgentMonitoring/AgentMonitorCoordinator.h"
+#include "AgentMonitoring/Core/AgentCompletionReminderQueue.h"
+#include "AgentMonitoring/Core/AgentMonitorCoordinator.h"
 #include "Core/CoreDataLocalStore.h"
 
 #include "HookTestSupport.h"

@@ -11,9 +11,9 @@
 // ask whether there is anything to read) and what the reading thread does (each path once).
 // Target: linear in the list; 300,000 sources well under a second.
 
-#include "CalendarImport/CalendarImportMemoryStore.h"
-#include "CalendarImport/CalendarImportService.h"
-#include "CalendarImport/CalendarImportStep.h"
+#include "CalendarImport/Core/CalendarImportMemoryStore.h"
+#include "CalendarImport/Core/CalendarImportService.h"
+#include "CalendarImport/Core/CalendarImportStep.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Platform/CalendarAccessSettings.h"
 #include "Platform/ICalCalendarStore.h"

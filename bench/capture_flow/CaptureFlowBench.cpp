@@ -20,10 +20,10 @@
 //     capture_flow_bench [--runs N] [--starts N] [--releases N] [--drag-ms N] [--idle-ms N]
 
 #include "Capture/CaptureOverlayView.h"
+#include "Capture/Core/MockAIClient.h"
 #include "Capture/FloatingCapturePanel.h"
 #include "Capture/FloatingCapturePipelineController.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
-#include "Capture/MockAIClient.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Capture/RecognitionModelKeeper.h"
 #include "Capture/ScreenCaptureCoordinator.h"

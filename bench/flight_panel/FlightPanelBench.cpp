@@ -6,7 +6,7 @@
 //
 // Targets: median gap between painted frames within 1 ms of 16.7 ms, 95th percentile under
 // 20 ms, a flight under 15 % of one core.
-#include "FlightReminders/FlightSoundWaveform.h"
+#include "FlightReminders/Core/FlightSoundWaveform.h"
 #include "support/Waits.h"
 #include "support/XvfbSession.h"
 

@@ -1,7 +1,7 @@
 // One evaluation of the due-task reminder policy over 10,000 tasks: the reminders due
 // now, and the next trigger time when none is. Target: under 5 ms in an optimised build.
 
-#include "FlightReminders/DueTaskReminderPolicy.h"
+#include "FlightReminders/Core/DueTaskReminderPolicy.h"
 
 #include <QHash>
 

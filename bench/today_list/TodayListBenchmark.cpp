@@ -5,18 +5,18 @@
 // should cost about what 20 do.
 //
 //     TodayListBenchmark [--benchmark_repetitions=N ...]
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/Clock.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
-#include "FlightReminders/FlightReminderRequests.h"
-#include "FlightReminders/ReminderScheduler.h"
+#include "FlightReminders/Core/FlightReminderRequests.h"
+#include "FlightReminders/Core/ReminderScheduler.h"
 #include "Platform/UserDefaults.h"
+#include "Today/Core/TodayListOrdering.h"
+#include "Today/Core/TodayTaskListProjection.h"
 #include "Today/TaskListTable.h"
-#include "Today/TodayListOrdering.h"
 #include "Today/TodayListView.h"
-#include "Today/TodayTaskListProjection.h"
 #include "UI/LanguageSource.h"
 #include "UI/PaintedRowList.h"
 #include "UI/VellomarkUi.h"

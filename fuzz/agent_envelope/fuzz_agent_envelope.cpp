@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as an agent envelope. Besides never crashing, an accepted
 // envelope must keep every acceptance rule and read back equal from its own JSON form.
-#include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/Core/AgentBridgeEnvelopeValidator.h"
 
 #include "Core/JsonCoding.h"
 

@@ -1,4 +1,4 @@
-#include "CalendarImport/CalendarImportCandidate.h"
+#include "CalendarImport/Core/CalendarImportCandidate.h"
 #include "Core/TextMetrics.h"
 #include "Core/TodoTask.h"
 #include "Platform/ICalendarReader.h"

@@ -1,5 +1,5 @@
-#include "AgentMonitoring/AgentHookInstaller.h"
-#include "AgentMonitoring/HookConfigurationDocument.h"
+#include "AgentMonitoring/Core/AgentHookInstaller.h"
+#include "AgentMonitoring/Core/HookConfigurationDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

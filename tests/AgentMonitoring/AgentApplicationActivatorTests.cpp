@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentApplicationActivator.h"
+#include "AgentMonitoring/Core/AgentApplicationActivator.h"
 
 #include "support/FakeRunningApplicationSource.h"
 

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/Core/AgentBridgeEnvelopeValidator.h"
 
 #include "AgentBridgeTestClient.h"
 

@@ -1,6 +1,6 @@
-#include "AgentMonitoring/AgentBridgeProbe.h"
-#include "AgentMonitoring/AgentBridgeRuntime.h"
-#include "AgentMonitoring/AgentBridgeServer.h"
+#include "AgentMonitoring/Core/AgentBridgeProbe.h"
+#include "AgentMonitoring/Core/AgentBridgeRuntime.h"
+#include "AgentMonitoring/Core/AgentBridgeServer.h"
 
 #include "AgentBridgeTestClient.h"
 #include "UnixDomainSocketClient.h"

@@ -1,6 +1,6 @@
 #include "AgentBridgeTestClient.h"
 
-#include "AgentMonitoring/AgentBridgeRuntime.h"
+#include "AgentMonitoring/Core/AgentBridgeRuntime.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

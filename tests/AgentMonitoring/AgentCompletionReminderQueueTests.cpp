@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentCompletionReminderQueue.h"
+#include "AgentMonitoring/Core/AgentCompletionReminderQueue.h"
 
 #include "Core/JsonCoding.h"
 

@@ -1,7 +1,7 @@
 // The real hook helper program delivering envelopes to the real bridge server. Both find
 // the socket through VELLOMARK_AGENT_SOCKET_PARENT, which each test points at a private
 // folder, so a running application or another test never stands in the way.
-#include "AgentMonitoring/AgentBridgeServer.h"
+#include "AgentMonitoring/Core/AgentBridgeServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentHookInstaller.h"
+#include "AgentMonitoring/Core/AgentHookInstaller.h"
 
 #include "AgentIntegrationTestSupport.h"
 #include "support/TestEnvironment.h"

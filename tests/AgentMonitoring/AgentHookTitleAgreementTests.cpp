@@ -6,8 +6,8 @@
 #include "UnicodeText.h"
 #include "VellomarkAgentHookMain.h"
 
-#include "AgentMonitoring/AgentBridgeEnvelopeValidator.h"
-#include "AgentMonitoring/AgentBridgeServer.h"
+#include "AgentMonitoring/Core/AgentBridgeEnvelopeValidator.h"
+#include "AgentMonitoring/Core/AgentBridgeServer.h"
 #include "Core/TextMetrics.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentIntegrationController.h"
+#include "AgentMonitoring/Core/AgentIntegrationController.h"
 
 #include "AgentIntegrationTestSupport.h"
 #include "AgentMonitoringRig.h"

@@ -1,5 +1,5 @@
-#include "AgentMonitoring/AgentIntegrationHealthResolver.h"
-#include "AgentMonitoring/AgentOnboardingPresentationPolicy.h"
+#include "AgentMonitoring/Core/AgentIntegrationHealthResolver.h"
+#include "AgentMonitoring/Core/AgentOnboardingPresentationPolicy.h"
 
 #include "support/JsonTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentMonitorCoordinator.h"
+#include "AgentMonitoring/Core/AgentMonitorCoordinator.h"
 
 #include "Core/JsonCoding.h"
 

@@ -3,7 +3,7 @@
 // an ended turn of each agent over the socket, and the runs and their DONE code-agent tasks
 // are then found in the application's database. Both programs place the socket in a
 // private folder of the test (VELLOMARK_AGENT_SOCKET_PARENT), whatever else runs here.
-#include "AgentMonitoring/AgentHookInstaller.h"
+#include "AgentMonitoring/Core/AgentHookInstaller.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Platform/UserDefaults.h"

@@ -4,8 +4,8 @@
 // presenter that answers with queued outcomes, and the reminder queue and coordinator
 // over them (the bridge server's socket directory inside a temporary folder).
 
-#include "AgentMonitoring/AgentCompletionReminderQueue.h"
-#include "AgentMonitoring/AgentMonitorCoordinator.h"
+#include "AgentMonitoring/Core/AgentCompletionReminderQueue.h"
+#include "AgentMonitoring/Core/AgentMonitorCoordinator.h"
 #include "Core/AgentRunPersistence.h"
 #include "Platform/ProcessTable.h"
 #include "Platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentProviderDetector.h"
+#include "AgentMonitoring/Core/AgentProviderDetector.h"
 #include "Platform/ExecutableSearchFolders.h"
 
 #include "AgentIntegrationTestSupport.h"

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 
 #include "Core/CoreDataLocalStore.h"
 #include "Platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/HookConfigurationDocument.h"
+#include "AgentMonitoring/Core/HookConfigurationDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "App/AppEnvironment.h"
 #include "App/FakeAppDependencies.h"
 #include "Core/NotificationHub.h"
-#include "FlightReminders/DueTaskReminderPolicy.h"
+#include "FlightReminders/Core/DueTaskReminderPolicy.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "support/AwaitTask.h"
 #include "support/FakeDisplayMirroringSource.h"

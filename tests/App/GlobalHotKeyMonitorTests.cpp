@@ -1,4 +1,4 @@
-#include "Capture/GlobalHotKeyMonitor.h"
+#include "Capture/Core/GlobalHotKeyMonitor.h"
 #include "support/FakeGlobalHotKeyBackend.h"
 
 #include <QCoreApplication>

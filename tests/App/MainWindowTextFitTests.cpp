@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "App/FakeAppDependencies.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"

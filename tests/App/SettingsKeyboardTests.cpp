@@ -8,7 +8,7 @@
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
-#include "Settings/SettingsPane.h"
+#include "Settings/Core/SettingsPane.h"
 #include "Settings/SettingsPaneButton.h"
 #include "Settings/SettingsPaneSidebar.h"
 #include "Settings/SettingsView.h"

@@ -1,4 +1,4 @@
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "App/AppDelegate.h"
 #include "App/AppIcons.h"
 #include "App/FakeAppDependencies.h"

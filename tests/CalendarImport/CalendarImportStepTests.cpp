@@ -1,4 +1,4 @@
-#include "CalendarImport/CalendarImportStep.h"
+#include "CalendarImport/Core/CalendarImportStep.h"
 #include "CalendarImportTestSupport.h"
 #include "support/AwaitTask.h"
 #include "support/RecordingTelemetry.h"

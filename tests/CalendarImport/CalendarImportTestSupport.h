@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalendarImport/CalendarImportMemoryStore.h"
-#include "CalendarImport/CalendarImportService.h"
+#include "CalendarImport/Core/CalendarImportMemoryStore.h"
+#include "CalendarImport/Core/CalendarImportService.h"
 #include "support/FakeCalendarStore.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"

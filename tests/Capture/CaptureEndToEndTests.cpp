@@ -1,5 +1,5 @@
+#include "Capture/Core/MockAIClient.h"
 #include "Capture/FloatingCapturePipelineController.h"
-#include "Capture/MockAIClient.h"
 #include "Capture/OCRReviewSheet.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/CoreDataLocalStore.h"

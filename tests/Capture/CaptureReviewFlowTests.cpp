@@ -1,5 +1,5 @@
-#include "Capture/CaptureFlowText.h"
-#include "Capture/CaptureReviewFlow.h"
+#include "Capture/Core/CaptureFlowText.h"
+#include "Capture/Core/CaptureReviewFlow.h"
 #include "Core/VellomarkError.h"
 #include "FakeCaptureServices.h"
 #include "support/AwaitTask.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/AIClient.h"
 #include "Capture/CapturePipelineServices.h"
+#include "Capture/Core/AIClient.h"
 #include "Capture/OCRService.h"
 #include "Capture/ScreenCaptureService.h"
 #include "Core/CaptureSessionRecording.h"

@@ -1,4 +1,4 @@
-#include "Capture/HTTPAIClient.h"
+#include "Capture/Core/HTTPAIClient.h"
 #include "Core/AIWebResult.h"
 #include "Core/BackendRequest.h"
 #include "Core/JsonCoding.h"

@@ -1,4 +1,4 @@
-#include "Capture/MockAIClient.h"
+#include "Capture/Core/MockAIClient.h"
 #include "support/AwaitTask.h"
 #include "support/QtPrinters.h"
 

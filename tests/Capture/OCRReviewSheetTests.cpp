@@ -1,6 +1,6 @@
-#include "Capture/CaptureReviewActions.h"
+#include "Capture/Core/CaptureReviewActions.h"
+#include "Capture/Core/HTTPAIClient.h"
 #include "Capture/FloatingCaptureReviewFlowView.h"
-#include "Capture/HTTPAIClient.h"
 #include "Capture/OCRPlainTextView.h"
 #include "Capture/OCRReviewEditor.h"
 #include "Capture/OCRReviewHistoryButton.h"

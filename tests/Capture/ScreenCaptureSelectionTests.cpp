@@ -1,5 +1,5 @@
-#include "Capture/CaptureFlowText.h"
 #include "Capture/CaptureOverlayView.h"
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Capture/ScreenCaptureSelectionSession.h"
 #include "support/AccessibilityAudit.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Confirmation/TaskConfirmationSession.h"
+#include "Confirmation/Core/TaskConfirmationSession.h"
 #include "Confirmation/TaskConfirmationView.h"
 #include "Core/TaskCandidate.h"
 #include "UI/LanguageSource.h"

@@ -1,6 +1,6 @@
-#include "Confirmation/CandidateDueText.h"
-#include "Confirmation/EditableTaskCandidate.h"
-#include "Confirmation/TaskConfirmationState.h"
+#include "Confirmation/Core/CandidateDueText.h"
+#include "Confirmation/Core/EditableTaskCandidate.h"
+#include "Confirmation/Core/TaskConfirmationState.h"
 #include "ConfirmationFixtures.h"
 #include "support/QtPrinters.h"
 

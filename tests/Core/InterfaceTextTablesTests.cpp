@@ -239,8 +239,8 @@ struct Exemption {
 };
 const Exemption kExemptions[] = {
     // Words the local extraction looks for in the user's text, and its placeholders.
-    {"Capture/MockAIClient.cpp", nullptr},
-    {"Capture/MockAIClient.h", nullptr},
+    {"Capture/Core/MockAIClient.cpp", nullptr},
+    {"Capture/Core/MockAIClient.h", nullptr},
     // The two language names, each in its own language in both interfaces.
     {"Settings/SettingsView.cpp", "中文"},
     // Command-line help.
@@ -250,30 +250,30 @@ const Exemption kExemptions[] = {
     // Sample tasks: user data, not interface text.
     {"Core/TodoTask.cpp", nullptr},
     // Window names the conservative pause looks for.
-    {"FlightReminders/ConservativeReminderContext.cpp", nullptr},
+    {"FlightReminders/Core/ConservativeReminderContext.cpp", nullptr},
     // Network-layer and answer-checking texts: classified and shown as BackendFailureText, or
     // kept for the log; server phrases matched in answers.
     {"Core/BackendRequest.cpp", nullptr},
     {"Core/BackendRequest.h", nullptr},
-    {"Capture/HTTPAIClient.cpp", "The network is not available."},
+    {"Capture/Core/HTTPAIClient.cpp", "The network is not available."},
     {"FriendReminders/Service/HTTPFriendReminderClient.cpp", nullptr},
-    {"FriendReminders/UI/FriendReminderDisplayError.cpp", "internal server error"},
-    {"FriendReminders/UI/FriendReminderDisplayError.cpp", "No static resource"},
-    {"FriendReminders/UI/FriendReminderDisplayError.cpp", "service is not ready"},
+    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "internal server error"},
+    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "No static resource"},
+    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "service is not ready"},
     // Texts the store and the client publish, shown through friendReminderDisplayError's table.
     {"FriendReminders/Service/FriendReminderStore.h", nullptr},
     {"FriendReminders/Service/HTTPFriendReminderClient.h", nullptr},
     // The hook installer's own descriptions go to the log; the interface shows
     // AppCopy::agentHookProblem.
-    {"AgentMonitoring/AgentHookInstaller.cpp", nullptr},
+    {"AgentMonitoring/Core/AgentHookInstaller.cpp", nullptr},
     // The platform layer's texts go to the log.
     {"Platform/", nullptr},
     // Database statements.
     {"Core/CoreDataLocalStore.cpp", nullptr},
     // Stored data or answers that cannot be read: logged, or shown as BackendFailureText.
     {"Core/AIWebResult.h", nullptr},
-    {"CalendarImport/CalendarImportCandidateState.cpp", nullptr},
-    {"CalendarImport/CalendarImportMemoryStore.cpp", nullptr},
+    {"CalendarImport/Core/CalendarImportCandidateState.cpp", nullptr},
+    {"CalendarImport/Core/CalendarImportMemoryStore.cpp", nullptr},
     // A newer stored schema is not reported.
     {"Core/LocalMigrationCoordinator.cpp", nullptr},
     // The extraction answer's checks, worded by their causes in CaptureFlowText::describe.

@@ -1,4 +1,4 @@
-#include "FlightReminders/ConservativeReminderContext.h"
+#include "FlightReminders/Core/ConservativeReminderContext.h"
 #include "support/FakeDisplayMirroringSource.h"
 #include "support/FakeFrontmostApplicationSource.h"
 

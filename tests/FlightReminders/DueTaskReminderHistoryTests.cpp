@@ -1,5 +1,5 @@
 #include "Core/JsonCoding.h"
-#include "FlightReminders/DueTaskReminderHistory.h"
+#include "FlightReminders/Core/DueTaskReminderHistory.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 

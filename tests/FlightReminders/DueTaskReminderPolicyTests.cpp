@@ -1,5 +1,5 @@
 #include "Core/JsonCoding.h"
-#include "FlightReminders/DueTaskReminderPolicy.h"
+#include "FlightReminders/Core/DueTaskReminderPolicy.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "FlightReminders/DueTaskReminderScheduler.h"
+#include "FlightReminders/Core/DueTaskReminderScheduler.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/MemoryLogSink.h"

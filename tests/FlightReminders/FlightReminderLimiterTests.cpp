@@ -1,4 +1,4 @@
-#include "FlightReminders/FlightReminderLimiter.h"
+#include "FlightReminders/Core/FlightReminderLimiter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

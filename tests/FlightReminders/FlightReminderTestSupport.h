@@ -2,7 +2,7 @@
 
 #include "Core/TelemetryClient.h"
 #include "Core/TodoTask.h"
-#include "FlightReminders/FlightReminderPanelPresenting.h"
+#include "FlightReminders/Core/FlightReminderPanelPresenting.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingTelemetry.h"
 

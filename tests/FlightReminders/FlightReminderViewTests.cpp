@@ -1,7 +1,7 @@
+#include "FlightReminders/Core/FlightSoundPlayer.h"
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "FlightReminders/FlightReminderView.h"
-#include "FlightReminders/FlightSoundPlayer.h"
 #include "UI/AgentProviderIconResolver.h"
 #include "UI/PixelPlaneMark.h"
 #include "support/FakeClock.h"

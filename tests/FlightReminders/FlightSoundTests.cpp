@@ -1,5 +1,5 @@
-#include "FlightReminders/FlightSoundPlayer.h"
-#include "FlightReminders/FlightSoundWaveform.h"
+#include "FlightReminders/Core/FlightSoundPlayer.h"
+#include "FlightReminders/Core/FlightSoundWaveform.h"
 #include "Platform/QtSoundOutput.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundOutput.h"

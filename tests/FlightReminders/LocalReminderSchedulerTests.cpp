@@ -1,9 +1,9 @@
+#include "FlightReminders/Core/LocalReminderScheduler.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
-#include "FlightReminders/LocalReminderScheduler.h"
-#include "support/FakeDisplayMirroringSource.h"
-#include "support/FakeFrontmostApplicationSource.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/FakeDisplayMirroringSource.h"
+#include "support/FakeFrontmostApplicationSource.h"
 #include "support/MemoryLogSink.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FakeFriendReminderClient.h"
+#include "FriendReminders/Core/FriendRemindersRefreshLoop.h"
+#include "FriendReminders/Core/FriendSettingsUpdateQueue.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
-#include "FriendReminders/UI/FriendRemindersRefreshLoop.h"
-#include "FriendReminders/UI/FriendSettingsUpdateQueue.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 

@@ -1,15 +1,15 @@
 #include "Core/AppCopy.h"
 #include "FriendPageTestSupport.h"
+#include "FriendReminders/Core/FriendAvatarRules.h"
+#include "FriendReminders/Core/FriendLimitStepperRules.h"
+#include "FriendReminders/Core/FriendQuietHoursRules.h"
+#include "FriendReminders/Core/FriendReminderComposerLimits.h"
+#include "FriendReminders/Core/FriendReminderDateMath.h"
+#include "FriendReminders/Core/FriendReminderDisplayError.h"
+#include "FriendReminders/Core/FriendReminderRecipientPolicy.h"
+#include "FriendReminders/Core/FriendRemindersPageRules.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
-#include "FriendReminders/UI/FriendAvatarRules.h"
-#include "FriendReminders/UI/FriendLimitStepperRules.h"
-#include "FriendReminders/UI/FriendQuietHoursRules.h"
-#include "FriendReminders/UI/FriendReminderComposerLimits.h"
-#include "FriendReminders/UI/FriendReminderDateMath.h"
-#include "FriendReminders/UI/FriendReminderDisplayError.h"
-#include "FriendReminders/UI/FriendReminderRecipientPolicy.h"
-#include "FriendReminders/UI/FriendRemindersPageRules.h"
 
 #include <QRegularExpression>
 

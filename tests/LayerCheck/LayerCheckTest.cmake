@@ -72,6 +72,19 @@ check_case(views_folder_order PASS Views "Today/List.cpp" "#include \"UI/Fonts.h
 check_case(views_include_later_folder "Today may not include App" Views "Today/List.cpp"
   "#include \"App/NotificationHub.h\"\n")
 check_case(views_unknown_folder "has no place in the folder order" Views "Extra/View.cpp" "#include <QWidget>\n")
+# The path tells the layer: the build puts a file of a subsystem's Core/ folder in the core, so
+# a view there is refused as a core source, and a file built in another layer than its path
+# names is refused for that.
+check_case(subsystem_core_folder PASS Core "Today/Core/Rules.cpp"
+  "#include \"Core/Clock.h\"\n#include \"Platform/AppPaths.h\"\n#include <QJsonObject>\n")
+check_case(view_in_subsystem_core_folder "may not use QtWidgets (<QWidget>)" Core "Today/Core/Row.h"
+  "#pragma once\n#include <QWidget>\nclass Row : public QWidget {};\n")
+check_case(subsystem_core_reaches_its_views "may not include \"Today/TodayPage.h\"" Core "Today/Core/Rules.cpp"
+  "#include \"Today/TodayPage.h\"\n")
+check_case(view_in_core_folder_built_as_view "built in the views layer, but its path names the core layer" Views
+  "Today/Core/Row.h" "#pragma once\n#include <QWidget>\n")
+check_case(core_source_outside_core_folder "built in the core layer, but its path names the views layer" Core
+  "Today/Rules.cpp" "#include <QString>\n")
 
 if(failures)
   message(FATAL_ERROR "Layer check cases that went wrong:${failures}")

@@ -1,4 +1,4 @@
-#include "Capture/CaptureHotKeyController.h"
+#include "Capture/Core/CaptureHotKeyController.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"

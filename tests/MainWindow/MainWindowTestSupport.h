@@ -2,7 +2,7 @@
 
 #include "Core/TelemetryClient.h"
 #include "Core/TodoTask.h"
-#include "MainWindow/OnboardingAgentOperations.h"
+#include "MainWindow/Core/OnboardingAgentOperations.h"
 #include "support/RecordingTelemetry.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "App/FakeAppDependencies.h"
-#include "Capture/CaptureHotKeyController.h"
 #include "Capture/CapturePipelineView.h"
+#include "Capture/Core/CaptureHotKeyController.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"

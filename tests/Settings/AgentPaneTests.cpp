@@ -1,4 +1,4 @@
-#include "Settings/AgentIntegrationPresentation.h"
+#include "Settings/Core/AgentIntegrationPresentation.h"
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTestRig.h"

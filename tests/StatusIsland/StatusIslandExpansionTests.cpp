@@ -1,4 +1,4 @@
-#include "StatusIsland/StatusIslandExpansion.h"
+#include "StatusIsland/Core/StatusIslandExpansion.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "StatusIsland/StatusIslandCompactCarouselPolicy.h"
-#include "StatusIsland/StatusIslandMetrics.h"
+#include "StatusIsland/Core/StatusIslandCompactCarouselPolicy.h"
+#include "StatusIsland/Core/StatusIslandMetrics.h"
+#include "StatusIsland/Core/StatusIslandTaskLists.h"
 #include "StatusIsland/StatusIslandScreenSource.h"
-#include "StatusIsland/StatusIslandTaskLists.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "Platform/UserDefaults.h"

@@ -1,5 +1,5 @@
 #include "Core/OutsideText.h"
-#include "StatusIsland/StatusIslandAnimation.h"
+#include "StatusIsland/Core/StatusIslandAnimation.h"
 #include "StatusIsland/StatusIslandExpandedContent.h"
 #include "StatusIsland/StatusIslandFloatingView.h"
 #include "StatusIsland/StatusIslandHeaderContent.h"

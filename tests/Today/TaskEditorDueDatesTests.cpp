@@ -1,4 +1,4 @@
-#include "Today/TaskEditorDueDates.h"
+#include "Today/Core/TaskEditorDueDates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Today/TaskPillTexts.h"
+#include "Today/Core/TaskPillTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QTimeZone>

@@ -1,5 +1,5 @@
 #include "Core/OutsideText.h"
-#include "Today/TodayListActions.h"
+#include "Today/Core/TodayListActions.h"
 #include "TodayActionFakes.h"
 #include "support/TestEnvironment.h"
 

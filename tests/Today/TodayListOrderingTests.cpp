@@ -1,6 +1,6 @@
-#include "Today/TaskSourceTab.h"
-#include "Today/TodayListOrdering.h"
-#include "Today/TodayTaskListProjection.h"
+#include "Today/Core/TaskSourceTab.h"
+#include "Today/Core/TodayListOrdering.h"
+#include "Today/Core/TodayTaskListProjection.h"
 #include "TodayTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AgentMonitoring/AgentRunStore.h"
-#include "Today/CalendarImportStatus.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
+#include "Today/Core/CalendarImportStatus.h"
 #include "TodayTestSupport.h"
 #include "UI/LanguageSource.h"
 #include "support/FakeClock.h"

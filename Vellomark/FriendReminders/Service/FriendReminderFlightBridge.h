@@ -5,7 +5,7 @@
 #include "Core/PrivacyLogger.h"
 #include "Core/TaskStore.h"
 #include "Core/TelemetryClient.h"
-#include "FlightReminders/ReminderScheduler.h"
+#include "FlightReminders/Core/ReminderScheduler.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "Core/Clock.h"
 #include "Core/PrivacyLogger.h"
-#include "FlightReminders/FlightReminderTypes.h"
+#include "FlightReminders/Core/FlightReminderTypes.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 
 #include <QCoroTask>

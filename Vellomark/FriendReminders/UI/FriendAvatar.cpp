@@ -1,6 +1,6 @@
 #include "FriendReminders/UI/FriendAvatar.h"
 
-#include "FriendReminders/UI/FriendAvatarRules.h"
+#include "FriendReminders/Core/FriendAvatarRules.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 

@@ -1,8 +1,8 @@
 #include "FriendReminders/UI/FriendContactRow.h"
 
 #include "Core/OutsideText.h"
+#include "FriendReminders/Core/FriendContactRowRules.h"
 #include "FriendReminders/UI/FriendAvatar.h"
-#include "FriendReminders/UI/FriendContactRowRules.h"
 #include "FriendReminders/UI/FriendContactsHeader.h"
 #include "FriendReminders/UI/FriendIconButton.h"
 #include "FriendReminders/UI/FriendListParts.h"

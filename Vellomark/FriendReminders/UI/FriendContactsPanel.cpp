@@ -1,8 +1,8 @@
 #include "FriendReminders/UI/FriendContactsPanel.h"
 
 #include "Core/DetachedTask.h"
+#include "FriendReminders/Core/FriendContactActions.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
-#include "FriendReminders/UI/FriendContactActions.h"
 #include "FriendReminders/UI/FriendContactsHeader.h"
 #include "FriendReminders/UI/FriendListParts.h"
 #include "FriendReminders/UI/FriendPageWidgets.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendContactFilter.h"
+#include "FriendReminders/Core/FriendContactFilter.h"
 #include "FriendReminders/UI/FriendContactRow.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "FriendReminders/UI/FriendDirectionBadge.h"
 
 #include "Core/OutsideText.h"
-#include "FriendReminders/UI/FriendReminderRecordFilter.h"
+#include "FriendReminders/Core/FriendReminderRecordFilter.h"
 #include "FriendReminders/UI/FriendReminderToneColor.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"

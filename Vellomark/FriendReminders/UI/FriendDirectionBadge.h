@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/AppCopy.h"
+#include "FriendReminders/Core/FriendReminderTone.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
-#include "FriendReminders/UI/FriendReminderTone.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "FriendReminders/UI/FriendLimitStepper.h"
 
-#include "FriendReminders/UI/FriendLimitStepperRules.h"
+#include "FriendReminders/Core/FriendLimitStepperRules.h"
 #include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/RootTheme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendContactFilter.h"
+#include "FriendReminders/Core/FriendContactFilter.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkModalShell.h"

@@ -1,9 +1,9 @@
 #include "FriendReminders/UI/FriendPermissionCard.h"
 
+#include "FriendReminders/Core/FriendQuietHoursRules.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendLimitStepper.h"
 #include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
-#include "FriendReminders/UI/FriendQuietHoursRules.h"
 #include "FriendReminders/UI/FriendReminderCardTitle.h"
 #include "FriendReminders/UI/FriendSettingsToggleRow.h"
 #include "UI/Fonts.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FriendReminders/Core/FriendSettingsUpdateQueue.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
-#include "FriendReminders/UI/FriendSettingsUpdateQueue.h"
 #include "UI/SheetPresenter.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "FriendReminders/UI/FriendQuietHoursEditorModal.h"
 
-#include "FriendReminders/UI/FriendQuietHoursRules.h"
+#include "FriendReminders/Core/FriendQuietHoursRules.h"
 #include "FriendReminders/UI/FriendQuietPresetButton.h"
 #include "FriendReminders/UI/FriendQuietTimeField.h"
 #include "UI/Fonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendReminderRecordFilter.h"
+#include "FriendReminders/Core/FriendReminderRecordFilter.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FriendReminders/Core/FriendReminderRecordState.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
-#include "FriendReminders/UI/FriendReminderRecordState.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendReminderRecordActions.h"
-#include "FriendReminders/UI/FriendReminderRecordFilter.h"
+#include "FriendReminders/Core/FriendReminderRecordActions.h"
+#include "FriendReminders/Core/FriendReminderRecordFilter.h"
+#include "FriendReminders/Core/FriendReminderTaskSaver.h"
 #include "FriendReminders/UI/FriendReminderRecordRow.h"
-#include "FriendReminders/UI/FriendReminderTaskSaver.h"
 
 #include <QPointer>
 #include <QWidget>

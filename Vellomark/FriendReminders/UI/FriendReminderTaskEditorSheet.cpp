@@ -1,7 +1,7 @@
 #include "FriendReminders/UI/FriendReminderTaskEditorSheet.h"
 
+#include "FriendReminders/Core/FriendReminderTaskDraftFactory.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
-#include "FriendReminders/UI/FriendReminderTaskDraftFactory.h"
 #include "Today/TaskEditorSheet.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"

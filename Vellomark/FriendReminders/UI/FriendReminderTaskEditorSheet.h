@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FriendReminders/Core/FriendReminderTaskSaver.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
-#include "FriendReminders/UI/FriendReminderTaskSaver.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendReminderTone.h"
+#include "FriendReminders/Core/FriendReminderTone.h"
 
 #include <QColor>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Core/Clock.h"
+#include "FriendReminders/Core/FriendContactFilter.h"
+#include "FriendReminders/Core/FriendReminderRecordFilter.h"
 #include "FriendReminders/Service/FriendReminderModels.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
-#include "FriendReminders/UI/FriendContactFilter.h"
 #include "FriendReminders/UI/FriendContactsPanel.h"
-#include "FriendReminders/UI/FriendReminderRecordFilter.h"
 #include "FriendReminders/UI/FriendReminderRecordsPanel.h"
 
 #include <QDateTime>

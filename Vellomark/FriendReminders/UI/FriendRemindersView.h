@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FriendReminders/UI/FriendReminderRecordActions.h"
-#include "FriendReminders/UI/FriendReminderTaskSaver.h"
+#include "FriendReminders/Core/FriendReminderRecordActions.h"
+#include "FriendReminders/Core/FriendReminderTaskSaver.h"
 
 #include <QWidget>
 

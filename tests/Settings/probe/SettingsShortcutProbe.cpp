@@ -9,13 +9,13 @@
 //     CAPTURE_REQUESTED
 // each time the registered hot key is pressed. Exit status 2 when it could not start.
 
-#include "Capture/CaptureHotKeyController.h"
-#include "UI/VellomarkModalButtonStyles.h"
+#include "Capture/Core/CaptureHotKeyController.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/ShortcutKeyToken.h"
 #include "Core/TaskStore.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
+#include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkUi.h"
 
 #include <QApplication>

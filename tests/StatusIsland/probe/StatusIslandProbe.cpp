@@ -12,7 +12,7 @@
 // commands. With --compositing the island asks the X server whether a compositing manager
 // runs, as the application does, and is see-through when one does; otherwise it is shaped.
 // With --chinese the island speaks Chinese.
-#include "AgentMonitoring/AgentRunStore.h"
+#include "AgentMonitoring/Core/AgentRunStore.h"
 #include "Core/LocalSettingsStore.h"
 #include "Core/TaskStore.h"
 #include "FlightReminders/FlightReminderPanelController.h"
