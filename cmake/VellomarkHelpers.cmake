@@ -37,12 +37,17 @@ set(VELLOMARK_HEAVY_TEST_TIMEOUT 900)
 # tests that start an X server, "recognition" for those that load the real recognition
 # engine, so that `ctest -L xvfb` or `ctest -LE recognition` chooses them. With the label
 # "together" the entry's tests run in one CTest test, in one process.
-# Gives the tests that gtest_discover_tests listed in `test_list` the CTest `labels`, once
-# they are discovered. The labels are set by a script of their own: a list in the discovery's
-# PROPERTIES would be taken apart into property names.
-function(vellomark_label_discovered_tests test_list labels)
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${test_list}_labels.cmake")
-  file(WRITE "${script}" "if(${test_list})\n  set_tests_properties(\${${test_list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+# Gives the tests that gtest_discover_tests listed in `test_list` the shared test environment
+# and the CTest `labels`, once they are discovered. A script of its own sets them: a list in
+# the discovery's PROPERTIES would be taken apart, each variable after the first read as a
+# property name.
+function(vellomark_set_discovered_test_properties test_list labels)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${test_list}_properties.cmake")
+  set(properties "ENVIRONMENT \"${VELLOMARK_TEST_ENVIRONMENT}\"")
+  if(labels)
+    string(APPEND properties " LABELS \"${labels}\"")
+  endif()
+  file(WRITE "${script}" "if(${test_list})\n  set_tests_properties(\${${test_list}} PROPERTIES ${properties})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
@@ -79,9 +84,8 @@ function(vellomark_add_test_suite)
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_HEAVY}"
       TEST_LIST ${ARG_NAME}_heavy
-      PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT}
-                 PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS})
-    vellomark_label_discovered_tests(${ARG_NAME}_heavy "heavy;${ARG_HEAVY_LABELS}")
+      PROPERTIES TIMEOUT ${VELLOMARK_HEAVY_TEST_TIMEOUT} PROCESSORS ${VELLOMARK_HEAVY_TEST_PROCESSORS})
+    vellomark_set_discovered_test_properties(${ARG_NAME}_heavy "heavy;${ARG_HEAVY_LABELS}")
     set(taken "${ARG_HEAVY}")
   endif()
   set(group 0)
@@ -113,8 +117,8 @@ function(vellomark_add_test_suite)
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "${group_filter}"
         TEST_LIST ${ARG_NAME}_group${group}
-        PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
-      vellomark_label_discovered_tests(${ARG_NAME}_group${group} "${labels}")
+        PROPERTIES TIMEOUT 300)
+      vellomark_set_discovered_test_properties(${ARG_NAME}_group${group} "${labels}")
     endif()
   endforeach()
   if(taken)
@@ -126,7 +130,9 @@ function(vellomark_add_test_suite)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "${rest_filter}"
-    PROPERTIES ENVIRONMENT "${VELLOMARK_TEST_ENVIRONMENT}" TIMEOUT 300)
+    TEST_LIST ${ARG_NAME}_rest
+    PROPERTIES TIMEOUT 300)
+  vellomark_set_discovered_test_properties(${ARG_NAME}_rest "")
 endfunction()
 
 # vellomark_add_benchmark(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [SMOKE_ARGS <args...>]

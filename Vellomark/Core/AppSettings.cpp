@@ -144,6 +144,19 @@ QString leadTimeTitle(FlightReminderLeadTime leadTime, const AppCopy& copy)
     return {};
 }
 
+QString statusIslandModeTitle(StatusIslandMode mode, const AppCopy& copy)
+{
+    switch (mode) {
+    case StatusIslandMode::Centered:
+        return copy.pick("Notch island", "刘海区");
+    case StatusIslandMode::MenuBarOnly:
+        return copy.pick("Menu bar icon", "菜单栏图标");
+    case StatusIslandMode::Hidden:
+        break;
+    }
+    return copy.pick("Hidden", "隐藏");
+}
+
 CaptureHotKey CaptureHotKey::fromPreset(CaptureHotKeyPreset preset)
 {
     return CaptureHotKey{kSpaceKeyCode, presetMask(preset), QStringLiteral("space"), preset};

@@ -56,6 +56,8 @@ std::optional<FlightReminderLeadTime> flightReminderLeadTimeFromRaw(const QStrin
 int leadTimeInterval(FlightReminderLeadTime leadTime);
 // "10 minutes before due" and so on, in the interface language.
 QString leadTimeTitle(FlightReminderLeadTime leadTime, const AppCopy& copy);
+// "Notch island", "Menu bar icon" or "Hidden", in the interface language.
+QString statusIslandModeTitle(StatusIslandMode mode, const AppCopy& copy);
 
 // Modifier bits of a hot key, in the numbering the stored settings use.
 namespace HotKeyModifier {

@@ -66,19 +66,6 @@ SettingsMenuSelection enumSelection(std::function<Enum()> get, std::function<voi
             [set](const QVariant& value) { set(static_cast<Enum>(value.toInt())); }};
 }
 
-QString statusIslandModeTitle(StatusIslandMode mode, const AppCopy& copy)
-{
-    switch (mode) {
-    case StatusIslandMode::Centered:
-        return copy.pick("Notch island", "刘海区");
-    case StatusIslandMode::MenuBarOnly:
-        return copy.pick("Menu bar icon", "菜单栏图标");
-    case StatusIslandMode::Hidden:
-        break;
-    }
-    return copy.pick("Hidden", "隐藏");
-}
-
 QString sortModeTitle(DefaultTodaySortMode mode, const AppCopy& copy)
 {
     switch (mode) {

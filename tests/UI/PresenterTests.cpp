@@ -6,8 +6,10 @@
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalShell.h"
 #include "support/DecorationChecks.h"
+#include "support/QtPrinters.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/TextChecks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,7 +66,7 @@ void pressEscape(QWidget* host)
 
 VellomarkModalShell* sampleShell()
 {
-    VellomarkModalShellFields fields{QStringLiteral("Discard recognized tasks?"),
+    VellomarkModalShellFields fields{QStringLiteral("Discard the tasks?"),
                                      QStringLiteral("The candidates are not saved."),
                                      QStringLiteral("exclamationmark.triangle.fill"),
                                      std::nullopt,
@@ -196,6 +198,7 @@ TEST(SheetPresenterRenderTest, ModalShellOverAPage)
     const QImage image = test::renderWidget(host.window, 2.0);
     test::writeRenderIfRequested(image, QStringLiteral("sheet-over-page"));
     EXPECT_EQ(test::modalButtonsWithoutDecorations(&host.window), QStringList{});
+    EXPECT_EQ(test::cutTexts(&host.window), QStringList{});
     // The page behind is dimmed: its background is darker than undimmed.
     const QColor dimmed = image.pixelColor(790 * 2, 590 * 2);
     EXPECT_LT(dimmed.lightness(), RootTheme::appBackground().lightness() - 20);

@@ -12,19 +12,6 @@ QString switchValue(bool enabled, const AppCopy& copy)
     return enabled ? copy.pick("enabled", "已启用") : copy.pick("disabled", "已关闭");
 }
 
-QString islandValue(StatusIslandMode mode, const AppCopy& copy)
-{
-    switch (mode) {
-    case StatusIslandMode::Centered:
-        return copy.pick("Notch island", "刘海区");
-    case StatusIslandMode::MenuBarOnly:
-        return copy.pick("Menu bar icon", "菜单栏图标");
-    case StatusIslandMode::Hidden:
-        return copy.pick("Hidden", "隐藏");
-    }
-    return {};
-}
-
 } // namespace
 
 DiagnosticsReport DiagnosticsReporter::makeReport(const TaskStore& taskStore,
@@ -48,7 +35,8 @@ DiagnosticsReport DiagnosticsReporter::makeReport(const TaskStore& taskStore,
         item(copy.pick("Capture", "捕获"), switchValue(settings.captureEnabled, copy), "viewfinder"),
         item(copy.pick("Flight reminders", "飞行提醒"), switchValue(settings.flightRemindersEnabled, copy),
              "airplane"),
-        item(copy.pick("Status island", "状态岛"), islandValue(settings.statusIslandMode, copy), "capsule"),
+        item(copy.pick("Status island", "状态岛"), statusIslandModeTitle(settings.statusIslandMode, copy),
+             "capsule"),
         item(copy.pick("Privacy logging", "隐私日志"), copy.pick("metadata_keys_only", "仅记录元数据键"),
              "lock.shield"),
         item(copy.pick("Local schema", "本地 schema"), QStringLiteral("v1"), "externaldrive"),
