@@ -257,11 +257,7 @@ const Exemption kExemptions[] = {
     {"Core/BackendRequest.h", nullptr},
     {"Capture/Core/HTTPAIClient.cpp", "The network is not available."},
     {"FriendReminders/Service/HTTPFriendReminderClient.cpp", nullptr},
-    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "internal server error"},
-    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "No static resource"},
-    {"FriendReminders/Core/FriendReminderDisplayError.cpp", "service is not ready"},
-    // Texts the store and the client publish, shown through friendReminderDisplayError's table.
-    {"FriendReminders/Service/FriendReminderStore.h", nullptr},
+    // The messages of the friend client's failed exchanges: shown as BackendFailureText.
     {"FriendReminders/Service/HTTPFriendReminderClient.h", nullptr},
     // The hook installer's own descriptions go to the log; the interface shows
     // AppCopy::agentHookProblem.

@@ -473,8 +473,9 @@ TEST(FriendReminderStoreMessageTest, FailuresBecomeTexts)
     };
     EXPECT_EQ(of(VellomarkError::invalidAIResponse(QStringLiteral("friend_invite_code_invalid"))),
               QStringLiteral("friend_invite_code_invalid"));
+    // The client has sorted the backend's words: the store reads none of them.
     EXPECT_EQ(of(VellomarkError::invalidAIResponse(QStringLiteral("INTERNAL SERVER ERROR"))),
-              QStringLiteral("friend_reminder_service_not_ready"));
+              QStringLiteral("INTERNAL SERVER ERROR"));
     EXPECT_EQ(of(VellomarkError::invalidAIResponse(QString())),
               QStringLiteral("friend_reminder_request_failed"));
     EXPECT_EQ(of(JsonDecodingError("x")), QStringLiteral("friend_reminder_request_failed"));

@@ -170,7 +170,7 @@ TEST_F(HTTPFriendReminderClientTest, NoSessionSendsNothingAndIdentifiersStayOneS
         awaitTask(client.deleteContact(QStringLiteral("..")));
         FAIL();
     } catch (const VellomarkError& error) {
-        EXPECT_EQ(error.message(), HTTPFriendReminderClient::kInvalidItemURLMessage);
+        EXPECT_EQ(error.message(), HTTPFriendReminderClient::kInvalidItemURLCode);
     }
     EXPECT_EQ(backend.server().requests().size(), sent) << "nothing is sent for an unusable identifier";
 }
@@ -200,6 +200,9 @@ TEST_F(HTTPFriendReminderClientTest, EnvelopesBecomeFailureCodes)
          QStringLiteral("friend_reminder_service_not_ready")},
         {200, R"({"code":"C9","userMessage":"Internal Server Error"})",
          QStringLiteral("friend_reminder_service_not_ready")},
+        {200, R"({"code":"C9","userMessage":"The Service Is Not Ready yet"})",
+         QStringLiteral("friend_reminder_service_not_ready")},
+        {200, R"({"code":"C9","userMessage":" Contacts are down. "})", QStringLiteral("Contacts are down.")},
         {200, R"({"code":"C9","debugMessage":"delivery_action_state_invalid"})",
          QStringLiteral("friend_reminder_delivery_action_invalid")},
     };

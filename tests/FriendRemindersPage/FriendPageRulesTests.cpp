@@ -11,8 +11,6 @@
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/Service/HTTPFriendReminderClient.h"
 
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 namespace vellomark::test {
@@ -55,47 +53,49 @@ TEST(FriendReminderDisplayErrorTest, EveryCodeHasBothTexts)
               QString::fromUtf8("不能添加自己，请输入对方的邀请码。"));
 }
 
-TEST(FriendReminderDisplayErrorTest, FallbacksAndUnknownTexts)
+TEST(FriendReminderDisplayErrorTest, UnknownTextsShowAsTheyStand)
 {
-    const QString notSyncedEn = "Friend reminders are not synced. Try again after the backend is ready.";
-    const QString notSyncedZh = QString::fromUtf8("好友提醒暂未同步，请等待后端就绪后重试。");
-    struct Case {
-        QString message;
-        QString english;
-    } cases[] = {
-        {"HTTP/1.1 500 INTERNAL SERVER ERROR", notSyncedEn},
-        {"No static resource v1/friends", notSyncedEn},
-        {"org.x.NoResourceFoundException: gone", notSyncedEn},
-        {"The Service Is Not Ready yet", notSyncedEn},
-        {" friend_invite_code_invalid", " friend_invite_code_invalid"},
-        {"FRIEND_INVITE_CODE_INVALID", "FRIEND_INVITE_CODE_INVALID"},
-        {"Choose at least one contact.", "Choose at least one contact."},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(friendReminderDisplayError(c.message, kEnglish), c.english) << c.message.toStdString();
+    // The client sorts the backend's words; here a text that is not a code is the backend's
+    // own message for people, whatever it says.
+    const QString texts[] = {"HTTP/1.1 500 INTERNAL SERVER ERROR",
+                             "The Service Is Not Ready yet",
+                             " friend_invite_code_invalid",
+                             "FRIEND_INVITE_CODE_INVALID",
+                             "Choose at least one contact.",
+                             "Some other server text",
+                             ""};
+    for (const QString& text : texts) {
+        EXPECT_EQ(friendReminderDisplayError(text, kEnglish), text) << text.toStdString();
+        EXPECT_EQ(friendReminderDisplayError(text, kChinese), text) << text.toStdString();
     }
-    EXPECT_EQ(friendReminderDisplayError("internal server error", kChinese), notSyncedZh);
-    EXPECT_EQ(friendReminderDisplayError("Some other server text", kChinese), "Some other server text");
+    EXPECT_EQ(friendReminderDisplayError("friend_reminder_service_not_ready", kEnglish),
+              "Friend reminders are not synced. Try again after the backend is ready.");
+    EXPECT_EQ(friendReminderDisplayError("friend_reminder_service_not_ready", kChinese),
+              QString::fromUtf8("好友提醒暂未同步，请等待后端就绪后重试。"));
 }
 
-TEST(FriendReminderDisplayErrorTest, TheStoresAndTheClientsOwnTextsShowInChinese)
+TEST(FriendReminderDisplayErrorTest, TheStoresAndTheClientsOwnCodesShowInBothLanguages)
 {
-    const QString texts[] = {FriendReminderStore::kInviteCodeRequired,
-                             FriendReminderStore::kChooseContact,
-                             FriendReminderStore::kMessageRequired,
-                             HTTPFriendReminderClient::kInvalidItemURLMessage,
-                             HTTPFriendReminderClient::kInvalidRemindersURLMessage,
-                             HTTPFriendReminderClient::kInvalidDeliveriesURLMessage};
-    for (const QString& text : texts) {
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(friendReminderDisplayError(text, kEnglish), text);
-        const QString chinese = friendReminderDisplayError(text, kChinese);
-        EXPECT_NE(chinese, text);
-        EXPECT_TRUE(chinese.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))));
+    const struct {
+        QString code;
+        QString english;
+        QString chinese;
+    } cases[] = {
+        {FriendReminderStore::kInviteCodeRequired, "Invite code is required.", "请输入邀请码。"},
+        {FriendReminderStore::kChooseContact, "Choose at least one contact.", "请至少选择一位联系人。"},
+        {FriendReminderStore::kMessageRequired, "Reminder message is required.", "请输入提醒内容。"},
+        {HTTPFriendReminderClient::kInvalidItemURLCode, "Friend reminder URL is invalid.",
+         "好友提醒地址无效。"},
+        {HTTPFriendReminderClient::kInvalidRemindersURLCode, "Friend reminders URL is invalid.",
+         "好友提醒列表地址无效。"},
+        {HTTPFriendReminderClient::kInvalidDeliveriesURLCode, "Friend reminder deliveries URL is invalid.",
+         "好友提醒送达地址无效。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        EXPECT_EQ(friendReminderDisplayError(c.code, kEnglish), c.english);
+        EXPECT_EQ(friendReminderDisplayError(c.code, kChinese), c.chinese);
     }
-    EXPECT_EQ(friendReminderDisplayError(FriendReminderStore::kChooseContact, kChinese),
-              QString::fromUtf8("请至少选择一位联系人。"));
 }
 
 TEST(FriendReminderDisplayErrorTest, FailedExchangesAndAMissingSessionAreSentences)

@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vellomark::test {
 namespace {
 
@@ -195,6 +197,36 @@ TEST_F(FriendPageTest, SendIsEnabledOnlyWhenItMayGoAndClearsOnlyTheMessage)
     EXPECT_EQ(content.message(), "Again");
     EXPECT_TRUE(content.errorLine()->isVisible());
     EXPECT_TRUE(content.helpButton()->isWarning());
+}
+
+// The store publishes its own checks as codes; the page shows each as a sentence in the
+// interface language.
+TEST_F(FriendPageTest, TheStoresOwnChecksShowAsSentencesInBothLanguages)
+{
+    FriendRemindersContent& content = show();
+    const struct {
+        std::function<void()> check;
+        QString english;
+        QString chinese;
+    } cases[] = {
+        {[&] { awaitTask(store.previewInvite(QStringLiteral("  "))); }, "Invite code is required.",
+         "请输入邀请码。"},
+        {[&] { awaitTask(store.sendReminder({}, QStringLiteral("Tea"), clock.now())); },
+         "Choose at least one contact.", "请至少选择一位联系人。"},
+        {[&] { awaitTask(store.sendReminder({"c-bob"}, QStringLiteral(" \n"), clock.now())); },
+         "Reminder message is required.", "请输入提醒内容。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
+        c.check();
+        drain();
+        EXPECT_TRUE(content.errorLine()->isVisible());
+        EXPECT_EQ(content.errorLine()->text(), c.english);
+        ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+        drain();
+        EXPECT_EQ(content.errorLine()->text(), c.chinese);
+    }
 }
 
 TEST_F(FriendPageTest, ClosingThePageWhileASendRunsTouchesNothing)

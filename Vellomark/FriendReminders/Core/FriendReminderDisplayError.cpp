@@ -2,8 +2,6 @@
 
 #include "Core/BackendFailure.h"
 
-#include <iterator>
-
 namespace vellomark {
 
 namespace {
@@ -14,15 +12,15 @@ struct ErrorText {
     const char* chinese;
 };
 
-// "friend_reminder_service_not_ready" is the last row: the not-synced text. The store's own
-// checks and the client's refused addresses travel as their English text.
+// The failure codes of the friend service: the store's own checks, the client's refused
+// addresses, and the backend's reasons as the client decodes them.
 constexpr ErrorText kErrorTexts[] = {
-    {"Invite code is required.", "Invite code is required.", "请输入邀请码。"},
-    {"Choose at least one contact.", "Choose at least one contact.", "请至少选择一位联系人。"},
-    {"Reminder message is required.", "Reminder message is required.", "请输入提醒内容。"},
-    {"Friend reminder URL is invalid.", "Friend reminder URL is invalid.", "好友提醒地址无效。"},
-    {"Friend reminders URL is invalid.", "Friend reminders URL is invalid.", "好友提醒列表地址无效。"},
-    {"Friend reminder deliveries URL is invalid.", "Friend reminder deliveries URL is invalid.",
+    {"friend_invite_code_required", "Invite code is required.", "请输入邀请码。"},
+    {"friend_reminder_recipient_required", "Choose at least one contact.", "请至少选择一位联系人。"},
+    {"friend_reminder_message_required", "Reminder message is required.", "请输入提醒内容。"},
+    {"friend_reminder_url_invalid", "Friend reminder URL is invalid.", "好友提醒地址无效。"},
+    {"friend_reminders_url_invalid", "Friend reminders URL is invalid.", "好友提醒列表地址无效。"},
+    {"friend_reminder_deliveries_url_invalid", "Friend reminder deliveries URL is invalid.",
      "好友提醒送达地址无效。"},
     {"friend_request_cannot_add_self", "You cannot add yourself. Enter the other person's invite code.",
      "不能添加自己，请输入对方的邀请码。"},
@@ -60,10 +58,6 @@ constexpr ErrorText kErrorTexts[] = {
      "好友提醒暂未同步，请等待后端就绪后重试。"},
 };
 
-// Raw server texts that tell of a backend that is not ready.
-constexpr const char* kNotReadyPhrases[] = {"internal server error", "No static resource",
-                                            "NoResourceFoundException", "service is not ready"};
-
 } // namespace
 
 QString friendReminderDisplayError(const QString& message, const AppCopy& copy)
@@ -76,12 +70,7 @@ QString friendReminderDisplayError(const QString& message, const AppCopy& copy)
             return copy.pick(text.english, text.chinese);
         }
     }
-    const ErrorText& notSynced = std::end(kErrorTexts)[-1];
-    for (const char* phrase : kNotReadyPhrases) {
-        if (message.contains(QLatin1String(phrase), Qt::CaseInsensitive)) {
-            return copy.pick(notSynced.english, notSynced.chinese);
-        }
-    }
+    // The backend's own text for people, which the client passed on.
     return message;
 }
 

@@ -6,7 +6,6 @@
 #include "Core/JsonCoding.h"
 #include "Core/TextMetrics.h"
 #include "Core/VellomarkError.h"
-#include "FriendReminders/Service/HTTPFriendReminderClient.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -208,12 +207,12 @@ QString FriendReminderStore::userFacingMessage(const std::exception_ptr& error)
     } catch (...) {
         // Decoding errors and anything else carry no description meant for people.
     }
+    // The client has turned the backend's answer into a code or kept its text for people:
+    // the description is published as it stands.
     if (!description || description->isEmpty()) {
         return kRequestFailed;
     }
-    return HTTPFriendReminderClient::mentionsServiceNotReady(*description)
-               ? QStringLiteral("friend_reminder_service_not_ready")
-               : *description;
+    return *description;
 }
 
 QString FriendReminderStore::errorTypeName(const std::exception_ptr& error)

@@ -40,13 +40,13 @@ public:
     static constexpr qsizetype kMaxRecords = 100;
     static constexpr qsizetype kMaxNicknameLength = kFriendNameMaxLength;
 
-    // Texts the store assigns itself.
-    static inline const QString kInviteCodeRequired = QStringLiteral("Invite code is required.");
+    // Failure codes of the store's own checks (the page words them).
+    static inline const QString kInviteCodeRequired = QStringLiteral("friend_invite_code_required");
     static inline const QString kCannotAddSelf = QStringLiteral("friend_request_cannot_add_self");
     static inline const QString kPreviewRequired = QStringLiteral("friend_invite_preview_required");
     static inline const QString kNicknameInvalid = QStringLiteral("friend_nickname_invalid");
-    static inline const QString kChooseContact = QStringLiteral("Choose at least one contact.");
-    static inline const QString kMessageRequired = QStringLiteral("Reminder message is required.");
+    static inline const QString kChooseContact = QStringLiteral("friend_reminder_recipient_required");
+    static inline const QString kMessageRequired = QStringLiteral("friend_reminder_message_required");
 
     FriendReminderStore(std::shared_ptr<FriendReminderClient> client, PrivacyLogger logger,
                         QObject* parent = nullptr);
@@ -105,9 +105,9 @@ public:
     recordDeliveryAction(QString deliveryID, FriendReminderDeliveryAction action, QString clientEventID,
                          std::optional<QDateTime> snoozeUntil);
 
-    // The published text of a failure: the description of an error that carries one
-    // ("friend_reminder_service_not_ready" when it tells of a backend that is not ready),
-    // else "friend_reminder_request_failed".
+    // The published text of a failure: a failed exchange's BackendFailureText code, else the
+    // description of an error that carries one (a failure code, or the backend's own text
+    // for people, which the client has already sorted), else "friend_reminder_request_failed".
     static QString userFacingMessage(const std::exception_ptr& error);
     // A stable name of the error's type, for the log.
     static QString errorTypeName(const std::exception_ptr& error);

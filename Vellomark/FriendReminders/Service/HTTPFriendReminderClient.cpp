@@ -48,12 +48,12 @@ TimeLimit creation(const FriendReminderRequestTimeouts& timeouts)
 template <typename Payload> using DecodePayload = std::function<Payload(const QJsonValue&)>;
 
 template <typename Payload>
-QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QString invalidURLMessage,
+QCoro::Task<Payload> send(Connection connection, std::optional<QUrl> url, QString invalidURLCode,
                           QByteArray verb, std::optional<QJsonObject> body, TimeLimit timeLimit,
                           DecodePayload<Payload> decodePayload)
 {
     if (!url) {
-        throw VellomarkError::invalidAIResponse(invalidURLMessage);
+        throw VellomarkError::invalidAIResponse(invalidURLCode);
     }
     QNetworkRequest request = makeBackendRequest(*url, timeLimit.idle);
     QByteArray bytes;
@@ -123,6 +123,47 @@ recordsOf(QList<FriendReminderRecord> (*decode)(const QJsonValue&, qsizetype), q
     return [decode, maxCount](const QJsonValue& data) { return decode(data, maxCount); };
 }
 
+// The failure code of a backend reason (exact match after trimming), or nothing.
+std::optional<QString> normalizedSafeReason(const std::optional<QString>& debugMessage)
+{
+    static const std::array<std::pair<const char*, const char*>, 14> kReasons{{
+        {"invite_code_invalid", "friend_invite_code_invalid"},
+        {"invite_profile_unavailable", "friend_invite_profile_unavailable"},
+        {"requester_profile_unavailable", "friend_requester_profile_unavailable"},
+        {"invite_preview_rate_limited", "friend_invite_preview_rate_limited"},
+        {"invite_preview_unavailable", "friend_invite_preview_unavailable"},
+        {"cannot_add_self", "friend_request_cannot_add_self"},
+        {"friend_connection_exists", "friend_connection_exists"},
+        {"friend_connection_not_active", "friend_connection_not_active"},
+        {"friend_request_not_pending", "friend_request_not_pending"},
+        {"friend_reminder_not_cancellable", "friend_reminder_not_cancellable"},
+        {"delivery_action_invalid", "friend_reminder_delivery_action_invalid"},
+        {"delivery_action_state_invalid", "friend_reminder_delivery_action_invalid"},
+        {"No static resource", "friend_reminder_service_not_ready"},
+        {"NoResourceFoundException", "friend_reminder_service_not_ready"},
+    }};
+    if (!debugMessage) {
+        return std::nullopt;
+    }
+    const QString reason = trimmedText(*debugMessage);
+    for (const auto& [backendReason, code] : kReasons) {
+        if (reason == QLatin1String(backendReason)) {
+            return QString::fromLatin1(code);
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the backend's text tells of a service that is not ready.
+bool mentionsServiceNotReady(const QString& message)
+{
+    static const std::array<QString, 4> markers{
+        QStringLiteral("internal server error"), QStringLiteral("No static resource"),
+        QStringLiteral("NoResourceFoundException"), QStringLiteral("service is not ready")};
+    return std::any_of(markers.cbegin(), markers.cend(),
+                       [&](const QString& marker) { return message.contains(marker, Qt::CaseInsensitive); });
+}
+
 } // namespace
 
 HTTPFriendReminderClient::Endpoints HTTPFriendReminderClient::Endpoints::on(const QUrl& baseURL)
@@ -164,41 +205,41 @@ HTTPFriendReminderClient::HTTPFriendReminderClient(QNetworkAccessManager* sessio
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::fetchProfile(std::stop_token stop)
 {
     return send<FriendReminderProfile>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.profile,
-                                       kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                       kInvalidItemURLCode, kGet, std::nullopt, standard(timeouts_),
                                        &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::updateProfile(QString nickname)
 {
-    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLMessage,
-                                       kPatch, FriendProfileUpdateBody{nickname}.toJson(),
-                                       standard(timeouts_), &FriendReminderProfile::fromJson);
+    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.profile, kInvalidItemURLCode, kPatch,
+                                       FriendProfileUpdateBody{nickname}.toJson(), standard(timeouts_),
+                                       &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendReminderSettings> HTTPFriendReminderClient::updateSettings(FriendReminderSettings settings)
 {
-    return send<FriendReminderSettings>(VELLOMARK_CONNECTION, endpoints_.settings, kInvalidItemURLMessage,
+    return send<FriendReminderSettings>(VELLOMARK_CONNECTION, endpoints_.settings, kInvalidItemURLCode,
                                         kPatch, settings.toJson(), standard(timeouts_),
                                         &FriendReminderSettings::fromJson);
 }
 
 QCoro::Task<FriendReminderProfile> HTTPFriendReminderClient::resetInviteCode()
 {
-    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.inviteReset, kInvalidItemURLMessage,
+    return send<FriendReminderProfile>(VELLOMARK_CONNECTION, endpoints_.inviteReset, kInvalidItemURLCode,
                                        kPost, std::nullopt, standard(timeouts_),
                                        &FriendReminderProfile::fromJson);
 }
 
 QCoro::Task<FriendInvitePreview> HTTPFriendReminderClient::previewInvite(QString inviteCode)
 {
-    return send<FriendInvitePreview>(VELLOMARK_CONNECTION, endpoints_.invitePreview, kInvalidItemURLMessage,
+    return send<FriendInvitePreview>(VELLOMARK_CONNECTION, endpoints_.invitePreview, kInvalidItemURLCode,
                                      kPost, FriendRequestCreateBody{inviteCode}.toJson(), standard(timeouts_),
                                      &FriendInvitePreview::fromJson);
 }
 
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::createRequest(QString inviteCode)
 {
-    return send<FriendConnection>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLMessage, kPost,
+    return send<FriendConnection>(VELLOMARK_CONNECTION, endpoints_.requests, kInvalidItemURLCode, kPost,
                                   FriendRequestCreateBody{inviteCode}.toJson(), standard(timeouts_),
                                   &FriendConnection::fromJson);
 }
@@ -206,7 +247,7 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::createRequest(QString in
 QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchRequests(std::stop_token stop)
 {
     return send<QList<FriendConnection>>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.requests,
-                                         kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                         kInvalidItemURLCode, kGet, std::nullopt, standard(timeouts_),
                                          kRequests);
 }
 
@@ -229,14 +270,14 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::requestAction(QString co
 {
     const auto url =
         (VellomarkAPIConfig::friendReminderRequestActionURL(connectionID, action, endpoints_.baseURL));
-    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLCode, kPost, std::nullopt,
                                   standard(timeouts_), &FriendConnection::fromJson);
 }
 
 QCoro::Task<QList<FriendConnection>> HTTPFriendReminderClient::fetchContacts(std::stop_token stop)
 {
     return send<QList<FriendConnection>>(VELLOMARK_STOPPABLE_CONNECTION(stop), endpoints_.contacts,
-                                         kInvalidItemURLMessage, kGet, std::nullopt, standard(timeouts_),
+                                         kInvalidItemURLCode, kGet, std::nullopt, standard(timeouts_),
                                          kContacts);
 }
 
@@ -248,7 +289,7 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QStrin
     const auto url =
         (VellomarkAPIConfig::friendReminderContactPermissionsURL(connectionID, endpoints_.baseURL));
     return send<FriendConnection>(
-        VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPatch,
+        VELLOMARK_CONNECTION, url, kInvalidItemURLCode, kPatch,
         FriendConnectionPermissionBody{iCanRemindThem, theyCanRemindMe, muted}.toJson(), standard(timeouts_),
         &FriendConnection::fromJson);
 }
@@ -256,7 +297,7 @@ QCoro::Task<FriendConnection> HTTPFriendReminderClient::updatePermissions(QStrin
 QCoro::Task<FriendConnection> HTTPFriendReminderClient::deleteContact(QString connectionID)
 {
     const auto url = (VellomarkAPIConfig::friendReminderContactDeleteURL(connectionID, endpoints_.baseURL));
-    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+    return send<FriendConnection>(VELLOMARK_CONNECTION, url, kInvalidItemURLCode, kPost, std::nullopt,
                                   standard(timeouts_), &FriendConnection::fromJson);
 }
 
@@ -266,7 +307,7 @@ QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::listReminders
     const auto url = withQuery(endpoints_.reminders, {{QStringLiteral("limit"), QString::number(limit)},
                                                       {QStringLiteral("offset"), QString::number(offset)}});
     return send<QList<FriendReminderRecord>>(
-        VELLOMARK_STOPPABLE_CONNECTION(stop), url, kInvalidRemindersURLMessage, kGet, std::nullopt,
+        VELLOMARK_STOPPABLE_CONNECTION(stop), url, kInvalidRemindersURLCode, kGet, std::nullopt,
         standard(timeouts_), recordsOf(&decodeFriendRemindersResponse, limit));
 }
 
@@ -277,15 +318,14 @@ QCoro::Task<QList<FriendReminderRecord>> HTTPFriendReminderClient::createReminde
 {
     const FriendReminderCreateBody body{connectionIDs, message, VellomarkAPIConfig::formatDate(scheduledAt),
                                         QString::fromUtf8(QTimeZone::systemTimeZoneId()), idempotencyKey};
-    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, endpoints_.reminders,
-                                             kInvalidItemURLMessage, kPost, body.toJson(),
-                                             creation(timeouts_), kReminders);
+    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, endpoints_.reminders, kInvalidItemURLCode,
+                                             kPost, body.toJson(), creation(timeouts_), kReminders);
 }
 
 QCoro::Task<FriendReminderRecord> HTTPFriendReminderClient::cancelReminder(QString reminderID)
 {
     const auto url = (VellomarkAPIConfig::friendReminderCancelURL(reminderID, endpoints_.baseURL));
-    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, std::nullopt,
+    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLCode, kPost, std::nullopt,
                                       standard(timeouts_), &FriendReminderRecord::fromJson);
 }
 
@@ -297,7 +337,7 @@ HTTPFriendReminderClient::fetchDueDeliveries(std::optional<QDateTime> now, qint6
         items.append({QStringLiteral("now"), VellomarkAPIConfig::formatDate(*now)});
     }
     const auto url = withQuery(endpoints_.dueDeliveries, items);
-    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidDeliveriesURLMessage, kGet,
+    return send<QList<FriendReminderRecord>>(VELLOMARK_CONNECTION, url, kInvalidDeliveriesURLCode, kGet,
                                              std::nullopt, standard(timeouts_),
                                              recordsOf(&decodeFriendReminderDeliveriesResponse, limit));
 }
@@ -312,52 +352,12 @@ HTTPFriendReminderClient::recordDeliveryAction(QString deliveryID, FriendReminde
     if (snoozeUntil) {
         body.snoozeUntil = VellomarkAPIConfig::formatDate(*snoozeUntil);
     }
-    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLMessage, kPost, body.toJson(),
+    return send<FriendReminderRecord>(VELLOMARK_CONNECTION, url, kInvalidItemURLCode, kPost, body.toJson(),
                                       standard(timeouts_), &FriendReminderRecord::fromJson);
 }
 
 #undef VELLOMARK_CONNECTION
 #undef VELLOMARK_STOPPABLE_CONNECTION
-
-std::optional<QString>
-HTTPFriendReminderClient::normalizedSafeReason(const std::optional<QString>& debugMessage)
-{
-    static const std::array<std::pair<const char*, const char*>, 14> kReasons{{
-        {"invite_code_invalid", "friend_invite_code_invalid"},
-        {"invite_profile_unavailable", "friend_invite_profile_unavailable"},
-        {"requester_profile_unavailable", "friend_requester_profile_unavailable"},
-        {"invite_preview_rate_limited", "friend_invite_preview_rate_limited"},
-        {"invite_preview_unavailable", "friend_invite_preview_unavailable"},
-        {"cannot_add_self", "friend_request_cannot_add_self"},
-        {"friend_connection_exists", "friend_connection_exists"},
-        {"friend_connection_not_active", "friend_connection_not_active"},
-        {"friend_request_not_pending", "friend_request_not_pending"},
-        {"friend_reminder_not_cancellable", "friend_reminder_not_cancellable"},
-        {"delivery_action_invalid", "friend_reminder_delivery_action_invalid"},
-        {"delivery_action_state_invalid", "friend_reminder_delivery_action_invalid"},
-        {"No static resource", "friend_reminder_service_not_ready"},
-        {"NoResourceFoundException", "friend_reminder_service_not_ready"},
-    }};
-    if (!debugMessage) {
-        return std::nullopt;
-    }
-    const QString reason = trimmedText(*debugMessage);
-    for (const auto& [backendReason, code] : kReasons) {
-        if (reason == QLatin1String(backendReason)) {
-            return QString::fromLatin1(code);
-        }
-    }
-    return std::nullopt;
-}
-
-bool HTTPFriendReminderClient::mentionsServiceNotReady(const QString& message)
-{
-    static const std::array<QString, 3> markers{QStringLiteral("internal server error"),
-                                                QStringLiteral("No static resource"),
-                                                QStringLiteral("NoResourceFoundException")};
-    return std::any_of(markers.cbegin(), markers.cend(),
-                       [&](const QString& marker) { return message.contains(marker, Qt::CaseInsensitive); });
-}
 
 QString HTTPFriendReminderClient::normalizedFailureMessage(const QString& code,
                                                            const std::optional<QString>& userMessage,

@@ -30,7 +30,7 @@ struct FriendReminderRequestTimeouts {
 // {"code", "debugMessage", "userMessage", "data"}.
 //
 // Failures, in the order they are checked: an identifier that cannot be one path
-// segment ("Friend reminder URL is invalid.", nothing sent); no session, or a blank one
+// segment (VellomarkError kInvalidItemURLCode, nothing sent); no session, or a blank one
 // (VellomarkError "backend_session_missing", nothing sent); BackendTransportError (no
 // connection, time-out, the total deadline, cancellation, a header longer than
 // kMaxHeaderBytes or a body longer than kMaxAnswerBytes); "Friend
@@ -66,11 +66,12 @@ public:
     static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
-    static inline const QString kInvalidItemURLMessage = QStringLiteral("Friend reminder URL is invalid.");
-    static inline const QString kInvalidRemindersURLMessage =
-        QStringLiteral("Friend reminders URL is invalid.");
-    static inline const QString kInvalidDeliveriesURLMessage =
-        QStringLiteral("Friend reminder deliveries URL is invalid.");
+    // The failure codes of an address that cannot be built (the page words them).
+    static inline const QString kInvalidItemURLCode = QStringLiteral("friend_reminder_url_invalid");
+    static inline const QString kInvalidRemindersURLCode = QStringLiteral("friend_reminders_url_invalid");
+    static inline const QString kInvalidDeliveriesURLCode =
+        QStringLiteral("friend_reminder_deliveries_url_invalid");
+    // What BackendExchangeError carries; the page words such a failure by its status alone.
     static inline const QString kNoHTTPResponseMessage =
         QStringLiteral("Friend reminder service did not return an HTTP response.");
     static inline const QString kUnavailableMessage =
@@ -110,17 +111,16 @@ public:
                                                            QString clientEventID,
                                                            std::optional<QDateTime> snoozeUntil) override;
 
-    // The text of a failed envelope: a known backend reason in the debug message gives its
+    // The text of a failed envelope, the one place where the backend's own words are read:
+    // a known backend reason in the debug message (exact match after trimming) gives its
     // code; else the trimmed user or debug message, with "friend_reminder_request_invalid"
     // for an illegal request (code "C000302"), "friend_reminder_service_not_ready" for a
-    // backend that is not ready, and "friend_reminder_request_failed" when there is none.
+    // backend that is not ready ("internal server error", "No static resource",
+    // "NoResourceFoundException", "service is not ready", in any letter case), and
+    // "friend_reminder_request_failed" when there is none. Any other message is the
+    // backend's text for people and is shown as it stands.
     static QString normalizedFailureMessage(const QString& code, const std::optional<QString>& userMessage,
                                             const std::optional<QString>& debugMessage);
-    // Whether a text tells of a backend that is not ready ("internal server error", "No
-    // static resource", "NoResourceFoundException", in any letter case).
-    static bool mentionsServiceNotReady(const QString& message);
-    // The failure code of a backend reason (exact match after trimming), or nothing.
-    static std::optional<QString> normalizedSafeReason(const std::optional<QString>& debugMessage);
 
 private:
     QCoro::Task<FriendConnection> requestAction(QString connectionID, QString action);
