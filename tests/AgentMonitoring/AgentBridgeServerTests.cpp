@@ -3,6 +3,7 @@
 #include "AgentMonitoring/Core/AgentBridgeServer.h"
 
 #include "AgentBridgeTestClient.h"
+#include "FakeSteadyClock.h"
 #include "UnixDomainSocketClient.h"
 #include "VellomarkAgentHookMain.h"
 #include "support/MemoryLogSink.h"
@@ -40,6 +41,7 @@ using vellomark::AgentBridgeRuntime;
 using vellomark::AgentBridgeServer;
 using vellomark::AgentHookEnvelopeV1;
 using namespace vellomark::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -174,8 +176,8 @@ TEST_F(AgentBridgeServerTest, DropsEverythingButValidEnvelopesAndKeepsServing)
     EXPECT_EQ(receivedSequences(), (std::vector<int>{1, 2, 3}));
 }
 
-// A server of its own in a private folder, reading with the given time limits, that
-// records the titles' sequence numbers of the envelopes it hands over.
+// A server of its own in a private folder, reading with the given time limits and clock,
+// that records the titles' sequence numbers of the envelopes it hands over.
 class TimedServer {
 public:
     explicit TimedServer(AgentBridgeServer::Timing timing) : server_(::getuid(), parent_.path(), timing)
@@ -186,6 +188,13 @@ public:
     }
 
     QString path() const { return server_.socketPath(); }
+    // Has the server serve at its clock's present time; what it handed over by then is
+    // received on return.
+    void recheck()
+    {
+        server_.recheckDeadlines();
+        QCoreApplication::sendPostedEvents();
+    }
     const std::vector<int>& received() const { return received_; }
     bool hasReceived(int sequence) const
     {
@@ -204,7 +213,13 @@ private:
     std::vector<int> received_;
 };
 
-constexpr AgentBridgeServer::Timing kNeverTimesOut{std::chrono::hours(1), std::chrono::hours(1)};
+const AgentBridgeServer::Timing kNeverTimesOut{std::chrono::hours(1), std::chrono::hours(1)};
+
+// Whether the server has closed `connection`: a write then fails at once.
+bool isClosedByServer(AgentBridgeTestConnection& connection)
+{
+    return !connection.write(QByteArray(" "));
+}
 
 // A local client of the same user that keeps 40 connections open and drips a byte into
 // each every 200 ms holds up no one: the helper's own client, with its 250 ms, delivers
@@ -251,50 +266,64 @@ TEST(AgentBridgeServerConcurrencyTest, ADrippingClientHoldsUpNoRealEvent)
 // its message, whatever the other connections do.
 TEST(AgentBridgeServerConcurrencyTest, AConnectionThatFallsSilentIsReadToThatPoint)
 {
-    TimedServer server({std::chrono::milliseconds(100), std::chrono::hours(1)});
+    constexpr auto kReadTimeout = AgentBridgeServer::kReadTimeout;
+    FakeSteadyClock clock;
+    TimedServer server({kReadTimeout, std::chrono::hours(1), clock.reader()});
     // Sends nothing and never closes: nothing to hand over.
     AgentBridgeTestConnection silent(server.path());
     // Sends half an envelope, then waits: the half does not decode.
     AgentBridgeTestConnection half(server.path());
     ASSERT_TRUE(half.write(sequencedEnvelopeMessage(1).left(40)));
-    // Sends a whole envelope and never closes: handed over once it falls silent.
+    server.recheck();
+    // Later, sends a whole envelope and never closes: handed over once it falls silent.
+    clock.advance(kReadTimeout / 2);
     AgentBridgeTestConnection open(server.path());
     ASSERT_TRUE(open.write(sequencedEnvelopeMessage(2)));
-    ASSERT_TRUE(waitUntil([&] { return server.hasReceived(2); }));
+    server.recheck();
     // Served while the silent connections are still open.
     ASSERT_TRUE(sendToAgentSocket(server.path(), sequencedEnvelopeMessage(3)));
     ASSERT_TRUE(waitUntil([&] { return server.hasReceived(3); }));
-    // The half envelope has timed out by now (it went silent before the whole one).
-    ASSERT_TRUE(open.finishAndAwaitServerClose());
-    ASSERT_TRUE(half.finishAndAwaitServerClose());
-    EXPECT_EQ(server.sortedReceived(), (std::vector<int>{2, 3}));
+
+    // The first two have waited their read time-out; the whole envelope not yet.
+    clock.advance(kReadTimeout / 2);
+    server.recheck();
+    EXPECT_TRUE(isClosedByServer(silent));
+    EXPECT_TRUE(isClosedByServer(half));
+    EXPECT_EQ(server.received(), (std::vector<int>{3}));
+    clock.advance(kReadTimeout / 2);
+    server.recheck();
+    EXPECT_TRUE(isClosedByServer(open));
+    EXPECT_EQ(server.received(), (std::vector<int>{3, 2}));
 }
 
 // A connection's whole time is bounded too: a peer that keeps trickling bytes faster than
 // the read time-out is cut off at its deadline, and what arrived by then is the message.
 TEST(AgentBridgeServerConcurrencyTest, ATricklingConnectionIsCutOffAtItsDeadline)
 {
-    TimedServer server({std::chrono::hours(1), std::chrono::milliseconds(300)});
+    constexpr auto kDeadline = AgentBridgeServer::kConnectionDeadline;
+    constexpr auto kStep = 200ms;
+    static_assert(kStep < AgentBridgeServer::kReadTimeout);
+    FakeSteadyClock clock;
+    TimedServer server({AgentBridgeServer::kReadTimeout, kDeadline, clock.reader()});
     AgentBridgeTestConnection trickler(server.path());
     ASSERT_TRUE(trickler.write(sequencedEnvelopeMessage(1)));
-    std::atomic<bool> trickling{true};
-    std::atomic<bool> closedOnUs{false};
-    std::thread blanks([&] {
-        while (trickling.load()) {
-            if (!trickler.write(QByteArray(" "))) {
-                closedOnUs.store(true);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    // Handed over, and the connection closed while the peer was still sending.
-    const bool handedOver = waitUntil([&] { return server.hasReceived(1); });
-    const bool cutOff = waitUntil([&] { return closedOnUs.load(); });
-    trickling.store(false);
-    blanks.join();
-    EXPECT_TRUE(handedOver);
-    EXPECT_TRUE(cutOff);
+    server.recheck(); // accepted: its time runs from here
+    // A blank every step, up to just before the deadline: nothing is handed over, and the
+    // connection stays open.
+    for (std::chrono::milliseconds elapsed{0}; elapsed < kDeadline - 1ms;) {
+        ASSERT_TRUE(trickler.write(QByteArray(" "))) << elapsed.count();
+        const auto step = std::min<std::chrono::milliseconds>(kStep, kDeadline - 1ms - elapsed);
+        clock.advance(step);
+        elapsed += step;
+        server.recheck();
+        ASSERT_TRUE(server.received().empty()) << elapsed.count();
+    }
+    ASSERT_TRUE(trickler.write(QByteArray(" ")));
+    // At the deadline it is handed over and cut off while the peer still sends.
+    clock.advance(1ms);
+    server.recheck();
+    EXPECT_EQ(server.received(), (std::vector<int>{1}));
+    EXPECT_TRUE(isClosedByServer(trickler));
 }
 
 // Many clients at once, each connecting, writing and closing: every envelope arrives exactly

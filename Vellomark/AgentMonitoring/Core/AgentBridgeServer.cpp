@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -31,7 +33,7 @@ namespace vellomark {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using TimePoint = std::chrono::steady_clock::time_point;
 using std::chrono::milliseconds;
 
 // How long to back off when the process is out of descriptors or memory, so that a
@@ -236,30 +238,52 @@ std::optional<struct stat> socketFileStatus(int directory)
     return status;
 }
 
+// Makes a non-blocking eventfd.
+FileDescriptor makeEventFd()
+{
+    FileDescriptor event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (event.get() < 0) {
+        throwError(errno, "eventfd");
+    }
+    return event;
+}
+
+// Makes `event` readable.
+void signalEvent(const FileDescriptor& event)
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const auto written = ::write(event.get(), &one, sizeof(one));
+}
+
 } // namespace
 
 // The serving thread: waits on the listening socket and on every open connection at once,
 // reads each connection as its bytes arrive, and hands valid envelopes to `deliver` in the
-// order their messages end. An eventfd wakes it to stop.
+// order their messages end. One eventfd wakes it to stop, another to recheck the deadlines.
 class AgentBridgeServer::Listener {
 public:
     using Deliver = std::function<void(AgentHookEnvelopeV1)>;
 
     Listener(FileDescriptor listening, uid_t uid, Timing timing, Deliver deliver)
-        : listening_(std::move(listening)), uid_(uid), timing_(timing), deliver_(std::move(deliver))
+        : listening_(std::move(listening)), stop_(makeEventFd()), recheck_(makeEventFd()), uid_(uid),
+          timing_(std::move(timing)), deliver_(std::move(deliver))
     {
-        wake_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (wake_.get() < 0) {
-            throwError(errno, "eventfd");
-        }
         thread_ = std::thread([this] { run(); });
     }
 
     ~Listener()
     {
-        const quint64 one = 1;
-        [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
+        signalEvent(stop_);
         thread_.join();
+    }
+
+    // Wakes the thread to serve everything at the clock's present time; returns once it has.
+    void recheck()
+    {
+        std::unique_lock lock(recheckMutex_);
+        const quint64 asked = ++rechecksAsked_;
+        signalEvent(recheck_);
+        rechecked_.wait(lock, [&] { return rechecksAnswered_ >= asked; });
     }
 
     Listener(const Listener&) = delete;
@@ -271,12 +295,19 @@ private:
         FileDescriptor fd;
         QByteArray message;
         // The current read gives up at this time; each read that brings bytes moves it on.
-        SteadyClock::time_point readDeadline;
+        TimePoint readDeadline;
         // The connection's whole time runs out here, however its peer keeps sending.
-        SteadyClock::time_point finalDeadline;
+        TimePoint finalDeadline;
 
-        SteadyClock::time_point deadline() const { return std::min(readDeadline, finalDeadline); }
+        TimePoint deadline() const { return std::min(readDeadline, finalDeadline); }
     };
+
+    // Where the stop and recheck eventfds, the listening socket and the connections are
+    // watched.
+    static constexpr std::size_t kStopSlot = 0;
+    static constexpr std::size_t kRecheckSlot = 1;
+    static constexpr std::size_t kListeningSlot = 2;
+    static constexpr std::size_t kFirstConnectionSlot = 3;
 
     enum class Read { Waiting, Ended };
 
@@ -284,22 +315,25 @@ private:
     {
         ::pthread_setname_np(::pthread_self(), "agent-bridge");
         std::vector<pollfd> watched;
-        std::optional<SteadyClock::time_point> backingOffUntil;
+        std::optional<TimePoint> backingOffUntil;
         for (;;) {
-            auto now = SteadyClock::now();
+            auto now = timing_.clock();
             if (backingOffUntil && now >= *backingOffUntil) {
                 backingOffUntil.reset();
             }
             // Connections beyond the limit wait in the listening socket's backlog.
             const bool accepting = !backingOffUntil && connections_.size() < kMaximumOpenConnections;
             watched.clear();
-            watched.push_back({wake_.get(), POLLIN, 0});
+            watched.push_back({stop_.get(), POLLIN, 0});
+            watched.push_back({recheck_.get(), POLLIN, 0});
             watched.push_back({accepting ? listening_.get() : -1, POLLIN, 0});
-            std::optional<SteadyClock::time_point> wakeAt = backingOffUntil;
+            std::optional<TimePoint> wakeAt = backingOffUntil;
             for (const Connection& connection : connections_) {
                 watched.push_back({connection.fd.get(), POLLIN, 0});
                 wakeAt = wakeAt ? std::min(*wakeAt, connection.deadline()) : connection.deadline();
             }
+            // Rounded up, so the wait ends at or after the next deadline; whatever is due by
+            // then ends below. A clock that stands still gives the same wait each time round.
             int timeout = -1;
             if (wakeAt) {
                 const auto left = std::chrono::ceil<milliseconds>(*wakeAt - now).count();
@@ -308,20 +342,25 @@ private:
             const int ready = ::poll(watched.data(), watched.size(), timeout);
             if (ready < 0 && errno != EINTR) {
                 // Nothing to wait on can fail but for lack of memory: try again shortly.
-                backingOffUntil = SteadyClock::now() + kResourceBackoff;
+                backingOffUntil = timing_.clock() + kResourceBackoff;
                 continue;
             }
-            if (ready > 0 && watched[0].revents != 0) {
+            const auto isReady = [&](std::size_t slot) { return ready > 0 && watched[slot].revents != 0; };
+            if (isReady(kStopSlot)) {
                 return;
             }
-            now = SteadyClock::now();
+            // A recheck serves everything that was there when it was asked, whatever the
+            // wait reported, against the clock read after it was asked.
+            const std::optional<quint64> answering =
+                isReady(kRecheckSlot) ? std::optional(takeRecheckRequests()) : std::nullopt;
+            now = timing_.clock();
             // Connections in the order they were accepted: those that ended, by end of stream,
             // their limit or a deadline, are handed over and closed.
             std::size_t kept = 0;
             for (std::size_t index = 0; index < connections_.size(); ++index) {
                 Connection& connection = connections_[index];
-                const short events = ready > 0 ? watched[index + 2].revents : 0;
-                bool ended = events != 0 && readAvailable(connection, now) == Read::Ended;
+                const bool readable = answering || isReady(index + kFirstConnectionSlot);
+                bool ended = readable && readAvailable(connection, now) == Read::Ended;
                 ended = ended || now >= connection.deadline();
                 if (ended) {
                     finish(connection);
@@ -331,15 +370,36 @@ private:
                 kept += ended ? 0 : 1;
             }
             connections_.resize(kept);
-            if (ready > 0 && watched[1].revents != 0 && !acceptPending(now)) {
+            if (accepting && (answering || isReady(kListeningSlot)) && !acceptPending(now)) {
                 backingOffUntil = now + kResourceBackoff;
+            }
+            if (answering) {
+                answerRechecks(*answering);
             }
         }
     }
 
+    // Empties the recheck eventfd; the rechecks asked so far are the ones being answered.
+    quint64 takeRecheckRequests()
+    {
+        quint64 count = 0;
+        [[maybe_unused]] const auto drained = ::read(recheck_.get(), &count, sizeof(count));
+        const std::lock_guard lock(recheckMutex_);
+        return rechecksAsked_;
+    }
+
+    void answerRechecks(quint64 answered)
+    {
+        {
+            const std::lock_guard lock(recheckMutex_);
+            rechecksAnswered_ = answered;
+        }
+        rechecked_.notify_all();
+    }
+
     // Accepts every waiting connection, up to the limit of open ones. False when the
     // process is out of descriptors or memory.
-    bool acceptPending(SteadyClock::time_point now)
+    bool acceptPending(TimePoint now)
     {
         while (connections_.size() < kMaximumOpenConnections) {
             const int fd = ::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -374,7 +434,7 @@ private:
 
     // Reads what has arrived; Ended at end of stream, on a failed read, or once one byte
     // more than the largest message is there.
-    Read readAvailable(Connection& connection, SteadyClock::time_point now) const
+    Read readAvailable(Connection& connection, TimePoint now) const
     {
         char chunk[kReadChunkBytes];
         for (;;) {
@@ -414,11 +474,16 @@ private:
     }
 
     FileDescriptor listening_;
-    FileDescriptor wake_;
+    FileDescriptor stop_;
+    FileDescriptor recheck_;
     uid_t uid_;
     Timing timing_;
     Deliver deliver_;
     std::vector<Connection> connections_;
+    std::mutex recheckMutex_;
+    std::condition_variable rechecked_;
+    quint64 rechecksAsked_ = 0;
+    quint64 rechecksAnswered_ = 0;
     std::thread thread_;
 };
 
@@ -433,7 +498,7 @@ AgentBridgeServer::AgentBridgeServer(uid_t uid, QString parentDirectory, QObject
 }
 
 AgentBridgeServer::AgentBridgeServer(uid_t uid, QString parentDirectory, Timing timing, QObject* parent)
-    : QObject(parent), uid_(uid), parentDirectory_(std::move(parentDirectory)), timing_(timing)
+    : QObject(parent), uid_(uid), parentDirectory_(std::move(parentDirectory)), timing_(std::move(timing))
 {
 }
 
@@ -450,6 +515,13 @@ QString AgentBridgeServer::directoryPath() const
 QString AgentBridgeServer::socketPath() const
 {
     return AgentBridgeRuntime::socketPath(uid_, parentDirectory_);
+}
+
+void AgentBridgeServer::recheckDeadlines()
+{
+    if (listener_) {
+        listener_->recheck();
+    }
 }
 
 bool AgentBridgeServer::isListening() const

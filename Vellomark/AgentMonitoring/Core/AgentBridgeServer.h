@@ -52,12 +52,17 @@ public:
     static constexpr std::chrono::milliseconds kReadTimeout{250};
     static constexpr std::chrono::milliseconds kConnectionDeadline{1000};
 
-    // How long the server waits for a connection's bytes.
+    // How long the server waits for a connection's bytes, and the clock it measures by.
     struct Timing {
+        using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
         // The longest wait for the next bytes of a connection.
         std::chrono::milliseconds readTimeout = kReadTimeout;
         // The longest time a connection is read, from its acceptance.
         std::chrono::milliseconds connectionDeadline = kConnectionDeadline;
+        // The time every limit is measured in: the steady clock, or a clock a test moves
+        // (which then calls recheckDeadlines). It is read on the serving thread.
+        Clock clock = [] { return std::chrono::steady_clock::now(); };
     };
 
     // Why the last start failed.
@@ -97,6 +102,12 @@ public:
     // file of a server that never listened, stays. The directory stays. Envelopes not yet
     // handed over are dropped. Never throws; harmless when idle.
     void stop();
+
+    // Wakes the serving thread to read what has arrived, accept waiting connections and hold
+    // every open connection against the clock at once, as it does when a limit falls due,
+    // and returns once it has (for a clock that moves in jumps). Call it on the thread this
+    // object lives in; harmless when idle.
+    void recheckDeadlines();
 
     bool isListening() const;
     uid_t uid() const { return uid_; }
