@@ -47,17 +47,30 @@ std::optional<std::string> titleOf(Provider provider, const std::string& prompt)
     return convert(provider, payload).title;
 }
 
-// Short readable names for the cases in test listings: "key=value" pairs in ASCII.
+// Short readable names for the cases in test listings: "key=value" pairs in ASCII, with
+// quotes and brackets swapped for ' and parentheses, since a listed name with brackets gets
+// none of the suite's CTest properties and one without quotes could name two cases alike.
 std::string describe(const json& members)
 {
     std::string text;
     for (const auto& [key, value] : members.items()) {
-        text += (text.empty() ? "" : " ") + key + "=" +
-                (value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', true));
+        text += (text.empty() ? "" : " ") + key + "=" + value.dump(-1, ' ', true);
     }
     std::string ascii;
     for (char c : text) {
-        ascii += (c >= 0x20 && c < 0x7f && c != '"') ? c : '?';
+        switch (c) {
+        case '"':
+            ascii += '\'';
+            break;
+        case '[':
+            ascii += '(';
+            break;
+        case ']':
+            ascii += ')';
+            break;
+        default:
+            ascii += (c >= 0x20 && c < 0x7f) ? c : '?';
+        }
     }
     return ascii.empty() ? "{}" : ascii;
 }
