@@ -280,6 +280,8 @@ TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
     auto page = makePage();
     QApplication::setActiveWindow(page.get());
     QScrollBar* scroll = page->scrollBar();
+    // The rows may be laid out a turn of the event loop after the page shows.
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->maximum() > 0, test::kGenerousWaitMs);
     ASSERT_GT(scroll->maximum(), 0);
     EXPECT_TRUE(scroll->isVisibleTo(page.get()));
     QComboBox* sort = page->header()->sortMenu();
