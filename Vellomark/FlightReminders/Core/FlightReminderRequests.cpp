@@ -172,12 +172,7 @@ void FlightReminderRequests::trackAction(const QString& action, const TelemetryP
 FlightReminderActions FlightReminderRequests::makeFlightReminderActions()
 {
     const AppCopy copy{settingsStore_.settings().language};
-    const QString completeTitle = copy.pick("Done", "已完成");
-    FlightReminderActions actions;
-    actions.completeTitle = completeTitle;
-    actions.snoozeTitle = copy.pick("10 min later", "10 分钟后");
-    actions.presentation = FlightReminderPresentation(completeTitle, FlightReminderPresentation::Kind::Task,
-                                                      FlightReminderFlagTheme::Standard);
+    FlightReminderActions actions = FlightReminderActions::forTask(copy.pick("Done", "已完成"), copy);
 
     QPointer<FlightReminderRequests> weak(this);
     actions.complete = [weak](const QUuid& taskID) {

@@ -14,4 +14,14 @@ FlightReminderPresentation::FlightReminderPresentation(QString primaryTitle, Kin
     }
 }
 
+FlightReminderActions FlightReminderActions::forTask(QString completeTitle, const AppCopy& copy)
+{
+    FlightReminderActions actions;
+    actions.completeTitle = completeTitle;
+    actions.snoozeTitle = copy.pick("10 min later", "10 分钟后");
+    actions.presentation = FlightReminderPresentation(
+        std::move(completeTitle), FlightReminderPresentation::Kind::Task, FlightReminderFlagTheme::Standard);
+    return actions;
+}
+
 } // namespace vellomark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/AgentRun.h"
+#include "Core/AppCopy.h"
 #include "Core/AppSettings.h"
 #include "Core/ReminderSkipReason.h"
 
@@ -99,6 +100,11 @@ struct FlightReminderActions {
     std::function<void(const QUuid& taskID)> openDetails = [](const QUuid&) {};
     std::function<void()> muteAll = [] {};
     std::function<void(const QString& mode)> dismiss = [](const QString&) {};
+
+    // A task flight's titles and its standard banner, with `completeTitle` on the primary
+    // button and "10 min later" on the snooze; the closures do nothing until the source sets
+    // them.
+    static FlightReminderActions forTask(QString completeTitle, const AppCopy& copy);
 };
 
 } // namespace vellomark

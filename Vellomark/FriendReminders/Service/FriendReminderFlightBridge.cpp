@@ -164,12 +164,8 @@ FlightReminderActions
 FriendReminderFlightBridge::makeFriendReminderFlightActions(const FriendReminderRecord& record)
 {
     const AppCopy copy{settingsStore_.settings().language};
-    const QString completeTitle = copy.pick("Add to Today", "加入今日");
-    FlightReminderActions actions;
-    actions.completeTitle = completeTitle;
-    actions.snoozeTitle = copy.pick("10 min later", "10 分钟后");
-    actions.presentation = FlightReminderPresentation(completeTitle, FlightReminderPresentation::Kind::Task,
-                                                      FlightReminderFlagTheme::Standard);
+    FlightReminderActions actions =
+        FlightReminderActions::forTask(copy.pick("Add to Today", "加入今日"), copy);
 
     QPointer<FriendReminderFlightBridge> weak(this);
     const std::optional<QString> deliveryID = record.deliveryID;
