@@ -262,8 +262,7 @@ TEST(VisionOCRServiceProcessTest, AHungRecognitionProcessTimesOutIsEndedAndTheNe
     clock.advance(std::chrono::seconds(8));
     const auto error = errorOf(task);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error,
-              VellomarkError::operationTimedOut(kEnglishTimeout, VellomarkError::Cause::RecognitionTimedOut));
+    EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
     ASSERT_EQ(program.started().size(), 1);
     const pid_t hung = program.started().first();
     EXPECT_TRUE(test::waitUntil([&] { return test::processGone(hung); })) << "killed and reaped";
