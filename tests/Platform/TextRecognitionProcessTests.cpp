@@ -324,9 +324,9 @@ TEST(TextRecognitionWireTest, ATransferGivesUpAtItsDeadlineAndAnOversizedBodyIsN
     ASSERT_EQ(::send(ends[1], partial.constData(), static_cast<size_t>(partial.size()), 0), partial.size());
     EXPECT_EQ(TextRecognitionWire::receive(ends[0], &kind, &body, 100, soon()), Transfer::TimedOut);
     // A peer that does not read: the send stops once the socket is full.
-    EXPECT_EQ(TextRecognitionWire::send(ends[1], TextRecognitionWire::kRecognize, QByteArray(64 << 20, 'x'),
-                                        soon()),
-              Transfer::TimedOut);
+    EXPECT_EQ(
+        TextRecognitionWire::send(ends[1], TextRecognitionWire::kRecognize, QByteArray(8 << 20, 'x'), soon()),
+        Transfer::TimedOut);
     // A whole message within the limit passes.
     ::close(ends[0]);
     ::close(ends[1]);
