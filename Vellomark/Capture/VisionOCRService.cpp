@@ -180,10 +180,22 @@ QString VisionOCRService::engineFailureMessage(AppLanguage language)
         "OCR 意外失败。仍可使用粘贴文本继续。");
 }
 
+QString VisionOCRService::unavailableMessage(AppLanguage language)
+{
+    return AppCopy{language}.pick(
+        "Text recognition is unavailable on this computer. Use Paste Text to continue.",
+        "此电脑无法使用文字识别。可以使用粘贴文本继续。");
+}
+
 VellomarkError VisionOCRService::unavailable(AppLanguage language)
 {
-    return VellomarkError::permissionRequired(noRecognitionMessage(language),
+    return VellomarkError::permissionRequired(unavailableMessage(language),
                                               VellomarkError::Cause::RecognitionUnavailable);
+}
+
+VellomarkError VisionOCRService::nothingAttempted()
+{
+    return VellomarkError::permissionRequired(noRecognitionMessage());
 }
 
 VellomarkError VisionOCRService::engineFailure(AppLanguage language)
@@ -252,7 +264,7 @@ VisionOCRService::recognizeTextSynchronously(TextRecognitionEngine& engine, cons
                                              const PrivacyLogger& logger)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
-        throw unavailable();
+        throw nothingAttempted();
     }
     std::map<double, PreparedRecognitionImage> prepared;
     std::optional<OCRResult> firstEmpty;
@@ -292,7 +304,7 @@ VisionOCRService::recognizeTextSynchronously(TextRecognitionEngine& engine, cons
     if (lastError) {
         std::rethrow_exception(lastError);
     }
-    throw unavailable();
+    throw nothingAttempted();
 }
 
 QCoro::Task<OCRResult> VisionOCRService::recognizeText(QImage image, AppLanguage language,

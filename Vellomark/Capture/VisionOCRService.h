@@ -35,9 +35,10 @@ public:
                               double timeLimitSeconds = kTimeLimitSeconds, PrivacyLogger logger = {});
 
     // Errors (VellomarkError): operationTimedOut with timeoutMessage(language) when the limit
-    // passes first (or `stop` is requested); permissionRequired with noRecognitionMessage(language)
-    // when nothing could be attempted (no image, no language data); the last attempt's error
-    // when every attempt failed. Text found nowhere is an empty result, not an error.
+    // passes first (or `stop` is requested); permissionRequired with unavailableMessage(language)
+    // when the engine is not there (no recognition program, no language data), with
+    // noRecognitionMessage() when nothing could be attempted (no image); the last attempt's
+    // error when every attempt failed. Text found nowhere is an empty result, not an error.
     QCoro::Task<OCRResult> recognizeText(QImage image, AppLanguage language,
                                          std::stop_token stop = {}) override;
 
@@ -45,9 +46,11 @@ public:
     // The worker thread raises these in English; recognizeText gives them in its language.
     static QString noRecognitionMessage(AppLanguage language = AppLanguage::English);
     static QString engineFailureMessage(AppLanguage language = AppLanguage::English);
+    static QString unavailableMessage(AppLanguage language = AppLanguage::English);
     // The errors carrying them, with their causes.
     static VellomarkError unavailable(AppLanguage language = AppLanguage::English);
     static VellomarkError engineFailure(AppLanguage language = AppLanguage::English);
+    static VellomarkError nothingAttempted();
 
     // The attempts of one recognition, cheapest first.
     static std::vector<OCRRecognitionConfiguration> recognitionConfigurations();

@@ -1,5 +1,7 @@
 #include "Platform/AppPaths.h"
 
+#include "Platform/FileDescriptorIO.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,23 +19,6 @@ namespace {
 QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool writeAll(int fd, const QByteArray& contents)
-{
-    qsizetype written = 0;
-    while (written < contents.size()) {
-        const ssize_t n =
-            ::write(fd, contents.constData() + written, static_cast<size_t>(contents.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += n;
-    }
-    return true;
 }
 
 const QString kHookHelperName = QStringLiteral("VellomarkAgentHook");
@@ -172,7 +157,7 @@ int writeErrorOf(const QString& folder)
     // As much as the instance lock holds: a full disk often still makes an empty file.
     const QByteArray contents(256, 'x');
     errno = 0;
-    const int error = writeAll(fd, contents) ? 0 : (errno != 0 ? errno : ENOSPC);
+    const int error = FileDescriptorIO::writeAll(fd, contents) ? 0 : (errno != 0 ? errno : ENOSPC);
     ::close(fd);
     ::unlink(probe.constData());
     return error;
@@ -214,7 +199,7 @@ bool writePrivateFile(const QString& path, const QByteArray& contents)
     if (fd < 0) {
         return false;
     }
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool written = FileDescriptorIO::writeAll(fd, contents) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.constData(), nativePath(path).constData()) != 0) {
         ::unlink(temporary.constData());

@@ -1,5 +1,7 @@
 #include "Platform/PosixFileManager.h"
 
+#include "Platform/FileDescriptorIO.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,23 +53,6 @@ public:
 private:
     int fd_;
 };
-
-bool writeAll(int fd, const QByteArray& contents)
-{
-    qsizetype written = 0;
-    while (written < contents.size()) {
-        const ssize_t n =
-            ::write(fd, contents.constData() + written, static_cast<size_t>(contents.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
 
 QString parentOf(const QString& path)
 {
@@ -307,7 +292,7 @@ void PosixFileManager::createNewFile(const QString& path, const QByteArray& cont
     // The group first: changing it may clear the set-group-id bit that the mode then sets.
     if (group && ::fchown(fd.get(), static_cast<uid_t>(-1), *group) != 0) {
         error = errno;
-    } else if (::fchmod(fd.get(), mode & 07777) != 0 || !writeAll(fd.get(), contents) ||
+    } else if (::fchmod(fd.get(), mode & 07777) != 0 || !FileDescriptorIO::writeAll(fd.get(), contents) ||
                ::fsync(fd.get()) != 0) {
         error = errno;
     }
@@ -334,7 +319,7 @@ void PosixFileManager::overwriteFile(const QString& path, const QByteArray& cont
         fail("write", path, EINVAL);
     }
     // Written from the start and cut after: the file is never empty on the way.
-    if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !writeAll(fd.get(), contents) ||
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !FileDescriptorIO::writeAll(fd.get(), contents) ||
         ::ftruncate(fd.get(), static_cast<off_t>(contents.size())) != 0 || ::fsync(fd.get()) != 0) {
         fail("write", path);
     }

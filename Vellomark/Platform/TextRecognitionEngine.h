@@ -83,8 +83,8 @@ public:
     // wait for them. False when they cannot be loaded. An engine without models to load
     // answers true.
     virtual bool loadModels() { return true; }
-    // Frees the models and the memory they held, waiting for a recognition that is running.
-    // The next recognition (or loadModels()) loads them again.
+    // Frees the models and the memory they held; a recognition that is running keeps them
+    // until it is over. The next recognition (or loadModels()) loads them again.
     virtual void releaseModels() {}
 };
 

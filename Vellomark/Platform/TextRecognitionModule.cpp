@@ -12,9 +12,10 @@ namespace {
 std::shared_ptr<TextRecognitionProcess> sharedEngine()
 {
     static const std::shared_ptr<TextRecognitionProcess> engine = [] {
-        // The process ends with the application object. One that a worker's load starts
-        // after that ends with the application, whose end of its socket then closes.
-        qAddPostRoutine([] { sharedEngine()->releaseModels(); });
+        // The process ends with the application object, killed at once whatever it does:
+        // the quit waits for nothing, and the workers still talking to it see it end and
+        // return before the thread pool is waited for. Later calls are refused.
+        qAddPostRoutine([] { sharedEngine()->shutDown(); });
         return std::make_shared<TextRecognitionProcess>(
             AppPaths::modulePath(QString::fromLatin1(TextRecognitionModule::fileName())));
     }();

@@ -13,6 +13,19 @@ using namespace vellomark;
 
 constexpr int kChannel = 3;
 
+// Reads the application's next message, waiting as long as it takes: the application
+// ends the process by closing its end.
+bool received(char& kind, QByteArray& body)
+{
+    return TextRecognitionWire::receive(kChannel, &kind, &body, TextRecognitionWire::kMaximumRequestSize) ==
+           TextRecognitionWire::Transfer::Done;
+}
+
+bool answered(char kind, const QByteArray& body = {})
+{
+    return TextRecognitionWire::send(kChannel, kind, body) == TextRecognitionWire::Transfer::Done;
+}
+
 // Whether the application asked the recognition under way to stop, or has gone.
 bool stopRequested()
 {
@@ -22,31 +35,28 @@ bool stopRequested()
     }
     char kind = 0;
     QByteArray body;
-    return !TextRecognitionWire::receive(kChannel, &kind, &body) || kind == TextRecognitionWire::kStop;
+    return !received(kind, body) || kind == TextRecognitionWire::kStop;
 }
 
 bool answerRecognition(TesseractEngine& engine, const QByteArray& body)
 {
     const auto request = TextRecognitionWire::decodeRequest(body);
     if (!request) {
-        return TextRecognitionWire::send(kChannel, TextRecognitionWire::kFailed,
-                                         "a request that could not be read");
+        return answered(TextRecognitionWire::kFailed, "a request that could not be read");
     }
     try {
         const auto lines = engine.recognize(*request, &stopRequested);
         if (!lines) {
-            return TextRecognitionWire::send(kChannel, TextRecognitionWire::kStopped);
+            return answered(TextRecognitionWire::kStopped);
         }
-        return TextRecognitionWire::send(kChannel, TextRecognitionWire::kDone,
-                                         TextRecognitionWire::encodeLines(*lines));
+        return answered(TextRecognitionWire::kDone, TextRecognitionWire::encodeLines(*lines));
     } catch (const TextRecognitionFailure& failure) {
-        return TextRecognitionWire::send(kChannel,
-                                         failure.kind() == TextRecognitionFailure::Kind::Unavailable
-                                             ? TextRecognitionWire::kUnavailable
-                                             : TextRecognitionWire::kFailed,
-                                         failure.what());
+        return answered(failure.kind() == TextRecognitionFailure::Kind::Unavailable
+                            ? TextRecognitionWire::kUnavailable
+                            : TextRecognitionWire::kFailed,
+                        failure.what());
     } catch (const std::exception& error) {
-        return TextRecognitionWire::send(kChannel, TextRecognitionWire::kFailed, error.what());
+        return answered(TextRecognitionWire::kFailed, error.what());
     }
 }
 
@@ -58,19 +68,18 @@ int main()
     for (;;) {
         char kind = 0;
         QByteArray body;
-        if (!TextRecognitionWire::receive(kChannel, &kind, &body)) {
+        if (!received(kind, body)) {
             return 0;
         }
-        bool answered = true;
+        bool delivered = true;
         if (kind == TextRecognitionWire::kLoad) {
-            answered =
-                TextRecognitionWire::send(kChannel, engine.loadModels() ? TextRecognitionWire::kDone
-                                                                        : TextRecognitionWire::kUnavailable);
+            delivered = answered(engine.loadModels() ? TextRecognitionWire::kDone
+                                                     : TextRecognitionWire::kUnavailable);
         } else if (kind == TextRecognitionWire::kRecognize) {
-            answered = answerRecognition(engine, body);
+            delivered = answerRecognition(engine, body);
         }
         // Anything else is a stop that came after its recognition had been answered.
-        if (!answered) {
+        if (!delivered) {
             return 0;
         }
     }

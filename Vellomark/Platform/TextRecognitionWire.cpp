@@ -3,8 +3,10 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,35 +16,55 @@ namespace {
 
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 
-// Moves `size` bytes with `step` (a send or a receive of at most the bytes left), retrying
-// after a signal; false once the peer has gone.
-template <typename Step> bool transferAll(char* data, qsizetype size, Step step)
+// Moves `size` bytes with `step` (a send or a receive of at most the bytes left, which
+// does not block when there is a deadline), waiting for the socket to be ready for
+// `readiness` until the deadline.
+template <typename Step>
+TextRecognitionWire::Transfer transferAll(int socket, short readiness, char* data, qsizetype size,
+                                          TextRecognitionWire::Deadline deadline, Step step)
 {
+    using Transfer = TextRecognitionWire::Transfer;
+    const int flags = deadline ? MSG_DONTWAIT : 0;
     while (size > 0) {
-        const ssize_t moved = step(data, static_cast<size_t>(size));
+        const ssize_t moved = step(data, static_cast<size_t>(size), flags);
+        if (moved > 0) {
+            data += moved;
+            size -= moved;
+            continue;
+        }
         if (moved < 0 && errno == EINTR) {
             continue;
         }
-        if (moved <= 0) {
-            return false;
+        if (moved < 0 && deadline && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - TextRecognitionWire::Clock::now());
+            if (left.count() <= 0) {
+                return Transfer::TimedOut;
+            }
+            pollfd ready{socket, readiness, 0};
+            ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+            continue;
         }
-        data += moved;
-        size -= moved;
+        return Transfer::Ended;
     }
-    return true;
+    return Transfer::Done;
 }
 
-bool sendAll(int socket, const char* data, qsizetype size)
+TextRecognitionWire::Transfer sendAll(int socket, const char* data, qsizetype size,
+                                      TextRecognitionWire::Deadline deadline)
 {
-    return transferAll(const_cast<char*>(data), size, [socket](char* from, size_t length) {
-        return ::send(socket, from, length, MSG_NOSIGNAL);
+    return transferAll(socket, POLLOUT, const_cast<char*>(data), size, deadline,
+                       [socket](char* from, size_t length, int flags) {
+                           return ::send(socket, from, length, MSG_NOSIGNAL | flags);
+                       });
+}
+
+TextRecognitionWire::Transfer receiveAll(int socket, char* data, qsizetype size,
+                                         TextRecognitionWire::Deadline deadline)
+{
+    return transferAll(socket, POLLIN, data, size, deadline, [socket](char* into, size_t length, int flags) {
+        return ::recv(socket, into, length, flags);
     });
-}
-
-bool receiveAll(int socket, char* data, qsizetype size)
-{
-    return transferAll(data, size,
-                       [socket](char* into, size_t length) { return ::recv(socket, into, length, 0); });
 }
 
 } // namespace
@@ -143,29 +165,33 @@ std::optional<std::vector<RecognizedLine>> TextRecognitionWire::decodeLines(cons
     return lines;
 }
 
-bool TextRecognitionWire::send(int socket, char kind, const QByteArray& body)
+TextRecognitionWire::Transfer TextRecognitionWire::send(int socket, char kind, const QByteArray& body,
+                                                        Deadline deadline)
 {
     const auto size = static_cast<quint32>(body.size());
     char header[1 + sizeof size];
     header[0] = kind;
     std::memcpy(header + 1, &size, sizeof size);
-    return sendAll(socket, header, sizeof header) && sendAll(socket, body.constData(), body.size());
+    const Transfer sent = sendAll(socket, header, sizeof header, deadline);
+    return sent == Transfer::Done ? sendAll(socket, body.constData(), body.size(), deadline) : sent;
 }
 
-bool TextRecognitionWire::receive(int socket, char* kind, QByteArray* body)
+TextRecognitionWire::Transfer TextRecognitionWire::receive(int socket, char* kind, QByteArray* body,
+                                                           quint32 maximumBodySize, Deadline deadline)
 {
     char header[1 + sizeof(quint32)];
-    if (!receiveAll(socket, header, sizeof header)) {
-        return false;
+    const Transfer received = receiveAll(socket, header, sizeof header, deadline);
+    if (received != Transfer::Done) {
+        return received;
     }
     quint32 size = 0;
     std::memcpy(&size, header + 1, sizeof size);
-    if (size > kMaximumBodySize) {
-        return false;
+    if (size > maximumBodySize) {
+        return Transfer::TooLarge;
     }
     *kind = header[0];
     body->resize(static_cast<qsizetype>(size));
-    return receiveAll(socket, body->data(), body->size());
+    return receiveAll(socket, body->data(), body->size(), deadline);
 }
 
 } // namespace vellomark

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -24,8 +25,25 @@ public:
     static constexpr char kUnavailable = 'U'; // no models; body: what went wrong, UTF-8
     static constexpr char kFailed = 'F';      // this image failed; body: what went wrong, UTF-8
 
-    // Bodies larger than this are refused on reading: an image of 16k by 16k grey pixels.
-    static constexpr quint32 kMaximumBodySize = 256u * 1024u * 1024u;
+    // The largest request the process reads: an image of 16k by 16k grey pixels.
+    static constexpr quint32 kMaximumRequestSize = 256u * 1024u * 1024u;
+    // The largest answer the application reads. The lines of a whole screen of small text
+    // take a few hundred kilobytes; anything near this is no recognition's answer.
+    static constexpr quint32 kMaximumAnswerSize = 4u * 1024u * 1024u;
+
+    using Clock = std::chrono::steady_clock;
+    // When a transfer gives up; none waits as long as the peer takes.
+    using Deadline = std::optional<Clock::time_point>;
+
+    enum class Transfer {
+        Done,
+        // The peer has gone (or the socket failed).
+        Ended,
+        // The peer announced a body larger than the limit: nothing of it was read.
+        TooLarge,
+        // The message did not pass in full before the deadline.
+        TimedOut,
+    };
 
     static QByteArray encodeRequest(const TextRecognitionRequest& request);
     // Nothing when the body is not a whole, consistent request.
@@ -33,10 +51,10 @@ public:
     static QByteArray encodeLines(const std::vector<RecognizedLine>& lines);
     static std::optional<std::vector<RecognizedLine>> decodeLines(const QByteArray& body);
 
-    // Write or read one message, blocking; false when the peer has gone or sent something
-    // that is not a message.
-    static bool send(int socket, char kind, const QByteArray& body = {});
-    static bool receive(int socket, char* kind, QByteArray* body);
+    // Write or read one whole message, blocking until it has passed or the deadline.
+    static Transfer send(int socket, char kind, const QByteArray& body = {}, Deadline deadline = {});
+    static Transfer receive(int socket, char* kind, QByteArray* body, quint32 maximumBodySize,
+                            Deadline deadline = {});
 };
 
 } // namespace vellomark

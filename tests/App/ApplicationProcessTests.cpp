@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,35 @@ bool requestClose(const QString& display, quint32 window)
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
+}
+
+// The text recognition process that `parent` started, or 0 while there is none.
+pid_t recognitionChildOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!numeric || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ..."; the name may hold spaces and parentheses.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> after = text.mid(close + 2).split(' ');
+        if (open >= 0 && close > open && after.size() > 1 && after[1].toLongLong() == parent &&
+            text.mid(open + 1, close - open - 1).startsWith("vellomark-text")) {
+            return static_cast<pid_t>(pid);
+        }
+    }
+    return 0;
+}
+
+bool processGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Whether process `pid` has a handler of its own for signal `number` (its caught-signals mask).
@@ -149,6 +179,16 @@ protected:
         test::waitUntil([] { return false; }, 100);
     }
 
+    // Presses Escape over the selection overlay until the capture reports itself cancelled.
+    bool cancelSelection()
+    {
+        return test::waitUntil([&] {
+            xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            pollInterval();
+            return logContains("event=capture_pipeline_cancelled metadata_keys=source");
+        });
+    }
+
     bool waitForWindow(bool visible)
     {
         QDeadlineTimer deadline(test::kGenerousWaitMs);
@@ -227,11 +267,7 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
     EXPECT_TRUE(waitForLog("event=capture_pipeline_requested metadata_keys=source")) << log.toStdString();
     // The selection overlay is up; Escape cancels it.
     ASSERT_TRUE(waitForLog("event=capture_started metadata_keys=surface")) << log.toStdString();
-    EXPECT_TRUE(test::waitUntil([&] {
-        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        pollInterval();
-        return logContains("event=capture_pipeline_cancelled metadata_keys=source");
-    })) << log.toStdString();
+    EXPECT_TRUE(cancelSelection()) << log.toStdString();
 
     ASSERT_TRUE(closeMainWindow()) << "closing hides the window";
     EXPECT_EQ(app.state(), QProcess::Running) << "the process keeps running without a window";
@@ -273,6 +309,48 @@ TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)
         ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
         path.quit();
         expectCleanExit();
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+    }
+}
+
+// The text recognition process stops answering (SIGSTOP), idle with its models or while it
+// loads them: SIGTERM still ends the application cleanly, and the process goes with it.
+TEST_F(ApplicationProcessTest, SigtermWithAStoppedRecognitionProcessEndsTheApplication)
+{
+    TodoTaskList saved = TodoTask::makePreviewTasks(
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC));
+    saved.first().title = QStringLiteral("Kept across the quit");
+    openDatabase()->save(saved);
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "stopped idle with its models" : "stopped as soon as it started");
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitForLog("event=capture_hotkey_registered metadata_keys=kind")) << log.toStdString();
+        // The capture hot key has the models loaded, in the recognition process.
+        ASSERT_EQ(
+            xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+            0);
+        pid_t child = 0;
+        ASSERT_TRUE(test::waitUntil([&] {
+                        child = recognitionChildOf(app.processId());
+                        return child != 0 || app.state() == QProcess::NotRunning;
+                    }) &&
+                    child != 0)
+            << log.toStdString();
+        if (loaded) {
+            ASSERT_TRUE(waitForLog("event=ocr_models_loaded")) << log.toStdString();
+        }
+        ASSERT_EQ(::kill(child, SIGSTOP), 0);
+        ASSERT_TRUE(waitForLog("event=capture_started metadata_keys=surface")) << log.toStdString();
+        EXPECT_TRUE(cancelSelection()) << log.toStdString();
+
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        expectCleanExit();
+        const bool gone = test::waitUntil([&] { return processGone(child); });
+        if (!gone) {
+            ::kill(child, SIGKILL);
+        }
+        EXPECT_TRUE(gone) << "the recognition process was ended with the application";
+        EXPECT_EQ(openDatabase()->load(), saved) << "the stored tasks survive the quit";
         QObject::disconnect(&app, nullptr, nullptr, nullptr);
     }
 }

@@ -172,6 +172,20 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
     EXPECT_EQ(controller.panel(), nullptr);
 }
 
+TEST_F(FloatingCaptureTest, RecognitionUnavailableOnThisComputerSaysSoAndOffersPasteText)
+{
+    world.selection.script = {capturedRegion(7)};
+    world.recognition.script = {VisionOCRService::unavailable()};
+    controller.start(QStringLiteral("hotkey"));
+    ASSERT_TRUE(waitForIdle());
+    auto* error = shown<FloatingCaptureErrorView>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message(), VisionOCRService::unavailableMessage());
+    ASSERT_NE(error->pasteTextButton(), nullptr);
+    error->pasteTextButton()->click();
+    EXPECT_NE(shown<ManualTextCaptureSheet>(), nullptr);
+}
+
 TEST_F(FloatingCaptureTest, MissingPermissionOffersThePrivacySettingsOnThePrimaryScreen)
 {
     world.selection.script = {ScreenCaptureCoordinator::permissionError(AppCopy{})};

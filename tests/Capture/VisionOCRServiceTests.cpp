@@ -1,12 +1,15 @@
+#include "Capture/Core/CaptureFlowText.h"
 #include "Capture/OCRImagePreparation.h"
 #include "Capture/VisionOCRService.h"
 #include "Core/VellomarkError.h"
 #include "Platform/TextRecognitionModule.h"
+#include "Platform/TextRecognitionProcess.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 #include "support/FakeTextRecognitionEngine.h"
 #include "support/MemoryLogSink.h"
 #include "support/RenderedText.h"
+#include "support/ScriptedRecognitionProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -80,7 +83,7 @@ TEST(VisionOCRServiceChainTest, AttemptsRunCheapestFirstUntilOneFindsText)
         {"every attempt fails: the last error counts",
          Answers{failure(Kind::Failed), failure(Kind::Failed), failure(Kind::Unavailable)},
          {},
-         VisionOCRService::noRecognitionMessage(),
+         VisionOCRService::unavailableMessage(),
          3},
         {"engine unavailable then broken",
          Answers{failure(Kind::Unavailable), failure(Kind::Unavailable), failure(Kind::Failed)},
@@ -124,8 +127,7 @@ TEST(VisionOCRServiceChainTest, NoImageMeansNothingCouldBeAttempted)
         FAIL() << "no error";
     } catch (const VellomarkError& error) {
         EXPECT_EQ(error, VellomarkError::permissionRequired(
-                             QStringLiteral("Vellomark could not recognize text in the selected region."),
-                             VellomarkError::Cause::RecognitionUnavailable));
+                             QStringLiteral("Vellomark could not recognize text in the selected region.")));
     }
     EXPECT_TRUE(engine.requests().empty());
 }
@@ -135,7 +137,9 @@ TEST(VisionOCRServiceChainTest, OwnMessagesNeverReadAsAUserCancellation)
     for (const auto& message :
          {VisionOCRService::timeoutMessage(AppLanguage::English),
           VisionOCRService::timeoutMessage(AppLanguage::Chinese), VisionOCRService::noRecognitionMessage(),
-          VisionOCRService::engineFailureMessage()}) {
+          VisionOCRService::engineFailureMessage(),
+          VisionOCRService::unavailableMessage(AppLanguage::English),
+          VisionOCRService::unavailableMessage(AppLanguage::Chinese)}) {
         EXPECT_FALSE(message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
             << message.toStdString();
     }
@@ -243,6 +247,51 @@ TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerInTheInterfaceLang
     }
     EXPECT_NE(VisionOCRService::engineFailureMessage(AppLanguage::Chinese),
               VisionOCRService::engineFailureMessage(AppLanguage::English));
+}
+
+// The recognition process is a real program here, one that hangs as a stopped or broken
+// process does: the time limit ends the capture and the process, and the next capture
+// reads with a fresh one.
+TEST(VisionOCRServiceProcessTest, AHungRecognitionProcessTimesOutIsEndedAndTheNextCaptureReads)
+{
+    test::ScriptedRecognitionProgram program("stall");
+    test::FakeClock clock;
+    VisionOCRService service(program.engine(), clock);
+    auto task = service.recognizeText(paper(), AppLanguage::English);
+    ASSERT_TRUE(test::waitUntil([&] { return program.noted("recognize"); }));
+    clock.advance(std::chrono::seconds(8));
+    const auto error = errorOf(task);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, VellomarkError::operationTimedOut(kEnglishTimeout));
+    ASSERT_EQ(program.started().size(), 1);
+    const pid_t hung = program.started().first();
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(hung); })) << "killed and reaped";
+
+    program.setScript("answer Pay rent");
+    auto next = service.recognizeText(paper(), AppLanguage::English);
+    EXPECT_EQ(test::awaitTask(std::move(next)).text, QStringLiteral("Pay rent"));
+    EXPECT_EQ(program.started().size(), 2);
+}
+
+TEST(VisionOCRServiceProcessTest, AMissingRecognitionProgramSaysSoAndOffersPasteText)
+{
+    const QString missing = QStringLiteral("/nonexistent/vellomark-text-recognition");
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        test::FakeClock clock;
+        VisionOCRService service(std::make_shared<TextRecognitionProcess>(missing), clock);
+        auto task = service.recognizeText(paper(), language);
+        try {
+            test::awaitTask(std::move(task));
+            ADD_FAILURE() << "no error";
+        } catch (const VellomarkError& error) {
+            EXPECT_EQ(error, VisionOCRService::unavailable(language));
+            EXPECT_EQ(CaptureFlowText::kindOf(std::current_exception()),
+                      CaptureFlowText::FailureKind::OfferPasteText);
+        }
+    }
+    EXPECT_EQ(
+        VisionOCRService::unavailableMessage(AppLanguage::English),
+        QStringLiteral("Text recognition is unavailable on this computer. Use Paste Text to continue."));
 }
 
 namespace {

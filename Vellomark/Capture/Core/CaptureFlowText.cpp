@@ -86,6 +86,7 @@ FailureKind kindOf(const std::exception_ptr& failure)
             return FailureKind::Cancelled;
         case VellomarkError::Cause::ScreenAccessNeeded:
             return FailureKind::NeedsScreenAccess;
+        case VellomarkError::Cause::RecognitionUnavailable:
         case VellomarkError::Cause::RecognitionFailed:
         case VellomarkError::Cause::RecognitionTimedOut:
         case VellomarkError::Cause::NoTextFound:

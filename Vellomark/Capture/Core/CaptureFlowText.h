@@ -49,7 +49,8 @@ enum class FailureKind {
     Cancelled,
     // Screens may not be read: the error offers the screen access settings.
     NeedsScreenAccess,
-    // Nothing was read (an empty, failed or too slow recognition): the error offers Paste Text.
+    // Nothing was read (an empty, failed or too slow recognition, or no recognition on this
+    // computer): the error offers Paste Text.
     OfferPasteText,
 };
 FailureKind kindOf(const std::exception_ptr& failure);
