@@ -205,18 +205,18 @@ TEST(AgentBridgeEnvelopeValidatorTest, AppliesEachRuleAtItsBoundary)
         {"process beyond 32 bits", withRawMember(R"("originProcessID":2147483648)"), Error::Malformed},
         {"process as fraction", withRawMember(R"("originProcessID":1.5)"), Error::Malformed},
         {"process null", withKey("originProcessID", QJsonValue::Null), std::nullopt},
-        // originProcessStartTime: clock ticks, only beside a process id.
+        // originProcessStartTime: clock ticks beside a process id; other forms are ignored
+        // (see below), but the key is still read only once.
         {"process with start time", withRawMember(R"("originProcessID":7,"originProcessStartTime":0)"),
          std::nullopt},
         {"start time of 63 bits",
          withRawMember(R"("originProcessID":7,"originProcessStartTime":9223372036854775807)"), std::nullopt},
-        {"start time without process", withRawMember(R"("originProcessStartTime":12345)"),
-         Error::InvalidOrigin},
-        {"start time negative", withRawMember(R"("originProcessID":7,"originProcessStartTime":-1)"),
-         Error::Malformed},
-        {"start time as text", withRawMember(R"("originProcessID":7,"originProcessStartTime":"12")"),
-         Error::Malformed},
         {"start time null", withRawMember(R"("originProcessStartTime":null)"), std::nullopt},
+        {"start time twice",
+         withRawMember(R"("originProcessID":7,"originProcessStartTime":1,"originProcessStartTime":1)"),
+         Error::Malformed},
+        {"start time beside a bad process",
+         withRawMember(R"("originProcessID":0,"originProcessStartTime":"x")"), Error::InvalidOrigin},
         // errorKind: one of three texts.
         {"error kind aborted", withKey("errorKind", QStringLiteral("aborted")), std::nullopt},
         {"error kind unknown", withKey("errorKind", QStringLiteral("unknown")), std::nullopt},
@@ -269,6 +269,33 @@ TEST(AgentBridgeEnvelopeValidatorTest, AppliesEachRuleAtItsBoundary)
     };
     for (const Case& test : cases) {
         EXPECT_EQ(decodeError(test.message), test.expected) << test.name;
+    }
+}
+
+// The agent process's start time only adds a liveness check to the run: in a form the
+// application cannot use it is left out, and the envelope keeps everything else.
+TEST(AgentBridgeEnvelopeValidatorTest, AStartTimeItCannotUseIsLeftOut)
+{
+    const QByteArray badForms[] = {
+        "-1",   "12.5",  "1e3", "18446744073709551616", "\"12\"", "\"\"",
+        "true", "false", "[1]", "{\"ticks\":1}",
+    };
+    for (const QByteArray& form : badForms) {
+        SCOPED_TRACE(form.toStdString());
+        const AgentHookEnvelopeV1 envelope = AgentBridgeEnvelopeValidator::decode(
+            withRawMember(R"("originProcessID":7,"originProcessStartTime":)" + form));
+        EXPECT_EQ(envelope.originProcessID, 7);
+        EXPECT_EQ(envelope.originProcessStartTime, std::nullopt);
+        EXPECT_EQ(envelope.sessionHash, testHash(1));
+    }
+    // A good start time without the process it belongs to says nothing, in either key order.
+    for (const QByteArray& member :
+         {QByteArray(R"("originProcessStartTime":12345)"),
+          QByteArray(R"("originProcessStartTime":12345,"originProcessID":null)"),
+          QByteArray(R"("originProcessID":null,"originProcessStartTime":12345)")}) {
+        const AgentHookEnvelopeV1 envelope = AgentBridgeEnvelopeValidator::decode(withRawMember(member));
+        EXPECT_EQ(envelope.originProcessID, std::nullopt) << member.toStdString();
+        EXPECT_EQ(envelope.originProcessStartTime, std::nullopt) << member.toStdString();
     }
 }
 

@@ -198,3 +198,103 @@ TEST(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
     EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Done);
     rig.coordinator->stop(false, rig.clock.now());
 }
+
+namespace {
+
+// A stand-in for a Claude Code process: Perl runs the real helper for each payload it is
+// given (as a child reading the payload, the way the agent does) and says when the helper
+// has exited. It keeps running between payloads, as the agent does between hooks.
+class FakeClaudeCodeProcess {
+public:
+    explicit FakeClaudeCodeProcess(const QString& socketParent)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELLOMARK_AGENT_SOCKET_PARENT"), socketParent);
+        environment.insert(QStringLiteral("AGENT_HOOK"), QStringLiteral(VELLOMARK_HOOK_PATH));
+        process_.setProcessEnvironment(environment);
+        process_.start(
+            QStringLiteral("perl"),
+            {QStringLiteral("-e"),
+             QStringLiteral(R"($| = 1; while (my $payload = <STDIN>) {)"
+                            R"( open(my $hook, "|-", $ENV{AGENT_HOOK}, "--provider", "CLAUDE_CODE"))"
+                            R"( or exit 1; print $hook $payload; close($hook); print "sent\n"; })")});
+    }
+    ~FakeClaudeCodeProcess()
+    {
+        process_.kill();
+        process_.waitForFinished(vellomark::test::kGenerousWaitMs);
+    }
+
+    bool started() { return process_.waitForStarted(vellomark::test::kGenerousWaitMs); }
+    qint64 processID() const { return process_.processId(); }
+
+    // Runs the helper with `payload` (one line of JSON); true once the helper has exited.
+    bool hook(const QByteArray& payload)
+    {
+        process_.write(payload + '\n');
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(vellomark::test::kGenerousWaitMs)) {
+                return false;
+            }
+        }
+        return process_.readLine() == "sent\n";
+    }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// One Claude Code session resumed in two processes (`claude --resume` in two terminals): each
+// process's end of turn and end of session concern its own turns only, so each turn ends
+// with its own end, never as cancelled by the other process.
+TEST(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOthersTurns)
+{
+    vellomark::test::MonitoringRig rig;
+    vellomark::test::MemoryLogSink log;
+    rig.processes->useSystemTable = true;
+    rig.enableMonitoring();
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+    const auto processed = [&] {
+        return log.lines().filter(QStringLiteral("event=agent_event_processed")).size();
+    };
+    // Runs the helper in `agent` and waits until the application has handled the event.
+    const auto hook = [&](FakeClaudeCodeProcess& agent, const char* payload) {
+        const qsizetype before = processed();
+        return agent.hook(payload) && waitUntil([&] { return processed() > before; });
+    };
+    const auto runOfTurn = [&](const char* promptID) {
+        return rig.runStore->run(AgentProvider::ClaudeCode, sha256Hex("resumed-session"), sha256Hex(promptID))
+            .value_or(vellomark::AgentRun());
+    };
+
+    FakeClaudeCodeProcess first(rig.directory.path());
+    FakeClaudeCodeProcess second(rig.directory.path());
+    ASSERT_TRUE(first.started() && second.started());
+    ASSERT_TRUE(hook(first, R"({"hook_event_name":"UserPromptSubmit","session_id":"resumed-session",)"
+                            R"("prompt_id":"first-prompt","prompt":"Write the migration"})"));
+    ASSERT_TRUE(hook(second, R"({"hook_event_name":"UserPromptSubmit","session_id":"resumed-session",)"
+                             R"("prompt_id":"second-prompt","prompt":"Review the tests"})"));
+    const vellomark::AgentRun firstTurn = runOfTurn("first-prompt");
+    const vellomark::AgentRun secondTurn = runOfTurn("second-prompt");
+    EXPECT_EQ(firstTurn.originProcessID, first.processID());
+    EXPECT_EQ(secondTurn.originProcessID, second.processID());
+
+    // The second process stops and ends its session: the first one's turn works on.
+    ASSERT_TRUE(hook(second, R"({"hook_event_name":"Stop","session_id":"resumed-session"})"));
+    EXPECT_EQ(rig.run(secondTurn.id).outcome, vellomark::AgentRunOutcome::Completed);
+    EXPECT_EQ(rig.run(firstTurn.id).state, vellomark::AgentRunState::Running);
+    ASSERT_TRUE(hook(second, R"({"hook_event_name":"SessionEnd","session_id":"resumed-session",)"
+                             R"("reason":"prompt_input_exit"})"));
+    EXPECT_EQ(rig.run(firstTurn.id).state, vellomark::AgentRunState::Running);
+    EXPECT_EQ(rig.task(firstTurn.taskID)->status, vellomark::TodoTaskStatus::Doing);
+
+    // The first one's own end is the one that counts.
+    ASSERT_TRUE(hook(first, R"({"hook_event_name":"StopFailure","session_id":"resumed-session"})"));
+    EXPECT_EQ(rig.run(firstTurn.id).outcome, vellomark::AgentRunOutcome::Failed);
+    EXPECT_EQ(rig.run(secondTurn.id).outcome, vellomark::AgentRunOutcome::Completed);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+    rig.coordinator->stop(false, rig.clock.now());
+}

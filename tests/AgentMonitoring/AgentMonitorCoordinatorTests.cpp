@@ -29,6 +29,18 @@ protected:
         rig.coordinator->handle(envelope);
     }
 
+    // As the helper sends it: naming the agent process `processID`, which runs.
+    void sendFrom(qint32 processID, AgentProvider provider, AgentHookEvent event, int session,
+                  std::optional<int> turn)
+    {
+        const quint64 startTime = quint64(processID) * 100;
+        rig.processes->entries[processID] = {ProcessTable::Entry::Status::Running, startTime};
+        AgentHookEnvelopeV1 envelope = rig.envelope(provider, event, session, turn);
+        envelope.originProcessID = processID;
+        envelope.originProcessStartTime = startTime;
+        rig.coordinator->handle(envelope);
+    }
+
     const AgentRun& lastRun() const { return rig.runStore->runs().last(); }
 
     MonitoringRig rig;
@@ -141,18 +153,21 @@ TEST_F(AgentMonitorCoordinatorTest, TheEndOfASessionEndsEveryTurnStillRunningInI
     MemoryLogSink log;
     // Claude Code: two turns left open (no hook on Esc), then "/exit", whose session end
     // carries the id of a command that never opened a turn.
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 11);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 11);
     const QUuid first = lastRun().id;
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 12);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 12);
     const QUuid second = lastRun().id;
-    // Runs of another session, and of another agent with the same session, keep running.
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 2, 21);
+    // Runs of another session, of another agent with the same session, and of the same
+    // session resumed in another agent process keep running.
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 2, 21);
     const QUuid otherSession = lastRun().id;
-    send(AgentProvider::Cursor, AgentHookEvent::Started, 1, 11);
+    sendFrom(1, AgentProvider::Cursor, AgentHookEvent::Started, 1, 11);
     const QUuid otherAgent = lastRun().id;
+    sendFrom(2, AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 13);
+    const QUuid otherProcess = lastRun().id;
     rig.clock.advance(5s);
 
-    send(AgentProvider::ClaudeCode, AgentHookEvent::SessionEnded, 1, 99);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::SessionEnded, 1, 99);
     for (const QUuid& id : {first, second}) {
         const AgentRun run = rig.run(id);
         EXPECT_EQ(run.state, AgentRunState::Terminal);
@@ -160,9 +175,14 @@ TEST_F(AgentMonitorCoordinatorTest, TheEndOfASessionEndsEveryTurnStillRunningInI
         EXPECT_EQ(run.endedAt, rig.clock.now());
         EXPECT_EQ(rig.task(run.taskID)->status, TodoTaskStatus::Done);
     }
-    EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
-    EXPECT_EQ(rig.run(otherAgent).state, AgentRunState::Running);
+    for (const QUuid& id : {otherSession, otherAgent, otherProcess}) {
+        EXPECT_EQ(rig.run(id).state, AgentRunState::Running);
+    }
     EXPECT_EQ(rig.queue->items().size(), 2);
+    // The other process's turn ends with its own end.
+    sendFrom(2, AgentProvider::ClaudeCode, AgentHookEvent::Completed, 1, std::nullopt);
+    EXPECT_EQ(rig.run(otherProcess).outcome, AgentRunOutcome::Completed);
+    sendFrom(2, AgentProvider::ClaudeCode, AgentHookEvent::SessionEnded, 1, std::nullopt);
 
     // Codex: an interrupted turn ends with its own id; the session end that follows finds
     // nothing left to end, and neither is an integration problem.
@@ -205,9 +225,10 @@ TEST_F(AgentMonitorCoordinatorTest, ANewCodexTurnSupersedesTheOlderTurnOfItsSess
 
 // Claude Code sends no hook for a turn stopped with Esc, and a prompt typed while a turn runs
 // is taken into that turn: the session's second prompt cannot tell the two apart. Its end of
-// turn can: Claude Code runs one turn of a session at a time, so when it stops, every turn
-// of the session is over. The ending turn (the one the event names, else the newest) gets
-// the event's outcome, the earlier ones CANCELLED, instead of nothing ending at all.
+// turn can: a Claude Code process runs one turn of a session at a time, so when it stops,
+// every turn of the session in that process is over. The ending turn (the one the event
+// names, else the newest) gets the event's outcome, the earlier ones CANCELLED, instead of
+// nothing ending at all. A turn of the session resumed in another process goes on.
 TEST_F(AgentMonitorCoordinatorTest, TheEndOfAClaudeCodeTurnEndsTheSessionsEarlierTurns)
 {
     struct Case {
@@ -226,42 +247,88 @@ TEST_F(AgentMonitorCoordinatorTest, TheEndOfAClaudeCodeTurnEndsTheSessionsEarlie
         SCOPED_TRACE(c.name);
         MemoryLogSink log;
         ++session;
-        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 1); // stopped with Esc
+        sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 1); // stopped with Esc
         const QUuid first = lastRun().id;
         rig.clock.advance(1min);
-        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 2);
+        sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 2);
         const QUuid second = lastRun().id;
         rig.clock.advance(1min);
-        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 3);
+        sendFrom(2, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 4); // resumed elsewhere
+        const QUuid otherProcess = lastRun().id;
+        sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 3);
         const QUuid newest = lastRun().id;
-        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session + 100, 1); // another session
+        sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, session + 100, 1); // another session
         const QUuid otherSession = lastRun().id;
-        send(AgentProvider::Codex, AgentHookEvent::Started, session, 1); // another agent
+        sendFrom(1, AgentProvider::Codex, AgentHookEvent::Started, session, 1); // another agent
         const QUuid otherAgent = lastRun().id;
         EXPECT_EQ(rig.run(first).state, AgentRunState::Running) << "a new prompt alone ends nothing";
         rig.clock.advance(1min);
 
-        send(AgentProvider::ClaudeCode, c.event, session, c.namedTurn);
+        sendFrom(1, AgentProvider::ClaudeCode, c.event, session, c.namedTurn);
         EXPECT_EQ(rig.run(newest).outcome, c.ending);
         for (const QUuid& id : {first, second}) {
             EXPECT_EQ(rig.run(id).outcome, AgentRunOutcome::Cancelled);
             EXPECT_EQ(rig.run(id).endedAt, rig.clock.now());
             EXPECT_EQ(rig.task(rig.run(id).taskID)->status, TodoTaskStatus::Done);
         }
-        EXPECT_EQ(rig.run(otherSession).state, AgentRunState::Running);
-        EXPECT_EQ(rig.run(otherAgent).state, AgentRunState::Running);
+        for (const QUuid& id : {otherProcess, otherSession, otherAgent}) {
+            EXPECT_EQ(rig.run(id).state, AgentRunState::Running);
+        }
         EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
         EXPECT_TRUE(log.contains(QStringLiteral("event=agent_runs_superseded metadata_keys=count,provider")));
+        // The other process's turn ends with its own end, as the event says.
+        sendFrom(2, AgentProvider::ClaudeCode, c.event, session, std::nullopt);
+        EXPECT_EQ(rig.run(otherProcess).outcome, c.ending);
     }
 
     // An end that names a turn no longer running ends nothing else.
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 1);
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 2);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 1);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 2);
     const QUuid later = lastRun().id;
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 3);
-    send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Started, 50, 3);
+    sendFrom(1, AgentProvider::ClaudeCode, AgentHookEvent::Completed, 50, 1);
     EXPECT_EQ(rig.run(later).state, AgentRunState::Running);
+}
+
+// Where no agent process is known on both sides (a helper that could not name it, a process
+// that could not be confirmed), an end names its turn, or ends the session's only running
+// turn, and is ambiguous among several; the end of a session is no different. An end that
+// names its process never ends a turn of another known process, even the only one.
+TEST_F(AgentMonitorCoordinatorTest, WithoutAKnownAgentProcessAnEndEndsOnlyTheTurnItDesignates)
+{
+    MemoryLogSink log;
+    for (const AgentHookEvent event : {AgentHookEvent::Completed, AgentHookEvent::SessionEnded}) {
+        const int session = event == AgentHookEvent::Completed ? 1 : 2;
+        SCOPED_TRACE(toRaw(event).toStdString());
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 1);
+        const QUuid older = lastRun().id;
+        sendFrom(7, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 2);
+        const QUuid newer = lastRun().id;
+        const QList<AgentRun> before = rig.runStore->runs();
+        send(AgentProvider::ClaudeCode, event, session, std::nullopt);
+        EXPECT_EQ(rig.runStore->runs(), before);
+        EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("ambiguous_root_turn"));
+
+        // Named by its turn, a turn ends by itself.
+        send(AgentProvider::ClaudeCode, AgentHookEvent::Completed, session, 2);
+        EXPECT_EQ(rig.run(newer).outcome, AgentRunOutcome::Completed);
+        EXPECT_EQ(rig.run(older).state, AgentRunState::Running);
+        // Another agent process ends neither the only turn of the session, when its process
+        // is known to be another one, nor that turn's task.
+        sendFrom(7, AgentProvider::ClaudeCode, AgentHookEvent::Started, session, 3);
+        const QUuid known = lastRun().id;
+        rig.coordinator->handle(
+            rig.envelope(AgentProvider::ClaudeCode, AgentHookEvent::Completed, session, 1));
+        sendFrom(8, AgentProvider::ClaudeCode, event, session, std::nullopt);
+        EXPECT_EQ(rig.run(known).state, AgentRunState::Running);
+        EXPECT_EQ(rig.task(rig.run(known).taskID)->status, TodoTaskStatus::Doing);
+        // Without a process named, the only running turn is the one that ends.
+        send(AgentProvider::ClaudeCode, event, session, std::nullopt);
+        EXPECT_EQ(rig.run(known).state, AgentRunState::Terminal);
+    }
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("event=agent_terminal_ambiguous metadata_keys=active_count,provider")));
 }
 
 TEST_F(AgentMonitorCoordinatorTest, ARunWhoseTaskTheUserTookOverEndsWithoutReminder)
@@ -431,6 +498,47 @@ TEST_F(AgentMonitorCoordinatorTest, ARunWhoseAgentProcessEndedIsCancelledBySweep
     EXPECT_EQ(rig.run(alive).outcome, AgentRunOutcome::Cancelled);
     EXPECT_EQ(rig.run(unconfirmed).state, AgentRunState::Running);
     EXPECT_EQ(rig.run(unnamed).state, AgentRunState::Running);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// A start time the bridge cannot use is left out of the envelope: the turn still becomes a
+// run, which then goes without a liveness check. Sent over the socket, as the helper does.
+TEST_F(AgentMonitorCoordinatorTest, AnEnvelopeWithABadStartTimeStillStartsItsRun)
+{
+    using Entry = ProcessTable::Entry;
+    rig.coordinator->start();
+    ASSERT_TRUE(rig.coordinator->isListening());
+    rig.processes->entries = {{77, {Entry::Status::Running, 5000}}};
+    const QByteArray processMembers[] = {
+        R"("originProcessID":77,"originProcessStartTime":5000)", // usable: the liveness check applies
+        R"("originProcessID":77,"originProcessStartTime":-5000)",
+        R"("originProcessID":77,"originProcessStartTime":5000.0)",
+        R"("originProcessID":77,"originProcessStartTime":"5000")",
+        R"("originProcessID":77,"originProcessStartTime":true)",
+        R"("originProcessID":77,"originProcessStartTime":[5000])",
+        R"("originProcessID":77,"originProcessStartTime":{"ticks":5000})",
+        R"("originProcessStartTime":5000)",
+    };
+    QList<QUuid> runs;
+    for (const QByteArray& members : processMembers) {
+        SCOPED_TRACE(members.toStdString());
+        QJsonObject object = test::validEnvelopeObject();
+        object.insert(QStringLiteral("sessionHash"), test::testHash(100 + int(runs.size())));
+        object.insert(QStringLiteral("occurredAt"), iso8601Text(rig.clock.now()));
+        const QByteArray message = "{" + members + "," + test::compactJson(object).mid(1) + "\n";
+        ASSERT_TRUE(test::sendToAgentSocket(rig.coordinator->bridgeServer().socketPath(), message));
+        ASSERT_TRUE(test::waitUntil([&] { return rig.runStore->runs().size() > runs.size(); }));
+        runs.append(lastRun().id);
+        EXPECT_EQ(rig.run(runs.last()).state, AgentRunState::Running);
+        EXPECT_TRUE(rig.task(rig.run(runs.last()).taskID));
+    }
+
+    rig.processes->entries.clear();
+    rig.clock.advance(AgentMonitorCoordinator::kAgentProcessSweepInterval);
+    EXPECT_EQ(rig.run(runs.first()).outcome, AgentRunOutcome::Cancelled) << "its process ended";
+    for (const QUuid& id : runs.mid(1)) {
+        EXPECT_EQ(rig.run(id).state, AgentRunState::Running) << "nothing known of its process";
+    }
     rig.coordinator->stop(false, rig.clock.now());
 }
 

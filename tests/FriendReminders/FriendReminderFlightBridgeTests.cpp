@@ -156,14 +156,20 @@ TEST_F(FriendReminderFlightBridgeTest, AddToTodayAddsOnceWithTheTrimmedIdentifie
     EXPECT_EQ(reports(4), (QStringList{"added-to-today", "dismissed", "added-to-today", "dismissed"}));
 }
 
-TEST_F(FriendReminderFlightBridgeTest, AReminderWithoutIdentifierAddsAndReportsNothing)
+TEST_F(FriendReminderFlightBridgeTest, AReminderWithoutIdentifierAddsNoTaskButReportsTheChoice)
 {
-    const FlightReminderActions actions =
-        bridge.makeFriendReminderFlightActions(incoming(QStringLiteral(" \t ")));
-    actions.complete(QUuid());
+    for (const QString& reminderID : {QString(), QStringLiteral(" \t ")}) {
+        const FlightReminderActions actions = bridge.makeFriendReminderFlightActions(incoming(reminderID));
+        actions.complete(QUuid());
+        actions.dismiss(QStringLiteral("primary_action"));
+    }
     EXPECT_TRUE(tasks.tasks().isEmpty());
-    EXPECT_TRUE(reports(0).isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("friend_reminder_add_to_today_skipped")));
+    EXPECT_EQ(reports(4), (QStringList{"added-to-today", "dismissed", "added-to-today", "dismissed"}));
+    QStringList clicked;
+    for (const auto& event : telemetry.of(TelemetryEvent::FriendReminderActionClicked)) {
+        clicked << std::get<QString>(event.properties.at(QStringLiteral("action")).value);
+    }
+    EXPECT_EQ(clicked, (QStringList{"added_to_today", "dismiss", "added_to_today", "dismiss"}));
 }
 
 TEST_F(FriendReminderFlightBridgeTest, SnoozeOpenAndMuteActionsInChinese)

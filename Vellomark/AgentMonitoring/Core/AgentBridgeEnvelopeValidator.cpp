@@ -129,7 +129,10 @@ FieldSpec fieldForKey(const std::string& key)
 
 // Streams the JSON document and fills the envelope's fields as they go by. Any value of
 // the wrong type for a known key stops the parse; values of unknown keys, and anything
-// nested below the envelope object, are skipped (duplicate keys excepted).
+// nested below the envelope object, are skipped (duplicate keys excepted). The agent
+// process's start time is read only when it is a whole number of clock ticks and comes with
+// a process id; in any other form it is left out like an unknown key, and the envelope
+// keeps the rest.
 class EnvelopeReader {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -146,14 +149,14 @@ public:
                field_.field == Field::Unknown;
     }
 
-    bool boolean(bool) { return skipsValue(); }
-    bool number_float(number_float_t, const string_t&) { return skipsValue(); }
+    bool boolean(bool) { return skipsValue() || readsStartTime(); }
+    bool number_float(number_float_t, const string_t&) { return skipsValue() || readsStartTime(); }
     bool binary(binary_t&) { return false; }
 
     bool number_unsigned(number_unsigned_t value)
     {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<number_integer_t>::max())) {
-            return skipsValue();
+            return skipsValue() || readsStartTime();
         }
         return number_integer(static_cast<number_integer_t>(value));
     }
@@ -174,10 +177,9 @@ public:
             envelope_.originProcessID = static_cast<qint32>(value);
             return true;
         case Field::OriginProcessStartTime:
-            if (value < 0) {
-                return false;
+            if (value >= 0) {
+                envelope_.originProcessStartTime = static_cast<quint64>(value);
             }
-            envelope_.originProcessStartTime = static_cast<quint64>(value);
             return true;
         default:
             return false;
@@ -186,7 +188,7 @@ public:
 
     bool string(string_t& value)
     {
-        if (skipsValue()) {
+        if (skipsValue() || readsStartTime()) {
             return true;
         }
         if (field_.field == Field::OccurredAt) {
@@ -220,7 +222,7 @@ public:
         if (containers_.empty() && started_) {
             return false;
         }
-        if (atTopLevelValue() && !skipsValue()) {
+        if (atTopLevelValue() && !skipsValue() && !readsStartTime()) {
             return false;
         }
         started_ = true;
@@ -247,7 +249,7 @@ public:
 
     bool start_array(std::size_t)
     {
-        if (containers_.empty() || (atTopLevelValue() && !skipsValue())) {
+        if (containers_.empty() || (atTopLevelValue() && !skipsValue() && !readsStartTime())) {
             return false; // the document must be an object; known keys hold no arrays
         }
         containers_.emplace_back();
@@ -273,6 +275,10 @@ public:
         envelope_.provider = *provider_;
         envelope_.event = *event_;
         envelope_.sessionHash = *sessionHash_;
+        // A start time tells which process had the id: without an id it says nothing.
+        if (!envelope_.originProcessID) {
+            envelope_.originProcessStartTime.reset();
+        }
         return envelope_;
     }
 
@@ -282,6 +288,8 @@ private:
     // Whether the value at hand is not one the envelope reads: nested deeper, or the
     // value of an unknown key. Such values are accepted whatever they are.
     bool skipsValue() const { return !atTopLevelValue() || field_.field == Field::Unknown; }
+    // Whether the value at hand is the agent process's start time, which takes any value.
+    bool readsStartTime() const { return atTopLevelValue() && field_.field == Field::OriginProcessStartTime; }
 
     // The keys seen so far in each open object (arrays hold an unused, empty set).
     std::vector<std::unordered_set<std::string>> containers_;
@@ -376,9 +384,7 @@ AgentBridgeEnvelopeValidator::validationError(const AgentHookEnvelopeV1& envelop
     if (envelope.originBundleID && !isAcceptableOriginBundleID(*envelope.originBundleID)) {
         return Error::InvalidOrigin;
     }
-    // A start time says which process had the id: it means nothing without one.
-    if ((envelope.originProcessID && *envelope.originProcessID <= 0) ||
-        (envelope.originProcessStartTime && !envelope.originProcessID)) {
+    if (envelope.originProcessID && *envelope.originProcessID <= 0) {
         return Error::InvalidOrigin;
     }
     if (envelope.errorKind && !allowedErrorKinds().contains(*envelope.errorKind)) {

@@ -43,7 +43,9 @@ private:
 // fraction or exponent, a key that appears twice in any object, text that is not UTF-8,
 // or an "occurredAt" that is not an internet date-time all make the message malformed.
 // Keys it does not know are ignored, whatever their value; an optional key holding null
-// reads as absent. "occurredAt" is read in the form the helper writes
+// reads as absent. "originProcessStartTime" is read only as a whole number from 0 beside an
+// "originProcessID"; in any other form, or alone, it is ignored (the run then has no
+// liveness check). "occurredAt" is read in the form the helper writes
 // ("2026-01-05T09:00:00Z") and also with fractional seconds (kept to the millisecond)
 // and with a numeric zone offset ("+08:00"), which is converted to UTC.
 class AgentBridgeEnvelopeValidator {

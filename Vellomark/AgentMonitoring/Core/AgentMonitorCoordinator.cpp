@@ -172,30 +172,44 @@ void AgentMonitorCoordinator::handleStart(const AgentHookEnvelopeV1& envelope)
 
 void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
 {
-    std::optional<QString> turn = envelope.turnHash;
     if (envelope.provider == AgentProvider::ClaudeCode && outcome != AgentRunOutcome::Cancelled) {
         if (const auto ending = endEarlierClaudeCodeTurns(envelope)) {
-            turn = ending->turnIdentityHash;
-        }
-    }
-    if (!turn) {
-        QList<AgentRun> candidates;
-        for (const AgentRun& run : runStore_.activeRuns()) {
-            if (run.provider == envelope.provider && run.sessionIdentityHash == envelope.sessionHash) {
-                candidates.append(run);
-            }
-        }
-        if (candidates.size() > 1) {
-            setLastIntegrationError(kAmbiguousRootTurn);
-            error(QStringLiteral("agent_terminal_ambiguous"),
-                  {{QStringLiteral("provider"), providerValue(envelope.provider)},
-                   {QStringLiteral("active_count"), PrivacyLogValue::numeric(candidates.size())}});
+            finish(*ending, outcome, envelope.occurredAt);
             return;
         }
-        if (candidates.size() == 1) {
-            turn = candidates.first().turnIdentityHash;
+    }
+    endDesignatedTurn(envelope, outcome, sessionRunsOpenTo(envelope));
+}
+
+void AgentMonitorCoordinator::endDesignatedTurn(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome,
+                                                const QList<AgentRun>& candidates)
+{
+    if (envelope.turnHash) {
+        recordTerminal(envelope, envelope.turnHash, outcome);
+        return;
+    }
+    if (candidates.size() > 1) {
+        setLastIntegrationError(kAmbiguousRootTurn);
+        error(QStringLiteral("agent_terminal_ambiguous"),
+              {{QStringLiteral("provider"), providerValue(envelope.provider)},
+               {QStringLiteral("active_count"), PrivacyLogValue::numeric(candidates.size())}});
+        return;
+    }
+    if (candidates.isEmpty()) {
+        // Looked up without a turn, the session's running run without a turn would answer;
+        // here that can only be a run of another agent process, which this end is not for.
+        const auto unturned = runStore_.run(envelope.provider, envelope.sessionHash, std::nullopt);
+        if (unturned && unturned->state == AgentRunState::Running) {
+            return;
         }
     }
+    recordTerminal(envelope, candidates.isEmpty() ? std::nullopt : candidates.first().turnIdentityHash,
+                   outcome);
+}
+
+void AgentMonitorCoordinator::recordTerminal(const AgentHookEnvelopeV1& envelope,
+                                             const std::optional<QString>& turn, AgentRunOutcome outcome)
+{
     const AgentRunTerminalResult result = runStore_.recordRunTerminal(envelope.provider, envelope.sessionHash,
                                                                       turn, outcome, envelope.occurredAt);
     switch (result.disposition) {
@@ -215,17 +229,49 @@ void AgentMonitorCoordinator::handleTerminal(const AgentHookEnvelopeV1& envelope
 
 void AgentMonitorCoordinator::handleSessionEnd(const AgentHookEnvelopeV1& envelope)
 {
-    // The end of a session ends whatever still runs in it. Its turn id says nothing: an
-    // agent may end the session from a command that never opened a turn (Claude Code's
-    // "/exit"), or after a turn that sent no end of its own (an interrupted one). A session
-    // that ends with nothing running is the usual case, not an orphan.
+    // The end of a session ends whatever still runs in it in this agent process. Its turn id
+    // says nothing then: an agent may end the session from a command that never opened a turn
+    // (Claude Code's "/exit"), or after a turn that sent no end of its own (an interrupted
+    // one). Where no turn of this process is known, it ends only the turn it designates, as
+    // the end of a turn does: another process may still work in the session. A session that
+    // ends with nothing running is the usual case, not an orphan.
+    const QList<AgentRun> open = sessionRunsOpenTo(envelope);
+    QList<AgentRun> own = open;
+    own.removeIf([&](const AgentRun& run) {
+        return agentProcessRelation(run, envelope) != AgentProcessRelation::Same;
+    });
+    if (!own.isEmpty()) {
+        for (const AgentRun& run : std::as_const(own)) {
+            finish(run, AgentRunOutcome::Cancelled, envelope.occurredAt);
+        }
+        return;
+    }
+    if (!open.isEmpty()) {
+        endDesignatedTurn(envelope, AgentRunOutcome::Cancelled, open);
+    }
+}
+
+AgentMonitorCoordinator::AgentProcessRelation
+AgentMonitorCoordinator::agentProcessRelation(const AgentRun& run, const AgentHookEnvelopeV1& envelope) const
+{
+    const auto process = agentProcesses_.constFind(run.id);
+    if (!envelope.originProcessID || !envelope.originProcessStartTime || process == agentProcesses_.cend()) {
+        return AgentProcessRelation::Unknown;
+    }
+    return process->processID == *envelope.originProcessID &&
+                   process->startTime == *envelope.originProcessStartTime
+               ? AgentProcessRelation::Same
+               : AgentProcessRelation::Other;
+}
+
+QList<AgentRun> AgentMonitorCoordinator::sessionRunsOpenTo(const AgentHookEnvelopeV1& envelope) const
+{
     QList<AgentRun> running = runStore_.activeRuns();
     running.removeIf([&](const AgentRun& run) {
-        return run.provider != envelope.provider || run.sessionIdentityHash != envelope.sessionHash;
+        return run.provider != envelope.provider || run.sessionIdentityHash != envelope.sessionHash ||
+               agentProcessRelation(run, envelope) == AgentProcessRelation::Other;
     });
-    for (const AgentRun& run : std::as_const(running)) {
-        finish(run, AgentRunOutcome::Cancelled, envelope.occurredAt);
-    }
+    return running;
 }
 
 void AgentMonitorCoordinator::finish(const AgentRun& run, AgentRunOutcome outcome, const QDateTime& at)
@@ -277,11 +323,11 @@ void AgentMonitorCoordinator::cancelSupersededCodexRuns(const AgentRun& newRun, 
 std::optional<AgentRun>
 AgentMonitorCoordinator::endEarlierClaudeCodeTurns(const AgentHookEnvelopeV1& envelope)
 {
-    QList<AgentRun> running = runStore_.activeRuns();
+    QList<AgentRun> running = sessionRunsOpenTo(envelope);
     running.removeIf([&](const AgentRun& run) {
-        return run.provider != AgentProvider::ClaudeCode || run.sessionIdentityHash != envelope.sessionHash;
+        return agentProcessRelation(run, envelope) != AgentProcessRelation::Same;
     });
-    if (running.size() < 2) {
+    if (running.isEmpty()) {
         return std::nullopt;
     }
     // The turn that ends: the one the event names, else the newest (the list is by start).

@@ -26,13 +26,17 @@ namespace vellomark {
 // monitoring, and the envelope's provider, are switched on, a started turn opens a RUNNING
 // run and its DOING task; the turn's end (completed, failed, cancelled, session ended)
 // finishes the run and completes its task whatever the outcome, and the run is queued for
-// a completion flight. The end of a session ends every run still running in it, whatever
-// its turn. Envelopes that arrive while monitoring or their provider is off
-// change nothing and leave no trace, not even a log line.
+// a completion flight. The end of a session ends every run still running in it that the
+// same agent process started, whatever its turn. Envelopes that arrive while monitoring or
+// their provider is off change nothing and leave no trace, not even a log line.
+//
+// One session may run in several agent processes at once (a Claude Code session resumed in
+// two terminals): an event that names its agent process never ends a run that another,
+// known agent process started; such a run ends with its own process's events.
 //
 // It also ends the runs that can no longer end by themselves: an older Codex turn of a
-// session when a new one starts, and the earlier Claude Code turns of a session when its
-// current turn ends (CANCELLED), runs silent for a day (hourly sweep), runs of a
+// session when a new one starts, and the earlier Claude Code turns of a session and agent
+// process when its current turn ends (CANCELLED), runs silent for a day (hourly sweep), runs of a
 // provider switched off, runs still running when the application quits or when it starts
 // after an earlier process (LOST), and runs whose agent process has ended (CANCELLED): the
 // helper names the agent's process and its start time, which is checked once when the turn
@@ -101,17 +105,39 @@ signals:
 private:
     void handleStart(const AgentHookEnvelopeV1& envelope);
     void handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome);
-    // Ends every running run of the envelope's session as CANCELLED, whatever its turn.
+    // Ends every running run of the envelope's session and agent process as CANCELLED,
+    // whatever its turn. When no run of that process is known, the envelope ends the turn it
+    // names, or the session's only running turn, as any end of a turn does.
     void handleSessionEnd(const AgentHookEnvelopeV1& envelope);
+    // How a run stands to the agent process an envelope names.
+    enum class AgentProcessRelation {
+        Same,
+        // The run's agent process is known and is another one.
+        Other,
+        // The envelope names no process, or the run's process was never confirmed.
+        Unknown,
+    };
+    AgentProcessRelation agentProcessRelation(const AgentRun& run, const AgentHookEnvelopeV1& envelope) const;
+    // The running runs of the envelope's provider and session that the envelope may end: all
+    // but those of another agent process. By start time.
+    QList<AgentRun> sessionRunsOpenTo(const AgentHookEnvelopeV1& envelope) const;
+    // Ends the turn the envelope names; without a name, the only one of `candidates`, or
+    // nothing (and the ambiguity published) when there are several.
+    void endDesignatedTurn(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome,
+                           const QList<AgentRun>& candidates);
+    // Records the end of the envelope's session and `turn`, and applies it to the run.
+    void recordTerminal(const AgentHookEnvelopeV1& envelope, const std::optional<QString>& turn,
+                        AgentRunOutcome outcome);
     void finish(const AgentRun& run, AgentRunOutcome outcome, const QDateTime& at);
     void applyTerminal(const AgentRun& run);
     void cancelSupersededCodexRuns(const AgentRun& newRun, const QDateTime& at);
-    // At the end of a Claude Code turn (Stop or StopFailure) of a session with several
-    // running turns: ends every turn but the ending one as CANCELLED and returns the ending
-    // one (the turn the event names, else the newest). Claude Code runs one turn of a session
-    // at a time, so when it stops nothing of the session still works. A new prompt alone
-    // says nothing: a prompt typed while a turn runs is taken into that turn (and its hook
-    // runs then), while a turn stopped with Esc sends no hook at all.
+    // At the end of a Claude Code turn (Stop or StopFailure) in an agent process with several
+    // running turns of the session: ends every turn of that process but the ending one as
+    // CANCELLED and returns the ending one (the turn the event names, else the newest). A
+    // Claude Code process runs one turn of a session at a time, so when it stops nothing of
+    // the session still works in it; another process that resumed the same session works on
+    // by itself. A new prompt alone says nothing: a prompt typed while a turn runs is taken
+    // into that turn (and its hook runs then), while a turn stopped with Esc sends no hook.
     std::optional<AgentRun> endEarlierClaudeCodeTurns(const AgentHookEnvelopeV1& envelope);
     void logSuperseded(AgentProvider provider, int count) const;
     void reconcilePendingReminders();

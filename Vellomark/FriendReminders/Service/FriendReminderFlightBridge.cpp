@@ -173,11 +173,11 @@ FriendReminderFlightBridge::makeFriendReminderFlightActions(const FriendReminder
         if (!weak) {
             return;
         }
-        // Reported only when the reminder really is in Today.
+        // Without a reminder identifier no task can be kept apart from the others, so none is
+        // added; the user still chose "Add to Today", and that choice is reported all the same.
         if (!weak->addToToday(record)) {
             weak->logger_.info(QStringLiteral("friend_reminder_add_to_today_skipped"),
                                {{QStringLiteral("reason"), text(QStringLiteral("missing_reminder_id"))}});
-            return;
         }
         if (record.deliveryID) {
             weak->report(*record.deliveryID, FriendReminderDeliveryAction::AddedToToday);
