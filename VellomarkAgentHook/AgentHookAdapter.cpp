@@ -3,8 +3,11 @@
 #include "UnicodeText.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+// The digest functions themselves, without the algorithm look-up of the EVP interface: that
+// builds OpenSSL's table of every algorithm first, which costs the helper more than all its
+// own work at every event.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <array>
 #include <span>
@@ -306,23 +309,18 @@ std::string AgentHookAdapter::sanitisedLine(std::string_view line)
 
 std::string AgentHookAdapter::sha256(std::string_view text)
 {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    // No configuration file is read: the helper reads no files.
-    static const bool initialised =
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                                OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
-                            nullptr) == 1;
-    (void)initialised;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256_CTX context;
+    if (SHA256_Init(&context) != 1 || SHA256_Update(&context, text.data(), text.size()) != 1 ||
+        SHA256_Final(digest.data(), &context) != 1) {
         throw AgentHookEncodingError("SHA-256 unavailable");
     }
     static constexpr char hex[] = "0123456789abcdef";
     std::string written;
-    written.reserve(length * 2);
-    for (unsigned int index = 0; index < length; ++index) {
-        written += hex[digest[index] >> 4];
-        written += hex[digest[index] & 0x0f];
+    written.reserve(digest.size() * 2);
+    for (const unsigned char byte : digest) {
+        written += hex[byte >> 4];
+        written += hex[byte & 0x0f];
     }
     return written;
 }

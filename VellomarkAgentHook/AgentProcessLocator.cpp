@@ -35,9 +35,11 @@ AgentProcessLocator::AgentProcessLocator(std::string procRoot) : procRoot_(std::
 
 std::optional<AgentProcessLocator::StatFields> AgentProcessLocator::parseStat(std::string_view text)
 {
-    // The command name (field 2) may hold spaces and parentheses: count after its last ")".
+    // The command name (field 2) may hold spaces and parentheses: it runs from the first "("
+    // to the last ")", and the fields are counted after it.
+    const auto nameStart = text.find('(');
     const auto nameEnd = text.rfind(')');
-    if (nameEnd == std::string_view::npos) {
+    if (nameStart == std::string_view::npos || nameEnd == std::string_view::npos || nameEnd < nameStart) {
         return std::nullopt;
     }
     std::string_view rest = text.substr(nameEnd + 1);
@@ -61,7 +63,8 @@ std::optional<AgentProcessLocator::StatFields> AgentProcessLocator::parseStat(st
     if (!parent || !startTime) {
         return std::nullopt;
     }
-    return StatFields{*parent, fields[0][0], *startTime};
+    return StatFields{*parent, fields[0][0], *startTime,
+                      std::string(text.substr(nameStart + 1, nameEnd - nameStart - 1))};
 }
 
 bool AgentProcessLocator::isShell(std::string_view name)
@@ -103,6 +106,8 @@ std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(st
     if (helperProgram.empty()) {
         return std::nullopt;
     }
+    // Two small files per ancestor, stat and cmdline, and no ancestor past the first that is
+    // not the hook's wrapper: the agent pays for this walk at every event.
     pid_t candidate = parentProcessID;
     for (int depth = 0; depth < maximumDepth && candidate > 1; ++depth) {
         const auto stat = readSmallFile(candidate, "stat");
@@ -116,8 +121,7 @@ std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(st
             candidate = fields->parentProcessID;
             continue;
         }
-        const auto name = readSmallFile(candidate, "comm");
-        if (!name || isShell(name->substr(0, name->find('\n')))) {
+        if (isShell(fields->name)) {
             return std::nullopt;
         }
         return Process{static_cast<std::int32_t>(candidate), fields->startTime};

@@ -14,8 +14,9 @@ namespace vellomark::agenthook {
 // line names the helper, the agent's does not. The agent's start time (clock ticks after
 // boot, field 22 of /proc/<pid>/stat) tells it apart from a later process given the same id.
 //
-// Reads only /proc. Gives nothing when the ancestry cannot be read, when it reaches the
-// first process of the system, or when the process found is itself a shell: then the hook
+// Reads only /proc, and there only each ancestor's stat and cmdline. Gives nothing when the
+// ancestry cannot be read, when it reaches the first process of the system, or when the
+// process found is itself a shell: then the hook
 // was started some way this does not know, and naming a short-lived wrapper as the agent
 // would have its turn ended while it still runs.
 class AgentProcessLocator {
@@ -35,11 +36,13 @@ public:
     // `parentProcessID`.
     std::optional<Process> agentProcess(std::string_view helperProgram, pid_t parentProcessID) const;
 
-    // The parent id, state and start time read from the text of /proc/<pid>/stat.
+    // The parent id, state, start time and command name (the program's file name, cut to 15
+    // bytes by the system) read from the text of /proc/<pid>/stat.
     struct StatFields {
         pid_t parentProcessID = 0;
         char state = 0;
         std::uint64_t startTime = 0;
+        std::string name;
     };
     static std::optional<StatFields> parseStat(std::string_view text);
 

@@ -323,11 +323,12 @@ QCoro::Task<void> CapturePipelineView::runCapturePipeline()
     setStatus(Status::selecting);
     const QPointer<CapturePipelineView> self(this);
     const CapturePipelineServices services = services_;
-    auto perform = CaptureRun::perform(services, QStringLiteral("capture_pipeline"), [self](quint32) {
-        if (self) {
-            self->setStatus(Status::ocr);
-        }
-    });
+    auto perform = CaptureRun::perform(services, QStringLiteral("capture_pipeline"), CaptureOrigin::ownWindow,
+                                       [self](quint32) {
+                                           if (self) {
+                                               self->setStatus(Status::ocr);
+                                           }
+                                       });
     const CaptureRun::Outcome outcome = co_await std::move(perform);
     if (!self) {
         co_return;

@@ -31,15 +31,19 @@ AppCopy currentCopy(const CapturePipelineServices& services)
 } // namespace
 
 QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices services, QString surface,
+                                                     CaptureOrigin origin,
                                                      std::function<void(quint32)> onRecognising)
 {
+    Clock& clock = *services.review.clock;
+    const TelemetryClient& telemetry = *services.review.telemetry;
+    const QDateTime started = clock.now();
+    // The task runs up to its first wait now: from the hot key, the overlay is up when it
+    // returns. Its failures come out where it is awaited.
+    auto selection = services.selection->startSelectionCapture(currentCopy(services), origin);
     // The models load while the user frames the region and stay for the whole run.
     const RecognitionModelKeeper::Hold modelsHold = services.recognitionModels != nullptr
                                                         ? services.recognitionModels->hold()
                                                         : RecognitionModelKeeper::Hold();
-    Clock& clock = *services.review.clock;
-    const TelemetryClient& telemetry = *services.review.telemetry;
-    const QDateTime started = clock.now();
     const QUuid sessionID = services.sessionRecorder->beginCaptureSession(surface, started);
     telemetry.track(TelemetryEvent::CaptureStarted,
                     {{QStringLiteral("surface"), TelemetryProperty::publicText(surface)}});
@@ -47,7 +51,6 @@ QCoro::Task<CaptureRun::Outcome> CaptureRun::perform(CapturePipelineServices ser
     std::optional<quint32> displayID;
     std::exception_ptr failure;
     try {
-        auto selection = services.selection->startSelectionCapture(currentCopy(services));
         const CapturedRegion region = co_await std::move(selection);
         displayID = region.displayID;
         services.sessionRecorder->completeCaptureSession(sessionID, clock.now(), region.displayID,

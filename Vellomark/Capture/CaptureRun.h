@@ -2,6 +2,7 @@
 
 #include "Capture/CapturePipelineServices.h"
 #include "Capture/Core/CaptureFlowText.h"
+#include "Capture/ScreenCaptureService.h"
 #include "Core/OCRResult.h"
 
 #include <QCoroTask>
@@ -35,9 +36,12 @@ public:
     };
     using Outcome = std::variant<Recognised, Failed>;
 
-    // `surface` names the capture session and the "capture_started" event. `onRecognising`
-    // runs with the region's display when recognition begins.
+    // `surface` names the capture session and the "capture_started" event; `origin` says
+    // where the request came from. `onRecognising` runs with the region's display when
+    // recognition begins. The selection starts first: what needs not happen before its
+    // overlay shows (the records, loading the recognition's models) happens once it is up.
     static QCoro::Task<Outcome> perform(CapturePipelineServices services, QString surface,
+                                        CaptureOrigin origin,
                                         std::function<void(quint32 displayID)> onRecognising);
 };
 

@@ -82,21 +82,22 @@ QRect FloatingCapturePipelineController::panelRect(QSize size, std::optional<qui
 
 void FloatingCapturePipelineController::start(const QString& source)
 {
-    // The models load while the user frames the region.
-    if (services_.recognitionModels != nullptr) {
-        services_.recognitionModels->prepare();
-    }
-    if (isRunning_) {
-        services_.review.logger.info(QStringLiteral("capture_pipeline_request_skipped"),
-                                     {{QStringLiteral("reason"), text(QStringLiteral("already_running"))},
-                                      {QStringLiteral("source"), text(source)}});
-        return;
-    }
-    if (panel_ != nullptr && panel_->isVisible()) {
-        bringPanelForward();
+    if (isRunning_ || (panel_ != nullptr && panel_->isVisible())) {
+        // A capture may follow soon: the models load, or stay longer.
+        if (services_.recognitionModels != nullptr) {
+            services_.recognitionModels->prepare();
+        }
+        if (isRunning_) {
+            services_.review.logger.info(QStringLiteral("capture_pipeline_request_skipped"),
+                                         {{QStringLiteral("reason"), text(QStringLiteral("already_running"))},
+                                          {QStringLiteral("source"), text(source)}});
+        } else {
+            bringPanelForward();
+        }
         return;
     }
     isRunning_ = true;
+    // The run loads the models itself, once the overlay is up.
     startDetached(run(source), "floating_capture_task_failed");
 }
 
@@ -104,7 +105,10 @@ QCoro::Task<void> FloatingCapturePipelineController::run(QString source)
 {
     const QPointer<FloatingCapturePipelineController> self(this);
     const CapturePipelineServices services = services_;
-    auto perform = CaptureRun::perform(services, source, [self](quint32 displayID) {
+    // Only the hot key is pressed over a screen that nothing of ours is about to change.
+    const CaptureOrigin origin =
+        source == QStringLiteral("hotkey") ? CaptureOrigin::hotKey : CaptureOrigin::ownWindow;
+    auto perform = CaptureRun::perform(services, source, origin, [self](quint32 displayID) {
         if (self) {
             const AppCopy copy{self->services_.review.settingsStore->settings().language};
             self->showPanel(kProgressSize, displayID,

@@ -23,7 +23,8 @@ ScreenCaptureCoordinator::ScreenCaptureCoordinator(std::shared_ptr<ScreenSnapsho
 
 ScreenCaptureCoordinator::~ScreenCaptureCoordinator() = default;
 
-QCoro::Task<CapturedRegion> ScreenCaptureCoordinator::startSelectionCapture(AppCopy copy)
+QCoro::Task<CapturedRegion> ScreenCaptureCoordinator::startSelectionCapture(AppCopy copy,
+                                                                            CaptureOrigin origin)
 {
     // The coroutine frame keeps both platform objects alive for the whole selection.
     const auto screens = screens_;
@@ -33,7 +34,7 @@ QCoro::Task<CapturedRegion> ScreenCaptureCoordinator::startSelectionCapture(AppC
         throw permissionError(copy);
     }
     ScreenCaptureSelectionSession session(*screens, copy);
-    session.start();
+    session.start(origin);
     // The session always announces its end on a later event-loop turn, so this wait
     // cannot miss it.
     co_await qCoro(&session, &ScreenCaptureSelectionSession::finished);

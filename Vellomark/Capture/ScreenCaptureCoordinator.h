@@ -35,7 +35,7 @@ public:
 
     // Errors (VellomarkError::permissionRequired): the permission is missing (it is requested
     // first), no screen can be captured, or the user cancelled ("Capture was cancelled.").
-    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy copy) override;
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy copy, CaptureOrigin origin) override;
 
 private:
     std::shared_ptr<ScreenSnapshotSource> screens_;

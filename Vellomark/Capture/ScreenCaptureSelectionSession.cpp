@@ -5,6 +5,7 @@
 #include "Platform/ScreenSnapshotSource.h"
 
 #include <QApplication>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,7 +69,7 @@ std::vector<CaptureOverlayView*> ScreenCaptureSelectionSession::windows() const
     return result;
 }
 
-void ScreenCaptureSelectionSession::start()
+void ScreenCaptureSelectionSession::start(CaptureOrigin origin)
 {
     if (active_ || isFinished()) {
         return;
@@ -112,17 +113,54 @@ void ScreenCaptureSelectionSession::start()
             screenGeometry_[*screen.displayID] = screen.geometry;
         }
     }
-    // Every screen is read before the first overlay goes up, once the application's own last
-    // changes (the menu that started the capture, the page it opened) are on the screen. The
-    // windows are drawn now rather than when the window system asks: a menu that has just
-    // closed leaves its pixels until the window under it is drawn again.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowType() != Qt::Popup) {
-            window->repaint();
+    // Every screen is read before the first overlay goes up. A key pressed over the screen
+    // changed nothing of ours on it: it is read now.
+    if (origin == CaptureOrigin::hotKey) {
+        readScreensAndShowOverlays(displays, order);
+        return;
+    }
+    // A menu item, page or panel of ours asked: the menu that closed, the page it opened must
+    // be drawn first. The page is laid out by the events already posted, so this waits for
+    // them (one turn of the event loop), draws, and reads once the window system has drawn it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, displays, order] {
+            if (isFinished()) {
+                return;
+            }
+            drawOwnWindowsNow();
+            screens_.whenScreenSettled(
+                this, [this, displays, order] { readScreensAndShowOverlays(displays, order); });
+        },
+        Qt::QueuedConnection);
+}
+
+void ScreenCaptureSelectionSession::drawOwnWindowsNow()
+{
+    // Without a compositing manager a menu that has just closed leaves its pixels on the
+    // screen until the windows under it draw that part again, which they would do only once
+    // the window system tells them. So they draw it now, with whatever else they have waiting
+    // to be drawn; nothing else is drawn again.
+    QRegion closedPopups;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows) {
+        if (window->windowType() == Qt::Popup && !window->isVisible() &&
+            window->testAttribute(Qt::WA_WState_Created)) {
+            closedPopups += window->geometry();
         }
     }
-    screens_.whenScreenSettled(this,
-                               [this, displays, order] { readScreensAndShowOverlays(displays, order); });
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || window->windowType() == Qt::Popup) {
+            continue;
+        }
+        const QRegion uncovered =
+            closedPopups.translated(-window->mapToGlobal(QPoint(0, 0))) & window->rect();
+        if (!uncovered.isEmpty()) {
+            window->update(uncovered);
+        }
+        QEvent drawWaiting(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window, &drawWaiting);
+    }
 }
 
 void ScreenCaptureSelectionSession::readScreensAndShowOverlays(

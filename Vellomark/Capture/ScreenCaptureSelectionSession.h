@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureOverlayDisplay.h"
 #include "Capture/CapturedRegion.h"
+#include "Capture/ScreenCaptureService.h"
 #include "Core/AppCopy.h"
 #include "Core/VellomarkError.h"
 
@@ -36,9 +37,10 @@ public:
     static VellomarkError cancellation(const AppCopy& copy);
     static QString noScreenMessage(const AppCopy& copy);
 
-    // Snapshots the screens and shows the overlays: the one under the pointer at once and
-    // focused, the others on the next event-loop turn.
-    void start();
+    // Snapshots the screens and shows the overlays: the one under the pointer focused, the
+    // others on the next event-loop turn. From the hot key that happens at once; from a
+    // window of ours once what it closed or opened is on the screen.
+    void start(CaptureOrigin origin);
     // The view reports a finished drag or the area framed with the keyboard (view space of
     // `display`).
     void complete(const CaptureOverlayDisplay& display, const QRectF& localSelection);
@@ -57,6 +59,7 @@ signals:
     void finished();
 
 private:
+    static void drawOwnWindowsNow();
     void readScreensAndShowOverlays(const std::vector<CaptureOverlayDisplay>& displays,
                                     const std::vector<int>& order);
     CaptureOverlayView* makeAndShowOverlayWindow(const CaptureOverlayDisplay& display, bool makeKey);

@@ -4,21 +4,16 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 
 namespace vellomark {
 
 namespace {
-
-// Long enough for the redrawing that a closed menu or a switched page asks for.
-constexpr std::chrono::milliseconds kSettleTime{80};
 
 xcb_connection_t* x11Connection()
 {
@@ -107,25 +102,13 @@ QPoint QtScreenSnapshotSource::cursorPosition() const
 
 void QtScreenSnapshotSource::whenScreenSettled(QObject* context, std::function<void()> read)
 {
-    // Without a compositing manager a closed menu leaves its pixels on the screen until the
-    // windows under it have drawn themselves again, which they do only once the server has
-    // told them, and the application's own changes are drawn on a later turn of the event
-    // loop. So the server is made to finish what it was sent (it then sends the exposures),
-    // the event loop runs the redrawing, and the server finishes that in turn before the
-    // screen is read.
-    xcb_connection_t* connection = x11Connection();
-    if (!connection) {
-        read();
-        return;
-    }
-    const auto roundTrip = [connection] {
+    static_cast<void>(context);
+    // The server carries out one client's requests in order: once it answers a request sent
+    // after the drawing and the unmapping, both are on the screen.
+    if (xcb_connection_t* connection = x11Connection()) {
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    };
-    roundTrip();
-    QTimer::singleShot(kSettleTime, context, [roundTrip, read = std::move(read)] {
-        roundTrip();
-        read();
-    });
+    }
+    read();
 }
 
 QImage QtScreenSnapshotSource::snapshot(quint32 displayID)

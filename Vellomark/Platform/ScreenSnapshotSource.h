@@ -41,9 +41,9 @@ public:
     // What the display with `displayID` shows now, in device pixels; a null image when the
     // screen is gone or cannot be read.
     virtual QImage snapshot(quint32 displayID) = 0;
-    // Runs `read` (unless `context` is gone by then) once what the application last changed
-    // on the screen is drawn there: a menu that has just closed is gone and the windows it
-    // covered, or a page switched a moment ago, are drawn again. At once by default.
+    // Runs `read` (unless `context` is gone by then) once what the application has drawn and
+    // the windows it has hidden, as far as it has sent them to the window system, are on the
+    // screen. At once by default.
     virtual void whenScreenSettled(QObject* context, std::function<void()> read)
     {
         static_cast<void>(context);

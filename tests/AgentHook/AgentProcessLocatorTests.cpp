@@ -16,7 +16,8 @@ using Process = AgentProcessLocator::Process;
 
 namespace {
 
-// A /proc of its own in a temporary folder: one entry (stat, cmdline, comm) per process.
+// A /proc of its own in a temporary folder: one entry (stat, cmdline) per process; nothing
+// else is there to be read.
 class FakeProcessTable {
 public:
     FakeProcessTable()
@@ -40,7 +41,6 @@ public:
             c = c == ' ' ? '\0' : c;
         }
         std::ofstream(folder / "cmdline") << arguments << '\0';
-        std::ofstream(folder / "comm") << name.substr(0, 15) << '\n';
     }
 
     void remove(pid_t pid, const char* file) { std::filesystem::remove(root_ / std::to_string(pid) / file); }
@@ -63,7 +63,8 @@ TEST(AgentProcessLocatorTest, ReadsTheFieldsAfterTheCommandName)
     EXPECT_EQ(fields->parentProcessID, 4000);
     EXPECT_EQ(fields->state, 'S');
     EXPECT_EQ(fields->startTime, 987654321u);
-    for (const char* broken : {"", "4242 node S 1", "4242 (node) S 4000 1 2",
+    EXPECT_EQ(fields->name, "node (x) y");
+    for (const char* broken : {"", "4242 node S 1", "4242 (node) S 4000 1 2", ") (node S 4000",
                                "4242 (node) S x 1 1 1 1 1 1 1 1 1 1 1 "
                                "1 1 1 1 1 1 1 5"}) {
         EXPECT_FALSE(AgentProcessLocator::parseStat(broken)) << broken;

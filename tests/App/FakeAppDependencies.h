@@ -18,7 +18,7 @@ public:
     int calls = 0;
     VellomarkError error = VellomarkError::permissionRequired(QStringLiteral("Capture was cancelled."),
                                                               VellomarkError::Cause::Cancelled);
-    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy, CaptureOrigin) override
     {
         ++calls;
         throw error;

@@ -133,6 +133,8 @@ TEST_F(CapturePageTest, TriggerCountersStartOneRunEachUnlessBusy)
     page->hide();
     page->show(); // the same counter is not handled twice
     EXPECT_EQ(world.selection.calls, 2);
+    // Chosen from the menu or on the page: the screen settles before it is read.
+    EXPECT_EQ(world.selection.origins, std::vector<CaptureOrigin>(2, CaptureOrigin::ownWindow));
 }
 
 TEST_F(CapturePageTest, CancelledSelectionShowsItsMessageAndLogsAFailure)

@@ -72,10 +72,13 @@ public:
     using Answer = std::variant<CapturedRegion, VellomarkError, std::shared_ptr<Gate>>;
     std::deque<Answer> script;
     int calls = 0;
+    // Where each call said its request came from.
+    std::vector<CaptureOrigin> origins;
 
-    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy, CaptureOrigin origin) override
     {
         ++calls;
+        origins.push_back(origin);
         Answer answer = script.empty()
                             ? Answer(VellomarkError::permissionRequired(
                                   QStringLiteral("Capture was cancelled."), VellomarkError::Cause::Cancelled))

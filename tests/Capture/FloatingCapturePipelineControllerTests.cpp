@@ -166,6 +166,8 @@ TEST_F(FloatingCaptureTest, FailureShowsRetryAndEachRetryAppendsToTheSource)
                   QStringLiteral("begin ") + QLatin1String(expected));
     }
     EXPECT_EQ(world.sessions.calls.count(QStringLiteral("fail")), 3);
+    // The island and the error panel are ours: each capture waits for them to be drawn away.
+    EXPECT_EQ(world.selection.origins, std::vector<CaptureOrigin>(3, CaptureOrigin::ownWindow));
     EXPECT_EQ(log.lines().first(),
               QStringLiteral("event=capture_pipeline_failed metadata_keys=error_type,source"));
     shown<FloatingCaptureErrorView>()->closeButton()->click();
@@ -258,6 +260,7 @@ TEST_F(FloatingCaptureTest, RequestsWhileRunningAreSkippedAndAnOpenPanelIsBrough
     EXPECT_FALSE(controller.isRunning());
     EXPECT_EQ(controller.panel(), panel);
     EXPECT_EQ(world.selection.calls, 1);
+    EXPECT_EQ(world.selection.origins, std::vector<CaptureOrigin>{CaptureOrigin::hotKey});
     EXPECT_EQ(world.sessions.calls.count(QStringLiteral("begin hotkey")), 1);
 }
 

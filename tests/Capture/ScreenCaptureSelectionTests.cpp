@@ -141,7 +141,7 @@ TEST_F(ScreenCaptureSelectionTest, MissingPermissionIsRequestedOncePerCallAndFai
 {
     permission->setGranted(false);
     for (int call = 1; call <= 2; ++call) {
-        auto task = coordinator.startSelectionCapture(AppCopy{AppLanguage::Chinese});
+        auto task = coordinator.startSelectionCapture(AppCopy{AppLanguage::Chinese}, CaptureOrigin::hotKey);
         EXPECT_TRUE(overlayWindows().empty());
         const Outcome outcome = finish(task);
         ASSERT_TRUE(outcome.error.has_value());
@@ -163,11 +163,12 @@ TEST_F(ScreenCaptureSelectionTest, NoCapturableScreenFailsAtOnce)
     };
     for (const auto& screenList : cases) {
         screens->setScreens(screenList);
-        auto task = coordinator.startSelectionCapture(AppCopy{});
+        auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
         const Outcome outcome = finish(task);
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_EQ(outcome.error->message(), QStringLiteral("No active screen was found for capture."));
-        auto chinese = coordinator.startSelectionCapture(AppCopy{AppLanguage::Chinese});
+        auto chinese =
+            coordinator.startSelectionCapture(AppCopy{AppLanguage::Chinese}, CaptureOrigin::hotKey);
         const Outcome chineseOutcome = finish(chinese);
         ASSERT_TRUE(chineseOutcome.error.has_value());
         EXPECT_EQ(chineseOutcome.error->message(), QStringLiteral(u"没有找到可截图的屏幕。"));
@@ -179,7 +180,7 @@ TEST_F(ScreenCaptureSelectionTest, NoCapturableScreenFailsAtOnce)
 TEST_F(ScreenCaptureSelectionTest, OverlayUnderThePointerComesFirstAndFocusedTheOthersOnTheNextTurn)
 {
     screens->setCursorPosition(QPoint(2000, 500));
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     auto shown = overlayWindows();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->display().id, 2u);
@@ -212,7 +213,10 @@ public:
         overlaysAtSnapshot.push_back(overlayWindows().size());
         return screens_->snapshot(displayID);
     }
+    // Held until the test lets the screen settle.
+    void whenScreenSettled(QObject*, std::function<void()> read) override { pendingRead = std::move(read); }
     std::vector<std::size_t> overlaysAtSnapshot;
+    std::function<void()> pendingRead;
 
 private:
     std::shared_ptr<FakeScreenSnapshotSource> screens_;
@@ -222,16 +226,45 @@ TEST_F(ScreenCaptureSelectionTest, ScreensAreReadBeforeAnyOverlayIsShownAndNever
 {
     auto watched = std::make_shared<WatchedScreens>(screens);
     ScreenCaptureCoordinator watchedCoordinator(watched, permission);
-    auto task = watchedCoordinator.startSelectionCapture(AppCopy{});
+    auto task = watchedCoordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     drag(overlayFor(1), QPointF(10, 10), QPointF(60, 60));
     EXPECT_TRUE(finish(task).region.has_value());
     EXPECT_EQ(watched->overlaysAtSnapshot, (std::vector<std::size_t>{0, 0}));
 }
 
+// The hot key's capture reads the screens before its first overlay is up, without waiting;
+// one asked for from a window of ours reads nothing until the screen has settled.
+TEST_F(ScreenCaptureSelectionTest, OnlyACaptureFromOurOwnWindowsWaitsForTheScreenToSettle)
+{
+    auto watched = std::make_shared<WatchedScreens>(screens);
+    ScreenCaptureCoordinator watchedCoordinator(watched, permission);
+    {
+        auto task = watchedCoordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
+        EXPECT_EQ(watched->overlaysAtSnapshot, (std::vector<std::size_t>{0, 0}));
+        ASSERT_EQ(overlayWindows().size(), 1u);
+        EXPECT_FALSE(watched->pendingRead);
+        pressKey(overlayWindows().front(), Qt::Key_Escape);
+        EXPECT_TRUE(finish(task).error.has_value());
+    }
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().empty(); }));
+
+    watched->overlaysAtSnapshot.clear();
+    auto task = watchedCoordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::ownWindow);
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(watched->pendingRead); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(watched->overlaysAtSnapshot.empty());
+    EXPECT_TRUE(overlayWindows().empty());
+    std::exchange(watched->pendingRead, nullptr)();
+    EXPECT_EQ(watched->overlaysAtSnapshot, (std::vector<std::size_t>{0, 0}));
+    ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
+    drag(overlayFor(1), QPointF(10, 10), QPointF(60, 60));
+    EXPECT_TRUE(finish(task).region.has_value());
+}
+
 TEST_F(ScreenCaptureSelectionTest, EscapeBeforeTheOtherOverlaysAppearLeavesNoStrayOverlay)
 {
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     auto shown = overlayWindows();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->display().id, 1u);
@@ -247,7 +280,7 @@ TEST_F(ScreenCaptureSelectionTest, EscapeBeforeTheOtherOverlaysAppearLeavesNoStr
 
 TEST_F(ScreenCaptureSelectionTest, DragReturnsDesktopBoundsAndTheSnapshotPixels)
 {
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     CaptureOverlayView* primary = overlayFor(1);
     ASSERT_NE(primary, nullptr);
@@ -293,7 +326,7 @@ TEST_F(ScreenCaptureSelectionTest, KeyboardFramedAreaIsCapturedExactly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto task = coordinator.startSelectionCapture(AppCopy{});
+        auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
         ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
         CaptureOverlayView* view = overlayFor(c.display);
         ASSERT_NE(view, nullptr);
@@ -322,7 +355,7 @@ TEST_F(ScreenCaptureSelectionTest, KeyboardFramedAreaIsCapturedExactly)
 TEST_F(ScreenCaptureSelectionTest, KeyboardAreaIsDrawnLikeADraggedOneAndMovesWhole)
 {
     useOneWhiteScreen();
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     CaptureOverlayView* view = overlayWindows()[0];
     const auto level = [&](QPoint at) { return qRed(view->grab().toImage().pixel(at)); };
 
@@ -360,7 +393,7 @@ TEST_F(ScreenCaptureSelectionTest, ReturnWithoutAFramedAreaCapturesNothingAndSay
          QStringLiteral("No area is framed yet: hold Shift and press the arrow keys first.")},
         {AppLanguage::Chinese, QStringLiteral(u"尚未框选区域：请先按住 Shift 再按方向键。")}};
     for (const auto& [language, notice] : languages) {
-        auto task = coordinator.startSelectionCapture(AppCopy{language});
+        auto task = coordinator.startSelectionCapture(AppCopy{language}, CaptureOrigin::hotKey);
         ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
         CaptureOverlayView* view = overlayFor(1);
         for (const auto& keys : {std::vector<int>{}, std::vector<int>{Qt::Key_Left},
@@ -391,7 +424,7 @@ TEST_F(ScreenCaptureSelectionTest, ReturnWithoutAFramedAreaCapturesNothingAndSay
 TEST_F(ScreenCaptureSelectionTest, TabReachesTheCancelButtonAndTheHelpCircle)
 {
     using Focus = CaptureOverlayView::KeyboardFocus;
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     ASSERT_TRUE(test::waitUntil([] { return overlayWindows().size() == 2; }));
     CaptureOverlayView* view = overlayFor(1);
     EXPECT_EQ(view->keyboardFocus(), Focus::area);
@@ -449,7 +482,7 @@ TEST_F(ScreenCaptureSelectionTest, OverlayIsANamedDialogWithItsInstructionsAndBu
     };
     screens->setScreens({{1, QRect(0, 0, 1440, 900), 1, true}});
     for (const auto& c : cases) {
-        auto task = coordinator.startSelectionCapture(AppCopy{c.language});
+        auto task = coordinator.startSelectionCapture(AppCopy{c.language}, CaptureOrigin::hotKey);
         CaptureOverlayView* view = overlayWindows()[0];
         QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(view);
         ASSERT_NE(dialog, nullptr);
@@ -495,7 +528,7 @@ TEST_F(ScreenCaptureSelectionTest, OverlayIsANamedDialogWithItsInstructionsAndBu
 TEST_F(ScreenCaptureSelectionTest, SelectionPastTheScreenEdgeKeepsItsBoundsAndCropsThePixels)
 {
     screens->setCursorPosition(QPoint(2000, 10));
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     CaptureOverlayView* secondary = overlayWindows()[0];
     ASSERT_EQ(secondary->display().id, 2u);
     drag(secondary, QPointF(1900, 1000), QPointF(2000, 1150));
@@ -511,7 +544,7 @@ TEST_F(ScreenCaptureSelectionTest, SelectionPastTheScreenEdgeKeepsItsBoundsAndCr
 TEST_F(ScreenCaptureSelectionTest, UnreadableScreenGivesARegionWithoutImage)
 {
     screens->setImage(1, QImage());
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     drag(overlayWindows()[0], QPointF(10, 10), QPointF(60, 60));
     const Outcome outcome = finish(task);
     ASSERT_TRUE(outcome.region.has_value());
@@ -544,7 +577,7 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
         {AppLanguage::English, kCancelled}, {AppLanguage::Chinese, QStringLiteral(u"截图已取消。")}};
     for (const auto& [language, message] : languages) {
         for (const auto& c : cases) {
-            auto task = coordinator.startSelectionCapture(AppCopy{language});
+            auto task = coordinator.startSelectionCapture(AppCopy{language}, CaptureOrigin::hotKey);
             auto shown = overlayWindows();
             ASSERT_FALSE(shown.empty()) << c.name;
             c.act(shown[0]);
@@ -559,7 +592,7 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
         }
     }
     // Exactly 8 by 8 points is enough.
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     drag(overlayWindows()[0], QPointF(40, 40), QPointF(48, 48));
     EXPECT_TRUE(finish(task).region.has_value());
 }
@@ -567,7 +600,7 @@ TEST_F(ScreenCaptureSelectionTest, EveryWayOfCancellingGivesTheCancellationMessa
 TEST_F(ScreenCaptureSelectionTest, OverlayDimsTheFrozenScreenAndLeavesTheSelectionClear)
 {
     useOneWhiteScreen();
-    auto task = coordinator.startSelectionCapture(AppCopy{});
+    auto task = coordinator.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     CaptureOverlayView* view = overlayWindows()[0];
     const auto level = [&](QPoint at) { return qRed(view->grab().toImage().pixel(at)); };
 

@@ -39,7 +39,7 @@ signals:
 // A selection that stays open until the test lets it go, then ends as cancelled.
 class HeldSelection final : public ScreenCaptureService {
 public:
-    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy) override
+    QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy, CaptureOrigin) override
     {
         ++calls;
         auto opened = qCoro(&gate, &Gate::opened);

@@ -10,7 +10,8 @@
 // With "--from-menu" after the path it first opens a menu over the pattern and prints
 //     MENU <x> <y>
 // the point of its one item, which starts the selection when it is chosen, as the
-// application's own menu does. With "--chinese" the overlay speaks Simplified Chinese.
+// application's own menu does; without it the selection starts as from the hot key. With
+// "--chinese" the overlay speaks Simplified Chinese.
 
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
@@ -67,11 +68,11 @@ void say(const QString& line)
 }
 
 // Runs the selection, prints its outcome, stores the exit status and ends the event loop.
-QCoro::Task<> runSelection(QString outputPath, AppCopy copy, int* status)
+QCoro::Task<> runSelection(QString outputPath, AppCopy copy, CaptureOrigin origin, int* status)
 {
     ScreenCaptureCoordinator coordinator;
     try {
-        const CapturedRegion region = co_await coordinator.startSelectionCapture(copy);
+        const CapturedRegion region = co_await coordinator.startSelectionCapture(copy, origin);
         if (region.image) {
             region.image->save(outputPath, "PNG");
         }
@@ -125,8 +126,9 @@ int main(int argc, char* argv[])
     QMenu menu;
     if (fromMenu) {
         QAction* start = menu.addAction(QStringLiteral("Capture in Window, from a menu that is wide"));
-        QObject::connect(start, &QAction::triggered,
-                         [&] { selection.emplace(runSelection(outputPath, copy, &status)); });
+        QObject::connect(start, &QAction::triggered, [&] {
+            selection.emplace(runSelection(outputPath, copy, CaptureOrigin::ownWindow, &status));
+        });
         menu.popup(QPoint(240, 180));
         while (!(menu.windowHandle() && menu.windowHandle()->isExposed())) {
             if (bound.hasExpired()) {
@@ -139,7 +141,7 @@ int main(int argc, char* argv[])
         const QPoint item = menu.mapToGlobal(menu.actionGeometry(start).center());
         say(QStringLiteral("MENU %1 %2").arg(item.x()).arg(item.y()));
     } else {
-        selection.emplace(runSelection(outputPath, copy, &status));
+        selection.emplace(runSelection(outputPath, copy, CaptureOrigin::hotKey, &status));
     }
     // Report readiness once the first overlay is mapped.
     QTimer readiness;
