@@ -1,5 +1,7 @@
 #include "Platform/QtScreenSnapshotSource.h"
 
+#include "Platform/XcbSupport.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -20,20 +22,11 @@ namespace {
 // Long enough for the redrawing that a closed menu or a switched page asks for.
 constexpr std::chrono::milliseconds kSettleTime{80};
 
-xcb_connection_t* x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // RandR output names ("HDMI-1") and their output identifiers, for the first X screen.
 std::map<QString, quint32> randrOutputs()
 {
     std::map<QString, quint32> outputs;
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationXcbConnection();
     if (!connection) {
         return outputs;
     }
@@ -113,14 +106,12 @@ void QtScreenSnapshotSource::whenScreenSettled(QObject* context, std::function<v
     // loop. So the server is made to finish what it was sent (it then sends the exposures),
     // the event loop runs the redrawing, and the server finishes that in turn before the
     // screen is read.
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationXcbConnection();
     if (!connection) {
         read();
         return;
     }
-    const auto roundTrip = [connection] {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    };
+    const auto roundTrip = [connection] { xcbRoundTrip(connection); };
     roundTrip();
     QTimer::singleShot(kSettleTime, context, [roundTrip, read = std::move(read)] {
         roundTrip();
