@@ -486,6 +486,9 @@ TEST_F(VellomarkAppTest, ADatabaseThatIsASymbolicLinkIsToldAtStartAndLeftAlone)
     elsewhere.close();
     ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     const QString database = CoreDataLocalStore::defaultStorePath();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(database + suffix); // made by the application of SetUp()
+    }
     ASSERT_TRUE(QFile::link(target, database));
 
     app = std::make_unique<VellomarkApp>(fakes.make());

@@ -72,7 +72,7 @@ TEST_F(SingleInstanceGuardTest, TheLockFileIsReadableByTheUserAlone)
     struct UsualUmask {
         mode_t before = ::umask(022);
         ~UsualUmask() { ::umask(before); }
-    } umask;
+    } usualUmask;
     {
         SingleInstanceGuard guard(basePath());
         ASSERT_TRUE(guard.lock());
