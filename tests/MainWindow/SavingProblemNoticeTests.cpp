@@ -61,7 +61,8 @@ TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
         for (AppLanguage lang : kAllAppLanguages) {
             language.setLanguage(lang);
             EXPECT_EQ(notice.text(), AppCopy{lang}.localStoreSavingProblem(problem, file));
-            notice.resize(900, notice.sizeHint().height());
+            // Laid out as the window's column lays it out: the height its width needs.
+            notice.resize(900, notice.heightForWidth(900));
             const QImage image = test::renderWidget(notice);
             EXPECT_EQ(test::cutTexts(&notice), QStringList{}) << name;
             EXPECT_EQ(test::shortTexts(&notice), QStringList{}) << name;
