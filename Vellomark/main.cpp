@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
         vellomark::DataFolderProblemNotice::show(
             {instanceGuard.folder(), vellomark::DataFolderProblem::causeOf(instanceGuard.writeError()),
              instanceGuard.writeError()},
-            *dependencies.defaults);
+            *dependencies.defaults, dependencies.logger);
         return 1;
     }
     vellomark::ui::ImagePluginWarmUp::start();

@@ -1,9 +1,8 @@
 #include "App/DataFolderProblemNotice.h"
 
-#include "BundleInfo.h"
 #include "Core/AppCopy.h"
 #include "Core/LocalSettingsStore.h"
-#include "Platform/LogSink.h"
+#include "Core/PrivacyLogger.h"
 #include "Platform/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -13,13 +12,14 @@
 
 namespace vellomark {
 
-void DataFolderProblemNotice::show(const DataFolderProblem& problem, const UserDefaults& defaults)
+void DataFolderProblemNotice::show(const DataFolderProblem& problem, const UserDefaults& defaults,
+                                   const PrivacyLogger& logger)
 {
-    LogSink::current().write(LogLevel::Error, QString::fromLatin1(bundle::kIdentifier),
-                             QStringLiteral("startup"),
-                             QStringLiteral("data_folder_unwritable folder=%1 cause=%2 errno=%3")
-                                 .arg(problem.folder, DataFolderProblem::logWord(problem.cause))
-                                 .arg(problem.errorNumber));
+    // The log names the cause, never the folder: a path names the user.
+    logger.error(QStringLiteral("data_folder_unwritable"),
+                 {{QStringLiteral("cause=") + DataFolderProblem::logWord(problem.cause),
+                   PrivacyLogValue::boolean(true)},
+                  {QStringLiteral("errno"), PrivacyLogValue::numeric(problem.errorNumber)}});
     const AppLanguage language =
         appLanguageFromRaw(defaults.stringValue(SettingsKey::kLanguage).value_or(QString()))
             .value_or(AppLanguage::English);

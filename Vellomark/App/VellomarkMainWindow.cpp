@@ -28,6 +28,7 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     savingProblemNotice_ = new SavingProblemNotice(ui::LanguageSource::shared(), content);
+    savingProblemNotice_->setFile(localStore.filePath());
     savingProblemNotice_->setProblem(localStore.savingProblem());
     connect(&localStore, &CoreDataLocalStore::savingProblemChanged, savingProblemNotice_,
             &SavingProblemNotice::setProblem);

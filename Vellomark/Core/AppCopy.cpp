@@ -89,7 +89,7 @@ QString AppCopy::demoFlightSkipped(ReminderSkipReason reason) const
     return {};
 }
 
-QString AppCopy::localStoreSavingProblem(LocalStoreSavingProblem problem) const
+QString AppCopy::localStoreSavingProblem(LocalStoreSavingProblem problem, const QString& file) const
 {
     switch (problem) {
     case LocalStoreSavingProblem::None:
@@ -102,6 +102,16 @@ QString AppCopy::localStoreSavingProblem(LocalStoreSavingProblem problem) const
         return pick("Your tasks were saved by a newer version of Vellomark. They are shown read-only; "
                     "changes are not saved.",
                     "你的任务由更新版本的 Vellomark 保存，当前只读显示，更改不会被保存。");
+    case LocalStoreSavingProblem::NotAPlainFile:
+        return isChinese()
+                   ? QStringLiteral(u"任务不会被保存：数据库 ") + file +
+                         QStringLiteral(u" 是符号链接或不是普通文件，Vellomark 不会使用它，也不会改动它。"
+                                        u"请将其换成普通文件（或删除它），然后重新启动 Vellomark。")
+                   : QStringLiteral("Tasks are not being saved: the database ") + file +
+                         QStringLiteral(
+                             " is a symbolic link or not a plain file, so Vellomark does not use it "
+                             "and leaves it as it is. Put a plain file in its place (or remove it), "
+                             "then start Vellomark again.");
     }
     return {};
 }

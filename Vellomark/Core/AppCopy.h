@@ -40,8 +40,9 @@ struct AppCopy {
     // The time of `date` as "HH:mm" (24-hour) in the local time zone.
     QString lastFetchAt(const QDateTime& date) const;
     QString demoFlightSkipped(ReminderSkipReason reason) const;
-    // The window's notice while the local database is not saving; empty for None.
-    QString localStoreSavingProblem(LocalStoreSavingProblem problem) const;
+    // The window's notice while the local database is not saving; empty for None. `file` is
+    // the database file, named where the user has to act on it.
+    QString localStoreSavingProblem(LocalStoreSavingProblem problem, const QString& file = QString()) const;
     // Why the agents' hooks could not be installed or removed, naming the file; also shown in
     // an agent's row for what stops its installation.
     QString agentHookProblem(const AgentHookProblem& problem) const;

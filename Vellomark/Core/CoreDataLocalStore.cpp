@@ -425,6 +425,15 @@ void CoreDataLocalStore::open(bool mayMoveAside)
     }
     // SQLite gives the -wal and -shm files the mode of the database file.
     if (!inMemory && !AppPaths::ensurePrivateFile(path_)) {
+        if (const QFileInfo file(path_); file.isSymLink() || (file.exists() && !file.isFile())) {
+            // Whatever it leads to stays as it is; no later save can change that.
+            notAPlainFile_ = true;
+            logger_.error(QStringLiteral("local_store_open_failed"),
+                          {{QStringLiteral("reason"),
+                            PrivacyLogValue::publicText(QStringLiteral("not_a_plain_file"))}});
+            setSavingProblem(LocalStoreSavingProblem::NotAPlainFile);
+            return;
+        }
         logger_.error(
             QStringLiteral("local_store_open_failed"),
             {{QStringLiteral("reason"), PrivacyLogValue::publicText(QStringLiteral("not_private"))}});
@@ -573,6 +582,8 @@ void CoreDataLocalStore::setSavingProblem(LocalStoreSavingProblem problem)
 {
     if (newerVersion_) {
         problem = LocalStoreSavingProblem::NewerVersion;
+    } else if (notAPlainFile_) {
+        problem = LocalStoreSavingProblem::NotAPlainFile;
     }
     if (savingProblem_ != problem) {
         savingProblem_ = problem;

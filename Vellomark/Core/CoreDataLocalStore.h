@@ -25,8 +25,10 @@ class SqliteError;
 // agent runs and the capture sessions. The schema (version 1, kept in the file's
 // user_version) is created in code when the file is new; an existing file is only read
 // until something is saved. The file uses write-ahead logging, its folder is private to
-// the user (0700) and its files are readable by the user alone (0600); a symbolic link
-// in the file's place is refused.
+// the user (0700) and its files are readable by the user alone (0600). A symbolic link
+// (or anything but a plain file) in the file's place is never opened, followed or
+// replaced: the store then saves nothing in this process and says so from the start
+// (savingProblem() is NotAPlainFile).
 //
 // Every save is one transaction, so a process killed at any moment leaves either the old
 // or the new state. Commits are synchronised with the disk at each checkpoint of the
@@ -87,6 +89,8 @@ public:
     bool isAvailable() const;
     // Why saves are not reaching the file; None while they do.
     LocalStoreSavingProblem savingProblem() const { return savingProblem_; }
+    // The database file; empty for an in-memory store.
+    const QString& filePath() const { return path_; }
 
     // TaskStorePersistence: the stored list in creation order, or nothing when no list
     // was ever stored.
@@ -137,7 +141,7 @@ private:
     };
 
     // False once the file is known never to be written again in this process.
-    bool acceptsWrites() const { return !listUnreadable_ && !newerVersion_; }
+    bool acceptsWrites() const { return !listUnreadable_ && !newerVersion_ && !notAPlainFile_; }
     void open(bool mayMoveAside);
     void createSchema();
     bool ensureWritable();
@@ -172,6 +176,7 @@ private:
     std::function<int()> screenCount_;
 
     bool newerVersion_ = false;   // the file is read, never written
+    bool notAPlainFile_ = false;  // a link or no plain file: never opened
     bool schemaPending_ = false;  // a new file whose schema could not be written yet
     bool listUnreadable_ = false; // the file is no longer used
     bool markersInFile_ = false;  // the markers are known to be stored in the file

@@ -10,6 +10,10 @@ enum class LocalStoreSavingProblem {
     WriteFailed,
     // The file was written by a newer version of the application: it is read, never written.
     NewerVersion,
+    // The database's place holds a symbolic link or something other than a plain file: it
+    // is never opened, followed or replaced, and nothing is saved until the application
+    // starts with a plain file (or none) there.
+    NotAPlainFile,
 };
 
 } // namespace vellomark

@@ -41,7 +41,7 @@ SavingProblemNotice::SavingProblemNotice(ui::LanguageSource& language, QWidget* 
                                          ui::FontWeight::regular, QSize(18, 18), this),
                       0, Qt::AlignTop);
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::medium), noticeText(), 0, this);
-    label_->setText([this](const AppCopy& copy) { return copy.localStoreSavingProblem(problem_); },
+    label_->setText([this](const AppCopy& copy) { return copy.localStoreSavingProblem(problem_, file_); },
                     language_);
     layout->addWidget(label_, 1);
     close_ = new ui::SymbolButton(QStringLiteral("xmark"), 10, ui::FontWeight::bold, noticeText(),
@@ -66,6 +66,13 @@ void SavingProblemNotice::setProblem(LocalStoreSavingProblem problem)
     label_->update();
     label_->updateGeometry();
     refresh();
+}
+
+void SavingProblemNotice::setFile(const QString& file)
+{
+    file_ = file;
+    label_->update();
+    label_->updateGeometry();
 }
 
 QString SavingProblemNotice::text() const

@@ -24,6 +24,8 @@ public:
 
     // The store's current problem; `None` hides the bar.
     void setProblem(LocalStoreSavingProblem problem);
+    // The store's file, named by the problems the user has to act on.
+    void setFile(const QString& file);
     LocalStoreSavingProblem problem() const { return problem_; }
     // The text shown now (empty while hidden).
     QString text() const;
@@ -38,6 +40,7 @@ private:
     ui::TextLabel* label_ = nullptr;
     ui::SymbolButton* close_ = nullptr;
     LocalStoreSavingProblem problem_ = LocalStoreSavingProblem::None;
+    QString file_;
     bool dismissed_ = false;
 };
 

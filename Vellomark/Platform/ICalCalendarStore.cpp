@@ -384,6 +384,11 @@ bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
                             .arg(sourceReference(path))
                             .arg(result.items->cutRecurrences));
     }
+    if (result.items->unreadableParts > 0) {
+        logLines.append(QStringLiteral("calendar_import_unreadable_dropped source=%1 count=%2")
+                            .arg(sourceReference(path))
+                            .arg(result.items->unreadableParts));
+    }
     items = std::move(*result.items);
     return true;
 }

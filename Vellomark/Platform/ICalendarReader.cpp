@@ -28,6 +28,76 @@ QByteArray propertyName(const QByteArray& start)
     return start.left(length).toUpper();
 }
 
+// The name of a property from its first bytes, and its value upper-cased (a component's
+// name after BEGIN or END).
+std::pair<QByteArray, QByteArray> nameAndValue(const QByteArray& head)
+{
+    const qsizetype colon = head.indexOf(':');
+    return {propertyName(head), colon < 0 ? QByteArray() : head.mid(colon + 1).trimmed().toUpper()};
+}
+
+// `data` without what libical cannot read: it reads each line as a C string, so a NUL byte
+// would cut the text there. A property (with its continuation lines) that holds one is left
+// out; so is a whole component whose BEGIN or END line holds one, as what belongs to it
+// cannot be told apart. `dropped` counts the properties and components left out.
+QByteArray withoutUnreadableParts(const QByteArray& data, int& dropped)
+{
+    struct Open {
+        QByteArray name;
+        qsizetype at; // where its BEGIN line starts in the result
+    };
+    std::vector<Open> open;
+    // The index in `open` of the component being left out, while one is.
+    std::optional<std::size_t> leftOut;
+    QByteArray readable;
+    readable.reserve(data.size());
+    auto lineEnd = [&data](qsizetype from) {
+        const qsizetype newline = data.indexOf('\n', from);
+        return newline < 0 ? data.size() : newline + 1;
+    };
+    qsizetype position = 0;
+    while (position < data.size()) {
+        qsizetype end = lineEnd(position);
+        while (end < data.size() && (data[end] == ' ' || data[end] == '\t')) {
+            end = lineEnd(end);
+        }
+        const QByteArray property = data.mid(position, end - position);
+        position = end;
+        const bool unreadable = property.contains('\0');
+        QByteArray head = property.left(80);
+        head.replace('\0', QByteArray());
+        const auto [name, value] = nameAndValue(head);
+        if (name == "BEGIN") {
+            if (unreadable && !leftOut) {
+                leftOut = open.size();
+                ++dropped;
+            }
+            open.push_back({value, readable.size()});
+            if (!leftOut) {
+                readable += property;
+            }
+        } else if (name == "END" && !open.empty() && (unreadable || open.back().name == value)) {
+            const Open closed = open.back();
+            open.pop_back();
+            if (leftOut) {
+                if (*leftOut == open.size()) {
+                    leftOut.reset();
+                }
+            } else if (unreadable) {
+                readable.truncate(closed.at);
+                ++dropped;
+            } else {
+                readable += property;
+            }
+        } else if (unreadable) {
+            dropped += leftOut ? 0 : 1;
+        } else if (!leftOut) {
+            readable += property;
+        }
+    }
+    return readable;
+}
+
 // The parser's entry: in the calendar module, loaded with the first text read (see
 // ICalendarParse.h), or the module's entry itself in a program built with it (the fuzzer).
 ICalendarParseEntry parser()
@@ -62,9 +132,7 @@ std::optional<QString> ICalendarReader::checkShape(const QByteArray& data) const
     QByteArray head;
     constexpr qsizetype kHeadBytes = 80;
     auto finishProperty = [&]() -> std::optional<QString> {
-        const qsizetype colon = head.indexOf(':');
-        const QByteArray name = propertyName(head);
-        const QByteArray value = colon < 0 ? QByteArray() : head.mid(colon + 1).trimmed().toUpper();
+        const auto [name, value] = nameAndValue(head);
         if (name == "BEGIN") {
             if (++components > limits_.maxComponents) {
                 return QStringLiteral("too_many_components");
@@ -126,7 +194,12 @@ ICalendarReadResult ICalendarReader::read(const QByteArray& data, const QDateTim
     if (stopped(stop)) {
         return {std::nullopt, QStringLiteral("stopped")};
     }
-    if (const std::optional<QString> refusal = checkShape(data)) {
+    int dropped = 0;
+    const QByteArray readable = data.contains('\0') ? withoutUnreadableParts(data, dropped) : data;
+    if (readable.trimmed().isEmpty()) {
+        return {std::nullopt, QStringLiteral("not_icalendar")};
+    }
+    if (const std::optional<QString> refusal = checkShape(readable)) {
         return {std::nullopt, *refusal};
     }
     const ICalendarParseEntry parse = parser();
@@ -134,7 +207,10 @@ ICalendarReadResult ICalendarReader::read(const QByteArray& data, const QDateTim
         return {std::nullopt, QStringLiteral("reader_unavailable")};
     }
     ICalendarReadResult result;
-    parse(*this, data, textDeadline, windowStart, windowEnd, calendarTitle, stop, &result);
+    parse(*this, readable, textDeadline, windowStart, windowEnd, calendarTitle, stop, &result);
+    if (result.items) {
+        result.items->unreadableParts = dropped;
+    }
     return result;
 }
 

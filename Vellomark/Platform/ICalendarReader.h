@@ -21,6 +21,8 @@ struct ICalendarItems {
     // Recurring events whose expansion stopped at a limit (their occurrences may be
     // incomplete).
     int cutRecurrences = 0;
+    // Properties and components left out because they could not be read (a NUL byte).
+    int unreadableParts = 0;
 };
 
 // The result of reading one text: the items, or why the text was refused.
@@ -60,6 +62,9 @@ struct ICalendarReadLimits {
 // the day the clocks go from 02:00 to 03:00 is 03:30), and one that happens twice is the
 // first of the two, as calendar programs read them. Reminders are the to-dos that are not
 // completed and are due in the window (a due day counts from its midnight in `localZone`).
+//
+// What cannot be read is left out and the rest is read: a property that holds a NUL byte, or
+// the whole component whose BEGIN or END line holds one (counted in unreadableParts).
 //
 // Calendar files are outside input, so nothing a text holds may run away with the process:
 // - before libical sees the text, its nesting depth, number of components and line lengths

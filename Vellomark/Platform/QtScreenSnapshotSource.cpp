@@ -1,5 +1,7 @@
 #include "Platform/QtScreenSnapshotSource.h"
 
+#include "Platform/XcbSupport.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -15,20 +17,12 @@ namespace vellomark {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // RandR output names ("HDMI-1") and their output identifiers, for the first X screen.
 std::map<QString, quint32> randrOutputs()
 {
     std::map<QString, quint32> outputs;
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationXcbConnection();
     if (!connection) {
         return outputs;
     }
@@ -105,8 +99,8 @@ void QtScreenSnapshotSource::whenScreenSettled(QObject* context, std::function<v
     static_cast<void>(context);
     // The server carries out one client's requests in order: once it answers a request sent
     // after the drawing and the unmapping, both are on the screen.
-    if (xcb_connection_t* connection = x11Connection()) {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_t* connection = applicationXcbConnection()) {
+        xcbRoundTrip(connection);
     }
     read();
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,23 @@ bool isOwnPrivateDirectory(const QString& path)
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Takes the group's and others' permissions away from the lock file when it is there (QLockFile
+// makes it with the umask's mode; an older version left it so), never making one.
+void makeLockFilePrivate(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
+    }
+    ::close(fd);
 }
 
 const QByteArray kReopenMessage = QByteArrayLiteral("reopen\n");
@@ -83,6 +101,7 @@ bool SingleInstanceGuard::lock()
         if (!*locked_ && holderUnreadable()) {
             locked_ = lock_.removeStaleLockFile() && lock_.tryLock(0);
         }
+        makeLockFilePrivate(lock_.fileName());
     }
     return *locked_;
 }

@@ -13,11 +13,12 @@ namespace vellomark {
 
 // Keeps one running application per user's data. The first process holds a lock file
 // beside the local database (so that two launches with different run-time folders still
-// meet there) and listens on a local socket in the user's run-time folder (both private
-// to the user); a later launch finds the lock held, asks the running process to come
-// forward and exits. A lock left by a crashed process is taken over, also one it left
-// unwritten. A lock that cannot be made, or a held one that nobody answers for while its
-// folder cannot be written, is told apart from a running instance (Unwritable).
+// meet there; the file is the user's alone, 0600) and listens on a local socket in the
+// user's run-time folder (both private to the user); a later launch finds the lock held,
+// asks the running process to come forward and exits. A lock left by a crashed process is
+// taken over, also one it left unwritten. A lock that cannot be made, or a held one that
+// nobody answers for while its folder cannot be written, is told apart from a running
+// instance (Unwritable).
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
 

@@ -18,6 +18,13 @@ xcb_connection_t* applicationXcbConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+void xcbRoundTrip(xcb_connection_t* connection)
+{
+    if (connection != nullptr) {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
 xcb_atom_t existingXcbAtom(xcb_connection_t* connection, const char* name)
 {
     xcb_generic_error_t* error = nullptr;

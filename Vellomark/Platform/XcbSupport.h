@@ -16,6 +16,11 @@ namespace vellomark {
 // application starts from here and falls back to "unavailable" on null.
 xcb_connection_t* applicationXcbConnection();
 
+// A round trip: returns once the X server has carried out every request sent on
+// `connection` before, so that every other client sees their effects (a flush only sends
+// them). Does nothing on null.
+void xcbRoundTrip(xcb_connection_t* connection);
+
 struct XcbFreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }
 };

@@ -12,6 +12,7 @@
 #include "Capture/CapturePipelineView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Core/AppTerminationState.h"
+#include "Core/CoreDataLocalStore.h"
 #include "Core/NotificationHub.h"
 #include "FriendReminders/UI/FriendPermissionCard.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
@@ -38,12 +39,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -468,6 +472,55 @@ TEST_F(VellomarkAppFullDiskTest, TheMainWindowSaysTasksAreNotSavedUntilASaveWork
     const auto stored = app->environment().localStore().load();
     ASSERT_TRUE(stored && stored->size() == 1);
     EXPECT_EQ(stored->first().title, task.title);
+}
+
+// A symbolic link where the database belongs: the window says why nothing is saved from the
+// start, in the interface language, and what the link leads to is never touched.
+TEST_F(VellomarkAppTest, ADatabaseThatIsASymbolicLinkIsToldAtStartAndLeftAlone)
+{
+    app.reset();
+    const QString target = home().path() + QStringLiteral("/elsewhere.sqlite");
+    QFile elsewhere(target);
+    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    ASSERT_EQ(elsewhere.write("the user's own bytes"), 20);
+    elsewhere.close();
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString database = CoreDataLocalStore::defaultStorePath();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(database + suffix); // made by the application of SetUp()
+    }
+    ASSERT_TRUE(QFile::link(target, database));
+
+    app = std::make_unique<VellomarkApp>(fakes.make());
+    app->start();
+    const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+    EXPECT_FALSE(notice.isHidden());
+    EXPECT_EQ(notice.text(),
+              AppCopy{}.localStoreSavingProblem(LocalStoreSavingProblem::NotAPlainFile, database));
+    EXPECT_TRUE(notice.text().contains(database));
+    app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
+                                 LocalStoreSavingProblem::NotAPlainFile, database));
+
+    TodoTask task;
+    task.id = QUuid::createUuid();
+    task.title = QStringLiteral("Report");
+    task.createdAt = clock.now();
+    task.updatedAt = task.createdAt;
+    app->environment().taskStore().setTasks({task});
+    EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
+                                 LocalStoreSavingProblem::NotAPlainFile, database))
+        << "no promise of a retry";
+    app.reset();
+
+    EXPECT_TRUE(QFileInfo(database).isSymLink());
+    ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
+    EXPECT_EQ(elsewhere.readAll(), QByteArray("the user's own bytes"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u) << "its mode is the user's";
+    EXPECT_EQ(QDir(home().path()).entryList({QStringLiteral("elsewhere*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("elsewhere.sqlite")});
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST(AppCopyTests, EnglishNeverReturnsChineseAndTheReverse)
                               kEnglish.taskListTitle("x"),
                               kEnglish.pick("Capture", "截图"),
                               kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::WriteFailed),
-                              kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion)};
+                              kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion),
+                              kEnglish.localStoreSavingProblem(LocalStoreSavingProblem::NotAPlainFile)};
     for (const QString& text : english) {
         EXPECT_FALSE(hasHan(text)) << text.toStdString();
     }
@@ -110,7 +111,8 @@ TEST(AppCopyTests, EnglishNeverReturnsChineseAndTheReverse)
                               kChinese.taskListTitle("x"),
                               kChinese.pick("Capture", "截图"),
                               kChinese.localStoreSavingProblem(LocalStoreSavingProblem::WriteFailed),
-                              kChinese.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion)};
+                              kChinese.localStoreSavingProblem(LocalStoreSavingProblem::NewerVersion),
+                              kChinese.localStoreSavingProblem(LocalStoreSavingProblem::NotAPlainFile)};
     for (const QString& text : chinese) {
         EXPECT_TRUE(hasHan(text)) << text.toStdString();
     }

@@ -591,8 +591,10 @@ TEST_F(CoreDataLocalStoreTest, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed)
     auto store = openStore();
     EXPECT_FALSE(store->isAvailable());
     EXPECT_TRUE(log.contains(QStringLiteral("event=local_store_open_failed")));
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NotAPlainFile) << "said before any save";
     store->save({makeTask(1)});
-    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::WriteFailed);
+    store->saveAgentRun(makeRun(1));
+    EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NotAPlainFile) << "no retry can change it";
 
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     QFile after(elsewhere);

@@ -51,17 +51,25 @@ TEST_F(SavingProblemNoticeTest, ShowsEachNewProblemOnceAndGoesWhenSavingWorks)
 
 TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
 {
-    notice.setProblem(Problem::WriteFailed);
-    for (AppLanguage lang : kAllAppLanguages) {
-        language.setLanguage(lang);
-        EXPECT_EQ(notice.text(), AppCopy{lang}.localStoreSavingProblem(Problem::WriteFailed));
-        notice.resize(900, notice.sizeHint().height());
-        const QImage image = test::renderWidget(notice);
-        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
-        EXPECT_EQ(test::shortTexts(&notice), QStringList{});
-        test::writeRenderIfRequested(image, lang == AppLanguage::English
-                                                ? QStringLiteral("saving_problem_en")
-                                                : QStringLiteral("saving_problem_zh"));
+    // The database's place named in full, as a link there is for the user to replace.
+    const QString file =
+        QStringLiteral("/home/someone-with-a-long-name/.local/share/Vellomark/Vellomark.sqlite");
+    notice.setFile(file);
+    for (const auto& [problem, name] : {std::pair{Problem::WriteFailed, "saving_problem"},
+                                        std::pair{Problem::NotAPlainFile, "saving_problem_link"}}) {
+        notice.setProblem(problem);
+        for (AppLanguage lang : kAllAppLanguages) {
+            language.setLanguage(lang);
+            EXPECT_EQ(notice.text(), AppCopy{lang}.localStoreSavingProblem(problem, file));
+            // Laid out as the window's column lays it out: the height its width needs.
+            notice.resize(900, notice.heightForWidth(900));
+            const QImage image = test::renderWidget(notice);
+            EXPECT_EQ(test::cutTexts(&notice), QStringList{}) << name;
+            EXPECT_EQ(test::shortTexts(&notice), QStringList{}) << name;
+            test::writeRenderIfRequested(image, QString::fromLatin1(name) + (lang == AppLanguage::English
+                                                                                 ? QStringLiteral("_en")
+                                                                                 : QStringLiteral("_zh")));
+        }
     }
 }
 

@@ -160,7 +160,7 @@ TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
     const ICalendarReader reader(kBerlin);
     for (const QByteArray& text :
          {QByteArray("hello"), QByteArray(), QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n"),
-          QByteArray("BEGIN:VCALENDAR\r\n\0\r\n", 20)}) {
+          QByteArray("BEGIN:VCALEN\0DAR\r\nEND:VCALENDAR\r\n", 32)}) {
         const ICalendarReadResult result = reader.read(text, start, end, {});
         EXPECT_FALSE(result.items.has_value()) << text.toStdString();
         EXPECT_EQ(result.refusal, QStringLiteral("not_icalendar")) << text.toStdString();
@@ -172,6 +172,48 @@ TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
     const std::optional<ICalendarItems> items = reader.read(endless, start, end, {}).items;
     ASSERT_TRUE(items.has_value());
     EXPECT_LE(items->events.size(), 1440u);
+}
+
+// A NUL byte (which libical cannot read past) costs only the property or the component that
+// holds it: the other events of the file are read.
+TEST(ICalendarReaderTest, ANulByteLeavesOutOnlyWhatHoldsIt)
+{
+    const auto event = [](const QByteArray& uid, const QByteArray& summary, const QByteArray& hour) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\nDTSTART:20260310T" + hour +
+               "0000Z\r\nDTEND:20260310T" + hour + "3000Z\r\nEND:VEVENT\r\n";
+    };
+    const QByteArray nul("\0", 1);
+    struct Case {
+        const char* name;
+        QByteArray middle; // the second of three events
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"in a title", event("b", "Lun" + nul + "ch", "12"), {"Standup", "", "Review"}},
+        {"in a folded description",
+         event("b", "Lunch", "12")
+             .replace("END:VEVENT", "DESCRIPTION:Soup\r\n and" + nul + " bread\r\nEND:VEVENT"),
+         {"Standup", "Lunch", "Review"}},
+        {"in the start",
+         event("b", "Lunch", "12").replace("DTSTART:20260310T12", "DTSTART:20260310T1" + nul + "2"),
+         {"Standup", "Review"}},
+        {"in the BEGIN line",
+         event("b", "Lunch", "12").replace("BEGIN:VEVENT", "BEGIN:VEV" + nul + "ENT"),
+         {"Standup", "Review"}},
+        {"in the END line",
+         event("b", "Lunch", "12").replace("END:VEVENT", "END:VEVENT" + nul),
+         {"Standup", "Review"}},
+    };
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("a", "Standup", "08") +
+                                c.middle + event("c", "Review", "16") + "END:VCALENDAR\r\n";
+        const ICalendarReadResult result = ICalendarReader(kBerlin).read(text, start, end, {});
+        ASSERT_TRUE(result.items.has_value()) << result.refusal.toStdString();
+        EXPECT_EQ(titles(result.items->events), c.titles);
+        EXPECT_EQ(result.items->unreadableParts, 1);
+    }
 }
 
 // A clock that never moves: what a text gives then does not depend on how busy the machine
@@ -411,6 +453,25 @@ TEST_F(ICalCalendarStoreTest, HostileFilesAreSkippedOrReadWithinTheirLimits)
                              "calendar_import_recurrences_cut source=%2 count=1")
                   .arg(ICalCalendarStore::sourceReference(deep), ICalCalendarStore::sourceReference(never))
                   .toStdString());
+}
+
+TEST_F(ICalCalendarStoreTest, AFileWithANulByteInOneEventGivesItsOtherEventsAndCountsWhatWasLeftOut)
+{
+    const QString path = home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics");
+    QByteArray text = fixture("day.ics");
+    const qsizetype summary = text.indexOf("SUMMARY:Trip");
+    ASSERT_GE(summary, 0);
+    text.insert(summary + 9, '\0');
+    place(path, text);
+    test::MemoryLogSink log;
+    ICalCalendarStore store(defaults, kBerlin);
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    EXPECT_EQ(titles(store.events(start, end)),
+              (QStringList{QStringLiteral("Night shift"), QStringLiteral("Holiday"), QString(),
+                           QStringLiteral("Cancelled lunch"), QStringLiteral("No identifier"),
+                           QStringLiteral("Extra days")}));
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("calendar_import_unreadable_dropped source=%1 count=1")
+                                           .arg(ICalCalendarStore::sourceReference(path))});
 }
 
 TEST_F(ICalCalendarStoreTest, AFileThatFailedIsNotReadAgainUntilItChanges)

@@ -1,4 +1,5 @@
 #include "Platform/XcbRunningApplicationSource.h"
+#include "Platform/XcbSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -77,11 +78,13 @@ protected:
         return window;
     }
 
+    // Set on the window manager's connection and read on the client's: the server has carried
+    // it out (with the windows and their properties) before the client asks.
     void setClientList(const std::vector<xcb_window_t>& windows)
     {
         xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
                             32, quint32(windows.size()), windows.data());
-        xcb_flush(manager);
+        xcbRoundTrip(manager);
     }
 
     test::XvfbSession xvfb;

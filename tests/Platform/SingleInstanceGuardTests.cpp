@@ -20,6 +20,7 @@
 #include <linux/sockios.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,47 @@ TEST_F(SingleInstanceGuardTest, LaterLaunchAsksTheRunningInstanceToComeForward)
     EXPECT_EQ(socket.permissions() &
                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The lock file names the holder's process and machine: the user's alone, whatever the
+// umask, also when an older version left it readable by everyone.
+TEST_F(SingleInstanceGuardTest, TheLockFileIsReadableByTheUserAlone)
+{
+    const QString lockPath = basePath() + QStringLiteral(".lock");
+    const auto modeOf = [&lockPath] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(lockPath).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    struct UsualUmask {
+        mode_t before = ::umask(022);
+        ~UsualUmask() { ::umask(before); }
+    } usualUmask;
+    {
+        SingleInstanceGuard guard(basePath());
+        ASSERT_TRUE(guard.lock());
+        EXPECT_EQ(modeOf(), 0600) << "made now";
+    }
+    {
+        // Left readable by everyone, held by a live process (and by a dead one below).
+        QLockFile held(lockPath);
+        ASSERT_TRUE(held.tryLock(0));
+        ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0644), 0);
+        SingleInstanceGuard guard(basePath());
+        EXPECT_FALSE(guard.lock());
+        EXPECT_EQ(modeOf(), 0600) << "held by another instance";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* lock = new QLockFile(lockPath);
+        ::_exit(lock->tryLock(0) && ::chmod(QFile::encodeName(lockPath).constData(), 0644) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    SingleInstanceGuard guard(basePath());
+    EXPECT_TRUE(guard.lock());
+    EXPECT_EQ(modeOf(), 0600) << "taken over from a dead holder";
 }
 
 TEST_F(SingleInstanceGuardTest, LockDecidesEarlyAndClaimFinishesLater)

@@ -17,6 +17,7 @@
 #include "Capture/ScreenCaptureCoordinator.h"
 #include "Core/VellomarkError.h"
 #include "SelectionPattern.h"
+#include "support/ProbeOutput.h"
 #include "support/Waits.h"
 
 #include <QApplication>
@@ -63,8 +64,7 @@ public:
 
 void say(const QString& line)
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
+    test::tellTest(line);
 }
 
 // Runs the selection, prints its outcome, stores the exit status and ends the event loop.

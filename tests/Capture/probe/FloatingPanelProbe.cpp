@@ -13,6 +13,7 @@
 #include "FakeCaptureServices.h"
 #include "UI/LanguageSource.h"
 #include "UI/VellomarkModalShell.h"
+#include "support/ProbeOutput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,8 +33,7 @@ using namespace vellomark::test;
 
 void say(const QString& line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    tellTest(line);
 }
 
 // The visible card of the panel's content, in screen coordinates.

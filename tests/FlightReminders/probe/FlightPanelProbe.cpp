@@ -12,6 +12,7 @@
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FlightReminders/FlightReminderView.h"
 #include "Platform/SoundOutput.h"
+#include "support/ProbeOutput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,9 +107,12 @@ int main(int argc, char* argv[])
         controller.view()->installEventFilter(&recorder);
         const QRect frame = controller.panel()->geometry();
         QTimer::singleShot(400, [frame, &controller] {
-            std::fprintf(stdout, "READY %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
-            std::fprintf(stdout, "PROGRESS %.4f\n", controller.view() ? controller.view()->progress() : -1.0);
-            std::fflush(stdout);
+            test::tellTest(QStringLiteral("READY %1 %2 %3 %4\nPROGRESS %5")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(controller.view() ? controller.view()->progress() : -1.0, 0, 'f', 4));
         });
     });
     return application.exec();

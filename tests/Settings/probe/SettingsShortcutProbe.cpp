@@ -17,6 +17,7 @@
 #include "Settings/SettingsView.h"
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkUi.h"
+#include "support/ProbeOutput.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -29,8 +30,7 @@ namespace {
 
 void say(const QString& line)
 {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    test::tellTest(line);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "StatusIsland/StatusIslandSurface.h"
 #include "StatusIsland/StatusIslandWindowController.h"
 #include "UI/LanguageSource.h"
+#include "support/ProbeOutput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,8 +45,7 @@ using namespace vellomark;
 
 void say(const QString& line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    test::tellTest(line);
 }
 
 class Backdrop final : public QWidget {
