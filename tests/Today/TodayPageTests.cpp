@@ -796,7 +796,7 @@ TEST_F(TodayPageTest, RowActionsFromTheKeyboardLeaveTheFocusOnTheRowItself)
         EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
 
         // The last row deleted: the row above, now the last.
-        const QString last = page->table()->tasks().constLast().title;
+        const QString last = page->table()->tasks().at(page->table()->tasks().size() - 1).title;
         const QString before = page->table()->tasks()[page->table()->tasks().size() - 2].title;
         ASSERT_TRUE(test::arrowTo(page.get(), rows, rowAction(TaskTableRow::Part::remove, last, copy)))
             << suffix;
