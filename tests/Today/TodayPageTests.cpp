@@ -712,11 +712,6 @@ QString rowAction(TaskTableRow::Part part, const QString& title, const AppCopy& 
     return ui::actionOn(TaskTableRow::help(part, copy), title);
 }
 
-qsizetype countTasks(const TaskStore& store, const std::function<bool(const TodoTask&)>& test)
-{
-    return std::count_if(store.tasks().cbegin(), store.tasks().cend(), test);
-}
-
 // Complete, Snooze and Delete from the keyboard leave the focus on the row of the task acted on
 // itself, never on a control: a late Return or Space acts on no task. A deleted task's place goes
 // to the row now there (the row above when the last went); the card's actions land on the table
