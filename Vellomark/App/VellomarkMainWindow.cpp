@@ -7,6 +7,7 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "UI/LanguageSource.h"
+#include "UI/PopupStyles.h"
 #include "UI/SheetPresenter.h"
 
 #include <QEvent>
@@ -38,6 +39,7 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     setCentralWidget(content);
     rootView_->installEventFilter(this);
     commands_ = new VellomarkCommands(menuBar(), std::move(openSettings), ui::LanguageSource::shared(), this);
+    ui::applyMenuBarStyle(menuBar());
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);
     // Fitted to its screen when first shown, with the page the services bring measured.

@@ -5,6 +5,7 @@
 #include "Platform/DesktopMotionPreference.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/OverlayWindowSupport.h"
+#include "UI/Accessibility.h"
 #include "UI/AgentProviderIconResolver.h"
 
 #include <QGuiApplication>
@@ -43,6 +44,11 @@ public:
         setMask(kInvisibleShape);
         setGeometry(frame);
         setFixedSize(frame.size());
+        // The window is named as its flight is announced.
+        ui::AccessibleTraits traits;
+        traits.role = QAccessible::Window;
+        traits.name = [this] { return view_ ? view_->announcement() : QString(); };
+        ui::setAccessibleTraits(this, std::move(traits));
     }
 
     void host(FlightReminderView* view)

@@ -3,10 +3,13 @@
 #include "Core/OutsideText.h"
 #include "Core/TextMetrics.h"
 #include "FlightReminders/Core/FlightSoundPlayer.h"
+#include "UI/Accessibility.h"
 #include "UI/Fonts.h"
+#include "UI/LanguageSource.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -50,7 +53,12 @@ FlightReminderView::FlightReminderView(TodoTask task, FlightReminderActions acti
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(shownTitle_);
+    // A screen reader hears the flight as an alert with the task's whole title (the banner cuts
+    // it), in the interface language.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::AlertMessage;
+    traits.name = [this] { return announcement(); };
+    ui::setAccessibleTraits(this, std::move(traits));
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -320,7 +328,15 @@ void FlightReminderView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!ended_) {
         startFlight();
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     }
+}
+
+QString FlightReminderView::announcement() const
+{
+    const AppCopy copy = ui::LanguageSource::shared().copy();
+    return copy.pick("Reminder: ", "提醒：") + isolatedText(task_.title);
 }
 
 void FlightReminderView::hideEvent(QHideEvent* event)

@@ -92,6 +92,10 @@ public:
     // then the panel's dismissal. Does nothing once the flight has ended.
     void pressPrimaryAction();
 
+    // What a screen reader hears when the flight appears (it is announced as an alert): the
+    // task's whole title, introduced in the interface language.
+    QString announcement() const;
+
     double progress() const { return progress_; }
     double elapsed() const { return elapsed_; }
     bool didPlayCenterCue() const { return didPlayCenterCue_; }

@@ -11,12 +11,14 @@
 #include "MainWindow/RootSidebar.h"
 #include "Today/TodayListView.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/LanguageSource.h"
 #include "UI/RootTheme.h"
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -82,8 +84,16 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     connect(sidebar_, &RootSidebar::selectionRequested, this, &RootView::select);
 
     NotificationHub& hub = NotificationHub::defaultHub();
-    hub.observe(NotificationName::openDiagnostics, this,
-                [this](const QVariant&) { select(Section::diagnostics); });
+    hub.observe(NotificationName::openDiagnostics, this, [this](const QVariant&) {
+        select(Section::diagnostics);
+        // Diagnostics has no place in the sidebar: the keyboard (and a screen reader) moves
+        // into the page it opened rather than stay on the sidebar's item.
+        if (auto* diagnostics = qobject_cast<DiagnosticsView*>(page_.data())) {
+            QWidget* copy = diagnostics->copyButton();
+            ui::markKeyboardFocusChange(copy);
+            copy->setFocus(Qt::OtherFocusReason);
+        }
+    });
     hub.observe(NotificationName::openTodayList, this, [this](const QVariant&) { select(Section::today); });
     hub.observe(NotificationName::openAgentTasks, this, [this](const QVariant&) {
         const QPointer<QWidget> shown = page_;

@@ -273,7 +273,16 @@ QString TaskListTable::titleText() const
 void TaskListTable::setTasks(TodoTaskSelection tasks)
 {
     noteKeyboardSpot();
+    // A row that now shows another task is another element to a screen reader, which keeps what
+    // it heard of each element: the rows' elements are made anew, never heard under an old name.
+    bool sameRows = tasks.size() == tasks_.size();
+    for (qsizetype i = 0; sameRows && i < tasks.size(); ++i) {
+        sameRows = tasks.at(i).id == tasks_.at(i).id;
+    }
     tasks_ = std::move(tasks);
+    if (!sameRows) {
+        ui::resetAccessibleItems(rows_);
+    }
     reload();
     placeKeyboardSpot();
 }
@@ -309,35 +318,37 @@ void TaskListTable::noteKeyboardSpot()
         return;
     }
     const QList<ui::PaintedRowPart> parts = rows_->rowParts(row);
-    spot_ = KeyboardSpot{tasks_[row].id, part >= 0 && part < parts.size()
-                                             ? static_cast<TaskTableRow::Part>(parts[part].id)
-                                             : TaskTableRow::Part::check};
+    TaskTableRow::Part spotPart = part < 0 ? TaskTableRow::Part::none : TaskTableRow::Part::check;
+    if (part >= 0 && part < parts.size()) {
+        spotPart = static_cast<TaskTableRow::Part>(parts[part].id);
+    }
+    spot_ = KeyboardSpot{tasks_[row].id, spotPart};
     notedRow_ = row;
 }
 
 void TaskListTable::placeKeyboardSpot()
 {
-    if ((!spot_ && holdRow_ < 0) || tasks_.isEmpty()) {
+    if (!spot_ || tasks_.isEmpty()) {
         placedRow_ = placedPart_ = -1;
         return;
     }
     int row = -1;
-    if (holdRow_ >= 0) {
-        row = std::clamp(holdRow_, 0, static_cast<int>(tasks_.size()) - 1);
-        spot_ = KeyboardSpot{tasks_[row].id, TaskTableRow::Part::check};
-    }
-    for (int i = 0; row < 0 && i < tasks_.size(); ++i) {
+    for (int i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i].id == spot_->task) {
             row = i;
+            break;
         }
     }
     if (row < 0) {
-        // The task left the table: the row now in its place.
+        // The task left the table: the row now in its place. After a row action the keyboard
+        // stays on the row itself, where a late Return acts on nothing.
         row = std::clamp(notedRow_, 0, static_cast<int>(tasks_.size()) - 1);
-        spot_ = KeyboardSpot{tasks_[row].id, TaskTableRow::Part::check};
+        spot_ =
+            KeyboardSpot{tasks_[row].id, spot_->part == TaskTableRow::Part::none ? TaskTableRow::Part::none
+                                                                                 : TaskTableRow::Part::check};
     }
     const QList<ui::PaintedRowPart> parts = rows_->rowParts(row);
-    int part = 0;
+    int part = spot_->part == TaskTableRow::Part::none ? -1 : 0;
     for (int i = 0; i < parts.size(); ++i) {
         if (parts[i].id == static_cast<int>(spot_->part)) {
             part = i;
@@ -494,14 +505,26 @@ void TaskListTable::act(int index, TaskTableRow::Part part)
         return;
     }
     // Completing, reopening, snoozing and deleting move the task or take it away: the keyboard
-    // stays in place, on the first control of the row that comes to stand there.
-    const bool holds = part == TaskTableRow::Part::check || part == TaskTableRow::Part::snooze ||
-                       part == TaskTableRow::Part::remove;
-    if (holds) {
-        holdRow_ = index;
+    // follows the task, on its row itself rather than on a control, so that a Return meant for
+    // something else acts on no task. A deleted task's row is replaced by the one now in its place.
+    if (part == TaskTableRow::Part::check || part == TaskTableRow::Part::snooze ||
+        part == TaskTableRow::Part::remove) {
+        keepKeyboardOn(task.id);
     }
     callback(task);
-    holdRow_ = -1;
+}
+
+void TaskListTable::keepKeyboardOn(const QUuid& taskID)
+{
+    for (int i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i].id == taskID) {
+            notedRow_ = i;
+            break;
+        }
+    }
+    spot_ = KeyboardSpot{taskID, TaskTableRow::Part::none};
+    placedRow_ = placedPart_ = -1;
+    placeKeyboardSpot();
 }
 
 } // namespace vellomark

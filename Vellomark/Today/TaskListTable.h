@@ -67,6 +67,10 @@ public:
     bool isShowingTable() const;
     bool isFooterShown() const;
     ui::PaintedRowList* rowList() const { return rows_; }
+    // Puts the keyboard on the row of task `taskID` itself, where Space and Return do nothing,
+    // and keeps it there as the rows change; when the task leaves the table, on the row that
+    // comes to stand in its place.
+    void keepKeyboardOn(const QUuid& taskID);
     QString titleText() const;
     // The row of task `index` as it is drawn now.
     TaskTableRow row(int index) const;
@@ -80,6 +84,7 @@ private:
     // Where the keyboard is in the rows: a task and one of its controls.
     struct KeyboardSpot {
         QUuid task;
+        // None: the row itself.
         TaskTableRow::Part part = TaskTableRow::Part::check;
     };
 
@@ -109,8 +114,6 @@ private:
     TaskTableRow::Part hoveredPart_ = TaskTableRow::Part::none;
     std::optional<KeyboardSpot> spot_;
     int notedRow_ = -1;
-    // While a row action runs: the row whose place the keyboard keeps.
-    int holdRow_ = -1;
     int placedRow_ = -1;
     int placedPart_ = -1;
 

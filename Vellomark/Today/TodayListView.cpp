@@ -178,19 +178,25 @@ void TodayListView::buildPage()
 
     empty_ = new EmptyTaskCard({}, language, content);
     stack->addWidget(empty_);
-    card_ = new NextActionCard(services_.agentRunStore, language, services_.clock,
-                               {[this] { act(card_, [this] { actions_->toggleTask(card_->task()); }); },
-                                [this] { openEditEditor(card_->task()); },
-                                [this] { act(card_, [this] { actions_->deleteTask(card_->task()); }); }},
-                               content);
-    stack->addWidget(card_);
-    table_ = new TaskListTable(
+    card_ = new NextActionCard(
         services_.agentRunStore, language, services_.clock,
-        {[this](const TodoTask& task) { act(table_, [this, &task] { actions_->toggleTask(task); }); },
-         [this](const TodoTask& task) { openEditEditor(task); },
-         [this](const TodoTask& task) { act(table_, [this, &task] { actions_->snoozeTask(task); }); },
-         [this](const TodoTask& task) { act(table_, [this, &task] { actions_->deleteTask(task); }); }},
+        {[this] { act(card_, card_->task().id, [this] { actions_->toggleTask(card_->task()); }); },
+         [this] { openEditEditor(card_->task()); },
+         [this] { act(card_, card_->task().id, [this] { actions_->deleteTask(card_->task()); }); }},
         content);
+    stack->addWidget(card_);
+    table_ = new TaskListTable(services_.agentRunStore, language, services_.clock,
+                               {[this](const TodoTask& task) {
+                                    act(table_, task.id, [this, &task] { actions_->toggleTask(task); });
+                                },
+                                [this](const TodoTask& task) { openEditEditor(task); },
+                                [this](const TodoTask& task) {
+                                    act(table_, task.id, [this, &task] { actions_->snoozeTask(task); });
+                                },
+                                [this](const TodoTask& task) {
+                                    act(table_, task.id, [this, &task] { actions_->deleteTask(task); });
+                                }},
+                               content);
     stack->addWidget(table_);
     stack->addSpacing(56);
     stack->addStretch(1);
@@ -373,7 +379,7 @@ void TodayListView::markAgentRemindersReadIfShown()
     }
 }
 
-void TodayListView::act(QWidget* source, const std::function<void()>& action)
+void TodayListView::act(QWidget* source, const QUuid& taskID, const std::function<void()>& action)
 {
     QWidget* focus = QApplication::focusWidget();
     const bool byKeyboard = focus != nullptr && (focus == source || source->isAncestorOf(focus));
@@ -386,7 +392,7 @@ void TodayListView::act(QWidget* source, const std::function<void()>& action)
     // window, then lands where the keyboard carries on.
     focus->clearFocus();
     action();
-    QWidget* landing = keyboardLanding(source);
+    QWidget* landing = keyboardLanding(taskID);
     if (landing != nullptr) {
         ui::markKeyboardFocusChange(landing);
         landing->setFocus(Qt::OtherFocusReason);
@@ -394,19 +400,15 @@ void TodayListView::act(QWidget* source, const std::function<void()>& action)
     feedback_->setKeyboardOrigin(landing);
 }
 
-QWidget* TodayListView::keyboardLanding(QWidget* source) const
+QWidget* TodayListView::keyboardLanding(const QUuid& taskID) const
 {
-    // The card's first control, or the row the table keeps the keyboard on, whichever the
-    // action came from while it still shows; then the other one; then the selected tab.
-    QWidget* cardStop = card_->isVisible() ? card_->completeButton() : nullptr;
-    QWidget* tableStop = table_->isShowingTable() ? table_->rowList() : nullptr;
-    QWidget* first = source == card_ ? cardStop : tableStop;
-    QWidget* second = source == card_ ? tableStop : cardStop;
-    if (first != nullptr && first->isEnabled()) {
-        return first;
-    }
-    if (second != nullptr && second->isEnabled()) {
-        return second;
+    // The row of the task acted on, itself rather than one of its controls (the card's buttons
+    // and a row's check box would act on the next task), or the row now in its place; without
+    // rows, the selected tab.
+    ui::PaintedRowList* rows = table_->rowList();
+    if (table_->isShowingTable() && rows->isEnabled()) {
+        table_->keepKeyboardOn(taskID);
+        return rows;
     }
     return tabBar_->button(selectedTab_);
 }

@@ -96,11 +96,11 @@ private:
     void refreshPending();
     void markAgentRemindersReadIfShown();
     void openEditor(std::optional<TodoTask> task);
-    // Runs a task action of the card or the table (`source`). When the keyboard acted there, the
-    // focus lands on the first control in that place afterwards, never on the same button of
-    // another task, and the feedback bar's Undo is the next Tab stop from it.
-    void act(QWidget* source, const std::function<void()>& action);
-    QWidget* keyboardLanding(QWidget* source) const;
+    // Runs an action on task `taskID` of the card or the table (`source`). When the keyboard
+    // acted there, the focus lands afterwards where Space and Return act on no task: on the
+    // task's row itself (see keyboardLanding); the feedback bar's Undo is the next Tab stop from it.
+    void act(QWidget* source, const QUuid& taskID, const std::function<void()>& action);
+    QWidget* keyboardLanding(const QUuid& taskID) const;
     void closeEditor();
     void placeFeedbackBar();
 

@@ -165,7 +165,7 @@ public:
         s.disabled = !d.enabled || !owner_->isEnabled();
         s.invisible = !owner_->isVisible();
         s.offscreen = !owner_->visibleRegion().intersects(d.rect);
-        s.focusable = d.pressable;
+        s.focusable = d.pressable || d.focused;
         s.focused = d.focused && holdsFocus(owner_);
         s.checkable = d.checkable;
         s.checked = d.checked;

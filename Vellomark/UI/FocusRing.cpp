@@ -256,7 +256,9 @@ void paintFocusRing(QPainter& painter, const QRectF& frame, const RingShape& sha
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(VellomarkTheme::accent(), 0.45), kRingWidth));
+    // The accent at full strength: at least 4:1 against each of the kit's light surfaces
+    // (white, the page and sidebar greys, rows and panels), where a faded ring fell below 3:1.
+    painter.setPen(QPen(VellomarkTheme::accent(), kRingWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape.around(frame));
     painter.restore();

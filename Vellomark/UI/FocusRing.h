@@ -34,7 +34,7 @@ bool showsFocusRing(const QWidget* widget);
 // moved the focus inside a group or Escape gave it back to a sheet's opener.
 void markKeyboardFocusChange(QWidget* widget);
 
-// Paints the application's focus ring (the accent at 0.45, 2 px, the shape's gap outside it) round
+// Paints the application's focus ring (the accent, 2 px, the shape's gap outside it) round
 // `frame`, in the painter's coordinates. For painted parts of a control; whole controls use
 // registerFocusRing.
 void paintFocusRing(QPainter& painter, const QRectF& frame, const RingShape& shape);

@@ -70,6 +70,9 @@ public:
             if (list_->currentPart_ >= 0 && list_->currentPart_ < parts.size()) {
                 const PaintedRowPart& part = parts[list_->currentPart_];
                 paintFocusRing(*painter, QRectF(part.rect.translated(row.topLeft())), part.ring);
+            } else if (list_->currentPart_ < 0 && !parts.isEmpty()) {
+                // The row itself: the ring goes round all of it.
+                paintFocusRing(*painter, QRectF(row).adjusted(3, 3, -3, -3), RingShape::roundedRect(6));
             }
         }
     }
@@ -165,6 +168,7 @@ void PaintedRowList::registerAccessibleRows()
             item.rect = rect.translated(offset);
             item.selectable = true;
             item.selected = row == currentRow_;
+            item.focused = row == currentRow_ && currentPart_ < 0;
             return item;
         }
         const QList<PaintedRowPart> parts = rowParts(row);
@@ -213,7 +217,7 @@ void PaintedRowList::moveCurrent(int row, int part)
     const int oldRow = currentRow_;
     currentRow_ = count > 0 ? std::clamp(row, 0, count - 1) : 0;
     const int parts = static_cast<int>(rowParts(currentRow_).size());
-    currentPart_ = parts > 0 ? std::clamp(part, 0, parts - 1) : -1;
+    currentPart_ = parts > 0 && part >= 0 ? std::clamp(part, 0, parts - 1) : -1;
     if (currentPart_ >= 0 && !rowParts(currentRow_)[currentPart_].enabled) {
         const int after = enabledPart(currentPart_, 1);
         const int before = enabledPart(currentPart_, -1);

@@ -18,8 +18,10 @@ namespace vellomark::ui {
 // A row may have parts the user acts on (a check box, row buttons). Then the list is one Tab
 // stop that walks the current row's parts before it lets the focus go on; Up/Down, Home/End
 // and Page Up/Down change the row and keep the part, Left/Right change the part, and Space,
-// Return or Enter act on it (partActivated). The focused part shows the focus ring, and a
-// screen reader hears each row (its text and description) with its parts.
+// Return or Enter act on it (partActivated). The owner may also put the keyboard on a row
+// itself (part -1), where Space and Return do nothing; Right or Tab then reach its parts. The
+// focused part (or row) shows the focus ring, and a screen reader hears each row (its text and
+// description) with its parts.
 struct PaintedRowPart {
     int id = 0;
     // Relative to the row.
@@ -54,7 +56,8 @@ public:
     void setRowToolTip(RowToolTip toolTip);
     void setRowParts(RowParts parts);
     void setRowDescription(RowDescription description);
-    // The row and the part the keyboard is on (the part's index in the row's parts).
+    // The row and the part the keyboard is on (the part's index in the row's parts; -1 for the
+    // row itself).
     int currentRow() const { return currentRow_; }
     int currentPart() const { return currentPart_; }
     void setCurrent(int row, int part);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -41,6 +42,16 @@ QString menuStyleSheet()
         .arg(rgba(VellomarkModalTheme::controlStroke()), rgba(VellomarkTheme::primaryText()),
              rgba(VellomarkTheme::accent()), rgba(withOpacity(VellomarkTheme::secondaryText(), 0.5)),
              rgba(blackAt(0.08)));
+}
+
+QString menuBarStyleSheet()
+{
+    return QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                          "QMenuBar::item { color: %2; background: transparent; padding: 4px 10px;"
+                          " border-radius: 5px; }"
+                          "QMenuBar::item:selected, QMenuBar::item:pressed { background: %3; color: white; }")
+        .arg(rgba(VellomarkTheme::appBackground()), rgba(VellomarkTheme::primaryText()),
+             rgba(VellomarkTheme::accent()));
 }
 
 QString listStyleSheet()
@@ -84,6 +95,14 @@ void applyMenuStyle(QMenu* menu)
     }
     menu->setFont(systemFont(13, FontWeight::medium));
     menu->setStyleSheet(menuStyleSheet());
+}
+
+void applyMenuBarStyle(QMenuBar* bar)
+{
+    if (bar == nullptr) {
+        return;
+    }
+    bar->setStyleSheet(menuBarStyleSheet());
 }
 
 void applyMenuStyleWhenFirstShown(QMenu* menu)

@@ -3,6 +3,7 @@
 class QCalendarWidget;
 class QComboBox;
 class QMenu;
+class QMenuBar;
 
 namespace vellomark::ui {
 
@@ -11,6 +12,10 @@ namespace vellomark::ui {
 // colour at 13 points, the hovered item in the accent with a white label, and the kit's slim
 // scroll bars. Pop-ups are square-cornered: they are drawn without a compositor too.
 
+// A window's menu bar on the window's background: the item the keyboard (after Alt) or the
+// pointer is on, or whose menu is open, in the accent with a white label, so that the keyboard's
+// place shows as clearly as a focus ring.
+void applyMenuBarStyle(QMenuBar* bar);
 // A drop-down menu (a button's menu, a menu of the menu bar).
 void applyMenuStyle(QMenu* menu);
 // The same, set up when the menu first opens: for the menus made at start-up (the menu bar's,

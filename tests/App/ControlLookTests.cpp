@@ -317,8 +317,8 @@ TEST_F(ControlLookTest, TheFeedbackBarHidesTheRowsBeneathIt)
     TodayListView* page = todayPage();
     ASSERT_NE(page, nullptr);
     TaskFeedbackBar* bar = page->feedbackBar();
-    bar->setFeedback(TaskFeedback{QUuid::createUuid(), QStringLiteral("Completed Book the flights."),
-                                  std::nullopt, std::nullopt});
+    bar->setFeedback(
+        TaskFeedback{QUuid::createUuid(), QStringLiteral("Completed Book the flights."), std::nullopt});
     settle();
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(TaskFeedbackBar::fill().alpha(), 255);

@@ -1,9 +1,12 @@
+#include "Core/OutsideText.h"
 #include "FlightReminders/Core/FlightSoundPlayer.h"
 #include "FlightReminders/FlightReminderPanelController.h"
 #include "FlightReminders/FlightReminderTestSupport.h"
 #include "FlightReminders/FlightReminderView.h"
 #include "UI/AgentProviderIconResolver.h"
+#include "UI/LanguageSource.h"
 #include "UI/PixelPlaneMark.h"
+#include "support/AccessibleEventLog.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundOutput.h"
 #include "support/MemoryLogSink.h"
@@ -337,6 +340,41 @@ TEST(FlightReminderPanelControllerTest, AnEarlierFlightNeverEndsOrReportsANewerO
     EXPECT_EQ(log.lines().filter("flight_panel_ordered_front").size(), 2);
     EXPECT_TRUE(log.lines().contains(
         QStringLiteral("event=flight_panel_ordered_front metadata_keys=duration_ms,screen_count")));
+}
+
+// A flight is announced to a screen reader as an alert with the task's whole title (the banner
+// shows only its first 18 characters), in the interface language; its window bears that name.
+// Disabled until the event log is seen to capture events under the offscreen platform.
+TEST(FlightReminderPanelControllerTest, DISABLED_AFlightRaisesAnAlertWithItsWholeTitle)
+{
+    test::FakeClock clock;
+    FlightReminderPanelController::Services services;
+    services.soundOutput = std::make_unique<FakeSoundOutput>();
+    services.prefersReducedMotion = [] { return true; };
+    services.compositingAvailable = [] { return true; };
+    FlightReminderPanelController controller(PrivacyLogger(), clock, std::move(services));
+    const QString title = QStringLiteral("Renew the passport before the trip to Lisbon");
+    const AppLanguage was = ui::LanguageSource::shared().language();
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        ui::LanguageSource::shared().setLanguage(language);
+        const QString heard = AppCopy{language}.pick("Reminder: ", "提醒：") + isolatedText(title);
+        test::AccessibleEventLog log;
+        controller.show(test::dueTask(title, std::nullopt, clock.now()),
+                        FlightReminderActions::forTask(QStringLiteral("Done"), AppCopy{language}), false,
+                        FlightReminderBannerStyle::Normal);
+        ASSERT_NE(controller.view(), nullptr);
+        const QList<test::AccessibleEventLog::Entry> alerts = log.of(QAccessible::Alert);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first().role, QAccessible::AlertMessage);
+        EXPECT_EQ(alerts.first().name, heard);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(controller.panel());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        EXPECT_EQ(window->text(QAccessible::Name), heard);
+        controller.closeCurrentPanel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ui::LanguageSource::shared().setLanguage(was);
 }
 
 TEST(PixelPlaneMarkTest, LayoutFitsThePictureAndPlacesThePropeller)

@@ -157,49 +157,28 @@ TEST_F(TodayListActionsTest, DeleteOffersRestoreAndSnoozeOnlySays)
     EXPECT_TRUE(services->telemetry.of(TelemetryEvent::TaskCompleted).empty());
 }
 
-// The snooze message offers no Undo button, yet Edit > Undo takes the snooze back while the
-// message shows: the status and due time the task had return; later there is nothing to undo.
-TEST_F(TodayListActionsTest, EditUndoTakesBackASnoozeWhileItsMessageShows)
+// A snooze offers no undo: taking back while its message shows changes nothing and keeps the
+// message, while a delete shown after it is still taken back.
+TEST_F(TodayListActionsTest, UndoAfterASnoozeChangesNothingWhileADeleteStillComesBack)
 {
-    TodoTaskList seeded = services->store.tasks();
-    seeded[1].dueAt = secondsFromNow(7200);
-    services->store.setTasks(seeded);
-    const TodoTask milk = task(1);
-    EXPECT_FALSE(actions->canUndo());
-    actions->snoozeTask(milk);
-    ASSERT_EQ(task(1).status, TodoTaskStatus::Snoozed);
-    EXPECT_FALSE(actions->feedback()->action);
-    EXPECT_TRUE(actions->canUndo());
-    services->clock.advance(1s);
-    actions->undo();
-    EXPECT_EQ(task(1).status, TodoTaskStatus::Todo);
-    EXPECT_EQ(task(1).dueAt, secondsFromNow(7200));
-    EXPECT_EQ(task(1).updatedAt, services->clock.now());
-    EXPECT_FALSE(actions->feedback());
-    EXPECT_FALSE(actions->canUndo());
-
-    // An undated task gets its missing due time back; after 2 s nothing is taken back.
-    services->clock.advance(1s);
-    const TodoTask rent = task(0);
-    actions->snoozeTask(rent);
-    actions->undo();
-    EXPECT_EQ(task(0).status, TodoTaskStatus::Todo);
-    EXPECT_FALSE(task(0).dueAt);
-    services->clock.advance(1s);
-    actions->snoozeTask(task(0));
-    services->clock.advance(2s);
-    EXPECT_FALSE(actions->canUndo());
-    actions->undo();
-    EXPECT_EQ(task(0).status, TodoTaskStatus::Snoozed);
-
-    // A snoozed task completed before the undo stays completed.
-    services->clock.advance(1s);
     actions->snoozeTask(task(1));
-    const TaskFeedback snoozed = *actions->feedback();
-    services->store.complete(task(1).id);
+    const TodoTaskList snoozed = services->store.tasks();
+    ASSERT_EQ(snoozed[1].status, TodoTaskStatus::Snoozed);
+    EXPECT_FALSE(actions->canUndo());
+    services->clock.advance(1s);
     actions->undo();
-    EXPECT_EQ(task(1).status, TodoTaskStatus::Done);
-    EXPECT_TRUE(snoozed.unsnooze);
+    EXPECT_EQ(services->store.tasks(), snoozed);
+    ASSERT_TRUE(actions->feedback());
+    EXPECT_EQ(actions->feedback()->message,
+              AppCopy{language}.snoozedTask(isolatedText(QStringLiteral("Buy milk"))));
+
+    actions->deleteTask(task(0));
+    ASSERT_TRUE(task(0).isDeleted());
+    EXPECT_TRUE(actions->canUndo());
+    actions->undo();
+    EXPECT_FALSE(task(0).isDeleted());
+    EXPECT_EQ(task(1), snoozed[1]);
+    EXPECT_FALSE(actions->feedback());
 }
 
 TEST_F(TodayListActionsTest, ANewerMessageReplacesTheOlderAndLivesItsOwnTwoSeconds)

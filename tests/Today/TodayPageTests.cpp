@@ -29,6 +29,7 @@
 #include "UI/UndoTarget.h"
 #include "UI/VellomarkModalShell.h"
 #include "support/AccessibilityAudit.h"
+#include "support/AccessibleEventLog.h"
 #include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
@@ -694,9 +695,12 @@ QString focusedName()
     }
     if (auto* list = qobject_cast<ui::PaintedRowList*>(focus)) {
         const QList<ui::PaintedRowPart> parts = list->rowParts(list->currentRow());
-        return list->currentPart() >= 0 && list->currentPart() < parts.size()
-                   ? parts[list->currentPart()].name
-                   : QString();
+        if (list->currentPart() < 0) {
+            // The row itself.
+            QAccessibleInterface* row = ui::accessibleItem(list, list->currentRow());
+            return row != nullptr ? row->text(QAccessible::Name) : QString();
+        }
+        return list->currentPart() < parts.size() ? parts[list->currentPart()].name : QString();
     }
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus);
     return iface != nullptr ? iface->text(QAccessible::Name) : QString();
@@ -708,16 +712,11 @@ QString rowAction(TaskTableRow::Part part, const QString& title, const AppCopy& 
     return ui::actionOn(TaskTableRow::help(part, copy), title);
 }
 
-qsizetype countTasks(const TaskStore& store, const std::function<bool(const TodoTask&)>& test)
-{
-    return std::count_if(store.tasks().cbegin(), store.tasks().cend(), test);
-}
-
-// Delete and Snooze from the keyboard leave the focus in place: on the first control of the
-// row that now stands there (the card's circle on the card), on the list's last row when the
-// last one went, and on the selected tab when no task is left; never on the same button of
-// another task, so a second Return deletes or snoozes nothing more.
-TEST_F(TodayPageTest, DeleteAndSnoozeFromTheKeyboardLeaveTheFocusInPlace)
+// Complete, Snooze and Delete from the keyboard leave the focus on the row of the task acted on
+// itself, never on a control: a late Return or Space acts on no task. A deleted task's place goes
+// to the row now there (the row above when the last went); the card's actions land on the table
+// too (its circle would complete the next task); with no rows left the focus ends on the tab.
+TEST_F(TodayPageTest, RowActionsFromTheKeyboardLeaveTheFocusOnTheRowItself)
 {
     for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
         const AppCopy copy{lang};
@@ -727,78 +726,93 @@ TEST_F(TodayPageTest, DeleteAndSnoozeFromTheKeyboardLeaveTheFocusInPlace)
                              todayTask(QStringLiteral("Water plants")), todayTask(QStringLiteral("Call mum")),
                              todayTask(QStringLiteral("Fix the tap"))});
         ui::PaintedRowList* rows = page->table()->rowList();
-        const auto deleted = [this] {
-            return countTasks(services->store, [](const TodoTask& task) { return task.isDeleted(); });
+        const auto idOf = [this](const QString& title) {
+            for (const TodoTask& task : services->store.tasks()) {
+                if (task.title == title) {
+                    return task.id;
+                }
+            }
+            return QUuid();
         };
-        const auto snoozed = [this] {
-            return countTasks(services->store,
-                              [](const TodoTask& task) { return task.status == TodoTaskStatus::Snoozed; });
+        // The keyboard on the row of `title` itself, with its ring showing.
+        const auto onRowOf = [&](const QString& title) {
+            return QApplication::focusWidget() == rows && rows->currentPart() == -1 &&
+                   page->table()->tasks()[rows->currentRow()].id == idOf(title) && ui::showsFocusRing(rows);
+        };
+        // Return, Enter and Space there, past the guard of the last change: no task changes.
+        const auto lateKeysChangeNothing = [&] {
+            services->clock.advance(1s);
+            const TodoTaskList before = services->store.tasks();
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                settle();
+            }
+            return services->store.tasks() == before;
         };
 
-        // A row in the middle: the next row's check box takes its place.
+        // A row in the middle deleted: the next row, itself.
         ASSERT_TRUE(
             test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, QStringLiteral("Buy milk"), copy)))
             << suffix;
         QTest::keyClick(rows, Qt::Key_Return);
         settle();
-        EXPECT_EQ(deleted(), 1) << suffix;
-        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+        EXPECT_TRUE(services->store.tasks()[1].isDeleted()) << suffix;
+        EXPECT_TRUE(onRowOf(QStringLiteral("Water plants"))) << suffix;
         EXPECT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
-        EXPECT_TRUE(ui::showsFocusRing(rows)) << suffix;
+        EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
 
-        // Snooze: whatever row then stands in that place, its check box has the focus.
-        services->clock.advance(1s);
-        const int at = rows->currentRow();
+        // Snoozed: the snoozed task's row, wherever it now stands. Right reaches its parts again.
+        QTest::keyClick(rows, Qt::Key_Right);
+        ASSERT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+        ASSERT_EQ(rows->currentPart(), 0) << suffix;
         QTest::keyClick(rows, Qt::Key_Right);
         QTest::keyClick(rows, Qt::Key_Right);
         ASSERT_EQ(focusedName(), rowAction(TaskTableRow::Part::snooze, QStringLiteral("Water plants"), copy))
             << suffix;
         QTest::keyClick(rows, Qt::Key_Return);
         settle();
-        EXPECT_EQ(snoozed(), 1) << suffix;
-        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
-        EXPECT_EQ(rows->currentRow(), at) << suffix;
-        EXPECT_EQ(focusedName(), page->table()->tasks()[at].title) << suffix;
-        // A second Return acts on the check box there, never on another task's Snooze or Delete.
-        services->clock.advance(1s);
-        const QUuid there = page->table()->tasks()[at].id;
-        QTest::keyClick(rows, Qt::Key_Return);
-        settle();
-        EXPECT_EQ(deleted(), 1) << suffix;
-        EXPECT_LE(snoozed(), 1) << suffix;
-        EXPECT_EQ(countTasks(services->store,
-                             [&there](const TodoTask& task) {
-                                 return task.id == there && task.status == TodoTaskStatus::Done;
-                             }),
-                  1)
-            << suffix;
-
-        // The last row: the focus goes to the row above, now the last.
-        services->clock.advance(1s);
-        const QString last = page->table()->tasks()[page->table()->tasks().size() - 1].title;
-        const QString before = page->table()->tasks()[page->table()->tasks().size() - 2].title;
-        QTest::keyClick(rows, Qt::Key_End);
-        QTest::keyClick(rows, Qt::Key_End);
-        for (int i = 0; i < 4 && focusedName() != rowAction(TaskTableRow::Part::remove, last, copy); ++i) {
-            QTest::keyClick(rows, Qt::Key_Right);
+        EXPECT_EQ(services->store.tasks()[2].status, TodoTaskStatus::Snoozed) << suffix;
+        if (page->nextActionCard()->task().title == QStringLiteral("Water plants")) {
+            // Now due first, it went to the card: the row now in its place, itself.
+            EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
+            EXPECT_EQ(rows->currentPart(), -1) << suffix;
+        } else {
+            EXPECT_TRUE(onRowOf(QStringLiteral("Water plants"))) << suffix;
         }
-        ASSERT_EQ(focusedName(), rowAction(TaskTableRow::Part::remove, last, copy)) << suffix;
+        EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
+
+        // Completed with the check box: the task's row among the recently done.
+        services->clock.advance(1s);
+        ASSERT_TRUE(test::arrowTo(page.get(), rows, QStringLiteral("Call mum"))) << suffix;
+        QTest::keyClick(rows, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(services->store.tasks()[3].status, TodoTaskStatus::Done) << suffix;
+        EXPECT_TRUE(onRowOf(QStringLiteral("Call mum"))) << suffix;
+        EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
+
+        // The last row deleted: the row above, now the last.
+        const QString last = page->table()->tasks().at(page->table()->tasks().size() - 1).title;
+        const QString before = page->table()->tasks()[page->table()->tasks().size() - 2].title;
+        ASSERT_TRUE(test::arrowTo(page.get(), rows, rowAction(TaskTableRow::Part::remove, last, copy)))
+            << suffix;
         QTest::keyClick(rows, Qt::Key_Return);
         settle();
-        EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
-        EXPECT_EQ(focusedName(), before) << suffix;
+        EXPECT_TRUE(onRowOf(before)) << suffix;
+        EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
 
-        // The card: the next task comes into it and its circle has the focus.
+        // The card completed: the next task comes into it, the keyboard goes to the completed
+        // task's row rather than to the circle that would complete the next one.
         services->clock.advance(1s);
         const QString card = page->nextActionCard()->task().title;
-        ASSERT_TRUE(test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove, card, copy))) << suffix;
+        page->nextActionCard()->completeButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), page->nextActionCard()->completeButton()) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
         EXPECT_NE(page->nextActionCard()->task().title, card) << suffix;
-        EXPECT_EQ(QApplication::focusWidget(), page->nextActionCard()->completeButton()) << suffix;
-        EXPECT_TRUE(ui::showsFocusRing(page->nextActionCard()->completeButton())) << suffix;
+        EXPECT_NE(QApplication::focusWidget(), page->nextActionCard()->completeButton()) << suffix;
+        EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
 
-        // Every task deleted from the card: the focus ends on the selected tab.
+        // Every task deleted from the card, then every row: the focus ends on the selected tab.
         while (page->nextActionCard()->isVisible()) {
             services->clock.advance(1s);
             const QString title = page->nextActionCard()->task().title;
@@ -808,13 +822,13 @@ TEST_F(TodayPageTest, DeleteAndSnoozeFromTheKeyboardLeaveTheFocusInPlace)
             settle();
             ASSERT_NE(QApplication::focusWidget(), nullptr) << suffix;
             EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << suffix;
+            EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
         }
-        // The completed task is still in the table: the focus went to its row, then, once the
-        // table's last row went, to the tab.
         while (page->table()->isShowingTable()) {
             services->clock.advance(1s);
-            ASSERT_TRUE(test::tabTo(page.get(), rowAction(TaskTableRow::Part::remove,
-                                                          page->table()->tasks().constFirst().title, copy)))
+            ASSERT_TRUE(test::arrowTo(
+                page.get(), rows,
+                rowAction(TaskTableRow::Part::remove, page->table()->tasks().constFirst().title, copy)))
                 << suffix;
             QTest::keyClick(rows, Qt::Key_Return);
             settle();
@@ -858,18 +872,18 @@ TEST_F(TodayPageTest, UndoIsOneTabAwayWhileTheMessageShows)
         test::writeRenderIfRequested(test::renderWidget(*page),
                                      QStringLiteral("today-feedback-undo-focus-") + languageSuffix(lang));
 
-        // Back, and on past Undo to the row's next control.
+        // Back to the row, and on past Undo to the row's first control.
         QTest::keyClick(undo, Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
         EXPECT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+        EXPECT_EQ(rows->currentPart(), -1) << suffix;
         QTest::keyClick(rows, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
         QTest::keyClick(undo, Qt::Key_Tab);
-        EXPECT_EQ(focusedName(), rowAction(TaskTableRow::Part::edit, QStringLiteral("Water plants"), copy))
-            << suffix;
+        EXPECT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
+        EXPECT_EQ(rows->currentPart(), 0) << suffix;
 
         // Return on Undo: the task is back, the bar gone, the focus where the keyboard was.
-        QTest::keyClick(rows, Qt::Key_Left);
         QTest::keyClick(rows, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
         QTest::keyClick(undo, Qt::Key_Return);
@@ -878,18 +892,26 @@ TEST_F(TodayPageTest, UndoIsOneTabAwayWhileTheMessageShows)
         EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
 
         // The message outlives nobody: with the focus on Undo when its 2 s end, the focus goes
-        // back to the row rather than anywhere else in the window.
+        // back to the completed task's row itself, where a Return meant for Undo acts on no task.
         services->clock.advance(1s);
+        ASSERT_EQ(focusedName(), QStringLiteral("Water plants")) << suffix;
         QTest::keyClick(rows, Qt::Key_Space);
         settle();
         ASSERT_TRUE(page->feedbackBar()->isVisible()) << suffix;
         const QString landed = focusedName();
+        EXPECT_EQ(landed, QStringLiteral("Water plants")) << suffix;
         QTest::keyClick(rows, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
         services->clock.advance(2s);
         EXPECT_FALSE(page->feedbackBar()->isVisible()) << suffix;
         EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
         EXPECT_EQ(focusedName(), landed) << suffix;
+        EXPECT_EQ(rows->currentPart(), -1) << suffix;
+        const TodoTaskList before = services->store.tasks();
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(services->store.tasks(), before) << suffix;
+        EXPECT_FALSE(page->feedbackBar()->isVisible()) << suffix;
     }
 }
 
@@ -932,6 +954,109 @@ TEST_F(TodayPageTest, TheFeedbackMessageIsANotificationForAScreenReader)
             << suffix;
         services->clock.advance(2s);
         EXPECT_TRUE(test::findAccessible(page.get(), QAccessible::Notification).isEmpty()) << suffix;
+    }
+}
+
+// A screen reader hears the message of the change just made, never the one before, and the
+// focus event that follows names the task acted on, never another row, in both languages.
+// Disabled until the event log is seen to capture events under the offscreen platform.
+TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        // All due soon: a snoozed task, due later, stays in the table.
+        const QStringList titles{QStringLiteral("Pay rent"), QStringLiteral("Buy milk"),
+                                 QStringLiteral("Water plants")};
+        TodoTaskList seed;
+        for (const QString& title : titles) {
+            seed << todayTask(title, [](TodoTask& task) { task.dueAt = secondsFromNow(300); });
+        }
+        auto page = startPage(lang, seed);
+        ui::PaintedRowList* rows = page->table()->rowList();
+        test::AccessibleEventLog log;
+        qsizetype from = 0;
+        // What was said since `from`: the message bar is named `message` before it shows (a
+        // screen reader says the name it last heard for an element) and says nothing else; the
+        // focus events name `task` (its row or one of its controls) and no other task, each under
+        // the name the element last had.
+        const auto heard = [&](const QString& message, const QString& task) {
+            const QList<test::AccessibleEventLog::Entry>& entries = log.entries();
+            QStringList faults;
+            qsizetype renamed = -1;
+            qsizetype shown = -1;
+            for (qsizetype i = from; i < entries.size(); ++i) {
+                const test::AccessibleEventLog::Entry& entry = entries[i];
+                if (entry.role == QAccessible::Notification && entry.type != QAccessible::ObjectHide &&
+                    entry.type != QAccessible::ObjectDestroyed) {
+                    if (entry.name != message) {
+                        faults << QStringLiteral("message heard as \"%1\"").arg(entry.name);
+                    }
+                    if (entry.type == QAccessible::NameChanged && renamed < 0) {
+                        renamed = i;
+                    }
+                    if (entry.type == QAccessible::ObjectShow) {
+                        shown = i;
+                    }
+                }
+            }
+            if (renamed < 0 || shown < renamed) {
+                faults << QStringLiteral("the message was not renamed before it showed");
+            }
+            bool named = false;
+            for (qsizetype i = from; i < entries.size(); ++i) {
+                const test::AccessibleEventLog::Entry& entry = entries[i];
+                if (entry.type != QAccessible::Focus) {
+                    continue;
+                }
+                named = named || entry.name == task;
+                for (const QString& other : titles) {
+                    if (other != task && entry.name.contains(other)) {
+                        faults << QStringLiteral("focus on \"%1\"").arg(entry.name);
+                    }
+                }
+                for (qsizetype j = i - 1; j >= 0; --j) {
+                    if (entries[j].id == entry.id) {
+                        if (entries[j].name != entry.name) {
+                            faults << QStringLiteral("focus on \"%1\", known as \"%2\"")
+                                          .arg(entry.name, entries[j].name);
+                        }
+                        break;
+                    }
+                }
+            }
+            if (!named) {
+                faults << QStringLiteral("focus never named the task");
+            }
+            return faults.join(QLatin1Char('\n')).toStdString();
+        };
+
+        ASSERT_TRUE(test::arrowTo(page.get(), rows, QStringLiteral("Buy milk"))) << suffix;
+        from = log.entries().size();
+        QTest::keyClick(rows, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(heard(copy.pick("Completed ", "已完成 ") + isolatedText(QStringLiteral("Buy milk")),
+                        QStringLiteral("Buy milk")),
+                  "")
+            << suffix;
+
+        // A snooze while the completion's message still shows.
+        services->clock.advance(1s);
+        ASSERT_TRUE(test::arrowTo(
+            page.get(), rows, rowAction(TaskTableRow::Part::snooze, QStringLiteral("Water plants"), copy)))
+            << suffix;
+        from = log.entries().size();
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(heard(copy.snoozedTask(isolatedText(QStringLiteral("Water plants"))),
+                        QStringLiteral("Water plants")),
+                  "")
+            << suffix;
+        EXPECT_EQ(test::findAccessible(page.get(), QAccessible::Notification,
+                                       copy.snoozedTask(isolatedText(QStringLiteral("Water plants"))))
+                      .size(),
+                  1)
+            << suffix;
     }
 }
 

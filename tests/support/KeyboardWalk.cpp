@@ -1,5 +1,6 @@
 #include "support/KeyboardWalk.h"
 
+#include "UI/Accessibility.h"
 #include "UI/PaintedRowList.h"
 
 #include <QAccessible>
@@ -23,6 +24,8 @@ TabStop currentStop()
         const QList<ui::PaintedRowPart> parts = list->rowParts(stop.row);
         if (stop.part >= 0 && stop.part < parts.size()) {
             stop.name = parts[stop.part].name;
+        } else if (QAccessibleInterface* row = ui::accessibleItem(list, stop.row); stop.part < 0 && row) {
+            stop.name = row->text(QAccessible::Name); // the row itself
         }
         return stop;
     }
@@ -87,6 +90,9 @@ bool arrowTo(QWidget* window, QWidget* list, const QString& name, int limit)
         return false;
     }
     QTest::keyClick(rows, Qt::Key_Home);
+    if (rows->currentPart() < 0) {
+        QTest::keyClick(rows, Qt::Key_Right); // from the row itself to its parts
+    }
     for (int row = 0; row < rows->rowCount(); ++row) {
         const qsizetype parts = rows->rowParts(rows->currentRow()).size();
         for (qsizetype part = 0; part < parts; ++part) {

@@ -25,23 +25,12 @@ struct TaskFeedback {
         bool operator==(const Action&) const = default;
     };
 
-    // A snooze taken back by Edit > Undo (the bar offers no button for it): the status and
-    // due time the task had before.
-    struct Unsnooze {
-        QUuid taskID;
-        TodoTaskStatus status = TodoTaskStatus::Todo;
-        std::optional<QDateTime> dueAt;
-
-        bool operator==(const Unsnooze&) const = default;
-    };
-
     QUuid id;
     QString message;
     std::optional<Action> action;
-    std::optional<Unsnooze> unsnooze;
 
-    // Whether Edit > Undo takes something back while this message shows.
-    bool canUndo() const { return action.has_value() || unsnooze.has_value(); }
+    // Whether Undo and Edit > Undo take something back while this message shows.
+    bool canUndo() const { return action.has_value(); }
 
     bool operator==(const TaskFeedback&) const = default;
 };

@@ -119,10 +119,7 @@ void TodayListActions::snoozeTask(TodoTask task)
     if (!mutate(id, [&store, id] { store.snooze(id, kSnoozeMinutes); })) {
         return;
     }
-    TaskFeedback feedback;
-    feedback.message = services_.copy().snoozedTask(isolatedText(task.title));
-    feedback.unsnooze = TaskFeedback::Unsnooze{id, task.status, task.dueAt};
-    present(std::move(feedback));
+    showFeedback(services_.copy().snoozedTask(isolatedText(task.title)));
 }
 
 void TodayListActions::showFeedback(const QString& message, std::optional<TaskFeedback::Action> action)
@@ -150,7 +147,8 @@ void TodayListActions::present(TaskFeedback feedback)
 
 void TodayListActions::undo()
 {
-    if (!feedback_) {
+    // A message without Undo (a snooze, a sort) has nothing to take back and stays.
+    if (!canUndo()) {
         return;
     }
     if (const auto action = feedback_->action) {
@@ -162,29 +160,10 @@ void TodayListActions::undo()
             services_.taskStore.undoDone(action->taskID);
             break;
         }
-    } else if (const auto before = feedback_->unsnooze) {
-        unsnooze(*before);
     }
     feedback_.reset();
     feedbackTimer_.reset();
     emit feedbackChanged();
-}
-
-void TodayListActions::unsnooze(const TaskFeedback::Unsnooze& before)
-{
-    TaskStore& store = services_.taskStore;
-    TodoTaskList tasks = store.tasks();
-    const auto it = std::find_if(tasks.begin(), tasks.end(),
-                                 [&before](const TodoTask& task) { return task.id == before.taskID; });
-    // Only the snooze itself is taken back: a task that was deleted or closed since stays so.
-    if (it == tasks.end() || it->isDeleted() || it->status != TodoTaskStatus::Snoozed) {
-        return;
-    }
-    it->status = before.status;
-    it->dueAt = before.dueAt;
-    it->updatedAt = services_.clock.now();
-    store.setTasks(std::move(tasks));
-    store.autoCompleteExpiredTasks(services_.clock.now());
 }
 
 TodoTask TodayListActions::createTask(const EditedTask& edited)

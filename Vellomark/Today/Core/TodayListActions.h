@@ -28,7 +28,7 @@ class TelemetryClient;
 
 // What the Today page does to tasks and how it tells the user: the guarded row changes
 // (complete or reopen, delete, snooze), the feedback bar's message with its 2 s lifetime
-// and Undo (Edit > Undo also takes back a snooze while its message shows), the editor's create and edit
+// and Undo (also reached by Edit > Undo; a snooze has none), the editor's create and edit
 // handlers with their telemetry and flights, the demo flight, the calendar refreshes, the page's current date
 // with its 15 s deadline clock and 600 s calendar clock, and the flight asked for whenever the store's first
 // active task changes. One exists per page and dies with it: its timers go with it, and a
@@ -77,7 +77,7 @@ public:
 
     // Shows `message` for 2 s, replacing what the bar showed.
     void showFeedback(const QString& message, std::optional<TaskFeedback::Action> action = std::nullopt);
-    // Whether the message shown can be taken back (Undo, or Edit > Undo after a snooze).
+    // Whether the message shown can be taken back (it offers Undo).
     bool canUndo() const { return feedback_ && feedback_->canUndo(); }
     // The bar's Undo and Edit > Undo: takes back what the message reports and clears the bar.
     void undo();
@@ -101,7 +101,6 @@ signals:
 
 private:
     void present(TaskFeedback feedback);
-    void unsnooze(const TaskFeedback::Unsnooze& before);
     QCoro::Task<void> runDemoFlight();
     QCoro::Task<void> runCalendarRefresh(CalendarImportRefreshReason reason, bool showUserFeedback,
                                          std::optional<CalendarPrivacyPane> preferredPane);
