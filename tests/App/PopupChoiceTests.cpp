@@ -107,7 +107,8 @@ protected:
         settle();
         return box;
     }
-    // The Today tasks as listed: the next-action card's, then the table's.
+    // The test's own tasks (the first start adds samples) as Today lists them: the next-action
+    // card's, then the table's.
     QStringList todayOrder()
     {
         TodayListView* today = qobject_cast<TodayListView*>(root().currentPage());
@@ -118,6 +119,8 @@ protected:
         for (const TodoTask& task : today->table()->tasks()) {
             titles << task.title;
         }
+        const QStringList own{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")};
+        titles.removeIf([&](const QString& title) { return !own.contains(title); });
         return titles;
     }
     // The settings as the next start of the application reads them from the file.
