@@ -4,6 +4,7 @@
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/PopupButtonAccessibility.h"
+#include "UI/PopupButtonKeyboard.h"
 #include "UI/PopupStyles.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
@@ -33,6 +34,7 @@ SettingsPopupButton::SettingsPopupButton(QWidget* parent) : QComboBox(parent)
     ui::wheelScrollsPage(this);
     ui::applyDropDownStyle(this);
     ui::namePopupByWhatItSets(this);
+    ui::chooseWithSpaceInList(this);
     connect(this, &QComboBox::activated, this, &SettingsPopupButton::selectOption);
 }
 
@@ -71,6 +73,8 @@ void SettingsPopupButton::configure()
     if (!options_.isEmpty() && currentIndex() != selectedIndex) {
         setCurrentIndex(selectedIndex);
     }
+    // Shown without the change signal: the closed list follows by hand.
+    ui::settleClosedPopupList(this);
     QWidget::update();
 }
 
@@ -83,6 +87,7 @@ void SettingsPopupButton::selectOption(int index)
         const QSignalBlocker blocker(this);
         setCurrentIndex(index);
     }
+    ui::settleClosedPopupList(this);
     const QVariant value = options_[index].value;
     if (selection_.get && selection_.set && selection_.get() != value) {
         selection_.set(value);

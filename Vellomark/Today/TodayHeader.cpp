@@ -6,6 +6,7 @@
 #include "UI/Fonts.h"
 #include "UI/KeyboardButton.h"
 #include "UI/PopupButtonAccessibility.h"
+#include "UI/PopupButtonKeyboard.h"
 #include "UI/PopupStyles.h"
 #include "UI/Shadows.h"
 #include "UI/Shapes.h"
@@ -340,6 +341,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
     ui::setAccessibleText(
         sort_, [](const AppCopy& copy) { return copy.pick("Sort", "排序"); }, {}, language_);
     ui::namePopupByWhatItSets(sort_);
+    ui::chooseWithSpaceInList(sort_);
     for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
         sort_->addItem(QString(), static_cast<int>(mode));
     }

@@ -1,5 +1,7 @@
 #include "UI/Accessibility.h"
 
+#include "UI/PopupButtonAccessibility.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleActionInterface>
@@ -404,23 +406,38 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     return className == QLatin1String("QWidget") ? new PlainViewAccessible(widget) : nullptr;
 }
 
-// A closed pop-up list keeps its current row, and Qt reports that row as focused while the
-// list is hidden: a screen reader hears a closed menu's item as focused for as long as the
-// application runs. The row is forgotten when the list closes; it opens on the current value.
-class ClosedPopupRepair final : public QObject {
+// A pop-up list speaks as part of its box: open, it and its window are named after the box;
+// closed, no row of it says it has the focus (Qt keeps the row the keyboard was on, and reports
+// it as focused while the list is hidden) and the chosen option is its selected row. The box
+// reads that row to learn what was chosen after it has hidden the list, so the list is put in
+// order only once the choice has been taken.
+class PopupListRepair final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
-            qobject_cast<QComboBox*>(watched->parent()) != nullptr) {
-            for (QAbstractItemView* view : watched->findChildren<QAbstractItemView*>()) {
-                if (view->selectionModel() != nullptr) {
-                    view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-                }
-            }
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->isWindow()) {
+            return false;
+        }
+        auto* popup = qobject_cast<QComboBox*>(watched->parent());
+        if (popup == nullptr) {
+            return false;
+        }
+        if (type == QEvent::Show) {
+            namePopupList(popup);
+        } else {
+            QMetaObject::invokeMethod(
+                watched,
+                [popup = QPointer<QComboBox>(popup)] {
+                    if (popup != nullptr) {
+                        settleClosedPopupList(popup);
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -431,7 +448,7 @@ void installKit()
     static const bool installed = [] {
         QAccessible::installFactory(kitFactory);
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            app->installEventFilter(new ClosedPopupRepair(app));
+            app->installEventFilter(new PopupListRepair(app));
         }
         return true;
     }();

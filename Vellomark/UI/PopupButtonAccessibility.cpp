@@ -4,8 +4,11 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QSet>
+
+#include <algorithm>
 
 namespace vellomark::ui {
 
@@ -19,7 +22,7 @@ QSet<const QObject*>& namedPopups()
 
 // A pop-up button as a screen reader hears it: a combo box named after what it sets, whose
 // value is the option shown, with the list it drops down as its one child.
-class NamedPopupAccessible final : public QAccessibleWidget {
+class NamedPopupAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit NamedPopupAccessible(QComboBox* popup) : QAccessibleWidget(popup, QAccessible::ComboBox) {}
 
@@ -76,6 +79,41 @@ public:
         }
         QAccessibleWidget::doAction(name);
     }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
+
+    // The option shown, as read-only text: what a screen reader reads as the box's content.
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = box()->currentText();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(shown.size()));
+        endOffset = std::clamp(endOffset, startOffset, static_cast<int>(shown.size()));
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(box()->currentText().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
 
 private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
@@ -113,13 +151,53 @@ void namePopupByWhatItSets(QComboBox* popup)
         (!QAccessible::isActive() || !popup->isVisible())) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
     }
-    // The option shown is the value: a screen reader hears it change.
+    // The option shown is the value: a screen reader hears it change, and finds it as the
+    // selected row of the closed list.
     QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [guarded = QPointer<QComboBox>(popup)] {
-        if (guarded != nullptr && QAccessible::isActive()) {
+        if (guarded == nullptr) {
+            return;
+        }
+        settleClosedPopupList(guarded);
+        if (QAccessible::isActive()) {
             QAccessibleValueChangeEvent event(guarded, guarded->currentText());
             QAccessible::updateAccessibility(&event);
         }
     });
+    settleClosedPopupList(popup);
+}
+
+void namePopupList(QComboBox* popup)
+{
+    QAbstractItemView* list = popup != nullptr ? popup->view() : nullptr;
+    if (list == nullptr) {
+        return;
+    }
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(popup);
+    const QString name = box != nullptr ? box->text(QAccessible::Name) : popup->accessibleName();
+    for (QWidget* part : {static_cast<QWidget*>(list), list->window()}) {
+        if (part != popup->window() && part->accessibleName() != name) {
+            part->setAccessibleName(name);
+        }
+    }
+}
+
+void settleClosedPopupList(QComboBox* popup)
+{
+    QAbstractItemView* list = popup != nullptr ? popup->view() : nullptr;
+    if (list == nullptr || list->isVisible() || list->selectionModel() == nullptr) {
+        return;
+    }
+    QItemSelectionModel* rows = list->selectionModel();
+    rows->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    const QModelIndex shown =
+        popup->currentIndex() >= 0
+            ? popup->model()->index(popup->currentIndex(), popup->modelColumn(), popup->rootModelIndex())
+            : QModelIndex();
+    if (!shown.isValid()) {
+        rows->clearSelection();
+    } else if (!rows->isSelected(shown) || rows->selectedIndexes().size() != 1) {
+        rows->select(shown, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 } // namespace vellomark::ui
