@@ -77,8 +77,6 @@ AgentIntegrationOperations::Health SettingsAgentOperationsAdapter::health(AgentP
         return Health::Paused;
     case AgentIntegrationHealth::NeedsUpgrade:
         return Health::NeedsUpgrade;
-    case AgentIntegrationHealth::AgentNotFound:
-        return Health::AgentNotFound;
     case AgentIntegrationHealth::NeedsRepair:
         break;
     }

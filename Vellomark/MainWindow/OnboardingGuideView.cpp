@@ -24,7 +24,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -192,16 +191,6 @@ OnboardingGuideView::OnboardingGuideView(OnboardingGuideServices services, std::
 }
 
 OnboardingGuideView::~OnboardingGuideView() = default;
-
-void OnboardingGuideView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        closeGuide();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 bool OnboardingGuideView::anyAgentDetected() const
 {

@@ -81,7 +81,9 @@ public:
     void advanceOrFinish();
     void skip();
     void goBack();
-    // The shell's close handler: finishes the guide unless an installation runs.
+    // The shell's close handler: finishes the guide unless an installation runs. The guide
+    // shows no close button and Escape leaves it open (its sheet refuses the user's own
+    // dismissal); Skip is the way out.
     void closeGuide();
     void openScreenRecordingSettings(const QString& source, bool clearsPermissionCheckFailure);
     // Asks the preflight again (when shown and when the application becomes active).
@@ -99,8 +101,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Escape ends the guide as its close button does (nothing while an installation runs).
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool anyAgentDetected() const;

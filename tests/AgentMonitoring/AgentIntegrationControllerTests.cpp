@@ -119,8 +119,8 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     refreshAndWait();
     EXPECT_EQ(controller->detectedAgentProviders(), (QList<Provider>{Provider::ClaudeCode, Provider::Codex}));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::PendingAuthorization);
-    // Cursor is not on this machine and has no file: it is not offered a hook.
-    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Cursor), Health::AgentNotFound);
+    // Neither Cursor nor its file was found.
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Cursor), Health::NotInstalled);
     EXPECT_FALSE(controller->hasInstalledAgentProvider());
     rig.settings->updateAgentOnboardingSkipped(true);
     rig.settings->updateCodexHooksTrustConfirmed(true);
@@ -147,6 +147,9 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::ClaudeCode), Health::ReadyForFirstRun);
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::WaitingCodexTrust);
+    // Cursor, not installed, keeps its own setting (its switch shows it, dimmed).
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Cursor), Health::NotInstalled);
+    EXPECT_TRUE(settings.cursorMonitoringEnabled);
     controller->confirmCodexHooksTrusted();
     EXPECT_EQ(controller->agentIntegrationMessage(), QStringLiteral("codex_trusted_waiting_event"));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::ReadyForFirstRun);
@@ -170,7 +173,8 @@ TEST_F(AgentIntegrationControllerTest, ACodexEventProvesTrustAndInstallingAgainK
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::Connected);
 
-    // Removed, and Codex itself gone: the file left behind is no fault to repair.
+    // Removed, and Codex itself gone: the file left behind without the hook asks for a repair,
+    // which gives the hook back.
     test::awaitTask(controller->uninstallAgentMonitoring({Provider::Codex}));
     Detection leftOver = absent(Provider::Codex);
     leftOver.configurationPresent = true;
@@ -179,7 +183,9 @@ TEST_F(AgentIntegrationControllerTest, ACodexEventProvesTrustAndInstallingAgainK
     refreshAndWait();
     EXPECT_EQ(test::readObject(installer().configurationPath(Provider::Codex)),
               (QJsonObject{{"hooks", QJsonObject{}}}));
-    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::AgentNotFound);
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::NeedsRepair);
+    ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
+    EXPECT_TRUE(installer().hasInstalledHook(Provider::Codex));
     rig.coordinator->stop(false, rig.clock.now());
 }
 

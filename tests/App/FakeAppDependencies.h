@@ -49,19 +49,21 @@ struct FakeAppDependencies {
         dependencies.makeHotKeyBackend = [system = hotKeys] {
             return std::make_unique<FakeGlobalHotKeyBackend>(system);
         };
-        // No agent is found: the machine's own programs are never run.
-        // Every agent is looked for and none is found.
-        dependencies.detectAgentProviders = [] {
-            QList<AgentProviderDetector::Detection> detections;
-            for (const AgentHookInstaller::Provider provider : AgentHookInstaller::kAllProviders) {
-                AgentProviderDetector::Detection detection;
-                detection.provider = provider;
-                detections.append(detection);
-            }
-            return detections;
-        };
+        dependencies.detectAgentProviders = detectAgents;
         return dependencies;
     }
+
+    // What agent detection finds; the machine's own programs are never run. By default every
+    // agent is looked for and none is found.
+    std::function<QList<AgentProviderDetector::Detection>()> detectAgents = [] {
+        QList<AgentProviderDetector::Detection> detections;
+        for (const AgentHookInstaller::Provider provider : AgentHookInstaller::kAllProviders) {
+            AgentProviderDetector::Detection detection;
+            detection.provider = provider;
+            detections.append(detection);
+        }
+        return detections;
+    };
 };
 
 } // namespace vellomark::test

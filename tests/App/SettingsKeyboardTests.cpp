@@ -157,9 +157,9 @@ TEST(SettingsWindowPresenter, FitsThePreferredSizeIntoTheFreeArea)
 }
 
 // "Show Guide" from the settings window brings the main window with the guide to the front; the
-// guide's first Tab stop is a named control with its ring, and Escape ends the guide as its
-// close button does, giving the focus back.
-TEST_F(SettingsKeyboardTest, ShowGuideFromTheSettingsWindowBringsTheGuideForwardAndEscapeEndsIt)
+// guide's first Tab stop is a named control with its ring. Escape leaves the guide where it is;
+// Skip, reached by Tab, ends it.
+TEST_F(SettingsKeyboardTest, ShowGuideFromTheSettingsWindowBringsTheGuideForwardAndSkipEndsIt)
 {
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         SCOPED_TRACE(lang(language).toStdString());
@@ -185,7 +185,13 @@ TEST_F(SettingsKeyboardTest, ShowGuideFromTheSettingsWindowBringsTheGuideForward
         test::writeRenderIfRequested(test::renderWidget(window()),
                                      QStringLiteral("onboarding-focus-%1").arg(lang(language)));
 
+        app->environment().settingsStore().updateOnboardingCompleted(false);
         press(Qt::Key_Escape);
+        EXPECT_EQ(root().onboardingSheet(), sheet);
+        EXPECT_FALSE(app->environment().settingsStore().settings().onboardingCompleted);
+        ASSERT_TRUE(test::tabTo(&window(), copy.pick("Skip", "跳过")))
+            << test::describeStops(test::tabStops(&window())).toStdString();
+        press(Qt::Key_Space);
         EXPECT_TRUE(test::waitUntil([this] { return root().onboardingSheet() == nullptr; }));
         EXPECT_TRUE(app->environment().settingsStore().settings().onboardingCompleted);
         settings->close();

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,40 @@ TEST_F(RootViewTest, FreshInstallShowsTheGuideUntilItIsFinished)
     auto next = makeRoot(true);
     next->show();
     EXPECT_EQ(next->onboardingSheet(), nullptr);
+}
+
+// Escape never ends the guide, on any step: onboarding stays open and the agent step is not
+// recorded as skipped. Skip ("Not now" on the agent step) is the way out.
+TEST_F(RootViewTest, EscapeLeavesTheGuideOpenAndSkipEndsIt)
+{
+    agents.finishDetection({AgentProvider::Cursor});
+    auto root = makeRoot(false);
+    root->show();
+    ASSERT_TRUE(test::waitUntil([&] { return root->onboardingGuide() != nullptr; }));
+    ui::SheetPresenter* sheet = root->onboardingSheet();
+    OnboardingGuideView* guide = root->onboardingGuide();
+    for (const OnboardingStep step : {OnboardingStep::permission, OnboardingStep::capture,
+                                      OnboardingStep::reminders, OnboardingStep::agents}) {
+        ASSERT_EQ(guide->step(), step);
+        for (QWidget* target :
+             {static_cast<QWidget*>(guide->primaryButton()), static_cast<QWidget*>(guide)}) {
+            QTest::keyClick(target, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(root->onboardingSheet(), sheet) << static_cast<int>(step);
+            EXPECT_EQ(root->onboardingGuide(), guide);
+            EXPECT_EQ(guide->step(), step);
+        }
+        if (step != OnboardingStep::agents) {
+            guide->handlePrimaryAction();
+        }
+    }
+    EXPECT_FALSE(settings.settings().onboardingCompleted);
+    EXPECT_EQ(agents.skipCalls, 0);
+
+    guide->skipButton()->click();
+    EXPECT_EQ(agents.skipCalls, 1);
+    EXPECT_TRUE(settings.settings().onboardingCompleted);
+    EXPECT_EQ(root->onboardingSheet(), nullptr);
 }
 
 TEST_F(RootViewTest, GuideRequestedAfterCompletionStaysClosedOnceClosed)

@@ -3,6 +3,7 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTestRig.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 
@@ -26,7 +27,8 @@ TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
         const char* chineseTitle;
         Words::RowAction action;
     } cases[] = {
-        {Health::NotInstalled, SettingsPillStyle::Neutral, "Not installed", "未安装", Words::RowAction::None},
+        {Health::NotInstalled, SettingsPillStyle::Neutral, "Not installed", "未安装",
+         Words::RowAction::AuthorizeAndInstall},
         {Health::PendingAuthorization, SettingsPillStyle::Warning, "Authorization needed", "待授权",
          Words::RowAction::AuthorizeAndInstall},
         {Health::Installing, SettingsPillStyle::Warning, "Installing", "安装中",
@@ -43,8 +45,6 @@ TEST(AgentIntegrationPresentation, HealthPillsDetailsAndActions)
          Words::RowAction::UpgradeHint},
         {Health::NeedsRepair, SettingsPillStyle::Warning, "Repair needed", "需修复",
          Words::RowAction::Repair},
-        {Health::AgentNotFound, SettingsPillStyle::Neutral, "Agent not found", "未找到 Agent",
-         Words::RowAction::None},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(Words::healthPillStyle(entry.health), entry.style) << entry.title;
@@ -113,52 +113,41 @@ protected:
     std::unique_ptr<SettingsView> view;
 };
 
+// With no agent and no hook on the machine every row reads "Not installed" and offers the
+// installation; its switch shows the provider's setting (on by default), dimmed.
 TEST_F(AgentPaneTest, NothingInstalledOffersOnlyInstallation)
 {
-    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::PendingAuthorization},
-                          {AgentProvider::Codex, Health::PendingAuthorization},
-                          {AgentProvider::Cursor, Health::PendingAuthorization}};
-    SettingsView& settings = open();
-    EXPECT_EQ(rig.agents.calls, QStringList{"refresh"});
-    EXPECT_FALSE(settings.agentMasterSwitch()->isEnabled());
-    EXPECT_EQ(settings.agentMasterSubtitle()->text(),
-              QStringLiteral("Authorize and install at least one provider below first."));
-    EXPECT_FALSE(settings.uninstallAllButton()->isEnabled());
-    EXPECT_FALSE(settings.bridgeTestButton()->isEnabled());
-    for (AgentProvider provider : kAllAgentProviders) {
-        const SettingsView::AgentRowControls& row = settings.agentRow(provider);
-        EXPECT_EQ(row.pill->title(), QStringLiteral("Authorization needed"));
-        EXPECT_FALSE(row.monitoring->isEnabled());
-        EXPECT_FALSE(row.uninstallButton->isVisibleTo(&settings));
-        EXPECT_TRUE(row.actionButton->isVisibleTo(&settings));
-        EXPECT_EQ(row.actionButton->text(), QStringLiteral("Authorize & Install"));
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{language};
+        ui::LanguageSource::shared().setLanguage(language);
+        rig.settingsStore.updateLanguage(language);
+        rig.agents.calls.clear();
+        SettingsView& settings = open();
+        EXPECT_EQ(rig.agents.calls, QStringList{"refresh"});
+        EXPECT_FALSE(settings.agentMasterSwitch()->isEnabled());
+        EXPECT_EQ(settings.agentMasterSubtitle()->text(),
+                  copy.pick("Authorize and install at least one provider below first.",
+                            "请先在下方授权并安装至少一个 Provider。"));
+        EXPECT_FALSE(settings.uninstallAllButton()->isEnabled());
+        EXPECT_FALSE(settings.bridgeTestButton()->isEnabled());
+        for (AgentProvider provider : kAllAgentProviders) {
+            SCOPED_TRACE(toRaw(provider).toStdString() + " " + toRaw(language).toStdString());
+            const SettingsView::AgentRowControls& row = settings.agentRow(provider);
+            EXPECT_EQ(row.pill->title(), copy.pick("Not installed", "未安装"));
+            EXPECT_EQ(row.pill->style(), SettingsPillStyle::Neutral);
+            EXPECT_EQ(row.detail->text(),
+                      copy.pick("No Vellomark hook is installed.", "尚未安装 Vellomark Hook。"));
+            EXPECT_EQ(row.detail->color(), SettingsTheme::secondaryText());
+            EXPECT_TRUE(row.monitoring->isOn());
+            EXPECT_FALSE(row.monitoring->isEnabled());
+            EXPECT_FALSE(row.uninstallButton->isVisibleTo(&settings));
+            EXPECT_TRUE(row.actionButton->isVisibleTo(&settings));
+            EXPECT_EQ(row.actionButton->text(), copy.pick("Authorize & Install", "授权并安装"));
+        }
+        settings.agentRow(AgentProvider::Cursor).actionButton->click();
+        EXPECT_EQ(rig.agents.calls.last(), QStringLiteral("authorize CURSOR"));
     }
-    settings.agentRow(AgentProvider::Cursor).actionButton->click();
-    EXPECT_EQ(rig.agents.calls.last(), QStringLiteral("authorize CURSOR"));
-}
-
-// Installation is offered only to an agent that detection found: a machine without Cursor
-// shows its row as "Agent not found", and before detection has answered no row offers it.
-TEST_F(AgentPaneTest, OnlyAnAgentThatWasFoundIsOfferedInstallation)
-{
-    rig.agents.healths = {{AgentProvider::ClaudeCode, Health::PendingAuthorization},
-                          {AgentProvider::Codex, Health::NotInstalled},
-                          {AgentProvider::Cursor, Health::AgentNotFound}};
-    SettingsView& settings = open();
-    const auto& claude = settings.agentRow(AgentProvider::ClaudeCode);
-    const auto& codex = settings.agentRow(AgentProvider::Codex);
-    const auto& cursor = settings.agentRow(AgentProvider::Cursor);
-    EXPECT_TRUE(claude.actionButton->isVisibleTo(&settings));
-    EXPECT_EQ(cursor.pill->title(), QStringLiteral("Agent not found"));
-    EXPECT_EQ(cursor.detail->text(),
-              QStringLiteral("The agent's program was not found on this computer, so no hook is offered. "
-                             "Nothing needs repair; install the agent, then refresh detection."));
-    EXPECT_EQ(codex.pill->title(), QStringLiteral("Not installed"));
-    for (const auto* row : {&codex, &cursor}) {
-        EXPECT_FALSE(row->actionButton->isVisibleTo(&settings));
-        EXPECT_FALSE(row->uninstallButton->isVisibleTo(&settings));
-        EXPECT_FALSE(row->monitoring->isEnabled());
-    }
+    ui::LanguageSource::shared().setLanguage(AppLanguage::English);
 }
 
 TEST_F(AgentPaneTest, ControlsFollowTheIntegrationState)

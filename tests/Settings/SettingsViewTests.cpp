@@ -346,9 +346,6 @@ TEST_F(SettingsViewTest, EveryPaneIsNamedAndReachableInBothLanguages)
 {
     rig.agents.installed[AgentProvider::Codex] = true;
     rig.agents.healths[AgentProvider::Codex] = AgentIntegrationOperations::Health::Connected;
-    for (const AgentProvider found : {AgentProvider::ClaudeCode, AgentProvider::Cursor}) {
-        rig.agents.healths[found] = AgentIntegrationOperations::Health::PendingAuthorization;
-    }
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         ui::LanguageSource::shared().setLanguage(language);
         rig.settingsStore.updateLanguage(language);
@@ -517,9 +514,6 @@ TEST_F(SettingsViewTest, TheFlightThemeChoiceIsReachedAndTheDimmedThemesSayWhy)
 // between the panes, Space picks one, and Space or Return work each control.
 TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
 {
-    for (const AgentProvider found : {AgentProvider::ClaudeCode, AgentProvider::Cursor}) {
-        rig.agents.healths[found] = AgentIntegrationOperations::Health::PendingAuthorization;
-    }
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         const AppCopy copy = openActive(language, SettingsPane::General);
         const QStringList general = stopNames(view.get());

@@ -52,7 +52,7 @@ struct AgentIntegrationOperation {
 
 // The health of one provider's integration, in the order the settings pane knows them.
 enum class AgentIntegrationHealth {
-    // Nothing is known yet (no detection has finished) and no hook is installed.
+    // Neither the agent nor its configuration file was found, and no hook is installed.
     NotInstalled,
     // The agent is there but its hook has not been installed yet.
     PendingAuthorization,
@@ -69,19 +69,16 @@ enum class AgentIntegrationHealth {
     Paused,
     // The agent's version is below the minimum.
     NeedsUpgrade,
-    // The configuration file is invalid, or the hook is on while nothing listens.
+    // The configuration file is invalid, or the hook is on while nothing listens, or a
+    // configuration file exists without the agent and without the hook.
     NeedsRepair,
-    // The agent's program was not found and no hook is installed (its configuration file
-    // may be there). Nothing is broken, and no installation is offered.
-    AgentNotFound,
 };
-inline constexpr std::array<AgentIntegrationHealth, 11> kAllAgentIntegrationHealths{
+inline constexpr std::array<AgentIntegrationHealth, 10> kAllAgentIntegrationHealths{
     AgentIntegrationHealth::NotInstalled,      AgentIntegrationHealth::PendingAuthorization,
     AgentIntegrationHealth::Installing,        AgentIntegrationHealth::Uninstalling,
     AgentIntegrationHealth::WaitingCodexTrust, AgentIntegrationHealth::ReadyForFirstRun,
     AgentIntegrationHealth::Connected,         AgentIntegrationHealth::Paused,
-    AgentIntegrationHealth::NeedsUpgrade,      AgentIntegrationHealth::NeedsRepair,
-    AgentIntegrationHealth::AgentNotFound};
+    AgentIntegrationHealth::NeedsUpgrade,      AgentIntegrationHealth::NeedsRepair};
 
 // "notInstalled", "pendingAuthorization", ... (the case names).
 QString toRaw(AgentIntegrationHealth health);

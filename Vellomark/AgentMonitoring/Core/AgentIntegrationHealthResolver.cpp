@@ -25,8 +25,6 @@ QString toRaw(AgentIntegrationHealth health)
         return QStringLiteral("needsUpgrade");
     case AgentIntegrationHealth::NeedsRepair:
         return QStringLiteral("needsRepair");
-    case AgentIntegrationHealth::AgentNotFound:
-        return QStringLiteral("agentNotFound");
     }
     return {};
 }
@@ -64,10 +62,7 @@ AgentIntegrationHealth AgentIntegrationHealthResolver::resolve(const Context& co
     if (context.executablePresent) {
         return Health::PendingAuthorization;
     }
-    // Without its program the agent is not offered a hook, whether or not a configuration
-    // file was left behind (or the empty "hooks" object a removal leaves): that is no fault
-    // to repair either.
-    return Health::AgentNotFound;
+    return context.configurationPresent ? Health::NeedsRepair : Health::NotInstalled;
 }
 
 } // namespace vellomark

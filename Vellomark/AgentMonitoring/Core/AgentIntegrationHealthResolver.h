@@ -32,8 +32,8 @@ public:
     // installed, whether monitoring is on and listened to (Codex waiting for trust until the
     // user confirms it or a Codex event arrives, connected once an event arrived, else ready
     // for the first run; repair when nothing listens; paused when monitoring is off);
-    // without the hook, pending authorization when the agent is there, agent not found when
-    // only its file is, else not installed.
+    // without the hook, pending authorization when the agent is there, repair when only its
+    // configuration file is, else not installed.
     static AgentIntegrationHealth resolve(const Context& context);
 };
 

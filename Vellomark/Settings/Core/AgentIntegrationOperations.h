@@ -34,7 +34,6 @@ public:
         Paused,
         NeedsUpgrade,
         NeedsRepair,
-        AgentNotFound,
     };
 
     // The operation in progress; Idle when none runs.

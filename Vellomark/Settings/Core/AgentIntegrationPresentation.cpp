@@ -9,7 +9,6 @@ SettingsPillStyle healthPillStyle(Health health)
     switch (health) {
     case Health::NotInstalled:
     case Health::Paused:
-    case Health::AgentNotFound:
         return SettingsPillStyle::Neutral;
     case Health::Connected:
         return SettingsPillStyle::Success;
@@ -41,8 +40,6 @@ QString healthTitle(Health health, const AppCopy& copy)
         return copy.pick("Upgrade needed", "需升级");
     case Health::NeedsRepair:
         return copy.pick("Repair needed", "需修复");
-    case Health::AgentNotFound:
-        return copy.pick("Agent not found", "未找到 Agent");
     }
     return {};
 }
@@ -91,10 +88,6 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
     case Health::NeedsRepair:
         return copy.pick("The hook file, helper, or local receiver is unavailable; run Repair.",
                          "Hook 配置、Helper 或本地接收器不可用，请点击修复。");
-    case Health::AgentNotFound:
-        return copy.pick("The agent's program was not found on this computer, so no hook is offered. "
-                         "Nothing needs repair; install the agent, then refresh detection.",
-                         "未在本机找到该 Agent 的程序，因此不提供 Hook。无需修复；安装 Agent 后请刷新检测。");
     }
     return {};
 }
@@ -102,7 +95,8 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
 RowAction rowAction(Health health)
 {
     switch (health) {
-    // Only an agent that detection found is offered the installation.
+    // An agent that detection missed can still be given its hook.
+    case Health::NotInstalled:
     case Health::PendingAuthorization:
         return RowAction::AuthorizeAndInstall;
     case Health::Installing:
@@ -115,11 +109,9 @@ RowAction rowAction(Health health)
         return RowAction::UpgradeHint;
     case Health::NeedsRepair:
         return RowAction::Repair;
-    case Health::NotInstalled:
     case Health::ReadyForFirstRun:
     case Health::Connected:
     case Health::Paused:
-    case Health::AgentNotFound:
         return RowAction::None;
     }
     return RowAction::None;
