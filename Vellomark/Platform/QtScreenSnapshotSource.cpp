@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -17,6 +18,8 @@ namespace vellomark {
 
 namespace {
 
+// Long enough for the windows beneath a closed menu to draw what it exposed.
+constexpr std::chrono::milliseconds kExposureTime{80};
 
 // RandR output names ("HDMI-1") and their output identifiers, for the first X screen.
 std::map<QString, quint32> randrOutputs()
@@ -96,13 +99,22 @@ QPoint QtScreenSnapshotSource::cursorPosition() const
 
 void QtScreenSnapshotSource::whenScreenSettled(QObject* context, std::function<void()> read)
 {
-    static_cast<void>(context);
-    // The server carries out one client's requests in order: once it answers a request sent
-    // after the drawing and the unmapping, both are on the screen.
-    if (xcb_connection_t* connection = applicationXcbConnection()) {
-        xcbRoundTrip(connection);
+    // Only a capture asked for from one of our own menus or pages comes here. The server
+    // carries out one client's requests in order, so a round trip puts the closing and our
+    // drawing on the screen; what the closing exposed is drawn again only once the window
+    // system has told the windows beneath, which no reply confirms, so that has a short time
+    // of its own before the last round trip and the read.
+    xcb_connection_t* connection = applicationXcbConnection();
+    if (!connection) {
+        read();
+        return;
     }
-    read();
+    const auto roundTrip = [connection] { xcbRoundTrip(connection); };
+    roundTrip();
+    QTimer::singleShot(kExposureTime, context, [roundTrip, read = std::move(read)] {
+        roundTrip();
+        read();
+    });
 }
 
 QImage QtScreenSnapshotSource::snapshot(quint32 displayID)

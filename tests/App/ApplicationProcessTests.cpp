@@ -397,9 +397,14 @@ TEST_F(ApplicationProcessTest, ADataFolderThatCannotBeWrittenIsToldInAWindowNotA
             << log.toStdString();
         ASSERT_TRUE(waitForLog("data_folder_unwritable")) << log.toStdString();
         const QString said = QString::fromLocal8Bit(log);
-        EXPECT_TRUE(said.contains(
-            QStringLiteral("data_folder_unwritable folder=%1 cause=%2").arg(folder, QLatin1String(c.cause))))
+        // The log line names the cause and never the folder; the user's message names it.
+        const QString logLine = said.section(QLatin1Char('\n'), 0, -1, QString::SectionSkipEmpty)
+                                    .split(QLatin1Char('\n'))
+                                    .filter(QStringLiteral("event=data_folder_unwritable"))
+                                    .value(0);
+        EXPECT_TRUE(logLine.contains(QStringLiteral("metadata_keys=cause=%1").arg(QLatin1String(c.cause))))
             << log.toStdString();
+        EXPECT_FALSE(logLine.contains(QLatin1Char('/'))) << log.toStdString();
         EXPECT_TRUE(
             said.contains(QStringLiteral("Vellomark cannot start: its data folder %1 cannot be written. %2")
                               .arg(folder, QLatin1String(c.sentence))))

@@ -11,6 +11,7 @@
 #include "UI/SheetPresenter.h"
 #include "support/AccessibilityAudit.h"
 #include "support/FakeFriendReminderBackend.h"
+#include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -42,6 +43,10 @@ protected:
     {
         if (app != nullptr) {
             test::waitUntil([this] { return !app->environment().friendReminderStore().isLoading(); });
+            // The friend page's first look for due reminders is answered before the application
+            // goes: a test shorter than that would leave the look behind.
+            test::waitUntil(
+                [this] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); }, 5000);
         }
         StartedAppTest::TearDown();
     }
@@ -66,6 +71,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    test::MemoryLogSink log;
     test::FakeFriendReminderBackend backend{true};
 };
 

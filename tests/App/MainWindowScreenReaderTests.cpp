@@ -98,15 +98,6 @@ protected:
         settle();
     }
 
-    void TearDown() override
-    {
-        // The friend page's first look for due reminders is answered before the application
-        // goes: a test shorter than that would leave the look behind.
-        test::waitUntil([this] { return log.contains(QStringLiteral("friend_reminder_due_poll_completed")); },
-                        5000);
-        MainWindowKeyboardTest::TearDown();
-    }
-
     test::AuditOptions auditOptions(AppLanguage language) const
     {
         test::AuditOptions options;
@@ -227,7 +218,6 @@ protected:
         return nullptr;
     }
 
-    test::MemoryLogSink log;
     const QString pasted = QStringLiteral("Buy milk tomorrow\tand call Ann");
 };
 

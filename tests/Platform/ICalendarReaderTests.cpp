@@ -423,7 +423,7 @@ TEST_F(ICalCalendarStoreTest, ReadsTheDesktopCalendarsAndAddedFoldersOfTheHome)
     EXPECT_EQ(reference,
               QString::fromLatin1(
                   QCryptographicHash::hash(broken.toUtf8(), QCryptographicHash::Sha256).toHex().left(8)));
-    ASSERT_EQ(log.lines().size(), 1);
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.lines().front(),
               QStringLiteral("calendar_import_source_skipped source=%1 reason=not_icalendar").arg(reference));
     EXPECT_EQ(log.entries().front().category, QStringLiteral("calendar-import"));
