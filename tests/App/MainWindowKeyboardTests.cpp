@@ -60,6 +60,21 @@
 namespace vellomark {
 namespace {
 
+// Replaces the store's tasks with plain ones of these titles, created an hour ago.
+void seedTasks(TaskStore& store, const QStringList& titles)
+{
+    TodoTaskList tasks;
+    for (const QString& title : titles) {
+        TodoTask task;
+        task.id = QUuid::createUuid();
+        task.title = title;
+        task.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        task.updatedAt = task.createdAt;
+        tasks << task;
+    }
+    store.setTasks(tasks);
+}
+
 // Ctrl+N opens the editor for a new task from any page; a second Ctrl+N while it is open
 // does nothing.
 TEST_F(MainWindowKeyboardTest, CtrlNOpensTheNewTaskEditorOnTheTodayPageFromAnyPage)
@@ -89,18 +104,7 @@ TEST_F(MainWindowKeyboardTest, CtrlZUndoesTheLastCompleteOrDeleteButNeverASnooze
 {
     using namespace std::chrono_literals;
     TaskStore& store = app->environment().taskStore();
-    const auto seed = [&store](const QStringList& titles) {
-        TodoTaskList tasks;
-        for (const QString& title : titles) {
-            TodoTask task;
-            task.id = QUuid::createUuid();
-            task.title = title;
-            task.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
-            task.updatedAt = task.createdAt;
-            tasks << task;
-        }
-        store.setTasks(tasks);
-    };
+    const auto seed = [&store](const QStringList& titles) { seedTasks(store, titles); };
     const auto stored = [&store](const QString& title) {
         for (const TodoTask& task : store.tasks()) {
             if (task.title == title) {
@@ -296,16 +300,7 @@ double strongestChange(const QImage& with, const QImage& without)
 TEST_F(MainWindowKeyboardTest, DISABLED_FocusRingsAndTheMenuBarHighlightStandOutFromEverySurface)
 {
     TaskStore& store = app->environment().taskStore();
-    TodoTaskList tasks;
-    for (const QString& title : {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")}) {
-        TodoTask task;
-        task.id = QUuid::createUuid();
-        task.title = title;
-        task.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        task.updatedAt = task.createdAt;
-        tasks << task;
-    }
-    store.setTasks(tasks);
+    seedTasks(store, {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")});
     // The place round `control` in the window, drawn as it is now.
     const auto renderAround = [this](QWidget* control) {
         QWidget* target = ui::focusRingTarget(control) != nullptr ? ui::focusRingTarget(control) : control;
