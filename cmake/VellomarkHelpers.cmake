@@ -59,22 +59,13 @@ function(vellomark_add_test_suite)
     set(test_main VellomarkViewTestMain)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${test_main} VellomarkTestSupport ${ARG_LIBRARIES})
-  # Qt Test defines the suite's build folder for every source, so a suite shares the test
-  # support's precompiled headers only when it is built in the same folder.
-  set(shares_pch OFF)
-  if(CMAKE_CURRENT_BINARY_DIR STREQUAL VELLOMARK_TEST_BINARY_DIR)
-    set(shares_pch ON)
-  endif()
+  # Every suite shares the test support's precompiled headers (a copy of its own took close to
+  # 200 MB); Qt Test's per-folder definitions are the suite's alone and stay out of them.
+  target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test)
   if("VellomarkViewTestSupport" IN_LIST ARG_LIBRARIES)
-    if(shares_pch)
-      target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkViewTestSupport)
-    else()
-      vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO QT_WIDGETS GTEST)
-    endif()
-  elseif(shares_pch)
-    target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkTestSupport)
+    target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkViewTestSupport)
   else()
-    vellomark_precompile_headers(${ARG_NAME} QT_CORE QCORO GTEST)
+    target_precompile_headers(${ARG_NAME} REUSE_FROM VellomarkTestSupport)
   endif()
   # The filters already given to a group, which the later groups leave out.
   set(taken "")
