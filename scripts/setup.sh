@@ -11,7 +11,7 @@ PACKAGES=(
   # storage, recognition, unicode
   libsqlite3-dev libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim libicu-dev
   # X11
-  libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xinput-dev libx11-xcb-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xinput-dev libx11-xcb-dev
   # keychain, calendar
   libsecret-1-dev libsecret-tools libglib2.0-dev libglib2.0-bin libical-dev gnome-keyring dbus dbus-bin dbus-x11
   # system journal

@@ -40,6 +40,12 @@ FloatingCapturePipelineController::FloatingCapturePipelineController(
                                                   panel_->closeForOwner();
                                               }
                                           });
+    // A burst of captures ends when the idle recognition models go; what keeps reading the
+    // screens quick goes with them.
+    if (services_.recognitionModels != nullptr && services_.selection != nullptr) {
+        connect(services_.recognitionModels, &RecognitionModelKeeper::modelsReleased, this,
+                [selection = services_.selection] { selection->releaseScreenMemory(); });
+    }
 }
 
 FloatingCapturePipelineController::~FloatingCapturePipelineController()

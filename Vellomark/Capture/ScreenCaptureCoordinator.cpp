@@ -23,6 +23,11 @@ ScreenCaptureCoordinator::ScreenCaptureCoordinator(std::shared_ptr<ScreenSnapsho
 
 ScreenCaptureCoordinator::~ScreenCaptureCoordinator() = default;
 
+void ScreenCaptureCoordinator::releaseScreenMemory()
+{
+    screens_->releaseBuffers();
+}
+
 QCoro::Task<CapturedRegion> ScreenCaptureCoordinator::startSelectionCapture(AppCopy copy,
                                                                             CaptureOrigin origin)
 {

@@ -36,6 +36,7 @@ public:
     // Errors (VellomarkError::permissionRequired): the permission is missing (it is requested
     // first), no screen can be captured, or the user cancelled ("Capture was cancelled.").
     QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy copy, CaptureOrigin origin) override;
+    void releaseScreenMemory() override;
 
 private:
     std::shared_ptr<ScreenSnapshotSource> screens_;

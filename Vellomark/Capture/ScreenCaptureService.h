@@ -24,6 +24,9 @@ public:
 
     // Suspends until the user finishes or cancels the selection. Throws VellomarkError.
     virtual QCoro::Task<CapturedRegion> startSelectionCapture(AppCopy copy, CaptureOrigin origin) = 0;
+    // Gives back the memory kept from one capture to the next for reading the screens
+    // quickly; for the end of a burst of captures.
+    virtual void releaseScreenMemory() {}
 };
 
 } // namespace vellomark

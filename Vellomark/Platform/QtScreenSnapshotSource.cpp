@@ -1,5 +1,6 @@
 #include "Platform/QtScreenSnapshotSource.h"
 
+#include "Platform/XcbSharedScreenReader.h"
 #include "Platform/XcbSupport.h"
 
 #include <QCursor>
@@ -57,6 +58,10 @@ std::map<QString, quint32> randrOutputs()
 }
 
 } // namespace
+
+QtScreenSnapshotSource::QtScreenSnapshotSource() = default;
+
+QtScreenSnapshotSource::~QtScreenSnapshotSource() = default;
 
 std::vector<QtScreenSnapshotSource::IdentifiedScreen> QtScreenSnapshotSource::identifiedScreens() const
 {
@@ -119,12 +124,36 @@ void QtScreenSnapshotSource::whenScreenSettled(QObject* context, std::function<v
 
 QImage QtScreenSnapshotSource::snapshot(quint32 displayID)
 {
-    for (const auto& identified : identifiedScreens()) {
-        if (identified.displayID == displayID) {
-            return identified.screen->grabWindow(0).toImage();
+    if (!sharedReaderTried_) {
+        sharedReaderTried_ = true;
+        if (xcb_connection_t* connection = applicationXcbConnection()) {
+            auto reader = std::make_unique<XcbSharedScreenReader>(connection);
+            if (reader->isAvailable()) {
+                sharedReader_ = std::move(reader);
+            }
         }
     }
+    for (const auto& identified : identifiedScreens()) {
+        if (identified.displayID != displayID) {
+            continue;
+        }
+        // With a device pixel ratio of 1 a screen's geometry is in X pixels.
+        if (sharedReader_ && identified.screen->devicePixelRatio() == 1) {
+            QImage image = sharedReader_->read(displayID, identified.screen->geometry());
+            if (!image.isNull()) {
+                return image;
+            }
+        }
+        return identified.screen->grabWindow(0).toImage();
+    }
     return {};
+}
+
+void QtScreenSnapshotSource::releaseBuffers()
+{
+    if (sharedReader_) {
+        sharedReader_->release();
+    }
 }
 
 } // namespace vellomark

@@ -41,6 +41,9 @@ public:
     // What the display with `displayID` shows now, in device pixels; a null image when the
     // screen is gone or cannot be read.
     virtual QImage snapshot(quint32 displayID) = 0;
+    // Gives back what is kept from one read to the next to make the next one quick; the next
+    // read takes a little longer. For the end of a burst of captures.
+    virtual void releaseBuffers() {}
     // Runs `read` (unless `context` is gone by then) once what the application has drawn and
     // the windows it has hidden, as far as it has sent them to the window system, are on the
     // screen. At once by default.
