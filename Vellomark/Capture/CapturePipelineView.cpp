@@ -562,9 +562,9 @@ void CapturePipelineView::refresh()
     errorLabel_->setText(lastError_.value_or(QString()));
     if (newMessage) {
         QAccessibleEvent named(errorArea_, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
+        ui::sendAccessibleEvent(&named);
         QAccessibleEvent alert(errorArea_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        ui::sendAccessibleEvent(&alert);
     }
     privacy_->setVisible(lastError_ && lastErrorKind_ == CaptureFlowText::FailureKind::NeedsScreenAccess);
     reviewText_->setVisible(flow_->textForRetry().has_value());

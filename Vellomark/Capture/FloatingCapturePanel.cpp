@@ -86,13 +86,13 @@ QString FloatingCapturePanel::accessibleSummary() const
 
 void FloatingCapturePanel::announceContent()
 {
-    if (!QAccessible::isActive()) {
+    if (!ui::accessibleEventsWanted()) {
         return;
     }
     QAccessibleEvent name(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
+    ui::sendAccessibleEvent(&name);
     QAccessibleEvent description(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
+    ui::sendAccessibleEvent(&description);
 }
 
 void FloatingCapturePanel::setContent(QWidget* content)

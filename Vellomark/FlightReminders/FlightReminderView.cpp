@@ -329,7 +329,7 @@ void FlightReminderView::showEvent(QShowEvent* event)
     if (!ended_) {
         startFlight();
         QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        ui::sendAccessibleEvent(&alert);
     }
 }
 

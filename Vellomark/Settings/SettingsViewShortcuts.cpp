@@ -9,6 +9,7 @@
 #include "Settings/SettingsView.h"
 #include "Settings/ShortcutKeyChordView.h"
 #include "Settings/ShortcutRecorderHost.h"
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/FocusRing.h"
 #include "UI/TextLabel.h"
@@ -52,7 +53,7 @@ void describeForScreenReader(QWidget* button, const QString& message)
     }
     button->setAccessibleDescription(message);
     QAccessibleEvent event(button, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    ui::sendAccessibleEvent(&event);
 }
 
 } // namespace

@@ -102,14 +102,14 @@ void TaskFeedbackBar::setFeedback(const std::optional<TaskFeedback>& feedback)
         // A screen reader says the name it last heard for the bar: it hears the new one before
         // the bar shows, or it would announce the previous message.
         QAccessibleEvent renamed(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&renamed);
+        ui::sendAccessibleEvent(&renamed);
     }
     setVisible(feedback.has_value());
     if (replacing) {
         // Showing the bar announces its first message; a newer one in its place is announced
         // as the bar appearing again.
         QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
+        ui::sendAccessibleEvent(&shown);
     }
     if (feedback) {
         emit announced(feedback->message);

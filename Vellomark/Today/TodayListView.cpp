@@ -379,7 +379,7 @@ void TodayListView::markAgentRemindersReadIfShown()
     }
 }
 
-void TodayListView::act(QWidget* source, const QUuid& taskID, const std::function<void()>& action)
+void TodayListView::act(QWidget* source, QUuid taskID, const std::function<void()>& action)
 {
     QWidget* focus = QApplication::focusWidget();
     const bool byKeyboard = focus != nullptr && (focus == source || source->isAncestorOf(focus));

@@ -99,7 +99,8 @@ private:
     // Runs an action on task `taskID` of the card or the table (`source`). When the keyboard
     // acted there, the focus lands afterwards where Space and Return act on no task: on the
     // task's row itself (see keyboardLanding); the feedback bar's Undo is the next Tab stop from it.
-    void act(QWidget* source, const QUuid& taskID, const std::function<void()>& action);
+    // `taskID` is a copy: the card shows the next task once the action ran.
+    void act(QWidget* source, QUuid taskID, const std::function<void()>& action);
     QWidget* keyboardLanding(const QUuid& taskID) const;
     void closeEditor();
     void placeFeedbackBar();

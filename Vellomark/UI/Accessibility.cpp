@@ -542,23 +542,51 @@ void resetAccessibleItems(QWidget* widget)
     }
 }
 
+namespace {
+
+AccessibleEventObserver& eventObserver()
+{
+    static AccessibleEventObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void sendAccessibleEvent(QAccessibleEvent* event)
+{
+    if (const AccessibleEventObserver& observer = eventObserver()) {
+        observer(event);
+    }
+    QAccessible::updateAccessibility(event);
+}
+
+bool accessibleEventsWanted()
+{
+    return QAccessible::isActive() || static_cast<bool>(eventObserver());
+}
+
+void setAccessibleEventObserver(AccessibleEventObserver observer)
+{
+    eventObserver() = std::move(observer);
+}
+
 void notifyAccessibleState(QWidget* widget, QAccessible::State changed)
 {
-    if (widget == nullptr || !QAccessible::isActive()) {
+    if (widget == nullptr || !accessibleEventsWanted()) {
         return;
     }
     QAccessibleStateChangeEvent event(widget, changed);
-    QAccessible::updateAccessibility(&event);
+    sendAccessibleEvent(&event);
 }
 
 void notifyAccessibleValue(QWidget* widget)
 {
-    if (widget == nullptr || !QAccessible::isActive()) {
+    if (widget == nullptr || !accessibleEventsWanted()) {
         return;
     }
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     QAccessibleValueChangeEvent event(widget, iface != nullptr ? iface->text(QAccessible::Value) : QString());
-    QAccessible::updateAccessibility(&event);
+    sendAccessibleEvent(&event);
 }
 
 void notifyAccessibleFocus(QWidget* widget, int item, int part)
@@ -570,15 +598,15 @@ void notifyAccessibleFocus(QWidget* widget, int item, int part)
         it->focusedItem = item;
         it->focusedPart = part;
     }
-    if (!QAccessible::isActive() || !widget->hasFocus()) {
+    if (!accessibleEventsWanted() || !widget->hasFocus()) {
         return;
     }
     if (QAccessibleInterface* iface = item >= 0 ? accessibleItem(widget, item, part) : nullptr) {
         QAccessibleEvent event(iface, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+        sendAccessibleEvent(&event);
     } else {
         QAccessibleEvent event(widget, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+        sendAccessibleEvent(&event);
     }
 }
 

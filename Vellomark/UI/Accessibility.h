@@ -86,6 +86,16 @@ QAccessibleInterface* accessibleItem(QWidget* widget, int item, int part = -1);
 // Forgets the painted elements' interfaces, e.g. after a list changed its rows.
 void resetAccessibleItems(QWidget* widget);
 
+// Sends `event` to the screen reader, when one listens, and to the observer below. Every
+// event the kit and the views send goes through here.
+void sendAccessibleEvent(QAccessibleEvent* event);
+// Whether an event sent now reaches anyone: a screen reader or the observer.
+bool accessibleEventsWanted();
+// The one observer of the events sent through sendAccessibleEvent (a log of what a screen
+// reader is told); an empty function removes it.
+using AccessibleEventObserver = std::function<void(QAccessibleEvent*)>;
+void setAccessibleEventObserver(AccessibleEventObserver observer);
+
 // Tell a screen reader that a state of `widget` changed (checked, selected...), that its
 // value changed, or that a painted element got the focus.
 void notifyAccessibleState(QWidget* widget, QAccessible::State changed);

@@ -43,9 +43,9 @@ PopoverPresenter::PopoverPresenter(QWidget* window, QWidget* anchor, QWidget* co
     connect(anchor_, &QObject::destroyed, this, &PopoverPresenter::close);
     content_->show();
     open();
-    if (QAccessible::isActive()) {
+    if (ui::accessibleEventsWanted()) {
         QAccessibleEvent event(this, QAccessible::DialogStart);
-        QAccessible::updateAccessibility(&event);
+        ui::sendAccessibleEvent(&event);
     }
     focusFirstControl(content_);
 }
@@ -126,9 +126,9 @@ void PopoverPresenter::close()
 
 void PopoverPresenter::finish(bool byKeyboard)
 {
-    if (QAccessible::isActive() && isOpen()) {
+    if (ui::accessibleEventsWanted() && isOpen()) {
         QAccessibleEvent event(this, QAccessible::DialogEnd);
-        QAccessible::updateAccessibility(&event);
+        ui::sendAccessibleEvent(&event);
     }
     if (closeOverlay(byKeyboard)) {
         emit closed();

@@ -1,5 +1,7 @@
 #include "UI/PopupButtonAccessibility.h"
 
+#include "UI/Accessibility.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
@@ -158,9 +160,9 @@ void namePopupByWhatItSets(QComboBox* popup)
             return;
         }
         settleClosedPopupList(guarded);
-        if (QAccessible::isActive()) {
+        if (ui::accessibleEventsWanted()) {
             QAccessibleValueChangeEvent event(guarded, guarded->currentText());
-            QAccessible::updateAccessibility(&event);
+            ui::sendAccessibleEvent(&event);
         }
     });
     settleClosedPopupList(popup);

@@ -43,9 +43,9 @@ SheetPresenter::SheetPresenter(QWidget* host, QWidget* card, const SheetOptions&
 
     card_->show();
     open();
-    if (QAccessible::isActive()) {
+    if (ui::accessibleEventsWanted()) {
         QAccessibleEvent event(this, QAccessible::DialogStart);
-        QAccessible::updateAccessibility(&event);
+        ui::sendAccessibleEvent(&event);
     }
 
     focusFirstControl(card_);
@@ -135,9 +135,9 @@ void SheetPresenter::dismiss()
 void SheetPresenter::finish(bool interactive)
 {
     fade_->stop();
-    if (QAccessible::isActive() && isOpen()) {
+    if (ui::accessibleEventsWanted() && isOpen()) {
         QAccessibleEvent event(this, QAccessible::DialogEnd);
-        QAccessible::updateAccessibility(&event);
+        ui::sendAccessibleEvent(&event);
     }
     if (closeOverlay(interactive)) {
         emit dismissed(interactive);

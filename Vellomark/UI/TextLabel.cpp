@@ -82,9 +82,9 @@ QString TextLabel::text() const
 
 void TextLabel::textChanged()
 {
-    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+    if (ui::accessibleEventsWanted() && accessibleName().isEmpty()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
+        ui::sendAccessibleEvent(&event);
     }
     if (fullTextToolTip_) {
         setToolTip(plainToolTip(text()));

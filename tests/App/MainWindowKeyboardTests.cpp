@@ -45,6 +45,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -262,6 +263,13 @@ TEST_F(MainWindowKeyboardTest, CtrlShiftDPutsTheFocusInDiagnostics)
         ASSERT_NE(diagnostics, nullptr) << lang;
         EXPECT_EQ(QApplication::focusWidget(), diagnostics->copyButton()) << lang;
         EXPECT_TRUE(ui::showsFocusRing(diagnostics->copyButton())) << lang;
+        // What a screen reader asks the window for: the element with the focus.
+        QAccessibleInterface* windowElement = QAccessible::queryAccessibleInterface(&window());
+        ASSERT_NE(windowElement, nullptr) << lang;
+        QAccessibleInterface* focused = windowElement->focusChild();
+        ASSERT_NE(focused, nullptr) << lang;
+        EXPECT_EQ(focused->object(), diagnostics->copyButton()) << lang;
+        EXPECT_FALSE(focused->text(QAccessible::Name).isEmpty()) << lang;
     }
 }
 
@@ -296,8 +304,7 @@ double strongestChange(const QImage& with, const QImage& without)
 // pages, cards, rows, the message bar, the editor sheet), in both languages, measured on the
 // rendered pixels with and without it; after Alt the menu bar's chosen item is highlighted as
 // clearly.
-// Disabled: the region renders do not show the ring yet (both renders come out the same).
-TEST_F(MainWindowKeyboardTest, DISABLED_FocusRingsAndTheMenuBarHighlightStandOutFromEverySurface)
+TEST_F(MainWindowKeyboardTest, FocusRingsAndTheMenuBarHighlightStandOutFromEverySurface)
 {
     TaskStore& store = app->environment().taskStore();
     seedTasks(store, {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")});
@@ -314,6 +321,8 @@ TEST_F(MainWindowKeyboardTest, DISABLED_FocusRingsAndTheMenuBarHighlightStandOut
     };
     // The ring's contrast round `control`: rendered with the keyboard's focus on it and without.
     const auto ringContrast = [&](QWidget* control) {
+        // A due flight's panel may have come up over the window in the meantime.
+        QApplication::setActiveWindow(&window());
         control->setFocus(Qt::TabFocusReason);
         ui::markKeyboardFocusChange(control);
         settle();

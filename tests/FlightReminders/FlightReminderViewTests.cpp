@@ -345,7 +345,7 @@ TEST(FlightReminderPanelControllerTest, AnEarlierFlightNeverEndsOrReportsANewerO
 // A flight is announced to a screen reader as an alert with the task's whole title (the banner
 // shows only its first 18 characters), in the interface language; its window bears that name.
 // Disabled until the event log is seen to capture events under the offscreen platform.
-TEST(FlightReminderPanelControllerTest, DISABLED_AFlightRaisesAnAlertWithItsWholeTitle)
+TEST(FlightReminderPanelControllerTest, AFlightRaisesAnAlertWithItsWholeTitle)
 {
     test::FakeClock clock;
     FlightReminderPanelController::Services services;

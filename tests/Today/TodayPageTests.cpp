@@ -810,6 +810,7 @@ TEST_F(TodayPageTest, RowActionsFromTheKeyboardLeaveTheFocusOnTheRowItself)
         settle();
         EXPECT_NE(page->nextActionCard()->task().title, card) << suffix;
         EXPECT_NE(QApplication::focusWidget(), page->nextActionCard()->completeButton()) << suffix;
+        EXPECT_TRUE(onRowOf(card)) << suffix << ": focus on " << focusedName().toStdString();
         EXPECT_TRUE(lateKeysChangeNothing()) << suffix;
 
         // Every task deleted from the card, then every row: the focus ends on the selected tab.
@@ -960,7 +961,7 @@ TEST_F(TodayPageTest, TheFeedbackMessageIsANotificationForAScreenReader)
 // A screen reader hears the message of the change just made, never the one before, and the
 // focus event that follows names the task acted on, never another row, in both languages.
 // Disabled until the event log is seen to capture events under the offscreen platform.
-TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
+TEST_F(TodayPageTest, AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
 {
     for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
         const AppCopy copy{lang};
@@ -980,7 +981,7 @@ TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActed
         // screen reader says the name it last heard for an element) and says nothing else; the
         // focus events name `task` (its row or one of its controls) and no other task, each under
         // the name the element last had.
-        const auto heard = [&](const QString& message, const QString& task) {
+        const auto heard = [&](const QString& message, const QString& task, bool shownAgain) {
             const QList<test::AccessibleEventLog::Entry>& entries = log.entries();
             QStringList faults;
             qsizetype renamed = -1;
@@ -1000,7 +1001,9 @@ TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActed
                     }
                 }
             }
-            if (renamed < 0 || shown < renamed) {
+            // A bar that was hidden is shown by Qt, whose own event is not in the log; one
+            // shown again in place is announced by the page.
+            if (renamed < 0 || (shown >= 0 && shown < renamed) || (shownAgain && shown < 0)) {
                 faults << QStringLiteral("the message was not renamed before it showed");
             }
             bool named = false;
@@ -1036,7 +1039,7 @@ TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActed
         QTest::keyClick(rows, Qt::Key_Space);
         settle();
         EXPECT_EQ(heard(copy.pick("Completed ", "已完成 ") + isolatedText(QStringLiteral("Buy milk")),
-                        QStringLiteral("Buy milk")),
+                        QStringLiteral("Buy milk"), false),
                   "")
             << suffix;
 
@@ -1049,7 +1052,7 @@ TEST_F(TodayPageTest, DISABLED_AScreenReaderHearsTheCurrentMessageAndTheRowActed
         QTest::keyClick(rows, Qt::Key_Return);
         settle();
         EXPECT_EQ(heard(copy.snoozedTask(isolatedText(QStringLiteral("Water plants"))),
-                        QStringLiteral("Water plants")),
+                        QStringLiteral("Water plants"), true),
                   "")
             << suffix;
         EXPECT_EQ(test::findAccessible(page.get(), QAccessible::Notification,

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "UI/Accessibility.h"
+
 #include <QAccessible>
 #include <QList>
 #include <QString>
 
 namespace vellomark::test {
 
-// What a screen reader is told while the log lives: every accessibility event with the role
-// and name of its element at the moment it was sent. Turns Qt's accessibility on for its
-// lifetime; one log at a time.
+// What a screen reader is told while the log lives: every accessibility event the views send,
+// with the role and name of its element at the moment it was sent. Qt's own events (the focus
+// moving between plain widgets) are not in it: off screen no screen reader can be turned on,
+// and Qt sends them only to one. One log at a time.
 class AccessibleEventLog {
 public:
     struct Entry {
@@ -22,14 +25,11 @@ public:
     AccessibleEventLog()
     {
         current() = this;
-        wasActive_ = QAccessible::isActive();
-        QAccessible::setActive(true);
-        previous_ = QAccessible::installUpdateHandler(&record);
+        ui::setAccessibleEventObserver(&record);
     }
     ~AccessibleEventLog()
     {
-        QAccessible::installUpdateHandler(previous_);
-        QAccessible::setActive(wasActive_);
+        ui::setAccessibleEventObserver({});
         current() = nullptr;
     }
     AccessibleEventLog(const AccessibleEventLog&) = delete;
@@ -72,8 +72,6 @@ private:
     }
 
     QList<Entry> entries_;
-    QAccessible::UpdateHandler previous_ = nullptr;
-    bool wasActive_ = false;
 };
 
 } // namespace vellomark::test
