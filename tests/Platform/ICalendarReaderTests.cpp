@@ -76,9 +76,16 @@ bool libraryMapped(const char* name)
 
 // libical comes with the first text read (most starts read none), not with the program or
 // a reader made at start-up; a text refused by its shape does not bring it either.
+// A clock that never moves: what a text gives then does not depend on how busy the machine
+// is (the budgets are tested with clocks of their own).
+std::chrono::steady_clock::time_point frozen()
+{
+    return {};
+}
+
 TEST(ICalendarReaderTest, LibicalIsLoadedWithTheFirstTextThatIsParsed)
 {
-    const ICalendarReader reader(kBerlin);
+    const ICalendarReader reader(kBerlin, {}, &frozen);
     EXPECT_FALSE(libraryMapped("libical"));
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
     EXPECT_EQ(reader.read(QByteArray("BEGIN:VCALENDAR\0", 16), start, end, {}).refusal,
@@ -157,7 +164,7 @@ TEST(ICalendarReaderTest, ReadsTheEventsAndToDosOfOneDay)
 TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
 {
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
-    const ICalendarReader reader(kBerlin);
+    const ICalendarReader reader(kBerlin, {}, &frozen);
     for (const QByteArray& text :
          {QByteArray("hello"), QByteArray(), QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n"),
           QByteArray("BEGIN:VCALEN\0DAR\r\nEND:VCALENDAR\r\n", 32)}) {
@@ -209,18 +216,11 @@ TEST(ICalendarReaderTest, ANulByteLeavesOutOnlyWhatHoldsIt)
         SCOPED_TRACE(c.name);
         const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("a", "Standup", "08") +
                                 c.middle + event("c", "Review", "16") + "END:VCALENDAR\r\n";
-        const ICalendarReadResult result = ICalendarReader(kBerlin).read(text, start, end, {});
+        const ICalendarReadResult result = ICalendarReader(kBerlin, {}, &frozen).read(text, start, end, {});
         ASSERT_TRUE(result.items.has_value()) << result.refusal.toStdString();
         EXPECT_EQ(titles(result.items->events), c.titles);
         EXPECT_EQ(result.items->unreadableParts, 1);
     }
-}
-
-// A clock that never moves: what a text gives then does not depend on how busy the machine
-// is (the budgets are tested with clocks of their own).
-std::chrono::steady_clock::time_point frozen()
-{
-    return {};
 }
 
 // A calendar whose one event sits `depth` components deep.
@@ -338,7 +338,7 @@ TEST(ICalendarReaderTest, AnExpansionStopsAtItsTimeBudgetAndAReadAtItsOwnOrWhenS
     EXPECT_EQ(late.refusal, QStringLiteral("time_budget"));
 
     const std::atomic<bool> stop{true};
-    EXPECT_EQ(ICalendarReader(kBerlin).read(fixture("day.ics"), start, end, {}, &stop).refusal,
+    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(fixture("day.ics"), start, end, {}, &stop).refusal,
               QStringLiteral("stopped"));
 }
 
@@ -407,7 +407,7 @@ TEST_F(ICalCalendarStoreTest, ReadsTheDesktopCalendarsAndAddedFoldersOfTheHome)
     settings.addSource(vdir);
     settings.addSource(QStringLiteral("relative/path"));
 
-    ICalCalendarStore store(defaults, kBerlin);
+    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
     EXPECT_EQ(store.sourcePaths().size(), 4);
     test::MemoryLogSink log;
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
@@ -464,7 +464,7 @@ TEST_F(ICalCalendarStoreTest, AFileWithANulByteInOneEventGivesItsOtherEventsAndC
     text.insert(summary + 9, '\0');
     place(path, text);
     test::MemoryLogSink log;
-    ICalCalendarStore store(defaults, kBerlin);
+    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
     EXPECT_EQ(titles(store.events(start, end)),
               (QStringList{QStringLiteral("Night shift"), QStringLiteral("Holiday"), QString(),
