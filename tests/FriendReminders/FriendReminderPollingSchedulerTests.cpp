@@ -69,7 +69,14 @@ protected:
     }
 
     test::MemoryLogSink log;
-    test::FriendBackendFixture fixture;
+    // The schedule runs on the fake clock; the requests themselves get all the time a busy
+    // machine may need (a flood's answer is large), so that no real-time deadline fails a poll
+    // and sends the loop into a back-off the test never reaches.
+    test::FriendBackendFixture fixture{
+        true, HTTPFriendReminderClient::Timeouts{std::chrono::milliseconds(test::kGenerousWaitMs),
+                                                 std::chrono::milliseconds(test::kGenerousWaitMs),
+                                                 std::chrono::milliseconds(test::kGenerousWaitMs),
+                                                 std::chrono::milliseconds(test::kGenerousWaitMs)}};
     FakeFriendReminderBackend& backend = fixture.backend;
     FriendReminderStore store{fixture.client, PrivacyLogger()};
     test::FakeClock clock;
@@ -202,7 +209,9 @@ TEST_F(FriendReminderPollingSchedulerTest, AFloodIsTakenTwentyAtATimeAtTheFlight
     clock.advance(FriendReminderPollingScheduler::kBaseInterval - 1ms);
     EXPECT_EQ(duePolls, 1);
     clock.advance(1ms);
-    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 21; })) << "the next poll, by the schedule";
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 21; }))
+        << "the next poll, by the schedule; due polls: " << duePolls << "; log:\n"
+        << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(duePolls, 2);
     EXPECT_EQ(store.dueDeliveries().size(), 20);
     ASSERT_TRUE(waitForPause()) << "the last poll is answered before the test ends";
