@@ -16,8 +16,12 @@
 // and the process's resident memory before the first capture, with the models, and after
 // the 1st, 5th and 20th release (each after a capture), which should stay near the first;
 // and that of the recognition process, which holds the models, while it runs.
+// With --await-models 1 each drag holds the button until the models are loaded (the smoke
+// run: a sanitizer build on a busy machine can take longer than the recognition's time limit
+// to load them); its release-to-text figures then leave the load out.
 //
 //     capture_flow_bench [--runs N] [--starts N] [--releases N] [--drag-ms N] [--idle-ms N]
+//                        [--await-models 0|1]
 
 #include "Capture/CaptureOverlayView.h"
 #include "Capture/Core/MockAIClient.h"
@@ -69,6 +73,7 @@ struct Options {
     int releases = 20;
     int dragMs = 1000;
     int idleMs = 2000;
+    bool awaitModels = false;
 };
 
 Options parse(const QStringList& arguments)
@@ -87,6 +92,8 @@ Options parse(const QStringList& arguments)
             options.dragMs = std::max(0, value);
         } else if (name == QLatin1String("--idle-ms")) {
             options.idleMs = std::max(1, value);
+        } else if (name == QLatin1String("--await-models")) {
+            options.awaitModels = value != 0;
         }
     }
     return options;
@@ -147,7 +154,7 @@ double residentMegabytes(const QString& pid = QStringLiteral("self"))
     return -1;
 }
 
-// A press at the region's corner, a drag across it in steps lasting `dragMs`, a release.
+// A press at the region's corner and a drag across it in steps lasting `dragMs`.
 QStringList dragArguments(int dragMs)
 {
     constexpr int kSteps = 10;
@@ -156,8 +163,6 @@ QStringList dragArguments(int dragMs)
         arguments << "sleep" << QString::number(dragMs / 1000.0 / kSteps, 'f', 3) << "mousemove"
                   << QString::number(90 + 880 * step / kSteps) << QString::number(90 + 180 * step / kSteps);
     }
-    arguments << "mouseup"
-              << "1";
     return arguments;
 }
 
@@ -169,7 +174,10 @@ struct Capture {
 
 class Road {
 public:
-    Road(FloatingCapturePipelineController& controller, int dragMs) : controller_(controller), dragMs_(dragMs)
+    // With `awaitedModels`, the button is let go only once they are loaded.
+    Road(FloatingCapturePipelineController& controller, int dragMs,
+         const RecognitionModelKeeper* awaitedModels)
+        : controller_(controller), dragMs_(dragMs), awaitedModels_(awaitedModels)
     {
         clock_.start();
         release_.clock = &clock_;
@@ -187,8 +195,20 @@ public:
         }
         result.toOverlayMs = (clock_.nsecsElapsed() - requested) / 1e6;
 
-        QProcess drag;
-        drag.start(QStringLiteral("xdotool"), dragArguments(dragMs_));
+        QStringList drag = dragArguments(dragMs_);
+        if (awaitedModels_ != nullptr) {
+            QProcess held;
+            held.start(QStringLiteral("xdotool"), drag);
+            if (!test::waitUntil(
+                    [&] { return held.state() == QProcess::NotRunning && awaitedModels_->isLoaded(); })) {
+                std::fputs("the models were never loaded\n", stderr);
+                return std::nullopt;
+            }
+            drag.clear();
+        }
+        QProcess release;
+        release.start(QStringLiteral("xdotool"), drag << "mouseup"
+                                                      << "1");
         FloatingCaptureReviewFlowView* flow = nullptr;
         const bool shown = test::waitUntil([&] {
             FloatingCapturePanel* panel = controller_.panel();
@@ -196,7 +216,7 @@ public:
                 panel != nullptr ? qobject_cast<FloatingCaptureReviewFlowView*>(panel->content()) : nullptr;
             return flow != nullptr && exposed(panel) && release_.releasedAt >= 0;
         });
-        drag.waitForFinished();
+        release.waitForFinished();
         if (!shown || flow->reviewSheet() == nullptr || flow->reviewSheet()->text().isEmpty()) {
             std::fputs("the review panel never showed the text\n", stderr);
             return std::nullopt;
@@ -215,6 +235,7 @@ public:
 private:
     FloatingCapturePipelineController& controller_;
     int dragMs_;
+    const RecognitionModelKeeper* awaitedModels_;
     QElapsedTimer clock_;
     ReleaseWatch release_;
 };
@@ -261,7 +282,7 @@ int runChild(const Options& options)
     // does the bench before the first capture.
     FreedMemory::returnToSystem();
     const double residentBefore = residentMegabytes();
-    Road road(controller, options.dragMs);
+    Road road(controller, options.dragMs, options.awaitModels ? &models : nullptr);
     auto report = [](const char* kind, const Capture& capture) {
         std::printf("sample request_to_overlay %.2f\nsample %s %.2f\n", capture.toOverlayMs, kind,
                     capture.toTextMs);
@@ -410,8 +431,9 @@ int main(int argc, char* argv[])
             return child.exitCode();
         }
     }
-    std::printf("capture_flow: starts=%d runs=%d releases=%d drag_ms=%d idle_ms=%d\n", options.starts,
-                options.runs, options.releases, options.dragMs, options.idleMs);
+    std::printf("capture_flow: starts=%d runs=%d releases=%d drag_ms=%d idle_ms=%d await_models=%d\n",
+                options.starts, options.runs, options.releases, options.dragMs, options.idleMs,
+                options.awaitModels ? 1 : 0);
     for (const Series& each : series) {
         report(each, "ms");
     }

@@ -47,8 +47,11 @@ protected:
         QProcessEnvironment environment = xvfb.environment();
         environment.insert(QStringLiteral("VELLOMARK_USE_MOCK_AI"), QStringLiteral("1"));
         app.setProcessEnvironment(environment);
-        QObject::connect(&app, &QProcess::readyReadStandardError,
-                         [this] { log += app.readAllStandardError(); });
+        QObject::connect(&app, &QProcess::readyReadStandardError, [this] {
+            const QByteArray read = app.readAllStandardError();
+            log += read;
+            sinceLaunch += read;
+        });
         QObject::connect(&app, &QProcess::readyReadStandardOutput,
                          [this] { output += app.readAllStandardOutput(); });
         text.setProcessEnvironment(environment);
@@ -68,6 +71,23 @@ protected:
     {
         return test::waitUntil([&] { return log.contains(line) || app.state() == QProcess::NotRunning; }) &&
                log.contains(line);
+    }
+
+    // Waits until the recognition models are in memory. The hot key starts loading them
+    // while the region is framed, and the recognition's time limit counts from the release;
+    // a sanitizer build on a busy machine can take longer than that limit to load them, so
+    // the tests let go of the region only once they are loaded.
+    bool waitForTheModels()
+    {
+        const auto last = [this](const char* event) { return sinceLaunch.lastIndexOf(event); };
+        const auto settled = [&] {
+            return last("event=ocr_models_loaded") > last("event=ocr_models_released") ||
+                   last("event=ocr_models_unavailable") > last("event=ocr_models_loaded") ||
+                   app.state() == QProcess::NotRunning;
+        };
+        return test::waitUntil(settled) &&
+               last("event=ocr_models_loaded") >
+                   std::max(last("event=ocr_models_released"), last("event=ocr_models_unavailable"));
     }
 
     int visibleVellomarkWindows() const
@@ -104,6 +124,7 @@ protected:
     void launch()
     {
         log.clear();
+        sinceLaunch.clear();
         output.clear();
         app.start(QStringLiteral(VELLOMARK_APP_PATH), {"--log-to-stderr", "--report-first-paint"});
         ASSERT_TRUE(test::waitUntil([&] {
@@ -143,7 +164,9 @@ protected:
     {
         const qsizetype recognised = log.count("event=ocr_completed");
         ASSERT_TRUE(xdotool({"mousemove", "64", "64", "mousedown", "1", "mousemove", "400", "200",
-                             "mousemove", "816", "276", "mouseup", "1"}));
+                             "mousemove", "816", "276"}));
+        ASSERT_TRUE(waitForTheModels()) << log.toStdString();
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
         ASSERT_TRUE(test::waitUntil([&] {
             return log.count("event=ocr_completed") > recognised || app.state() == QProcess::NotRunning;
         })) << log.toStdString();
@@ -168,10 +191,11 @@ protected:
                  {"ctrl+shift+Right", 18},
                  {"shift+Right", 8},
                  {"ctrl+shift+Down", 5},
-                 {"shift+Down", 3},
-                 {"Return", 1}}) {
+                 {"shift+Down", 3}}) {
             ASSERT_TRUE(xdotool({"key", "--delay", "15", "--repeat", QString::number(times), key}));
         }
+        ASSERT_TRUE(waitForTheModels()) << log.toStdString();
+        ASSERT_TRUE(xdotool({"key", "Return"}));
         ASSERT_TRUE(test::waitUntil([&] {
             return log.count("event=ocr_completed") > recognised || app.state() == QProcess::NotRunning;
         })) << log.toStdString();
@@ -242,6 +266,8 @@ protected:
     QProcess app;
     QProcess text;
     QByteArray log;
+    // Everything the application logged since it started; `log` may be cleared in between.
+    QByteArray sinceLaunch;
     QByteArray output;
 };
 
