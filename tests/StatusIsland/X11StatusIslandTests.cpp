@@ -189,6 +189,17 @@ TEST_P(X11StatusIslandShadowTest, NoShadowBoxAroundTheIsland)
     if (desktop.compositor == CompositorStart::After) {
         ASSERT_TRUE(server.startCompositor(true)) << "xcompmgr (scripts/setup.sh installs it)";
     }
+    if (desktop.compositor == CompositorStart::Before) {
+        // xcompmgr reads a window's kind from a field it has not yet set when the window
+        // manager sizes a new frame before mapping it, and may keep a shadow made then for
+        // any window, ours too, until the window next changes size (its own fault, which no
+        // window can prevent). The island is expanded and collapsed once first, so the
+        // compositor has seen it for what it is.
+        probe.write("HOVER_IN\n");
+        ASSERT_FALSE(waitForLine(probe, QStringLiteral("PAINTED")).isEmpty());
+        probe.write("HOVER_OUT\n");
+        ASSERT_FALSE(waitForLine(probe, QStringLiteral("COLLAPSED")).isEmpty());
+    }
 
     const QString name = QStringLiteral("island-x11-%1-%2")
                              .arg(desktop.compositor == CompositorStart::Before  ? "composited-shadows"

@@ -1,8 +1,9 @@
 // The real status island on the X server in DISPLAY, over a backdrop window that reports the
 // clicks it receives. Prints "READY <island window> <backdrop window>" once the island is on
 // the screen, then one line per event: "BACKDROP_CLICK x y", "GLOBAL_PRESS", "PAINTED <ms>"
-// (the expanded list painted, <ms> after the poll that saw the pointer inside). Reads
-// commands from standard input: "HOVER_IN", "HOVER_OUT", "QUIT", "FLIGHT" (shows a flight,
+// (the expanded list painted, <ms> after the poll that saw the pointer inside), "COLLAPSED"
+// (after HOVER_OUT, the island compact again and its panel back at the size it was shown
+// with). Reads commands from standard input: "HOVER_IN", "HOVER_OUT", "QUIT", "FLIGHT" (shows a flight,
 // then prints "FLIGHT <panel window>"), "WINDOW" (shows an ordinary window, then prints
 // "WINDOW <window>").
 //
@@ -184,6 +185,7 @@ int main(int argc, char* argv[])
         controller.hostingView()->installEventFilter(&enterWatch);
     }
 
+    QSize compactPanelSize;
     QTimer ready;
     ready.setInterval(10);
     QObject::connect(&ready, &QTimer::timeout, [&] {
@@ -191,6 +193,7 @@ int main(int argc, char* argv[])
         if (panel && panel->windowHandle() && panel->windowHandle()->isExposed() && backdrop.windowHandle() &&
             backdrop.windowHandle()->isExposed()) {
             ready.stop();
+            compactPanelSize = panel->windowHandle()->geometry().size();
             say(QStringLiteral("READY %1 %2").arg(panel->winId()).arg(backdrop.winId()));
         }
     });
@@ -216,6 +219,17 @@ int main(int argc, char* argv[])
         poll->start();
     };
 
+    QTimer collapsed;
+    collapsed.setInterval(10);
+    QObject::connect(&collapsed, &QTimer::timeout, [&] {
+        const StatusIslandPanel* panel = controller.panel();
+        if (controller.state() == StatusIslandState::Compact && panel && panel->windowHandle() &&
+            panel->windowHandle()->geometry().size() == compactPanelSize) {
+            collapsed.stop();
+            say(QStringLiteral("COLLAPSED"));
+        }
+    });
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[256];
@@ -229,6 +243,7 @@ int main(int argc, char* argv[])
                 hoverInside = true;
             } else if (command == "HOVER_OUT") {
                 hoverInside = false;
+                collapsed.start();
             } else if (command == "FLIGHT") {
                 TodoTask task;
                 task.id = QUuid::createUuid();
