@@ -88,7 +88,10 @@ int errorCodeOfStart(AgentBridgeServer& server)
 // envelope and the thread it arrived on.
 class AgentBridgeServerTest : public ::testing::Test {
 protected:
-    AgentBridgeServerTest() : server_(::getuid(), parent_.path()) {}
+    explicit AgentBridgeServerTest(AgentBridgeServer::Timing timing = {})
+        : server_(::getuid(), parent_.path(), std::move(timing))
+    {
+    }
 
     void startRecording()
     {
@@ -326,9 +329,21 @@ TEST(AgentBridgeServerConcurrencyTest, ATricklingConnectionIsCutOffAtItsDeadline
     EXPECT_TRUE(isClosedByServer(trickler));
 }
 
+// A server whose read limits never fall due while a test runs, for tests of what arrives
+// rather than when: on a busy machine a client thread may wait longer than the real limits
+// between connecting and writing.
+class AgentBridgeServerWithoutLimitsTest : public AgentBridgeServerTest {
+protected:
+    AgentBridgeServerWithoutLimitsTest()
+        : AgentBridgeServerTest({std::chrono::milliseconds(vellomark::test::kGenerousWaitMs),
+                                 std::chrono::milliseconds(vellomark::test::kGenerousWaitMs)})
+    {
+    }
+};
+
 // Many clients at once, each connecting, writing and closing: every envelope arrives exactly
 // once. When each client finishes before the next connects, they arrive in that order.
-TEST_F(AgentBridgeServerTest, ServesManyConcurrentClients)
+TEST_F(AgentBridgeServerWithoutLimitsTest, ServesManyConcurrentClients)
 {
     startRecording();
     constexpr int kClients = 200;
@@ -369,14 +384,16 @@ TEST_F(AgentBridgeServerTest, ServesManyConcurrentClients)
     std::iota(expected.begin(), expected.end(), 0);
 
     ASSERT_EQ(runClients(false), 0);
-    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, vellomark::test::kGenerousWaitMs))
+        << received_.size();
     std::vector<int> unordered = receivedSequences();
     std::sort(unordered.begin(), unordered.end());
     EXPECT_EQ(unordered, expected);
 
     received_.clear();
     ASSERT_EQ(runClients(true), 0);
-    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, 20000)) << received_.size();
+    ASSERT_TRUE(waitUntil([&] { return received_.size() >= kClients; }, vellomark::test::kGenerousWaitMs))
+        << received_.size();
     EXPECT_EQ(receivedSequences(), expected);
 }
 
