@@ -21,16 +21,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -54,27 +54,24 @@ Options parse(const QCoreApplication& application)
     return {std::max(1, parser.value(runs).toInt()), std::max(0, parser.value(turns).toInt())};
 }
 
-// Starts one turn of session `session` through the hook helper; false when the helper fails.
-bool startTurn(int session, int devNull)
+// Starts one turn of session `session` through the hook helper; why it failed, or nothing.
+// The helper is killed and reaped when it has not ended within the generous wait.
+std::optional<std::string> startTurn(int session)
 {
-    const std::string payload =
+    agenthook::test::ProcessOptions options;
+    options.standardInput =
         R"({"hook_event_name":"UserPromptSubmit","session_id":"bench-session-)" + std::to_string(session) +
         R"(","prompt_id":"prompt","prompt":"Add a retry to the uploader","cwd":"/w/app"})";
-    int input[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) {
-        return false;
+    options.timeout = std::chrono::milliseconds(test::kGenerousWaitMs);
+    const agenthook::test::ProcessResult result =
+        agenthook::test::runProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, options);
+    if (result.timedOut) {
+        return "the hook helper did not end in time";
     }
-    const bool written =
-        ::write(input[1], payload.data(), payload.size()) == static_cast<ssize_t>(payload.size());
-    ::close(input[1]);
-    const pid_t helper =
-        written ? agenthook::test::startProcess({VELLOMARK_HOOK_PATH, "--provider", "CLAUDE_CODE"}, input[0],
-                                                devNull, devNull)
-                : -1;
-    ::close(input[0]);
-    int status = 0;
-    return helper > 0 && ::waitpid(helper, &status, 0) == helper && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    if (result.exitStatus != 0) {
+        return "the hook helper failed: " + result.standardError;
+    }
+    return std::nullopt;
 }
 
 // One launch with `turns` running turns, quit by SIGTERM: the milliseconds from the signal
@@ -92,11 +89,16 @@ std::optional<double> measureQuit(const test::XvfbSession& xvfb, int turns)
     QByteArray log;
     QObject::connect(&app, &QProcess::readyReadStandardError, [&] { log += app.readAllStandardError(); });
     app.start(QStringLiteral(VELLOMARK_APP_PATH), {QStringLiteral("--log-to-stderr")});
-    const auto fail = [&](const char* what) -> std::optional<double> {
-        std::fprintf(stderr, "app_quit: %s\n%s\n", what, log.right(4000).constData());
+    const auto fail = [&](const std::string& what) -> std::optional<double> {
+        log += app.readAllStandardError();
+        std::fprintf(stderr, "app_quit: %s\n%s\n", what.c_str(), log.right(4000).constData());
         app.kill();
         app.waitForFinished(test::kGenerousWaitMs);
         return std::nullopt;
+    };
+    // Where a run that never ends was held up shows in the smoke run's output.
+    const auto step = [&](const char* what) {
+        std::fprintf(stderr, "app_quit: %d turns: %s\n", turns, what);
     };
     if (!test::waitUntil([&] {
             return log.contains("event=agent_bridge_started") || app.state() == QProcess::NotRunning;
@@ -104,25 +106,24 @@ std::optional<double> measureQuit(const test::XvfbSession& xvfb, int turns)
         !log.contains("event=agent_bridge_started")) {
         return fail("the agent bridge did not start");
     }
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    step("the agent bridge started");
     for (int turn = 0; turn < turns; ++turn) {
-        if (!startTurn(turn, devNull)) {
-            ::close(devNull);
-            return fail("the hook helper failed");
+        if (const std::optional<std::string> failure = startTurn(turn)) {
+            return fail(*failure);
         }
         QCoreApplication::processEvents();
     }
-    ::close(devNull);
     if (!test::waitUntil([&] {
             return log.count("event=agent_event_processed") >= turns || app.state() == QProcess::NotRunning;
         }) ||
         log.count("event=agent_event_processed") < turns) {
         return fail("not every turn was handled");
     }
+    step("every turn was handled; quitting");
     QElapsedTimer timer;
     timer.start();
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    if (!app.waitForFinished(test::kGenerousWaitMs * 4)) {
+    if (!app.waitForFinished(test::kGenerousWaitMs)) {
         return fail("the application did not end");
     }
     const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -156,6 +157,9 @@ double median(std::vector<double> values)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The programs it starts find no session bus rather than start one of their own.
+    const QTemporaryDir busless;
+    test::withoutSessionBusUnlessGiven(busless.path());
     const Options options = parse(application);
     agenthook::test::PrivateSocketPath claim(::getuid());
     if (!claim.refusal().empty()) {

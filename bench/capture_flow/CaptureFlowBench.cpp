@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -381,6 +382,9 @@ int main(int argc, char* argv[])
         return runChild(options);
     }
     QCoreApplication app(argc, argv);
+    // The programs it starts find no session bus rather than start one of their own.
+    const QTemporaryDir busless;
+    test::withoutSessionBusUnlessGiven(busless.path());
     test::XvfbSession xvfb(test::XvfbSession::Options{1920, 1080, false});
     if (!xvfb.isRunning()) {
         std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.error()));
@@ -409,7 +413,15 @@ int main(int argc, char* argv[])
         QStringList childArguments{"--child"};
         childArguments << arguments.mid(1);
         child.start(QCoreApplication::applicationFilePath(), childArguments);
-        if (!child.waitForFinished(-1)) {
+        // Time for every capture and release the child makes, with room to spare on a busy
+        // machine; a child that has not ended by then is held up and is ended here.
+        const qint64 childDeadlineMs = test::kGenerousWaitMs + qint64(options.runs + options.releases) *
+                                                                   (options.dragMs + options.idleMs + 10'000);
+        if (!child.waitForFinished(static_cast<int>(std::min<qint64>(childDeadlineMs, INT_MAX)))) {
+            std::fprintf(stderr, "capture_flow: the measuring process did not end in time\n%s\n",
+                         child.readAllStandardError().right(4000).constData());
+            child.kill();
+            child.waitForFinished(test::kGenerousWaitMs);
             return 2;
         }
         std::fputs(child.readAllStandardError().constData(), stderr);

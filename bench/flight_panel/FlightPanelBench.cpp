@@ -7,12 +7,14 @@
 // Targets: median gap between painted frames within 1 ms of 16.7 ms, 95th percentile under
 // 20 ms, a flight under 15 % of one core.
 #include "FlightReminders/Core/FlightSoundWaveform.h"
+#include "support/TestEnvironment.h"
 #include "support/Waits.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +84,9 @@ double meanMilliseconds(int runs, const std::function<void()>& work)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The programs it starts find no session bus rather than start one of their own.
+    const QTemporaryDir busless;
+    test::withoutSessionBusUnlessGiven(busless.path());
     int runs = 3;
     const QStringList arguments = QCoreApplication::arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--runs"));

@@ -8,6 +8,7 @@
 //     status_island_bench [--idle-seconds 60] [--expansions 20]
 //
 // Targets: idle under 0.5 % of one core; expansion painted within 50 ms.
+#include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <unistd.h>
@@ -76,6 +78,9 @@ double percentile(std::vector<double> values, double fraction)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The programs it starts find no session bus rather than start one of their own.
+    const QTemporaryDir busless;
+    vellomark::test::withoutSessionBusUnlessGiven(busless.path());
     const QStringList arguments = QCoreApplication::arguments();
     auto option = [&arguments](const char* name, int fallback) {
         const qsizetype at = arguments.indexOf(QLatin1String(name));

@@ -15,6 +15,14 @@ const char* const kHomeVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_
 
 } // namespace
 
+void withoutSessionBusUnlessGiven(const QString& folder)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                QStringLiteral("unix:path=%1/no-session-bus").arg(folder).toLocal8Bit());
+    }
+}
+
 void pointHomeAt(const QString& root)
 {
     const QString config = root + QStringLiteral("/.config");

@@ -16,6 +16,13 @@ namespace vellomark::test {
 // subfolders of `root`, creating them.
 void pointHomeAt(const QString& root);
 
+// Without a session bus, libdbus starts one on demand (dbus-launch, forked from the bus
+// thread of a process with other threads running), which can hang the child under the
+// sanitizers' allocator, and with it the process that asked. Unless the machine's bus is
+// given, points DBUS_SESSION_BUS_ADDRESS at a socket in `folder` that is never made, so this
+// process and every process it starts find no bus. A test that needs a bus starts its own.
+void withoutSessionBusUnlessGiven(const QString& folder);
+
 // Sets environment variables for the lifetime of the object and restores the
 // previous values (or their absence) afterwards.
 class ScopedEnvironment {

@@ -29,14 +29,7 @@ int main(int argc, char* argv[])
     }
     QTemporaryDir processHome(QDir::tempPath() + QStringLiteral("/vellomark-test-XXXXXX"));
     vellomark::test::pointHomeAt(processHome.path());
-    // Without a session bus, libdbus would start one on demand (dbus-launch, forked from the
-    // bus thread of a process with other threads running), which can hang the child under the
-    // sanitizers' allocator, and in the applications the tests launch. A test that needs a bus
-    // starts its own; every other one, and every process it starts, finds none here.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        qputenv("DBUS_SESSION_BUS_ADDRESS",
-                QStringLiteral("unix:path=%1/no-session-bus").arg(processHome.path()).toLocal8Bit());
-    }
+    vellomark::test::withoutSessionBusUnlessGiven(processHome.path());
 
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("VellomarkTests"));
