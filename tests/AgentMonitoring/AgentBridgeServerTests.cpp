@@ -113,17 +113,15 @@ protected:
 
     // Sends the envelope numbered `sequence` and waits until it has been handed over;
     // everything sent earlier has been served by then.
-    bool sendMarkerAndWait(int sequence, int timeoutMs = 5000)
+    bool sendMarkerAndWait(int sequence)
     {
         if (!sendToAgentSocket(server_.socketPath(), sequencedEnvelopeMessage(sequence))) {
             return false;
         }
-        return waitUntil(
-            [&] {
-                return !received_.empty() &&
-                       sequenceOfTitle(received_.back().title.value_or(QString())) == sequence;
-            },
-            timeoutMs);
+        return waitUntil([&] {
+            return !received_.empty() &&
+                   sequenceOfTitle(received_.back().title.value_or(QString())) == sequence;
+        });
     }
 
     QTemporaryDir parent_;
@@ -252,7 +250,7 @@ TEST(AgentBridgeServerConcurrencyTest, ADrippingClientHoldsUpNoRealEvent)
             sequencedEnvelopeMessage(sequence).chopped(1); // the client adds the line feed
         helperClient.send(json.toStdString(), server.path().toStdString());
     }
-    const bool allArrived = waitUntil([&] { return server.received().size() >= 10; }, 20000);
+    const bool allArrived = waitUntil([&] { return server.received().size() >= 10; });
     drip.store(false);
     dripper.join();
     ASSERT_TRUE(allArrived) << server.received().size();
@@ -515,7 +513,7 @@ TEST_F(AgentBridgeServerTest, DropsEnvelopesPendingAtStop)
     // which would hand it over, does not run.
     AgentBridgeTestConnection connection(server_.socketPath());
     ASSERT_TRUE(connection.write(sequencedEnvelopeMessage(1)));
-    ASSERT_TRUE(connection.finishAndAwaitServerClose());
+    ASSERT_TRUE(connection.finishAndAwaitServerClose(kGenerousWaitMs));
     server_.stop();
     std::vector<int> late;
     server_.start(

@@ -25,7 +25,7 @@ public:
     // Ends the message (the server reads end of stream) and waits, up to `timeoutMs`,
     // until the server has closed its end: it has then served the connection. False when
     // that did not happen in time.
-    bool finishAndAwaitServerClose(int timeoutMs = 10000);
+    bool finishAndAwaitServerClose(int timeoutMs);
     void close();
 
 private:

@@ -524,7 +524,7 @@ TEST_F(FloatingCaptureTest, TheReviewPanelWorksFromTheKeyboardInBothLanguages)
         // Review the text as a task with Return: the confirmation takes the keyboard.
         ASSERT_TRUE(test::tabTo(panel, copy.pick("Review Text as Task", "用文本确认任务"))) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(flow->confirmationView() != nullptr, kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow->confirmationView() != nullptr; }, kGenerousWaitMs));
         TaskConfirmationView* confirmation = flow->confirmationView();
         EXPECT_TRUE(confirmation->isAncestorOf(QApplication::focusWidget())) << suffix;
         EXPECT_EQ(test::describeProblems(test::auditAccessibleTree(panel)).toStdString(), "") << suffix;

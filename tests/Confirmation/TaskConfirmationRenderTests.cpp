@@ -8,6 +8,7 @@
 #include "support/DecorationChecks.h"
 #include "support/RenderOutput.h"
 #include "support/TextChecks.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -138,7 +139,7 @@ TEST_P(ConfirmationRenderTest, EmptySessionAndDiscardQuestion)
     // Let the question's dimming fade in before the picture is taken.
     ASSERT_TRUE(QTest::qWaitFor(
         [question] { return question->currentBackdropOpacity() >= question->options().backdropOpacity; },
-        10000));
+        test::kGenerousWaitMs));
     const QImage image = renderWidget(host);
     writeRenderIfRequested(image, QStringLiteral("confirmation-discard") + suffix(GetParam()));
     EXPECT_EQ(test::cutTexts(shown->discardDialog()), QStringList{});

@@ -17,6 +17,7 @@
 #include "support/KeyboardWalk.h"
 #include "support/QtPrinters.h"
 #include "support/RenderOutput.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -443,7 +444,7 @@ TEST(TaskConfirmationHostsTest, AsASheetEscapeAsksWhileDraftsExistAndClosesSilen
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_EQ(host.cancelled, 0);
     EXPECT_TRUE(host.confirmed.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, test::kGenerousWaitMs));
 
     // Add to Today closes the sheet after the callback.
     view = new TaskConfirmationView(sessionWith(threeCandidates()), host.callbacks(), clock, language);
@@ -472,7 +473,7 @@ TEST(TaskConfirmationHostsTest, AsAFloatingPanelClosingAsksWhileDraftsExistAndDi
     EXPECT_EQ(view->discardDialog()->window(), panel.data());
     QTest::mouseClick(view->discardDialog()->destructiveButton(), Qt::LeftButton);
     EXPECT_EQ(host.cancelled, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, test::kGenerousWaitMs));
 }
 
 TEST(CandidateReviewListPaneTest, ScrollIndicatorFromSevenDraftsAndOnlyVisibleRowsArePainted)

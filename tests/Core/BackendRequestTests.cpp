@@ -31,7 +31,7 @@ QCoro::Task<BackendResponse> send(QNetworkAccessManager& network, const QUrl& ur
 BackendTransportError::Reason failureOf(QCoro::Task<BackendResponse>&& task)
 {
     try {
-        test::awaitTask(std::move(task), 20000);
+        test::awaitTask(std::move(task));
     } catch (const BackendTransportError& error) {
         return error.reason();
     }
@@ -44,8 +44,7 @@ TEST(BackendRequestTest, AnswersStopsAndAVanishedNetworkManager)
     test::FakeBackend backend;
     backend.respondWith(test::FakeBackend::Response::text(201, "made"));
     QNetworkAccessManager network;
-    const BackendResponse answered =
-        test::awaitTask(send(network, backend.url(QStringLiteral("/v1"))), 20000);
+    const BackendResponse answered = test::awaitTask(send(network, backend.url(QStringLiteral("/v1"))));
     EXPECT_EQ(answered.statusCode, 201);
     EXPECT_EQ(answered.body, QByteArray("made"));
 
@@ -54,14 +53,14 @@ TEST(BackendRequestTest, AnswersStopsAndAVanishedNetworkManager)
     backend.respondWith(silence);
     std::stop_source stop;
     auto stopped = send(network, backend.url(), stop.get_token());
-    ASSERT_TRUE(backend.waitForRequests(2, 20000));
+    ASSERT_TRUE(backend.waitForRequests(2));
     stop.request_stop();
     EXPECT_EQ(failureOf(std::move(stopped)), BackendTransportError::Reason::Cancelled);
 
     // The network manager goes away while the request waits: its replies go with it.
     auto owner = std::make_unique<QNetworkAccessManager>();
     auto orphaned = send(*owner, backend.url());
-    ASSERT_TRUE(backend.waitForRequests(3, 20000));
+    ASSERT_TRUE(backend.waitForRequests(3));
     owner.reset();
     EXPECT_EQ(failureOf(std::move(orphaned)), BackendTransportError::Reason::Cancelled);
 }
@@ -95,8 +94,7 @@ TEST(BackendRequestTest, AnswersOfEveryFramingArriveWhole)
         test::FakeBackend::Response answer = test::FakeBackend::Response::text(200, json);
         c.change(answer);
         backend.respondWith(answer);
-        const BackendResponse answered =
-            test::awaitTask(send(network, backend.url(QStringLiteral("/v1"))), 20000);
+        const BackendResponse answered = test::awaitTask(send(network, backend.url(QStringLiteral("/v1"))));
         EXPECT_EQ(answered.statusCode, 200);
         EXPECT_EQ(answered.body, c.body);
     }
@@ -155,7 +153,7 @@ TEST(BackendRequestTest, AnHttpsAnswerComesThroughTlsFromATrustedServerOnly)
     trusting.addCaCertificate(certificate);
     QSslConfiguration::setDefaultConfiguration(trusting);
     const auto restore = qScopeGuard([&original] { QSslConfiguration::setDefaultConfiguration(original); });
-    const BackendResponse answered = test::awaitTask(send(network, url), 20000);
+    const BackendResponse answered = test::awaitTask(send(network, url));
     EXPECT_EQ(answered.statusCode, 200);
     EXPECT_EQ(answered.body, QByteArray("secured"));
 }

@@ -13,6 +13,7 @@
 #include "support/BlockedFolder.h"
 #include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
+#include "support/Waits.h"
 #include "support/WheelDelivery.h"
 
 #include <QAbstractButton>
@@ -541,7 +542,8 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         // Return presses the button the way a click does, a moment later.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(view->selectedSection() == SettingsPane::General, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->selectedSection() == SettingsPane::General; },
+                                    test::kGenerousWaitMs));
 
         // A switch with Space.
         rig.calls.clear();
@@ -609,14 +611,17 @@ TEST_F(SettingsViewTest, TheKeyboardAloneChangesEverySetting)
         rig.calls.clear();
         view->setSelectedSection(SettingsPane::Flight);
         ASSERT_TRUE(test::tabTo(view.get(), copy.pick("Reminder sound", "提醒声音")));
+        // The first language's pass turned the sound off; the second turns it back on.
+        const QString soundToggled = QStringLiteral("sound %1").arg(!view->flightSwitch(1)->isOn());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.calls.contains(QStringLiteral("sound 0")), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.calls.contains(soundToggled); }, test::kGenerousWaitMs))
+            << rig.calls.join(QLatin1Char(',')).toStdString();
         view->setSelectedSection(SettingsPane::Export);
         ASSERT_TRUE(test::tabTo(view.get(), copy.pick("Copy CSV Export", "复制 CSV 导出")));
         writeFocusRender(*view, "button", language);
-        const QString before = rig.clipboard;
+        rig.clipboard.clear(); // the first language's pass copied the same export
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.clipboard != before, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.clipboard.isEmpty(); }, test::kGenerousWaitMs));
     }
 }
 

@@ -282,7 +282,7 @@ TEST_F(TodayPageTest, TheWheelOverTheSortMenuAndTheEditorsChoicesChoosesNothing)
     QApplication::setActiveWindow(page.get());
     QScrollBar* scroll = page->scrollBar();
     // The rows may be laid out a turn of the event loop after the page shows.
-    QTRY_VERIFY_WITH_TIMEOUT(scroll->maximum() > 0, test::kGenerousWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 0; }, test::kGenerousWaitMs));
     ASSERT_GT(scroll->maximum(), 0);
     EXPECT_TRUE(scroll->isVisibleTo(page.get()));
     QComboBox* sort = page->header()->sortMenu();
@@ -661,11 +661,11 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     // Create: "+" with Return, type, Tab to Save, Return.
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("New Task")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf(*page) != nullptr; }, test::kGenerousWaitMs));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ring the vet"));
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Save")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->editorSheet() == nullptr; }, test::kGenerousWaitMs));
     settle();
     QStringList titles = test::titles(page->table()->tasks());
     titles << page->nextActionCard()->task().title;
@@ -676,7 +676,8 @@ TEST_F(TodayPageTest, TheKeyboardAloneCreatesEditsCompletesAndDeletesTasks)
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("Delete ") + page->nextActionCard()->task().title));
     const QString deleted = page->nextActionCard()->task().title;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(page->nextActionCard()->task().title != deleted, test::kGenerousWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->nextActionCard()->task().title != deleted; },
+                                test::kGenerousWaitMs));
 }
 
 // "Pay rent" on the card, "Buy milk" and "Water plants" in the table.
@@ -888,7 +889,8 @@ TEST_F(TodayPageTest, UndoIsOneTabAwayWhileTheMessageShows)
         QTest::keyClick(rows, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), undo) << suffix;
         QTest::keyClick(undo, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->feedbackBar()->isVisible(), test::kGenerousWaitMs);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !page->feedbackBar()->isVisible(); }, test::kGenerousWaitMs));
         EXPECT_FALSE(services->store.tasks()[1].isDeleted()) << suffix;
         EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
 
@@ -1110,7 +1112,7 @@ TEST_F(TodayPageTest, SaveFromARowsEditReturnsToItsEdit)
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" twice"));
         ASSERT_TRUE(test::tabTo(page.get(), copy.pick("Save", "保存"))) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->editorSheet() == nullptr; }, test::kGenerousWaitMs));
         settle();
         const QString edit = rowAction(TaskTableRow::Part::edit, QStringLiteral("Water plants twice"), copy);
         EXPECT_EQ(QApplication::focusWidget(), rows) << suffix;
@@ -1137,7 +1139,7 @@ TEST_F(TodayPageTest, SaveFromARowsEditReturnsToItsEdit)
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" today"));
         ASSERT_TRUE(test::tabTo(page.get(), copy.pick("Save", "保存"))) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(page->editorSheet() == nullptr, test::kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->editorSheet() == nullptr; }, test::kGenerousWaitMs));
         services->clock.advance(200ms);
         settle();
         EXPECT_EQ(QApplication::focusWidget(), page->nextActionCard()->editButton()) << suffix;
@@ -1167,7 +1169,7 @@ TEST_F(TodayPageTest, TheDueChoicesAreRadioButtonsAndTheCheckColumnIsNamed)
 
         ASSERT_TRUE(test::tabTo(page.get(), copy.pick("New Task", "新建任务"))) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf(*page) != nullptr; }, test::kGenerousWaitMs));
         const auto radio = [&](const QString& name) -> QAccessibleInterface* {
             const QList<test::AccessibleFound> found =
                 test::findAccessible(page.get(), QAccessible::RadioButton, name);
@@ -1212,7 +1214,7 @@ TEST_F(TodayPageTest, TheDuePopoverWorksFromTheKeyboardAndEscapeClosesItAlone)
         const std::string suffix = languageSuffix(lang).toStdString();
         ASSERT_TRUE(test::tabTo(page.get(), copy.pick("New Task", "新建任务"))) << suffix;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf(*page) != nullptr; }, test::kGenerousWaitMs));
         const QPointer<ui::SheetPresenter> sheet = page->editorSheet();
         TaskEditorDueSelector* due = editorOf(*page)->dueSelector();
         const QString choose = copy.pick("Choose date and time", "选择日期和时间");
@@ -1251,14 +1253,16 @@ TEST_F(TodayPageTest, TheDuePopoverWorksFromTheKeyboardAndEscapeClosesItAlone)
 
         // Open again and confirm with Return: the picked time stays, the editor too.
         QTest::keyClick(due->chooseButton(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(due->isCustomDuePopoverPresented(), test::kGenerousWaitMs);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return due->isCustomDuePopoverPresented(); }, test::kGenerousWaitMs));
         const QDateTime picked = due->dueAt();
         const QPointer<QAbstractButton> confirm = due->popover().confirm;
         while (QApplication::focusWidget() != confirm) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QTest::keyClick(confirm, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!due->isCustomDuePopoverPresented(), test::kGenerousWaitMs);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !due->isCustomDuePopoverPresented(); }, test::kGenerousWaitMs));
         settle();
         EXPECT_EQ(due->dueAt(), picked) << suffix;
         EXPECT_EQ(QApplication::focusWidget(), due->chooseButton()) << suffix;
@@ -1312,7 +1316,7 @@ TEST_F(TodayPageTest, TheTitleBoxRingStandsApartFromItsOutline)
     QApplication::setActiveWindow(page.get());
     ASSERT_TRUE(test::tabTo(page.get(), QStringLiteral("New Task")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(editorOf(*page) != nullptr, test::kGenerousWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf(*page) != nullptr; }, test::kGenerousWaitMs));
     TaskEditorInputField* title = editorOf(*page)->titleField();
     // Round the fields once, so the keyboard brought the focus to the title.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);

@@ -133,7 +133,8 @@ TEST(KeyboardButtonTest, SpaceReturnAndEnterPressAndAClickLeavesTheFocus)
         QSignalSpy clicked(button, &QAbstractButton::clicked);
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, c.key, c.modifiers);
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), c.clicks, test::kGenerousWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() == c.clicks; }, test::kGenerousWaitMs))
+            << clicked.count();
         EXPECT_EQ(clicked.count(), c.clicks) << "key " << c.key;
         EXPECT_FALSE(button->isDown()) << "no press is left pending";
 
