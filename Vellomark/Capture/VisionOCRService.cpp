@@ -138,11 +138,10 @@ QCoro::Task<OCRResult> recognizeOffTheGuiThread(std::shared_ptr<TextRecognitionE
         try {
             std::rethrow_exception(*failure);
         } catch (const VellomarkError& error) {
-            // The worker's own failures are worded in English; give them in the interface's
-            // language. Anything else passes unchanged.
+            // The worker's own failures are worded in English; give the engine failure in the
+            // interface's language. Anything else, the unavailable engine included, passes
+            // unchanged.
             switch (error.cause()) {
-            case VellomarkError::Cause::RecognitionUnavailable:
-                throw VisionOCRService::unavailable(language);
             case VellomarkError::Cause::RecognitionFailed:
                 throw VisionOCRService::engineFailure(language);
             default:
@@ -180,16 +179,14 @@ QString VisionOCRService::engineFailureMessage(AppLanguage language)
         "OCR 意外失败。仍可使用粘贴文本继续。");
 }
 
-QString VisionOCRService::unavailableMessage(AppLanguage language)
+QString VisionOCRService::unavailableMessage()
 {
-    return AppCopy{language}.pick(
-        "Text recognition is unavailable on this computer. Use Paste Text to continue.",
-        "此电脑无法使用文字识别。可以使用粘贴文本继续。");
+    return QStringLiteral("Text recognition is unavailable on this computer. Use Paste Text to continue.");
 }
 
-VellomarkError VisionOCRService::unavailable(AppLanguage language)
+VellomarkError VisionOCRService::unavailable()
 {
-    return VellomarkError::permissionRequired(unavailableMessage(language),
+    return VellomarkError::permissionRequired(unavailableMessage(),
                                               VellomarkError::Cause::RecognitionUnavailable);
 }
 

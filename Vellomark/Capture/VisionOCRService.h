@@ -35,7 +35,7 @@ public:
                               double timeLimitSeconds = kTimeLimitSeconds, PrivacyLogger logger = {});
 
     // Errors (VellomarkError): operationTimedOut with timeoutMessage(language) when the limit
-    // passes first (or `stop` is requested); permissionRequired with unavailableMessage(language)
+    // passes first (or `stop` is requested); permissionRequired with unavailableMessage()
     // when the engine is not there (no recognition program, no language data), with
     // noRecognitionMessage() when nothing could be attempted (no image); the last attempt's
     // error when every attempt failed. Text found nowhere is an empty result, not an error.
@@ -43,12 +43,14 @@ public:
                                          std::stop_token stop = {}) override;
 
     static QString timeoutMessage(AppLanguage language);
-    // The worker thread raises these in English; recognizeText gives them in its language.
+    // The worker thread raises these in English; recognizeText gives the engine failure in its
+    // language.
     static QString noRecognitionMessage(AppLanguage language = AppLanguage::English);
     static QString engineFailureMessage(AppLanguage language = AppLanguage::English);
-    static QString unavailableMessage(AppLanguage language = AppLanguage::English);
+    // English in both interface languages.
+    static QString unavailableMessage();
     // The errors carrying them, with their causes.
-    static VellomarkError unavailable(AppLanguage language = AppLanguage::English);
+    static VellomarkError unavailable();
     static VellomarkError engineFailure(AppLanguage language = AppLanguage::English);
     static VellomarkError nothingAttempted();
 

@@ -290,11 +290,14 @@ TEST(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOthersT
                              R"("reason":"prompt_input_exit"})"));
     EXPECT_EQ(rig.run(firstTurn.id).state, vellomark::AgentRunState::Running);
     EXPECT_EQ(rig.task(firstTurn.taskID)->status, vellomark::TodoTaskStatus::Doing);
+    // The second process's session end found only the first one's turn: an orphan.
+    EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 1);
+    EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("orphan_terminal"));
 
     // The first one's own end is the one that counts.
     ASSERT_TRUE(hook(first, R"({"hook_event_name":"StopFailure","session_id":"resumed-session"})"));
     EXPECT_EQ(rig.run(firstTurn.id).outcome, vellomark::AgentRunOutcome::Failed);
     EXPECT_EQ(rig.run(secondTurn.id).outcome, vellomark::AgentRunOutcome::Completed);
-    EXPECT_EQ(rig.coordinator->lastIntegrationError(), std::nullopt);
+    EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 1);
     rig.coordinator->stop(false, rig.clock.now());
 }

@@ -156,15 +156,21 @@ TEST_F(AgentIntegrationControllerTest, AuthorizingInstallsTheHooksAndSwitchesMon
     rig.coordinator->stop(false, rig.clock.now());
 }
 
-TEST_F(AgentIntegrationControllerTest, ACodexEventProvesTrustAndInstallingAgainKeepsIt)
+TEST_F(AgentIntegrationControllerTest, OnlyTheUsersWordEndsTheWaitForCodexTrustAndInstallingAgainKeepsIt)
 {
     refreshAndWait();
     ASSERT_TRUE(test::awaitTask(controller->authorizeAgentMonitoring({Provider::Codex})));
     ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::WaitingCodexTrust);
 
-    // Codex runs only hooks the user trusted: its first event settles the question.
+    // Codex asks for trust hook by hook: an event from one of them leaves the others pending.
     rig.coordinator->handle(rig.envelope(AgentProvider::Codex, AgentHookEvent::Started, 1, 1));
+    EXPECT_TRUE(rig.settings->isAgentConnectionVerified(AgentProvider::Codex));
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::WaitingCodexTrust);
+    controller->confirmCodexHooksTrusted();
+    EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::ReadyForFirstRun);
+    ASSERT_TRUE(test::waitUntil([this] { return controller->agentIntegrationOperation().isIdle(); }));
+    rig.coordinator->handle(rig.envelope(AgentProvider::Codex, AgentHookEvent::Completed, 1, 1));
     EXPECT_EQ(controller->agentIntegrationHealth(Provider::Codex), Health::Connected);
 
     // Installing again finds the same entries in place: nothing to trust anew.

@@ -331,6 +331,63 @@ TEST_F(AgentMonitorCoordinatorTest, WithoutAKnownAgentProcessAnEndEndsOnlyTheTur
         log.contains(QStringLiteral("event=agent_terminal_ambiguous metadata_keys=active_count,provider")));
 }
 
+// A session resumed in two agent processes: an end from the second process whose only match is
+// a turn the first process runs never ends that turn; it is counted and published as an orphan.
+// The turn ends with the first process's own end.
+TEST_F(AgentMonitorCoordinatorTest, AnEndMatchingOnlyAnotherProcesssTurnIsAnOrphan)
+{
+    struct Case {
+        const char* name;
+        AgentProvider provider;
+        std::optional<int> runningTurn; // the first process's turn
+        AgentHookEvent end;             // sent by the second process
+        std::optional<int> endTurn;
+        AgentRunOutcome outcome;
+    };
+    const Case cases[] = {
+        {"Stop naming the turn", AgentProvider::ClaudeCode, 1, AgentHookEvent::Completed, 1,
+         AgentRunOutcome::Completed},
+        {"Stop naming no turn", AgentProvider::ClaudeCode, 1, AgentHookEvent::Completed, std::nullopt,
+         AgentRunOutcome::Completed},
+        {"StopFailure naming no turn, turn without id", AgentProvider::ClaudeCode, std::nullopt,
+         AgentHookEvent::Failed, std::nullopt, AgentRunOutcome::Failed},
+        {"SessionEnd", AgentProvider::ClaudeCode, 1, AgentHookEvent::SessionEnded, 99,
+         AgentRunOutcome::Cancelled},
+        {"SessionEnd naming the turn", AgentProvider::ClaudeCode, 1, AgentHookEvent::SessionEnded, 1,
+         AgentRunOutcome::Cancelled},
+        {"SessionEnd naming no turn, turn without id", AgentProvider::ClaudeCode, std::nullopt,
+         AgentHookEvent::SessionEnded, std::nullopt, AgentRunOutcome::Cancelled},
+        {"Codex Stop naming the turn", AgentProvider::Codex, 1, AgentHookEvent::Completed, 1,
+         AgentRunOutcome::Completed},
+        {"Codex Interrupt naming the turn", AgentProvider::Codex, 1, AgentHookEvent::Cancelled, 1,
+         AgentRunOutcome::Cancelled},
+    };
+    int session = 60;
+    int orphans = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryLogSink log;
+        ++session;
+        sendFrom(1, c.provider, AgentHookEvent::Started, session, c.runningTurn);
+        const QUuid running = lastRun().id;
+        rig.clock.advance(1min);
+
+        sendFrom(2, c.provider, c.end, session, c.endTurn);
+        EXPECT_EQ(rig.run(running).state, AgentRunState::Running);
+        EXPECT_EQ(rig.task(rig.run(running).taskID)->status, TodoTaskStatus::Doing);
+        EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), ++orphans);
+        EXPECT_EQ(rig.runStore->lastOrphanTerminalEvent(),
+                  (AgentOrphanTerminalEvent{c.provider, c.outcome, rig.clock.now()}));
+        EXPECT_EQ(rig.coordinator->lastIntegrationError(), QStringLiteral("orphan_terminal"));
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("event=agent_terminal_orphaned metadata_keys=outcome,provider")));
+
+        sendFrom(1, c.provider, AgentHookEvent::Completed, session, c.runningTurn);
+        EXPECT_EQ(rig.run(running).outcome, AgentRunOutcome::Completed);
+        EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), orphans);
+    }
+}
+
 TEST_F(AgentMonitorCoordinatorTest, ARunWhoseTaskTheUserTookOverEndsWithoutReminder)
 {
     send(AgentProvider::ClaudeCode, AgentHookEvent::Started, 1, 1);

@@ -1,7 +1,9 @@
 // The agents pane of the running application: each agent's row as detection and the hook
 // installer find it on this machine, in both languages.
+#include "AgentMonitoring/AgentIntegrationTestSupport.h"
 #include "App/StartedAppTest.h"
 #include "Core/AgentRun.h"
+#include "Platform/AppPaths.h"
 #include "Settings/Core/SettingsPane.h"
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"
@@ -101,6 +103,93 @@ TEST_F(LeftOverConfigurationTest, AConfigurationFileWithoutAgentOrHookNeedsRepai
         EXPECT_EQ(cursor.actionButton->text(), copy.pick("Repair", "修复"));
         EXPECT_EQ(settings->agentRow(AgentProvider::Codex).pill->title(),
                   copy.pick("Not installed", "未安装"));
+    }
+}
+
+// Codex is here with Vellomark's hooks in its configuration, monitoring is on and listened
+// to, and the user has not yet said they trusted the hooks in Codex.
+class CodexHooksInstalledTest : public SettingsAgentsPaneTest {
+protected:
+    void SetUp() override
+    {
+        // The bridge's socket folder lives in the test's own HOME.
+        environment.set(AppPaths::kAgentSocketParentVariable, home().path());
+        fakes.detectAgents = [] {
+            QList<AgentProviderDetector::Detection> detections;
+            for (const Provider provider : AgentHookInstaller::kAllProviders) {
+                AgentProviderDetector::Detection detection;
+                detection.provider = provider;
+                if (provider == Provider::Codex) {
+                    detection.executablePath = QStringLiteral("/usr/bin/codex");
+                    detection.version = QStringLiteral("9.9.9");
+                    detection.compatibility = AgentProviderDetector::Compatibility::Supported;
+                    detection.configurationPresent = true;
+                    detection.configurationStatus = AgentProviderDetector::ConfigurationStatus::Valid;
+                }
+                detections.append(detection);
+            }
+            return detections;
+        };
+        const QString helper = home().path() + QStringLiteral("/app/VellomarkAgentHook");
+        test::writeScript(helper, "exit 0");
+        const AgentHookInstaller installer(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
+                                           helper);
+        installer.install({Provider::Codex});
+        ASSERT_TRUE(installer.hasInstalledHook(Provider::Codex));
+        SettingsAgentsPaneTest::SetUp();
+        EnvironmentAgentOperations& operations = app->environment().agentOperations();
+        ASSERT_TRUE(test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); }));
+        operations.updateAgentMonitoringEnabled(true);
+        ASSERT_TRUE(app->environment().agentMonitorCoordinator().isListening());
+    }
+
+    // An event of Codex, as its hook sends it.
+    void codexEvent(AgentHookEvent event)
+    {
+        AgentHookEnvelopeV1 envelope;
+        envelope.provider = AgentProvider::Codex;
+        envelope.event = event;
+        envelope.sessionHash = QString(64, QLatin1Char('a'));
+        envelope.turnHash = QString(64, QLatin1Char('b'));
+        envelope.occurredAt = fakes.clock.now();
+        app->environment().agentMonitorCoordinator().handle(envelope);
+        QCoreApplication::processEvents();
+    }
+
+    test::ScopedEnvironment environment;
+};
+
+// Codex asks for trust hook by hook, so an event from one hook does not show that the others
+// are trusted: the row waits for the user's word, and "I trusted it in Codex" moves it on.
+TEST_F(CodexHooksInstalledTest, AnEventLeavesTheRowWaitingForTrustUntilTheUserConfirmsIt)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(toRaw(language).toStdString());
+        const AppCopy copy{language};
+        app->environment().settingsStore().updateCodexHooksTrustConfirmed(false);
+        SettingsView* settings = openAgentsPane(language);
+        ASSERT_NE(settings, nullptr);
+        const SettingsView::AgentRowControls& codex = settings->agentRow(AgentProvider::Codex);
+
+        codexEvent(AgentHookEvent::Started);
+        EXPECT_TRUE(app->environment().settingsStore().isAgentConnectionVerified(AgentProvider::Codex));
+        EXPECT_EQ(codex.pill->title(), copy.pick("Waiting for Codex trust", "等待 Codex 信任"));
+        EXPECT_EQ(codex.detail->text(),
+                  copy.pick("Codex app: open Settings > Hooks > User configuration and trust each pending "
+                            "Vellomark item. Codex CLI: enter /hooks. Then return here.",
+                            "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；"
+                            "Codex CLI 可输入 /hooks。完成后回到这里。"));
+        ASSERT_TRUE(codex.actionButton->isVisibleTo(settings));
+        EXPECT_EQ(codex.actionButton->text(), copy.pick("I trusted it in Codex", "我已在 Codex 中信任"));
+
+        codex.actionButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app->environment().settingsStore().settings().codexHooksTrustConfirmed);
+        EXPECT_EQ(codex.pill->title(), copy.pick("Ready · awaiting first turn", "已就绪 · 等待首次任务"));
+        EXPECT_FALSE(codex.actionButton->isVisibleTo(settings));
+        // The next event shows the hook path works.
+        codexEvent(AgentHookEvent::Completed);
+        EXPECT_EQ(codex.pill->title(), copy.pick("Connected", "已连接"));
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace vellomark;
@@ -137,9 +139,7 @@ TEST(VisionOCRServiceChainTest, OwnMessagesNeverReadAsAUserCancellation)
     for (const auto& message :
          {VisionOCRService::timeoutMessage(AppLanguage::English),
           VisionOCRService::timeoutMessage(AppLanguage::Chinese), VisionOCRService::noRecognitionMessage(),
-          VisionOCRService::engineFailureMessage(),
-          VisionOCRService::unavailableMessage(AppLanguage::English),
-          VisionOCRService::unavailableMessage(AppLanguage::Chinese)}) {
+          VisionOCRService::engineFailureMessage(), VisionOCRService::unavailableMessage()}) {
         EXPECT_FALSE(message.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
             << message.toStdString();
     }
@@ -224,11 +224,14 @@ TEST(VisionOCRServiceTimeLimitTest, CallersStopEndsTheRecognitionWithTheTimeOutM
     EXPECT_TRUE(test::waitUntil([&] { return engine->stoppedRuns == 1; }));
 }
 
-TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerInTheInterfaceLanguage)
+// The engine failure is given in the interface's language; the unavailable engine's sentence
+// is English in both.
+TEST(VisionOCRServiceTimeLimitTest, EngineErrorsReachTheCallerAsTheirLanguagesSay)
 {
-    const std::pair<TextRecognitionFailure::Kind, VellomarkError (*)(AppLanguage)> failures[] = {
+    const std::pair<TextRecognitionFailure::Kind, std::function<VellomarkError(AppLanguage)>> failures[] = {
         {TextRecognitionFailure::Kind::Failed, &VisionOCRService::engineFailure},
-        {TextRecognitionFailure::Kind::Unavailable, &VisionOCRService::unavailable}};
+        {TextRecognitionFailure::Kind::Unavailable,
+         [](AppLanguage) { return VisionOCRService::unavailable(); }}};
     for (const auto& [kind, message] : failures) {
         for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
             test::MemoryLogSink log;
@@ -284,14 +287,15 @@ TEST(VisionOCRServiceProcessTest, AMissingRecognitionProgramSaysSoAndOffersPaste
             test::awaitTask(std::move(task));
             ADD_FAILURE() << "no error";
         } catch (const VellomarkError& error) {
-            EXPECT_EQ(error, VisionOCRService::unavailable(language));
+            // The same English sentence in both interface languages.
+            EXPECT_EQ(error, VellomarkError::permissionRequired(
+                                 QStringLiteral("Text recognition is unavailable on this computer. Use "
+                                                "Paste Text to continue."),
+                                 VellomarkError::Cause::RecognitionUnavailable));
             EXPECT_EQ(CaptureFlowText::kindOf(std::current_exception()),
                       CaptureFlowText::FailureKind::OfferPasteText);
         }
     }
-    EXPECT_EQ(
-        VisionOCRService::unavailableMessage(AppLanguage::English),
-        QStringLiteral("Text recognition is unavailable on this computer. Use Paste Text to continue."));
 }
 
 namespace {

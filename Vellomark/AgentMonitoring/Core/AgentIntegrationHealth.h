@@ -58,8 +58,8 @@ enum class AgentIntegrationHealth {
     PendingAuthorization,
     Installing,
     Uninstalling,
-    // The Codex hook is installed and listened to; neither has the user said they trusted it
-    // inside Codex nor has an event of Codex (which runs only trusted hooks) arrived.
+    // The Codex hook is installed and listened to, but the user has not yet said they trusted
+    // it inside Codex (whether or not an event of Codex arrived).
     WaitingCodexTrust,
     // Everything is in place; no event of this agent arrived since the hook was installed.
     ReadyForFirstRun,

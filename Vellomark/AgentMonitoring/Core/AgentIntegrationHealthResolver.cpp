@@ -51,10 +51,9 @@ AgentIntegrationHealth AgentIntegrationHealthResolver::resolve(const Context& co
         if (!context.listenerIsAvailable) {
             return Health::NeedsRepair;
         }
-        // Codex runs only the hooks the user trusted: an event from it proves the trust as
-        // well as the user's word does.
-        if (context.provider == AgentHookInstaller::Provider::Codex && !context.codexHooksTrustConfirmed &&
-            !context.hasVerifiedEvent) {
+        // Codex asks the user to trust each of our pending hooks: an event from one of them
+        // does not show that the others are trusted, so only the user's word ends the wait.
+        if (context.provider == AgentHookInstaller::Provider::Codex && !context.codexHooksTrustConfirmed) {
             return Health::WaitingCodexTrust;
         }
         return context.hasVerifiedEvent ? Health::Connected : Health::ReadyForFirstRun;

@@ -30,8 +30,8 @@ public:
     // The first rule that applies decides: a removal, then an installation of this
     // provider; an invalid configuration file; an outdated agent; then, with the hook
     // installed, whether monitoring is on and listened to (Codex waiting for trust until the
-    // user confirms it or a Codex event arrives, connected once an event arrived, else ready
-    // for the first run; repair when nothing listens; paused when monitoring is off);
+    // user confirms it, even after an event arrived; connected once an event arrived, else
+    // ready for the first run; repair when nothing listens; paused when monitoring is off);
     // without the hook, pending authorization when the agent is there, repair when only its
     // configuration file is, else not installed.
     static AgentIntegrationHealth resolve(const Context& context);

@@ -185,6 +185,13 @@ void AgentMonitorCoordinator::endDesignatedTurn(const AgentHookEnvelopeV1& envel
                                                 const QList<AgentRun>& candidates)
 {
     if (envelope.turnHash) {
+        // A turn that another agent process runs ends with that process's own end.
+        const auto named = runStore_.run(envelope.provider, envelope.sessionHash, envelope.turnHash);
+        if (named && named->state == AgentRunState::Running &&
+            agentProcessRelation(*named, envelope) == AgentProcessRelation::Other) {
+            recordOrphan(envelope, outcome);
+            return;
+        }
         recordTerminal(envelope, envelope.turnHash, outcome);
         return;
     }
@@ -195,16 +202,35 @@ void AgentMonitorCoordinator::endDesignatedTurn(const AgentHookEnvelopeV1& envel
                {QStringLiteral("active_count"), PrivacyLogValue::numeric(candidates.size())}});
         return;
     }
-    if (candidates.isEmpty()) {
-        // Looked up without a turn, the session's running run without a turn would answer;
-        // here that can only be a run of another agent process, which this end is not for.
-        const auto unturned = runStore_.run(envelope.provider, envelope.sessionHash, std::nullopt);
-        if (unturned && unturned->state == AgentRunState::Running) {
-            return;
-        }
+    if (candidates.isEmpty() && sessionRunsElsewhere(envelope)) {
+        recordOrphan(envelope, outcome);
+        return;
     }
     recordTerminal(envelope, candidates.isEmpty() ? std::nullopt : candidates.first().turnIdentityHash,
                    outcome);
+}
+
+bool AgentMonitorCoordinator::sessionRunsElsewhere(const AgentHookEnvelopeV1& envelope) const
+{
+    const QList<AgentRun> running = runStore_.activeRuns();
+    return std::any_of(running.cbegin(), running.cend(), [&](const AgentRun& run) {
+        return run.provider == envelope.provider && run.sessionIdentityHash == envelope.sessionHash &&
+               agentProcessRelation(run, envelope) == AgentProcessRelation::Other;
+    });
+}
+
+void AgentMonitorCoordinator::recordOrphan(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
+{
+    runStore_.recordOrphanTerminal(envelope.provider, outcome, envelope.occurredAt);
+    reportOrphan(envelope, outcome);
+}
+
+void AgentMonitorCoordinator::reportOrphan(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome)
+{
+    setLastIntegrationError(kOrphanTerminal);
+    error(QStringLiteral("agent_terminal_orphaned"),
+          {{QStringLiteral("provider"), providerValue(envelope.provider)},
+           {QStringLiteral("outcome"), PrivacyLogValue::publicText(toRaw(outcome))}});
 }
 
 void AgentMonitorCoordinator::recordTerminal(const AgentHookEnvelopeV1& envelope,
@@ -214,10 +240,7 @@ void AgentMonitorCoordinator::recordTerminal(const AgentHookEnvelopeV1& envelope
                                                                       turn, outcome, envelope.occurredAt);
     switch (result.disposition) {
     case AgentRunTerminalDisposition::Orphaned:
-        setLastIntegrationError(kOrphanTerminal);
-        error(QStringLiteral("agent_terminal_orphaned"),
-              {{QStringLiteral("provider"), providerValue(envelope.provider)},
-               {QStringLiteral("outcome"), PrivacyLogValue::publicText(toRaw(outcome))}});
+        reportOrphan(envelope, outcome);
         break;
     case AgentRunTerminalDisposition::Duplicate:
         break;
@@ -234,7 +257,8 @@ void AgentMonitorCoordinator::handleSessionEnd(const AgentHookEnvelopeV1& envelo
     // (Claude Code's "/exit"), or after a turn that sent no end of its own (an interrupted
     // one). Where no turn of this process is known, it ends only the turn it designates, as
     // the end of a turn does: another process may still work in the session. A session that
-    // ends with nothing running is the usual case, not an orphan.
+    // ends with nothing running is the usual case, not an orphan; one whose running turns are
+    // all another process's ends none of them and is counted as an orphan.
     const QList<AgentRun> open = sessionRunsOpenTo(envelope);
     QList<AgentRun> own = open;
     own.removeIf([&](const AgentRun& run) {
@@ -248,6 +272,8 @@ void AgentMonitorCoordinator::handleSessionEnd(const AgentHookEnvelopeV1& envelo
     }
     if (!open.isEmpty()) {
         endDesignatedTurn(envelope, AgentRunOutcome::Cancelled, open);
+    } else if (sessionRunsElsewhere(envelope)) {
+        recordOrphan(envelope, AgentRunOutcome::Cancelled);
     }
 }
 

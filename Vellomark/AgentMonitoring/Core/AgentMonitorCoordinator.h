@@ -32,7 +32,8 @@ namespace vellomark {
 //
 // One session may run in several agent processes at once (a Claude Code session resumed in
 // two terminals): an event that names its agent process never ends a run that another,
-// known agent process started; such a run ends with its own process's events.
+// known agent process started; such a run ends with its own process's events. An end that
+// finds only such runs to match ends nothing and is counted and published as an orphan.
 //
 // It also ends the runs that can no longer end by themselves: an older Codex turn of a
 // session when a new one starts, and the earlier Claude Code turns of a session and agent
@@ -107,7 +108,8 @@ private:
     void handleTerminal(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome);
     // Ends every running run of the envelope's session and agent process as CANCELLED,
     // whatever its turn. When no run of that process is known, the envelope ends the turn it
-    // names, or the session's only running turn, as any end of a turn does.
+    // names, or the session's only running turn, as any end of a turn does; when every turn
+    // still running in the session is another process's, it is an orphan.
     void handleSessionEnd(const AgentHookEnvelopeV1& envelope);
     // How a run stands to the agent process an envelope names.
     enum class AgentProcessRelation {
@@ -122,9 +124,19 @@ private:
     // but those of another agent process. By start time.
     QList<AgentRun> sessionRunsOpenTo(const AgentHookEnvelopeV1& envelope) const;
     // Ends the turn the envelope names; without a name, the only one of `candidates`, or
-    // nothing (and the ambiguity published) when there are several.
+    // nothing (and the ambiguity published) when there are several. An end whose turn is
+    // another process's running one, or that finds no candidate while the session runs in
+    // another process, ends nothing and is an orphan.
     void endDesignatedTurn(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome,
                            const QList<AgentRun>& candidates);
+    // Whether a run of the envelope's provider and session is running in another, known
+    // agent process.
+    bool sessionRunsElsewhere(const AgentHookEnvelopeV1& envelope) const;
+    // Counts the envelope's end as an orphan in the run store without ending any run, and
+    // publishes it.
+    void recordOrphan(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome);
+    // Publishes an orphan end ("orphan_terminal") and logs it.
+    void reportOrphan(const AgentHookEnvelopeV1& envelope, AgentRunOutcome outcome);
     // Records the end of the envelope's session and `turn`, and applies it to the run.
     void recordTerminal(const AgentHookEnvelopeV1& envelope, const std::optional<QString>& turn,
                         AgentRunOutcome outcome);

@@ -181,9 +181,7 @@ AgentRunTerminalResult AgentRunStore::recordRunTerminal(AgentProvider provider,
 {
     const auto index = indexOfRun(provider, sessionIdentityHash, turnIdentityHash);
     if (!index) {
-        ++orphanTerminalEventCount_;
-        lastOrphanTerminalEvent_ = AgentOrphanTerminalEvent{provider, outcome, occurredAt};
-        emit orphanTerminalEventsChanged();
+        recordOrphanTerminal(provider, outcome, occurredAt);
         return {std::nullopt, AgentRunTerminalDisposition::Orphaned};
     }
     const AgentRun& run = runs_[*index];
@@ -191,6 +189,14 @@ AgentRunTerminalResult AgentRunStore::recordRunTerminal(AgentProvider provider,
         return {run, AgentRunTerminalDisposition::Duplicate};
     }
     return {replace(*index, endedRun(run, outcome, occurredAt)), AgentRunTerminalDisposition::Updated};
+}
+
+void AgentRunStore::recordOrphanTerminal(AgentProvider provider, AgentRunOutcome outcome,
+                                         const QDateTime& occurredAt)
+{
+    ++orphanTerminalEventCount_;
+    lastOrphanTerminalEvent_ = AgentOrphanTerminalEvent{provider, outcome, occurredAt};
+    emit orphanTerminalEventsChanged();
 }
 
 QList<AgentRun> AgentRunStore::recordRunsTerminal(const QList<QUuid>& runIDs, AgentRunOutcome outcome,

@@ -68,6 +68,9 @@ public:
     AgentRunTerminalResult recordRunTerminal(AgentProvider provider, const QString& sessionIdentityHash,
                                              const std::optional<QString>& turnIdentityHash,
                                              AgentRunOutcome outcome, const QDateTime& occurredAt);
+    // Counts a terminal event that ends no run as an orphan, whatever run its identity names
+    // (the coordinator found that run is not the event's to end).
+    void recordOrphanTerminal(AgentProvider provider, AgentRunOutcome outcome, const QDateTime& occurredAt);
     // Ends each RUNNING run among `runIDs` with `outcome` at `occurredAt`, as
     // recordRunTerminal does one, in one change: one publication and one save. Ids of ended or
     // unknown runs are passed over. Returns the ended runs.

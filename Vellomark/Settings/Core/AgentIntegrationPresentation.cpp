@@ -60,9 +60,9 @@ QString healthDetail(Health health, AgentProvider provider, const AppCopy& copy)
     case Health::WaitingCodexTrust:
         return copy.pick(
             "Codex app: open Settings > Hooks > User configuration and trust each pending Vellomark "
-            "item. Codex CLI: enter /hooks. Then return here; the first Codex event also confirms it.",
+            "item. Codex CLI: enter /hooks. Then return here.",
             "Codex 桌面版：打开“设置 → 钩子 → 用户配置”，逐项信任 Vellomark 的待审核内容；Codex CLI 可输入 "
-            "/hooks。完成后回到这里；收到第一个 Codex 事件也会确认信任。");
+            "/hooks。完成后回到这里。");
     case Health::ReadyForFirstRun:
         if (provider == AgentProvider::Codex) {
             return copy.pick(
