@@ -84,19 +84,68 @@ std::optional<QString> bundledFilePath(const QString& name, const QString& execu
     return std::nullopt;
 }
 
+std::optional<QString> chooseModulePath(const QString& name, const ModuleSearch& search)
+{
+    const QString beside = search.executableDirectory + QLatin1Char('/') + name;
+    if (search.facts(beside)) {
+        return beside;
+    }
+    const QString installed =
+        QDir::cleanPath(search.executableDirectory + QStringLiteral("/../libexec/vellomark/") + name);
+    if (search.facts(installed)) {
+        return installed;
+    }
+    if (search.buildDirectory.isEmpty() || !QDir::isAbsolutePath(search.buildDirectory)) {
+        return std::nullopt;
+    }
+    // Anyone who may write to a folder on the way may put a module of their own there.
+    const auto onlyTheUserWrites = [&search](const std::optional<PathFacts>& facts) {
+        return facts && facts->owner == search.user && (facts->mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    const QString folder = QDir::cleanPath(search.buildDirectory);
+    const QString built = folder + QLatin1Char('/') + name;
+    const std::optional<PathFacts> module = search.facts(built);
+    const std::optional<PathFacts> folderFacts = search.facts(folder);
+    if (!module || !module->isFile || !onlyTheUserWrites(module) || !folderFacts || !folderFacts->isFolder ||
+        !onlyTheUserWrites(folderFacts)) {
+        return std::nullopt;
+    }
+    // A parent folder that another user may write to lets them move the folder away and put
+    // one of their own in its place; in a sticky folder only the owner of an entry may.
+    for (QString parent = folder; parent != QStringLiteral("/");) {
+        parent = QFileInfo(parent).path();
+        const std::optional<PathFacts> facts = search.facts(parent);
+        if (!facts || !facts->isFolder || (facts->owner != search.user && facts->owner != 0) ||
+            ((facts->mode & (S_IWGRP | S_IWOTH)) != 0 && (facts->mode & S_ISVTX) == 0)) {
+            return std::nullopt;
+        }
+    }
+    return built;
+}
+
+QString modulePath(const QString& name, const QString& directory, const QString& buildDirectory)
+{
+    const ModuleSearch search{
+        directory, buildDirectory.isEmpty() ? QString() : QFileInfo(buildDirectory).canonicalFilePath(),
+        ::geteuid(), [](const QString& path) -> std::optional<PathFacts> {
+            struct stat info {};
+            if (::stat(nativePath(path).constData(), &info) != 0) {
+                return std::nullopt;
+            }
+            return PathFacts{S_ISDIR(info.st_mode), S_ISREG(info.st_mode), info.st_uid,
+                             static_cast<mode_t>(info.st_mode & 07777)};
+        }};
+    return chooseModulePath(name, search).value_or(directory + QLatin1Char('/') + name);
+}
+
 QString modulePath(const QString& name)
 {
-    const QString directory = executableDirectory();
-    if (std::optional<QString> bundled = bundledFilePath(name, directory)) {
-        return *bundled;
-    }
 #ifdef VELLOMARK_MODULE_DIRECTORY
-    const QString built = QStringLiteral(VELLOMARK_MODULE_DIRECTORY "/") + name;
-    if (QFileInfo::exists(built)) {
-        return built;
-    }
+    const QString buildDirectory = QStringLiteral(VELLOMARK_MODULE_DIRECTORY);
+#else
+    const QString buildDirectory;
 #endif
-    return directory + QLatin1Char('/') + name;
+    return modulePath(name, executableDirectory(), buildDirectory);
 }
 
 QString bundledHookHelperPath(const QString& directory)

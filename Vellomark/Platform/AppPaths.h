@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 namespace vellomark {
 
@@ -32,9 +35,40 @@ QString executableDirectory();
 // The first of the two that exists; none when neither does.
 std::optional<QString> bundledFilePath(const QString& name, const QString& executableDirectory);
 
-// A module the application loads or a program it starts, found as above; else in the build tree's folder of
-// modules (for the build tree's other programs: tests, benchmarks), else the path next to
-// the executable.
+// What the choice of a module's path knows of a file or folder, as stat(2) tells it.
+struct PathFacts {
+    bool isFolder = false;
+    bool isFile = false;
+    uid_t owner = 0;
+    // The permission bits, the sticky bit among them.
+    mode_t mode = 0;
+};
+
+// Where a module the application loads or a program it starts is looked for.
+struct ModuleSearch {
+    QString executableDirectory;
+    // The build tree's folder of modules, for the build tree's programs other than the
+    // application (tests, benchmarks), as a canonical path; empty for none.
+    QString buildDirectory;
+    // The user the process runs as.
+    uid_t user = 0;
+    // The facts of a path, nothing when there is nothing there.
+    std::function<std::optional<PathFacts>(const QString&)> facts;
+};
+
+// Where module `name` is taken from: next to the executable, else in "../libexec/vellomark/"
+// beside the executable's folder. Else from the build tree's folder, but only where no one
+// but the user can have put it there: a plain file of the user's that only the user may
+// write, in a folder of the user's that only the user may write, whose every parent folder
+// belongs to the user or to root and is writable by no one else (or sticky, as /tmp is).
+// Nothing when none of these holds the module.
+std::optional<QString> chooseModulePath(const QString& name, const ModuleSearch& search);
+
+// A module the application loads or a program it starts, chosen as above from
+// `executableDirectory` and `buildDirectory` (any path to it; empty for none) as they are on
+// disk now; the path next to the executable when none serves.
+QString modulePath(const QString& name, const QString& executableDirectory, const QString& buildDirectory);
+// The same, for the running executable and the build tree it was built in.
 QString modulePath(const QString& name);
 
 // The hook helper shipped with the application, "VellomarkAgentHook", found as above; the

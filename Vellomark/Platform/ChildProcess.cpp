@@ -183,10 +183,12 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const Options& options, int* e
     // The descriptors are first copied above every number the child gets, so that no move
     // overwrites a descriptor still to be moved; the copies close in the child.
     int highest = STDERR_FILENO;
-    bool inputGiven = false;
+    bool given[3] = {false, false, false};
     for (const auto& [ours, theirs] : options.descriptors) {
         highest = std::max(highest, theirs);
-        inputGiven = inputGiven || theirs == STDIN_FILENO;
+        if (theirs >= STDIN_FILENO && theirs <= STDERR_FILENO) {
+            given[theirs] = true;
+        }
     }
     std::vector<int> copies;
     int failure = 0;
@@ -203,8 +205,13 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const Options& options, int* e
     if (failure == 0) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (!inputGiven) {
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        // Never this process's own: a child that writes without end would fill the
+        // application's output (a journal, a file it was redirected to) until it is killed.
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            if (!given[standard]) {
+                posix_spawn_file_actions_addopen(&actions, standard, "/dev/null",
+                                                 standard == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+            }
         }
         for (std::size_t index = 0; index < copies.size(); ++index) {
             posix_spawn_file_actions_adddup2(&actions, copies[index], options.descriptors[index].second);

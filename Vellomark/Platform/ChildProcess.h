@@ -14,10 +14,11 @@
 namespace vellomark {
 
 // A program this process starts and owns: the one way the application starts a child.
-// The child starts clean (no blocked signal, every signal at its default action, standard
-// input from /dev/null unless given, only the descriptors handed to it open) and is
-// reaped as soon as it ends, whether anybody waits for it or not: an idle child that dies
-// leaves no zombie. Every wait has a deadline. Thread-safe.
+// The child starts clean (no blocked signal, every signal at its default action, only the
+// descriptors handed to it open; its standard input, output and error are /dev/null unless
+// given, never this process's own) and is reaped as soon as it ends, whether anybody waits
+// for it or not: an idle child that dies leaves no zombie. Every wait has a deadline.
+// Thread-safe.
 class ChildProcess {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,8 +32,8 @@ public:
         QString program;
         QStringList arguments;
         // Descriptors of this process that the child gets, each as {ours, its number}.
-        // Their numbers are 0, 1 and 2 and then 3, 4, ... without a gap; every other
-        // descriptor is closed in the child.
+        // Their numbers above 2 are 3, 4, ... without a gap. Every other descriptor is
+        // closed in the child, and those of 0, 1 and 2 that are not given are /dev/null.
         std::vector<std::pair<int, int>> descriptors;
         // In a process group of its own, so that a signal reaches the children it starts.
         bool ownProcessGroup = false;

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 
+#include <tuple>
+#include <utility>
+
 namespace vellomark {
 
 namespace {
@@ -82,11 +85,9 @@ struct ItemListHolder {
     ~ItemListHolder() { g_list_free_full(items, g_object_unref); }
 };
 
-// The default collection when it exists and is open without asking anyone; otherwise a
-// KeychainUnavailableError with `message`. A fresh proxy each time, so its locked state is
-// the service's current one.
-void openDefaultCollectionWithoutPrompt(ObjectHolder<SecretService>& service,
-                                        ObjectHolder<SecretCollection>& collection, const QString& message)
+// The Secret Service, with a session for the secrets to travel in. A fresh proxy each time,
+// so that what it tells of locked collections is the service's current state.
+void openService(ObjectHolder<SecretService>& service, const QString& message)
 {
     ErrorHolder holder;
     service.object = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
@@ -94,30 +95,83 @@ void openDefaultCollectionWithoutPrompt(ObjectHolder<SecretService>& service,
     if (!service.object || holder.error) {
         throw KeychainUnavailableError(message);
     }
-    collection.object = secret_collection_for_alias_sync(service.object, SECRET_COLLECTION_DEFAULT,
-                                                         SECRET_COLLECTION_NONE, nullptr, &holder.error);
-    if (!collection.object || holder.error || secret_collection_get_locked(collection.object)) {
-        throw KeychainUnavailableError(message);
-    }
 }
 
-// The items of `account` in the default collection, when it is open already; never unlocking
-// anything.
-void findWithoutPrompt(const QByteArray& service, const QByteArray& account, SecretSearchFlags flags,
-                       ItemListHolder& found, const QString& message)
+// The default collection, open. With `promptsAllowed`, one that is missing is created and one
+// that is locked is unlocked, as the Secret Service asks the user; without, either is a
+// KeychainUnavailableError with `message`.
+void openDefaultCollection(SecretService* service, bool promptsAllowed,
+                           ObjectHolder<SecretCollection>& collection, const QString& message)
 {
-    ObjectHolder<SecretService> secretService;
-    ObjectHolder<SecretCollection> collection;
-    openDefaultCollectionWithoutPrompt(secretService, collection, message);
-    AttributesHolder attributes;
-    attributes.table = secret_attributes_build(&kSchema, "service", service.constData(), "account",
-                                               account.constData(), nullptr);
     ErrorHolder holder;
-    found.items = secret_collection_search_sync(collection.object, &kSchema, attributes.table, flags, nullptr,
-                                                &holder.error);
+    collection.object = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                         SECRET_COLLECTION_NONE, nullptr, &holder.error);
+    if (!promptsAllowed) {
+        if (!collection.object || holder.error || secret_collection_get_locked(collection.object)) {
+            throw KeychainUnavailableError(message);
+        }
+        return;
+    }
     if (holder.error) {
         fail(holder.error, message);
     }
+    if (!collection.object) {
+        collection.object =
+            secret_collection_create_sync(service, "Default keyring", SECRET_COLLECTION_DEFAULT,
+                                          SECRET_COLLECTION_CREATE_NONE, nullptr, &holder.error);
+        if (!collection.object || holder.error) {
+            fail(holder.error, message);
+        }
+    }
+    if (secret_collection_get_locked(collection.object)) {
+        GList objects{collection.object, nullptr, nullptr};
+        ItemListHolder unlocked;
+        const gint count =
+            secret_service_unlock_sync(service, &objects, nullptr, &unlocked.items, &holder.error);
+        if (holder.error || count < 1) {
+            fail(holder.error, message);
+        }
+    }
+}
+
+// Every item of `account`, whichever program wrote it and under whichever schema: in the
+// default collection without prompts (`collection`), else in every collection, those that
+// are locked unlocked first.
+void findAll(SecretService* service, SecretCollection* collection, const QByteArray& serviceName,
+             const QByteArray& account, SecretSearchFlags flags, ItemListHolder& found,
+             const QString& message)
+{
+    AttributesHolder attributes;
+    attributes.table = secret_attributes_build(&kSchema, "service", serviceName.constData(), "account",
+                                               account.constData(), nullptr);
+    ErrorHolder holder;
+    flags = SecretSearchFlags(flags | SECRET_SEARCH_ALL);
+    found.items = collection ? secret_collection_search_sync(collection, &kSchema, attributes.table, flags,
+                                                             nullptr, &holder.error)
+                             : secret_service_search_sync(service, &kSchema, attributes.table,
+                                                          SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK),
+                                                          nullptr, &holder.error);
+    if (holder.error) {
+        fail(holder.error, message);
+    }
+}
+
+const char* objectPath(SecretItem* item)
+{
+    return g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+}
+
+// Whether `a` comes before `b` in the order in which a load takes the first: the one changed
+// last, then the one made last, then by object path (longer first, then backwards, which puts
+// a higher item number of one collection first). The Secret Service returns duplicates in no
+// fixed order, and a load must not depend on it.
+bool readFirst(SecretItem* a, SecretItem* b)
+{
+    const auto key = [](SecretItem* item) {
+        const QByteArray path(objectPath(item));
+        return std::tuple(secret_item_get_modified(item), secret_item_get_created(item), path.size(), path);
+    };
+    return key(a) > key(b);
 }
 
 std::optional<QString> utf8Text(SecretValue* value)
@@ -137,75 +191,83 @@ KeychainStore::KeychainStore(QString service, Prompts prompts)
 {
 }
 
+// The new item is made (or made over) first, so that the account keeps its old value when
+// that fails; then every other item of the account goes, whoever wrote it. A duplicate that
+// cannot be removed now is read in the fixed order of a load and removed by the next save.
 void KeychainStore::save(const QString& value, const QString& account)
 {
-    if (prompts_ == Prompts::Never) {
-        ObjectHolder<SecretService> service;
-        ObjectHolder<SecretCollection> collection;
-        openDefaultCollectionWithoutPrompt(service, collection, kSaveFailure);
-        const QByteArray serviceName = service_.toUtf8();
-        const QByteArray accountName = account.toUtf8();
-        const QByteArray secret = value.toUtf8();
-        const QByteArray label = serviceName + ' ' + accountName;
-        AttributesHolder attributes;
-        attributes.table = secret_attributes_build(&kSchema, "service", serviceName.constData(), "account",
-                                                   accountName.constData(), nullptr);
-        SecretValue* secretValue = secret_value_new(secret.constData(), secret.size(), "text/plain");
-        ErrorHolder holder;
-        ObjectHolder<SecretItem> item;
-        item.object =
-            secret_item_create_sync(collection.object, &kSchema, attributes.table, label.constData(),
-                                    secretValue, SECRET_ITEM_CREATE_REPLACE, nullptr, &holder.error);
-        secret_value_unref(secretValue);
-        if (!item.object || holder.error) {
-            fail(holder.error, kSaveFailure);
-        }
-        return;
-    }
+    const bool promptsAllowed = prompts_ == Prompts::Allowed;
+    ObjectHolder<SecretService> service;
+    openService(service, kSaveFailure);
+    ObjectHolder<SecretCollection> collection;
+    openDefaultCollection(service.object, promptsAllowed, collection, kSaveFailure);
 
-    const QByteArray service = service_.toUtf8();
+    const QByteArray serviceName = service_.toUtf8();
     const QByteArray accountName = account.toUtf8();
     const QByteArray secret = value.toUtf8();
-    const QByteArray label = service + ' ' + accountName;
+    const QByteArray label = serviceName + ' ' + accountName;
+    AttributesHolder attributes;
+    attributes.table = secret_attributes_build(&kSchema, "service", serviceName.constData(), "account",
+                                               accountName.constData(), nullptr);
+    SecretValue* secretValue = secret_value_new(secret.constData(), secret.size(), "text/plain");
     ErrorHolder holder;
-    const gboolean stored = secret_password_store_sync(
-        &kSchema, SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr, &holder.error,
-        "service", service.constData(), "account", accountName.constData(), nullptr);
-    if (!stored || holder.error) {
+    ObjectHolder<SecretItem> item;
+    item.object = secret_item_create_sync(collection.object, &kSchema, attributes.table, label.constData(),
+                                          secretValue, SECRET_ITEM_CREATE_REPLACE, nullptr, &holder.error);
+    secret_value_unref(secretValue);
+    if (!item.object || holder.error) {
         fail(holder.error, kSaveFailure);
+    }
+
+    const QByteArray saved(objectPath(item.object));
+    ItemListHolder found;
+    try {
+        findAll(service.object, promptsAllowed ? nullptr : collection.object, serviceName, accountName,
+                SECRET_SEARCH_NONE, found, kSaveFailure);
+    } catch (const KeychainError&) {
+        return;
+    }
+    for (GList* entry = found.items; entry; entry = entry->next) {
+        auto* other = static_cast<SecretItem*>(entry->data);
+        if (saved != objectPath(other)) {
+            ErrorHolder ignored;
+            secret_item_delete_sync(other, nullptr, &ignored.error);
+        }
     }
 }
 
 std::optional<QString> KeychainStore::load(const QString& account)
 {
-    const QByteArray service = service_.toUtf8();
-    const QByteArray accountName = account.toUtf8();
-    if (prompts_ == Prompts::Never) {
-        ItemListHolder found;
-        findWithoutPrompt(service, accountName, SECRET_SEARCH_LOAD_SECRETS, found, kLoadFailure);
-        if (!found.items) {
-            return std::nullopt;
-        }
-        SecretValue* value = secret_item_get_secret(static_cast<SecretItem*>(found.items->data));
-        if (!value) {
-            return std::nullopt;
-        }
-        std::optional<QString> result = utf8Text(value);
-        secret_value_unref(value);
-        return result;
+    const bool promptsAllowed = prompts_ == Prompts::Allowed;
+    ObjectHolder<SecretService> service;
+    openService(service, kLoadFailure);
+    ObjectHolder<SecretCollection> collection;
+    if (!promptsAllowed) {
+        openDefaultCollection(service.object, false, collection, kLoadFailure);
     }
-    ErrorHolder holder;
-    SecretValue* value =
-        secret_password_lookup_binary_sync(&kSchema, nullptr, &holder.error, "service", service.constData(),
-                                           "account", accountName.constData(), nullptr);
-    if (holder.error) {
-        if (value) {
-            secret_value_unref(value);
+    ItemListHolder found;
+    findAll(service.object, collection.object, service_.toUtf8(), account.toUtf8(),
+            SECRET_SEARCH_LOAD_SECRETS, found, kLoadFailure);
+    if (!found.items) {
+        return std::nullopt;
+    }
+    // Only an item that was unlocked has its secret loaded; one that stayed locked (its
+    // prompt dismissed) is there but cannot be read.
+    SecretItem* chosen = nullptr;
+    SecretValue* value = nullptr;
+    for (GList* entry = found.items; entry; entry = entry->next) {
+        auto* item = static_cast<SecretItem*>(entry->data);
+        SecretValue* secret = secret_item_get_secret(item);
+        if (secret && (!chosen || readFirst(item, chosen))) {
+            std::swap(secret, value);
+            chosen = item;
         }
-        fail(holder.error, kLoadFailure);
+        if (secret) {
+            secret_value_unref(secret);
+        }
     }
     if (!value) {
-        return std::nullopt;
+        throw KeychainError(kLoadFailure);
     }
     std::optional<QString> result = utf8Text(value);
     secret_value_unref(value);
@@ -217,8 +279,13 @@ void KeychainStore::remove(const QString& account)
     const QByteArray service = service_.toUtf8();
     const QByteArray accountName = account.toUtf8();
     if (prompts_ == Prompts::Never) {
+        ObjectHolder<SecretService> secretService;
+        openService(secretService, kDeleteFailure);
+        ObjectHolder<SecretCollection> collection;
+        openDefaultCollection(secretService.object, false, collection, kDeleteFailure);
         ItemListHolder found;
-        findWithoutPrompt(service, accountName, SECRET_SEARCH_ALL, found, kDeleteFailure);
+        findAll(secretService.object, collection.object, service, accountName, SECRET_SEARCH_NONE, found,
+                kDeleteFailure);
         for (GList* entry = found.items; entry; entry = entry->next) {
             ErrorHolder holder;
             if (!secret_item_delete_sync(static_cast<SecretItem*>(entry->data), nullptr, &holder.error)) {
@@ -227,6 +294,7 @@ void KeychainStore::remove(const QString& account)
         }
         return;
     }
+    // Every item with the two attributes, whichever schema wrote it.
     ErrorHolder holder;
     secret_password_clear_sync(&kSchema, nullptr, &holder.error, "service", service.constData(), "account",
                                accountName.constData(), nullptr);

@@ -5,9 +5,13 @@
 namespace vellomark {
 
 // The keychain on Linux: items of the Secret Service (through libsecret), each with the
-// attributes service = `service` and account = the caller's account, kept in the default
-// collection. A value is replaced in one step, so an account never loses its old value
-// when storing a new one fails.
+// attributes service = `service` and account = the caller's account and the label
+// "<service> <account>", kept in the default collection. An item with the two attributes is
+// the account's whichever program wrote it (`secret-tool store` too). A save makes its item
+// first, so that an account never loses its old value when storing a new one fails, and
+// then removes every other item of the account. A load that finds several (left by an
+// older version, or written by another program since) reads the one changed last, in a
+// fixed order whatever order the service lists them in.
 //
 // Failures throw KeychainError with the message of the operation; when no
 // Secret Service answers (no session bus, no keyring daemon, no usable collection) the

@@ -2,6 +2,7 @@
 #include "Platform/ExecutableSearchFolders.h"
 
 #include "AgentIntegrationTestSupport.h"
+#include "support/CapturedStandardOutputs.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,27 @@ TEST_F(AgentProviderDetectorTest, AProgramThatOverrunsIsEndedAndGivesNoVersion)
 
     EXPECT_EQ(ProcessProbe::run(home().path() + QStringLiteral("/missing"), {}).outcome,
               ProcessProbe::Result::Outcome::FailedToStart);
+}
+
+// An agent's program that floods its standard output and error: all of it goes to the
+// probe, which keeps the first bytes, and none reaches the application's output.
+TEST_F(AgentProviderDetectorTest, AProbeThatFloodsItsOutputsLeavesTheApplicationsAsTheyWere)
+{
+    test::writeScript(bin() + QStringLiteral("/codex"),
+                      "echo 0.200.0\nhead -c 1048576 /dev/zero >&2\nhead -c 1048576 /dev/zero");
+    ProcessProbe::Limits limits = kGenerous;
+    limits.maximumOutputBytes = 4096;
+
+    test::CapturedStandardOutputs captured(home().path());
+    const ProcessProbe::Result result = ProcessProbe::run(bin() + QStringLiteral("/codex"), {}, limits);
+    captured.restore();
+
+    ASSERT_TRUE(captured.capturing());
+    EXPECT_EQ(result.outcome, ProcessProbe::Result::Outcome::Exited);
+    EXPECT_TRUE(result.output.startsWith("0.200.0\n"));
+    EXPECT_EQ(result.output.size(), 4096);
+    EXPECT_EQ(captured.output().size(), 0);
+    EXPECT_EQ(captured.error().size(), 0);
 }
 
 } // namespace

@@ -234,6 +234,91 @@ TEST_F(KeychainStoreTest, TheIdentifierNeverAsksToUnlockALockedKeyring)
     expectAStableIdentifierInThePrivateFile(keychain);
 }
 
+// The items of `account` in the daemon's keyrings, as another program sees them.
+int itemsInTheKeyring(const QString& account)
+{
+    QProcess search;
+    search.start(QStandardPaths::findExecutable(QStringLiteral("secret-tool")),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"), kService,
+                  QStringLiteral("account"), account});
+    if (!search.waitForFinished(test::kGenerousWaitMs)) {
+        search.kill();
+        search.waitForFinished(test::kGenerousWaitMs);
+        return -1;
+    }
+    int items = 0;
+    for (const QByteArray& line : search.readAllStandardOutput().split('\n')) {
+        items += line.startsWith("[/") ? 1 : 0;
+    }
+    return items;
+}
+
+// What `secret-tool lookup` reads for `account`, as the README tells users to read it.
+QByteArray lookedUpInTheKeyring(const QString& account)
+{
+    QProcess lookup;
+    lookup.start(
+        QStandardPaths::findExecutable(QStringLiteral("secret-tool")),
+        {QStringLiteral("lookup"), QStringLiteral("service"), kService, QStringLiteral("account"), account});
+    if (!lookup.waitForFinished(test::kGenerousWaitMs)) {
+        lookup.kill();
+        lookup.waitForFinished(test::kGenerousWaitMs);
+    }
+    return lookup.readAllStandardOutput();
+}
+
+// `secret-tool store` writes an item under a schema of its own, which the keychain's save
+// does not make over: the save removes it, whichever program wrote it, and leaves one item
+// with the new value. Items that are there twice already (an older version's and another
+// program's, or two of another program) are read in a fixed order: the one written last.
+TEST_F(KeychainStoreTest, ASaveReplacesAnItemAnotherProgramWroteAndALoadNeverDependsOnTheOrderOfDuplicates)
+{
+    if (!insideThrowAwayKeyring()) {
+        // Two items for "twice.v1" that differ in a third attribute, the second written last.
+        runInsideThrowAwayKeyring(
+            kUnlockedKeyring + storedInTheKeyring(QStringLiteral("before"), QStringLiteral("prompting.v1")) +
+                storedInTheKeyring(QStringLiteral("before"), QStringLiteral("silent.v1")) +
+                QStringLiteral(" && printf first | secret-tool store --label=x service %1 account twice.v1 "
+                               "origin first && printf second | secret-tool store --label=x service %1 "
+                               "account twice.v1 origin second")
+                    .arg(kService),
+            QStringLiteral(
+                "ASaveReplacesAnItemAnotherProgramWroteAndALoadNeverDependsOnTheOrderOfDuplicates"));
+        return;
+    }
+
+    for (const auto prompts : {KeychainStore::Prompts::Allowed, KeychainStore::Prompts::Never}) {
+        const QString account = prompts == KeychainStore::Prompts::Allowed ? QStringLiteral("prompting.v1")
+                                                                           : QStringLiteral("silent.v1");
+        SCOPED_TRACE(account.toStdString());
+        KeychainStore keychain(kService, prompts);
+        ASSERT_EQ(itemsInTheKeyring(account), 1);
+        EXPECT_EQ(keychain.load(account), QStringLiteral("before"));
+        keychain.save(QStringLiteral("after"), account);
+        EXPECT_EQ(itemsInTheKeyring(account), 1);
+        EXPECT_EQ(lookedUpInTheKeyring(account), QByteArray("after"));
+        for (int load = 0; load < 5; ++load) {
+            EXPECT_EQ(keychain.load(account), QStringLiteral("after"));
+        }
+        keychain.save(QStringLiteral("again"), account);
+        EXPECT_EQ(itemsInTheKeyring(account), 1);
+        EXPECT_EQ(keychain.load(account), QStringLiteral("again"));
+    }
+
+    const QString twice = QStringLiteral("twice.v1");
+    ASSERT_EQ(itemsInTheKeyring(twice), 2);
+    for (const auto prompts : {KeychainStore::Prompts::Allowed, KeychainStore::Prompts::Never}) {
+        for (int load = 0; load < 5; ++load) {
+            EXPECT_EQ(KeychainStore(kService, prompts).load(twice), QStringLiteral("second"));
+        }
+    }
+    KeychainStore(kService, KeychainStore::Prompts::Never).save(QStringLiteral("third"), twice);
+    EXPECT_EQ(itemsInTheKeyring(twice), 1);
+    EXPECT_EQ(lookedUpInTheKeyring(twice), QByteArray("third"));
+    KeychainStore(kService).remove(twice);
+    EXPECT_EQ(itemsInTheKeyring(twice), 0);
+}
+
 // The keyring holds an identifier from before its private copy existed. The application
 // starts twice with the keyring locked, then once after a login that unlocks it: the
 // identifier handed out while it was locked is kept, and the keyring is given it.

@@ -2,6 +2,7 @@
 #include "Platform/TextRecognitionModule.h"
 #include "Platform/TextRecognitionProcess.h"
 #include "Platform/TextRecognitionWire.h"
+#include "support/CapturedStandardOutputs.h"
 #include "support/RenderedText.h"
 #include "support/ScriptedRecognitionProgram.h"
 #include "support/TestEnvironment.h"
@@ -220,6 +221,27 @@ TEST(TextRecognitionProcessTest, AnIdleProcessThatDiesIsReapedAtOnceAndReplaced)
     EXPECT_EQ(words(engine->recognize({QImage(40, 20, QImage::Format_Grayscale8)}, {})),
               (QStringList{"Fresh", "start"}));
     EXPECT_NE(engine->processId(), killed);
+}
+
+// The program writes to its standard output and error (Tesseract's warnings, or a program
+// gone wrong that writes without end): none of it reaches the application's own output.
+TEST(TextRecognitionProcessTest, WhatTheProgramWritesToItsOutputsNeverReachesTheApplications)
+{
+    const test::ScopedHome home;
+    const ScriptedRecognitionProgram program("noisy Fresh start");
+    const auto engine = program.engine();
+    test::CapturedStandardOutputs captured(home.path());
+    const QStringList read = words(engine->recognize({QImage(40, 20, QImage::Format_Grayscale8)}, {}));
+    const pid_t pid = engine->processId();
+    engine->releaseModels();
+    captured.restore();
+
+    ASSERT_TRUE(captured.capturing());
+    EXPECT_EQ(read, (QStringList{"Fresh", "start"}));
+    EXPECT_TRUE(program.noted("wrote its outputs"));
+    EXPECT_TRUE(test::waitUntil([&] { return processGone(pid); }));
+    EXPECT_EQ(captured.output().size(), 0);
+    EXPECT_EQ(captured.error().size(), 0);
 }
 
 TEST(TextRecognitionProcessTest, TheReleaseAndTheShutdownNeverWaitForAHungProcess)

@@ -5,6 +5,8 @@
 //
 //   answer <word>...    loads, and answers each recognition with one line of the words
 //   linger <word>...    the same, but stays after the application closes its end
+//   noisy <word>...     the same, after writing 1 MiB to each of its standard output and error
+//                       at each recognition ("wrote its outputs" once every byte was taken)
 //   no-models           answers the load with "unavailable"
 //   stall-load          never answers the load
 //   stall               loads, then never answers a recognition (nor its stop)
@@ -20,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,6 +39,20 @@ void note(const QByteArray& line)
     if (journal.open(QIODevice::Append)) {
         journal.write(line + '\n');
     }
+}
+
+// Writes `size` bytes to `fd`; whether every byte was taken.
+bool writeAll(int fd, qsizetype size)
+{
+    const QByteArray chunk(64 * 1024, 'x');
+    for (qsizetype left = size; left > 0;) {
+        const ssize_t n = ::write(fd, chunk.constData(), static_cast<size_t>(std::min(left, chunk.size())));
+        if (n <= 0) {
+            return false;
+        }
+        left -= n;
+    }
+    return true;
 }
 
 [[noreturn]] void stallForever()
@@ -105,6 +122,12 @@ int main(int argc, char* argv[])
             continue;
         }
         note("recognize");
+        if (mode == QLatin1String("noisy")) {
+            constexpr qsizetype kNoise = 1024 * 1024;
+            if (writeAll(STDOUT_FILENO, kNoise) && writeAll(STDERR_FILENO, kNoise)) {
+                note("wrote its outputs");
+            }
+        }
         if (mode == QLatin1String("stall")) {
             stallForever();
         } else if (mode == QLatin1String("die")) {
