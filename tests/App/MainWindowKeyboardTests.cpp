@@ -728,5 +728,77 @@ TEST_F(MainWindowKeyboardTest, EachFriendSheetOpensFromTheKeyboardPassesTheAudit
     }
 }
 
+// A sheet of the page goes with its page, so while one is open the commands that would show a
+// page leave both as they are: after Ctrl+Shift+D, Ctrl+T and Ctrl+N the same sheet is open on
+// the same page with the focus where it was, for the Today editor and each friend sheet. In
+// the editor's title field Ctrl+Z is the field's own undo; the deletion behind stays.
+TEST_F(MainWindowKeyboardTest, CommandsLeaveAPageSheetAndItsPageAsTheyAre)
+{
+    const auto pressCommands = [this](ui::SheetPresenter* open, RootView::Section section) {
+        const QPointer<ui::SheetPresenter> sheet(open);
+        QWidget* held = QApplication::focusWidget();
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(sheet->isAncestorOf(held));
+        for (const QKeyCombination key :
+             {Qt::CTRL | Qt::SHIFT | Qt::Key_D, Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_N}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            settle();
+            EXPECT_EQ(root().section(), section);
+            ASSERT_TRUE(sheet != nullptr && sheet->isOpen()) << "the sheet closed";
+            EXPECT_EQ(windowSheets(), QList<ui::SheetPresenter*>{sheet.data()});
+            EXPECT_EQ(QApplication::focusWidget(), held);
+        }
+    };
+
+    // The Today editor, over a deletion that Ctrl+Z would take back on the page.
+    TaskStore& store = app->environment().taskStore();
+    seedTasks(store, {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")});
+    root().select(RootView::Section::today);
+    settle();
+    auto* today = qobject_cast<TodayListView*>(root().currentPage());
+    ASSERT_NE(today, nullptr);
+    today->nextActionCard()->deleteButton()->click();
+    settle();
+    ASSERT_EQ(deletedCount(store), 1);
+    ASSERT_TRUE(activateAgain(window()));
+    pressNewTask();
+    settle();
+    ui::SheetPresenter* editor = today->editorSheet();
+    ASSERT_NE(editor, nullptr);
+    auto* title = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("Call"));
+    ASSERT_EQ(title->text(), QStringLiteral("Call"));
+    QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NE(title->text(), QStringLiteral("Call")) << "Ctrl+Z is the field's own undo";
+    EXPECT_EQ(deletedCount(store), 1) << "Ctrl+Z took back the deletion behind the editor";
+    pressCommands(editor, RootView::Section::today);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(today->editorSheet(), editor);
+    editor->dismiss();
+    settle();
+
+    // The friend page's sheets.
+    for (const FriendSheet& kind : friendSheets()) {
+        SCOPED_TRACE(kind.name);
+        FriendRemindersContent* content = friendContent();
+        ASSERT_NE(content, nullptr);
+        QAbstractButton* opener = kind.opener(*content);
+        ASSERT_NE(opener, nullptr);
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(windowSheets().size(), 1);
+        ui::SheetPresenter* sheet = windowSheets().constFirst();
+        pressCommands(sheet, RootView::Section::friendReminders);
+        ASSERT_FALSE(HasFatalFailure());
+        sheet->dismiss();
+        settle();
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("diagnostics_copied")));
+}
+
 } // namespace
 } // namespace vellomark
