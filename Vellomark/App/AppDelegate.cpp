@@ -53,8 +53,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // The main window's menu takes the key as its shortcut; in any other window (a
-        // floating panel, the settings window, the capture overlay) it arrives here.
+        // The menu commands take the key as their shortcut in the main and settings windows;
+        // in any other window (a floating panel, the capture overlay) it arrives here.
         const auto* key = static_cast<const QKeyEvent*>(event);
         const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
         if (QKeySequence(pressed) == VellomarkCommands::quitShortcut()) {

@@ -69,4 +69,12 @@ void activateApplication()
     }
 }
 
+void bringMainWindowForward()
+{
+    const QList<QWidget*> windows = mainWindows();
+    if (!windows.isEmpty()) {
+        bringForward(windows.constFirst());
+    }
+}
+
 } // namespace vellomark::MainWindowLookup

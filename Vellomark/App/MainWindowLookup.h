@@ -30,6 +30,11 @@ void bringForward(QWidget* window);
 // Activates the application: the first visible main window gets the focus.
 void activateApplication();
 
+// Activates the application at its main window, from whichever of its windows: the main
+// window is shown (when closed or minimised), raised over the application's other windows and
+// given the focus.
+void bringMainWindowForward();
+
 } // namespace MainWindowLookup
 
 } // namespace vellomark

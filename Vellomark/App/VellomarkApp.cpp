@@ -7,6 +7,7 @@
 #include "App/SettingsAgentOperationsAdapter.h"
 #include "App/SettingsWindowPresenter.h"
 #include "App/StartupTimeline.h"
+#include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
 #include "CalendarImport/LocalCalendarImport.h"
@@ -232,6 +233,8 @@ void VellomarkApp::openSettings()
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsView(settingsServices(), SettingsPane::General);
         settingsPresenter_ = std::make_unique<SettingsWindowPresenter>(settingsWindow_);
+        // The menu commands act from this window too, as the menu bar's do from any window.
+        mainWindow_->commands().attachTo(settingsWindow_);
     }
     settingsPresenter_->open();
 }

@@ -8,6 +8,7 @@
 #include "UI/UndoTarget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,29 +16,22 @@ namespace vellomark {
 
 VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> openSettings,
                                      ui::LanguageSource& language, QObject* parent)
-    : QObject(parent)
+    : QObject(parent), mainWindow_(menuBar->window())
 {
     vellomarkMenu_ = menuBar->addMenu(QStringLiteral("Vellomark"));
     ui::applyMenuStyleWhenFirstShown(vellomarkMenu_);
     // The keyboard's way to a new task: the Today page with its editor.
     newTask_ = vellomarkMenu_->addAction(QString());
     newTask_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newTask_, &QAction::triggered, this, [] {
-        MainWindowLookup::activateApplication();
-        NotificationHub::defaultHub().post(NotificationName::createTask);
-    });
+    connect(newTask_, &QAction::triggered, this, [this] { showInMainWindow(NotificationName::createTask); });
     openTodayList_ = vellomarkMenu_->addAction(QString());
     openTodayList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(openTodayList_, &QAction::triggered, this, [] {
-        MainWindowLookup::activateApplication();
-        NotificationHub::defaultHub().post(NotificationName::openTodayList);
-    });
+    connect(openTodayList_, &QAction::triggered, this,
+            [this] { showInMainWindow(NotificationName::openTodayList); });
     // The capture page's way in: the same notification the root view obeys.
     openCapturePage_ = vellomarkMenu_->addAction(QString());
-    connect(openCapturePage_, &QAction::triggered, this, [] {
-        MainWindowLookup::activateApplication();
-        NotificationHub::defaultHub().post(NotificationName::startCapturePipeline);
-    });
+    connect(openCapturePage_, &QAction::triggered, this,
+            [this] { showInMainWindow(NotificationName::startCapturePipeline); });
     muteFlightReminders_ = vellomarkMenu_->addAction(QString());
     muteFlightReminders_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
     connect(muteFlightReminders_, &QAction::triggered, this,
@@ -63,23 +57,50 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     ui::applyMenuStyleWhenFirstShown(editMenu_);
     undo_ = editMenu_->addAction(QString());
     undo_->setShortcut(QKeySequence::Undo);
-    QWidget* window = menuBar->window();
-    connect(undo_, &QAction::triggered, this, [window] { ui::UndoTarget::undoIn(window); });
+    connect(undo_, &QAction::triggered, this, [this] { ui::UndoTarget::undoIn(commandWindow()); });
     // The open menu says whether there is anything to undo; the key always asks.
     connect(editMenu_, &QMenu::aboutToShow, this,
-            [this, window] { undo_->setEnabled(ui::UndoTarget::canUndoIn(window)); });
+            [this] { undo_->setEnabled(ui::UndoTarget::canUndoIn(mainWindow_)); });
     connect(editMenu_, &QMenu::aboutToHide, this, [this] { undo_->setEnabled(true); });
 
     debugMenu_ = menuBar->addMenu(QString());
     ui::applyMenuStyleWhenFirstShown(debugMenu_);
     openDiagnostics_ = debugMenu_->addAction(QString());
     openDiagnostics_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    connect(openDiagnostics_, &QAction::triggered, this, [] {
-        MainWindowLookup::activateApplication();
-        NotificationHub::defaultHub().post(NotificationName::openDiagnostics);
-    });
+    connect(openDiagnostics_, &QAction::triggered, this,
+            [this] { showInMainWindow(NotificationName::openDiagnostics); });
     ui::applyLanguage(
         this, [this](const AppCopy& copy) { refreshTitles(copy); }, language);
+}
+
+void VellomarkCommands::attachTo(QWidget* window)
+{
+    if (window == nullptr || window == mainWindow_) {
+        return;
+    }
+    attachedWindows_ << window;
+    // The same actions: one shortcut each, which Qt offers to whichever of their windows is
+    // active.
+    window->addActions({newTask_, openTodayList_, openCapturePage_, muteFlightReminders_, settings_, quit_,
+                        undo_, openDiagnostics_});
+}
+
+void VellomarkCommands::showInMainWindow(const QString& notificationName) const
+{
+    MainWindowLookup::bringMainWindowForward();
+    if (pageHeld_ && pageHeld_()) {
+        return;
+    }
+    NotificationHub::defaultHub().post(notificationName);
+}
+
+QWidget* VellomarkCommands::commandWindow() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != mainWindow_ && attachedWindows_.contains(active)) {
+        return active;
+    }
+    return mainWindow_;
 }
 
 void VellomarkCommands::refreshTitles(const AppCopy& copy)

@@ -39,6 +39,8 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     setCentralWidget(content);
     rootView_->installEventFilter(this);
     commands_ = new VellomarkCommands(menuBar(), std::move(openSettings), ui::LanguageSource::shared(), this);
+    // A sheet of the page goes with its page: the commands that show a page leave both alone.
+    commands_->setPageHeld([this] { return rootView_->pageSheetOpen(); });
     ui::applyMenuBarStyle(menuBar());
     resize(1180, 904);
     configurator_ = new MainWindowConfigurator(this);

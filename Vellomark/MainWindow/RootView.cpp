@@ -87,7 +87,11 @@ RootView::RootView(LocalSettingsStore& settingsStore, CaptureHotKeyController& c
     hub.observe(NotificationName::openDiagnostics, this, [this](const QVariant&) {
         select(Section::diagnostics);
         // Diagnostics has no place in the sidebar: the keyboard (and a screen reader) moves
-        // into the page it opened rather than stay on the sidebar's item.
+        // into the page it opened rather than stay on the sidebar's item. Behind an open sheet
+        // (the guide) only the page changes: the keyboard stays in the sheet.
+        if (sheetOpen()) {
+            return;
+        }
         if (auto* diagnostics = qobject_cast<DiagnosticsView*>(page_.data())) {
             QWidget* copy = diagnostics->copyButton();
             ui::markKeyboardFocusChange(copy);
@@ -205,15 +209,28 @@ void RootView::select(Section section)
 void RootView::createTask()
 {
     // A sheet, wherever it is open in the window, is the one thing the user works with.
-    const QList<ui::SheetPresenter*> sheets = window()->findChildren<ui::SheetPresenter*>();
-    if (std::any_of(sheets.begin(), sheets.end(),
-                    [](const ui::SheetPresenter* sheet) { return sheet->isOpen(); })) {
+    if (sheetOpen()) {
         return;
     }
     select(Section::today);
     if (auto* today = qobject_cast<TodayListView*>(page_.data())) {
         today->openCreateEditor();
     }
+}
+
+bool RootView::pageSheetOpen() const
+{
+    const QList<ui::WindowOverlay*> overlays = window()->findChildren<ui::WindowOverlay*>();
+    return std::any_of(overlays.cbegin(), overlays.cend(), [this](const ui::WindowOverlay* overlay) {
+        return overlay->isOpen() && overlay != guideSheet_;
+    });
+}
+
+bool RootView::sheetOpen() const
+{
+    const QList<ui::WindowOverlay*> overlays = window()->findChildren<ui::WindowOverlay*>();
+    return std::any_of(overlays.cbegin(), overlays.cend(),
+                       [](const ui::WindowOverlay* overlay) { return overlay->isOpen(); });
 }
 
 void RootView::showPage()

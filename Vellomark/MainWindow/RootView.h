@@ -88,6 +88,13 @@ public:
     // Shows the Today page with its editor for a new task, unless a sheet is open.
     void createTask();
 
+    // Whether a sheet of the page shown (its editor, a question, a list) is open in the window.
+    // Such a sheet goes with its page; the guide is the root view's own, and the page behind it
+    // may change while it stays.
+    bool pageSheetOpen() const;
+    // Whether any sheet, the guide included, is open in the window: the keyboard is in it.
+    bool sheetOpen() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "Core/KeychainAuthSessionProvider.h"
+#include "Core/NotificationHub.h"
 #include "Core/TaskStore.h"
 #include "Core/VellomarkAPIConfig.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
@@ -51,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,21 @@ void seedTasks(TaskStore& store, const QStringList& titles)
         tasks << task;
     }
     store.setTasks(tasks);
+}
+
+// New tasks bring a flight reminder, whose panel takes the activation on the offscreen platform
+// (on X11 it never takes the keyboard): the window gets it back, its focus unchanged.
+bool activateAgain(QWidget& window)
+{
+    QApplication::setActiveWindow(&window);
+    return test::waitUntil([&window] { return QApplication::activeWindow() == &window; });
+}
+
+int deletedCount(const TaskStore& store)
+{
+    const TodoTaskList tasks = store.tasks();
+    return static_cast<int>(
+        std::count_if(tasks.cbegin(), tasks.cend(), [](const TodoTask& task) { return task.isDeleted(); }));
 }
 
 // Ctrl+N opens the editor for a new task from any page; a second Ctrl+N while it is open
@@ -271,6 +288,80 @@ TEST_F(MainWindowKeyboardTest, CtrlShiftDPutsTheFocusInDiagnostics)
         EXPECT_EQ(focused->object(), diagnostics->copyButton()) << lang;
         EXPECT_FALSE(focused->text(QAccessible::Name).isEmpty()) << lang;
     }
+}
+
+// The guide is modal: a command that comes while it is open changes only the page behind it.
+// Ctrl+Shift+D and Ctrl+T switch the page, but the focus, and the element a screen reader is
+// told has it, stay on the guide's control, and nothing is announced from behind it; Space and
+// Tab then act in the guide (no report is copied, Tab never reaches the sidebar). Ctrl+N opens
+// no editor and Ctrl+Z takes back nothing of the page behind.
+TEST_F(MainWindowKeyboardTest, CommandsUnderTheGuideChangeOnlyThePageBehindIt)
+{
+    TaskStore& store = app->environment().taskStore();
+    seedTasks(store, {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")});
+    root().select(RootView::Section::today);
+    settle();
+    auto* today = qobject_cast<TodayListView*>(root().currentPage());
+    ASSERT_NE(today, nullptr);
+    // A deletion that Ctrl+Z would take back on the page.
+    today->nextActionCard()->deleteButton()->click();
+    settle();
+    ASSERT_TRUE(today->feedbackBar()->undoButton()->isVisible());
+    ASSERT_EQ(deletedCount(store), 1);
+    ASSERT_TRUE(activateAgain(window()));
+
+    NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
+    settle();
+    ui::SheetPresenter* guide = root().onboardingSheet();
+    ASSERT_NE(guide, nullptr);
+    QWidget* held = QApplication::focusWidget();
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(guide->isAncestorOf(held));
+    QAccessibleInterface* windowElement = QAccessible::queryAccessibleInterface(&window());
+    ASSERT_NE(windowElement, nullptr);
+    test::AccessibleEventLog heard;
+
+    const struct {
+        const char* name;
+        QKeyCombination key;
+        RootView::Section shown;
+    } steps[] = {
+        {"Ctrl+Z", Qt::CTRL | Qt::Key_Z, RootView::Section::today},
+        {"Ctrl+N", Qt::CTRL | Qt::Key_N, RootView::Section::today},
+        {"Ctrl+Shift+D", Qt::CTRL | Qt::SHIFT | Qt::Key_D, RootView::Section::diagnostics},
+        {"Ctrl+T", Qt::CTRL | Qt::Key_T, RootView::Section::today},
+        {"Ctrl+Shift+D again", Qt::CTRL | Qt::SHIFT | Qt::Key_D, RootView::Section::diagnostics},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(QApplication::focusWidget(), step.key.key(), step.key.keyboardModifiers());
+        settle();
+        EXPECT_EQ(root().section(), step.shown);
+        EXPECT_EQ(root().onboardingSheet(), guide);
+        EXPECT_EQ(windowSheets().size(), 1) << "an editor opened with the guide";
+        EXPECT_EQ(QApplication::focusWidget(), held);
+        QAccessibleInterface* focused = windowElement->focusChild();
+        ASSERT_NE(focused, nullptr) << "a screen reader finds no focused element";
+        auto* focusedView = qobject_cast<QWidget*>(focused->object());
+        EXPECT_TRUE(focusedView == held || (focusedView != nullptr && held->isAncestorOf(focusedView)))
+            << (focusedView != nullptr ? focusedView->metaObject()->className() : "no view");
+    }
+    EXPECT_EQ(deletedCount(store), 1) << "Ctrl+Z took back the deletion behind the guide";
+    EXPECT_TRUE(heard.of(QAccessible::Focus).isEmpty());
+    EXPECT_TRUE(heard.of(QAccessible::Alert).isEmpty());
+    auto* diagnostics = qobject_cast<DiagnosticsView*>(root().currentPage());
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_FALSE(diagnostics->copyButton()->hasFocus());
+
+    // Tab goes round the guide's own controls only.
+    for (const test::TabStop& stop : test::tabStops(&window())) {
+        EXPECT_TRUE(guide->isAncestorOf(stop.widget)) << "Tab left the guide for " << stop.name.toStdString();
+    }
+    // Space presses the guide's control, never the Copy button behind it.
+    ASSERT_TRUE(guide->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(log.contains(QStringLiteral("diagnostics_copied")));
 }
 
 // The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
@@ -635,6 +726,78 @@ TEST_F(MainWindowKeyboardTest, EachFriendSheetOpensFromTheKeyboardPassesTheAudit
             EXPECT_TRUE(ui::showsFocusRing(opener));
         }
     }
+}
+
+// A sheet of the page goes with its page, so while one is open the commands that would show a
+// page leave both as they are: after Ctrl+Shift+D, Ctrl+T and Ctrl+N the same sheet is open on
+// the same page with the focus where it was, for the Today editor and each friend sheet. In
+// the editor's title field Ctrl+Z is the field's own undo; the deletion behind stays.
+TEST_F(MainWindowKeyboardTest, CommandsLeaveAPageSheetAndItsPageAsTheyAre)
+{
+    const auto pressCommands = [this](ui::SheetPresenter* open, RootView::Section section) {
+        const QPointer<ui::SheetPresenter> sheet(open);
+        QWidget* held = QApplication::focusWidget();
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(sheet->isAncestorOf(held));
+        for (const QKeyCombination key :
+             {Qt::CTRL | Qt::SHIFT | Qt::Key_D, Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_N}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            settle();
+            EXPECT_EQ(root().section(), section);
+            ASSERT_TRUE(sheet != nullptr && sheet->isOpen()) << "the sheet closed";
+            EXPECT_EQ(windowSheets(), QList<ui::SheetPresenter*>{sheet.data()});
+            EXPECT_EQ(QApplication::focusWidget(), held);
+        }
+    };
+
+    // The Today editor, over a deletion that Ctrl+Z would take back on the page.
+    TaskStore& store = app->environment().taskStore();
+    seedTasks(store, {QStringLiteral("Pay rent"), QStringLiteral("Buy milk")});
+    root().select(RootView::Section::today);
+    settle();
+    auto* today = qobject_cast<TodayListView*>(root().currentPage());
+    ASSERT_NE(today, nullptr);
+    today->nextActionCard()->deleteButton()->click();
+    settle();
+    ASSERT_EQ(deletedCount(store), 1);
+    ASSERT_TRUE(activateAgain(window()));
+    pressNewTask();
+    settle();
+    ui::SheetPresenter* editor = today->editorSheet();
+    ASSERT_NE(editor, nullptr);
+    auto* title = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("Call"));
+    ASSERT_EQ(title->text(), QStringLiteral("Call"));
+    QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NE(title->text(), QStringLiteral("Call")) << "Ctrl+Z is the field's own undo";
+    EXPECT_EQ(deletedCount(store), 1) << "Ctrl+Z took back the deletion behind the editor";
+    pressCommands(editor, RootView::Section::today);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(today->editorSheet(), editor);
+    editor->dismiss();
+    settle();
+
+    // The friend page's sheets.
+    for (const FriendSheet& kind : friendSheets()) {
+        SCOPED_TRACE(kind.name);
+        FriendRemindersContent* content = friendContent();
+        ASSERT_NE(content, nullptr);
+        QAbstractButton* opener = kind.opener(*content);
+        ASSERT_NE(opener, nullptr);
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(windowSheets().size(), 1);
+        ui::SheetPresenter* sheet = windowSheets().constFirst();
+        pressCommands(sheet, RootView::Section::friendReminders);
+        ASSERT_FALSE(HasFatalFailure());
+        sheet->dismiss();
+        settle();
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("diagnostics_copied")));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
+#include "Core/NotificationHub.h"
+#include "MainWindow/DiagnosticsView.h"
 #include "MainWindow/OnboardingGuideView.h"
 #include "MainWindow/RootSidebar.h"
 #include "MainWindow/RootView.h"
@@ -13,6 +15,7 @@
 #include "Settings/SettingsPaneSidebar.h"
 #include "Settings/SettingsView.h"
 #include "Settings/ShortcutKeyChordView.h"
+#include "Today/TodayListView.h"
 #include "UI/FocusRing.h"
 #include "UI/KeyboardGroup.h"
 #include "UI/LanguageSource.h"
@@ -132,6 +135,97 @@ TEST_F(SettingsKeyboardTest, CtrlCommaOpensTheSettingsWindowOnTheScreenAndEscape
     }
     EXPECT_EQ(settingsPaneSpokenTitle(SettingsPane::Agents, AppCopy{AppLanguage::Chinese}),
               QStringLiteral("智能体"));
+}
+
+// The menu commands act from the settings window as from the main window: Ctrl+Shift+D brings
+// the main window forward (shown again when it was closed) on Diagnostics with the focus on its
+// Copy button; Ctrl+T and Ctrl+N bring it forward on the Today page, the second with its editor;
+// Mute switches the flight reminders off and Ctrl+, keeps the settings window in front. With the
+// guide open in the main window, Ctrl+Shift+D switches the page behind it and the focus stays in
+// the guide. Escape still closes the settings window afterwards.
+TEST_F(SettingsKeyboardTest, TheMenuCommandsActFromTheSettingsWindow)
+{
+    SettingsView* settings = openSettingsWindow(root().sidebar()->keyboardGroup()->tabStop());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), settings);
+    // Back in the settings window, the keyboard on one of its controls.
+    const auto fromSettings = [settings](QKeyCombination key) {
+        activate(settings);
+        press(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget()->window(), settings);
+        press(key.key(), key.keyboardModifiers());
+    };
+    const auto mainWindowInFront = [this] {
+        return test::waitUntil([this] { return QApplication::activeWindow() == &window(); });
+    };
+    const auto diagnosticsHasTheFocus = [this] {
+        auto* diagnostics = qobject_cast<DiagnosticsView*>(root().currentPage());
+        return diagnostics != nullptr && test::waitUntil([diagnostics] {
+                   return QApplication::focusWidget() == diagnostics->copyButton();
+               });
+    };
+
+    fromSettings(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    EXPECT_TRUE(mainWindowInFront());
+    EXPECT_EQ(root().section(), RootView::Section::diagnostics);
+    ASSERT_TRUE(diagnosticsHasTheFocus());
+    EXPECT_TRUE(ui::showsFocusRing(QApplication::focusWidget()));
+    EXPECT_TRUE(settings->isVisible());
+
+    // The main window closed (hidden) meanwhile.
+    window().close();
+    ASSERT_TRUE(test::waitUntil([this] { return !window().isVisible(); }));
+    root().select(RootView::Section::history);
+    fromSettings(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(mainWindowInFront());
+    EXPECT_EQ(root().section(), RootView::Section::diagnostics);
+    EXPECT_TRUE(diagnosticsHasTheFocus());
+
+    fromSettings(Qt::CTRL | Qt::Key_T);
+    EXPECT_TRUE(mainWindowInFront());
+    EXPECT_EQ(root().section(), RootView::Section::today);
+
+    root().select(RootView::Section::history);
+    fromSettings(Qt::CTRL | Qt::Key_N);
+    EXPECT_TRUE(mainWindowInFront());
+    ASSERT_EQ(root().section(), RootView::Section::today);
+    auto* today = qobject_cast<TodayListView*>(root().currentPage());
+    ASSERT_NE(today, nullptr);
+    ui::SheetPresenter* editor = today->editorSheet();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(test::waitUntil([editor] { return editor->isAncestorOf(QApplication::focusWidget()); }));
+    editor->dismiss();
+    settle();
+
+    app->environment().settingsStore().updateFlightRemindersEnabled(true);
+    fromSettings(Qt::CTRL | Qt::ALT | Qt::Key_M);
+    EXPECT_FALSE(app->environment().settingsStore().settings().flightRemindersEnabled);
+    EXPECT_EQ(QApplication::activeWindow(), settings) << "Mute brought another window forward";
+
+    fromSettings(Qt::CTRL | Qt::Key_Comma);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), settings);
+
+    // The guide in the main window: the page behind it changes, the focus stays in it.
+    root().select(RootView::Section::today);
+    NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
+    settle();
+    ui::SheetPresenter* guide = root().onboardingSheet();
+    ASSERT_NE(guide, nullptr);
+    QWidget* held = window().focusWidget();
+    ASSERT_TRUE(guide->isAncestorOf(held));
+    fromSettings(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    EXPECT_TRUE(mainWindowInFront());
+    EXPECT_EQ(root().section(), RootView::Section::diagnostics);
+    EXPECT_EQ(root().onboardingSheet(), guide);
+    EXPECT_EQ(QApplication::focusWidget(), held);
+    guide->dismiss();
+    settle();
+
+    fromSettings(Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([settings] { return !settings->isVisible(); }));
 }
 
 // The window's frame for each screen: the preferred size when it fits, otherwise as large as the

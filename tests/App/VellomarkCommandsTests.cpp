@@ -3,12 +3,15 @@
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "UI/LanguageSource.h"
+#include "UI/UndoTarget.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,93 @@ TEST_F(CommandsTest, MuteDoesNotBringTheApplicationForwardButOpenTodayListDoes)
     EXPECT_EQ(QApplication::activeWindow(), &other);
     commands.openTodayListAction()->trigger();
     EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &main; }));
+}
+
+// The commands' keys act from a window they are attached to (the settings window) as from the
+// main window: a command that shows something in the main window brings it forward even when it
+// was closed, Mute and Settings leave the activation where it is, Undo takes back what the window
+// the key was pressed in offers, and while the main window's page is held by a sheet the page
+// commands only bring the window forward.
+TEST_F(CommandsTest, KeysActFromAnAttachedWindowAsFromTheMainWindow)
+{
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("VellomarkMainWindow"));
+    int settingsOpened = 0;
+    VellomarkCommands commands(
+        main.menuBar(), [&] { ++settingsOpened; }, language);
+    bool pageHeld = false;
+    commands.setPageHeld([&] { return pageHeld; });
+    QWidget other;
+    commands.attachTo(&other);
+    int undoneInMain = 0;
+    int undoneInOther = 0;
+    auto* mainView = new QWidget(&main);
+    main.setCentralWidget(mainView);
+    new ui::UndoTarget(
+        mainView, [] { return true; }, [&] { ++undoneInMain; });
+    auto* otherView = new QWidget(&other);
+    new ui::UndoTarget(
+        otherView, [] { return true; }, [&] { ++undoneInOther; });
+    other.show();
+    const auto activateOther = [&other] {
+        other.activateWindow();
+        return test::waitUntil([&other] { return QApplication::activeWindow() == &other; });
+    };
+
+    const struct {
+        const char* name;
+        QKeyCombination key;
+        bool held;
+        QStringList posts;
+        bool mainForward;
+    } cases[] = {
+        {"Ctrl+Shift+D", Qt::CTRL | Qt::SHIFT | Qt::Key_D, false, {NotificationName::openDiagnostics}, true},
+        {"Ctrl+T", Qt::CTRL | Qt::Key_T, false, {NotificationName::openTodayList}, true},
+        {"Ctrl+N", Qt::CTRL | Qt::Key_N, false, {NotificationName::createTask}, true},
+        {"Ctrl+Alt+M", Qt::CTRL | Qt::ALT | Qt::Key_M, false, {NotificationName::muteFlightReminders}, false},
+        {"Ctrl+,", Qt::CTRL | Qt::Key_Comma, false, {}, false},
+        {"Ctrl+Z", Qt::CTRL | Qt::Key_Z, false, {}, false},
+        {"Ctrl+Shift+D, page held", Qt::CTRL | Qt::SHIFT | Qt::Key_D, true, {}, true},
+        {"Ctrl+N, page held", Qt::CTRL | Qt::Key_N, true, {}, true},
+        {"Ctrl+Alt+M, page held",
+         Qt::CTRL | Qt::ALT | Qt::Key_M,
+         true,
+         {NotificationName::muteFlightReminders},
+         false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        main.hide();
+        ASSERT_TRUE(activateOther());
+        pageHeld = entry.held;
+        posted.clear();
+        QTest::keyClick(&other, entry.key.key(), entry.key.keyboardModifiers());
+        EXPECT_EQ(posted, entry.posts);
+        EXPECT_EQ(main.isVisible(), entry.mainForward);
+        if (entry.mainForward) {
+            EXPECT_TRUE(test::waitUntil([&main] { return QApplication::activeWindow() == &main; }));
+        } else {
+            EXPECT_EQ(QApplication::activeWindow(), &other);
+        }
+    }
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(undoneInOther, 1);
+    EXPECT_EQ(undoneInMain, 0);
+
+    // From the main window, Undo takes back the main window's change.
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&main] { return QApplication::activeWindow() == &main; }));
+    QTest::keyClick(&main, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undoneInMain, 1);
+    EXPECT_EQ(undoneInOther, 1);
+
+    // Quit from the attached window runs the quit sequence.
+    ASSERT_TRUE(activateOther());
+    posted.clear();
+    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(posted, QStringList{NotificationName::applicationTerminationRequested});
+    EXPECT_TRUE(AppTerminationState::isTerminating());
 }
 
 using MenuBarCommandsTest = CommandsTest;
