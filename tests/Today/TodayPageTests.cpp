@@ -595,6 +595,14 @@ TEST_F(TodayPageTest, EveryControlIsNamedAndReachableInBothLanguages)
                     description.contains(copy.pick("Today", "今天")) &&
                     description.contains(TaskPillTexts::sourceLabel(TodoTaskSource::Manual, copy)))
             << description.toStdString();
+        EXPECT_FALSE(description.contains(copy.pick("Done", "已完成"))) << description.toStdString();
+        // A finished task's row says it is done, as the row shows.
+        const QList<test::AccessibleFound> done =
+            test::findAccessible(page.get(), QAccessible::ListItem, QStringLiteral("Call the bank"));
+        ASSERT_EQ(done.size(), 1) << suffix.toStdString();
+        EXPECT_TRUE(
+            done.first().iface->text(QAccessible::Description).startsWith(copy.pick("Done, ", "已完成，")))
+            << done.first().iface->text(QAccessible::Description).toStdString();
 
         for (const bool create : {true, false}) {
             if (create) {
