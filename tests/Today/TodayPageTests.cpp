@@ -488,6 +488,57 @@ TEST(TodayHeaderTest, SubtitleAndKeycapsInBothLanguages)
     EXPECT_EQ(header.createButton()->toolTip(), QStringLiteral(u"手动创建任务"));
 }
 
+// The sort menu keeps its 118 width: each order's label is drawn whole when it fits, else it
+// ends with "…" (never cut mid-letter); the whole label is then the menu's tool tip, and always
+// its value for a screen reader.
+TEST(TodayHeaderTest, TheSortMenuEndsALabelThatDoesNotFitWithAnEllipsis)
+{
+    ui::LanguageSource language;
+    TodayHeader header(language, {});
+    header.resize(900, header.sizeHint().height());
+    header.show();
+    QApplication::processEvents();
+    QComboBox* box = header.sortMenu();
+    ASSERT_EQ(box->width(), 118);
+    int cut = 0;
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
+            header.setSortMode(mode);
+            const QString label = TodayHeader::sortModeLabel(mode, copy);
+            const std::string trace = label.toStdString();
+            ASSERT_EQ(box->currentText(), label) << trace;
+            const QString shown = header.sortMenuText();
+            EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(shown), header.sortMenuTextRect().width())
+                << trace;
+            if (shown == label) {
+                EXPECT_TRUE(box->toolTip().isEmpty()) << trace;
+            } else {
+                ++cut;
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(label.startsWith(shown.chopped(1))) << shown.toStdString();
+                EXPECT_EQ(box->toolTip(), label);
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->text(QAccessible::Value), label);
+
+            // What is drawn is the shown text: the same pixels as a box whose label is that text.
+            const QImage drawn = box->grab().toImage();
+            test::writeRenderIfRequested(drawn, QStringLiteral("today-sort-menu-%1-%2")
+                                                    .arg(static_cast<int>(mode))
+                                                    .arg(languageSuffix(lang)));
+            const int index = box->currentIndex();
+            box->setItemText(index, shown);
+            EXPECT_EQ(box->grab().toImage(), drawn) << trace;
+            box->setItemText(index, label);
+        }
+    }
+    // "By created time" is longer than the menu.
+    EXPECT_GE(cut, 1);
+}
+
 // The whole page, empty, with a few tasks and with many, and the editor sheet, in both
 // languages.
 TEST_F(TodayPageTest, RendersThePageAndTheEditor)
