@@ -393,10 +393,16 @@ private:
 
 // A view with no interface of its own class (a container, a scroll area's viewport, a field's
 // frame): Qt's plain one, but focused only while the keyboard is on the view itself, and with
-// its tool tip as plain text.
+// its tool tip as plain text. One that is a window of its own (the settings window) is a window,
+// named by its title, not a filler inside one.
 class PlainViewAccessible final : public QAccessibleWidget {
 public:
     explicit PlainViewAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override
+    {
+        return widget()->isWindow() ? QAccessible::Window : QAccessibleWidget::role();
+    }
 
     QAccessible::State state() const override
     {
