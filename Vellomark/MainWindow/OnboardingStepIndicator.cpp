@@ -1,5 +1,6 @@
 #include "MainWindow/OnboardingStepIndicator.h"
 
+#include "UI/Accessibility.h"
 #include "UI/Colors.h"
 #include "UI/Fonts.h"
 #include "UI/RootTheme.h"
@@ -37,6 +38,13 @@ OnboardingStepIndicator::OnboardingStepIndicator(OnboardingStep currentStep,
         items_.append(
             {steps[index], title(steps[index], copy), index <= position, found >= 0 && index == found});
     }
+    if (!items_.isEmpty()) {
+        spokenText_ = copy.pick("Step %1 of %2: %3", "第 %1 步，共 %2 步：%3")
+                          .arg(position + 1)
+                          .arg(items_.size())
+                          .arg(items_[position].title);
+    }
+    ui::exposeText(this, [this] { return spokenText_; });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

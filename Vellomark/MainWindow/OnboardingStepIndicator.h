@@ -12,7 +12,8 @@
 namespace vellomark {
 
 // The guide's row of numbered steps joined by short lines: the steps up to the current one
-// are filled with the accent, and the current step's title is the dark one.
+// are filled with the accent, and the current step's title is the dark one. A screen reader
+// hears it as one text naming the current step and its place ("Step 2 of 3: Capture & confirm").
 class OnboardingStepIndicator final : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ public:
     // without any current title).
     const QList<Item>& items() const { return items_; }
     int connectorCount() const { return std::max(0, static_cast<int>(items_.size()) - 1); }
+    // What a screen reader hears: the step at the current position, its number and how many
+    // steps there are.
+    const QString& spokenText() const { return spokenText_; }
 
     // Where each step's dot and whole title go in a row `width` wide: the lines between the
     // steps shorten (down to a short dash) before anything else gives way.
@@ -56,6 +60,7 @@ private:
     qreal stepsWidth() const;
 
     QList<Item> items_;
+    QString spokenText_;
 };
 
 } // namespace vellomark

@@ -507,6 +507,8 @@ void TaskListTable::act(int index, TaskTableRow::Part part)
     // Completing, reopening, snoozing and deleting move the task or take it away: the keyboard
     // follows the task, on its row itself rather than on a control, so that a Return meant for
     // something else acts on no task. A deleted task's row is replaced by the one now in its place.
+    // A screen reader hears only the row the keyboard ends on, once the rows are refilled.
+    const ui::FocusAnnouncementHold hold;
     if (part == TaskTableRow::Part::check || part == TaskTableRow::Part::snooze ||
         part == TaskTableRow::Part::remove) {
         keepKeyboardOn(task.id);

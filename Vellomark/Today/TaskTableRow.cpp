@@ -237,7 +237,11 @@ QString TaskTableRow::accessibleDescription(const AppCopy& copy, const QDateTime
     const QString priority = copy.pick("%1 priority", "%1优先级").arg(ui::priorityName(task->priority, copy));
     const QString due = task->dueAt ? TaskPillTexts::dueText(*task->dueAt, deadlineState(), copy, currentDate)
                                     : copy.pick("No due time", "无截止时间");
-    const QStringList parts{priority, due, TaskPillTexts::sourceLabel(task->source, copy)};
+    QStringList parts{priority, due, TaskPillTexts::sourceLabel(task->source, copy)};
+    // A finished task's row says so, as its "Done" beside the row's buttons does.
+    if (isDone()) {
+        parts.prepend(doneText(copy));
+    }
     return parts.join(copy.pick(", ", "，"));
 }
 

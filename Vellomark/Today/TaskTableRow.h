@@ -77,7 +77,8 @@ struct TaskTableRow {
                const QDateTime& currentDate, qreal spinnerPhase) const;
 
     // What a screen reader says of the row after its title: the priority, the due time and
-    // the source, e.g. "High priority, Due Today 15:00, Self-created".
+    // the source, e.g. "High priority, Due Today 15:00, Self-created"; a done task's begins with
+    // "Done".
     QString accessibleDescription(const AppCopy& copy, const QDateTime& currentDate) const;
     // The controls of the row for the keyboard and a screen reader, in the order Tab walks
     // them: the check box (named after the task) and the action buttons, each named after

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -261,6 +263,9 @@ private:
     ui::LanguageSource& language_;
 };
 
+// The label's room inside the box's text field: the style sets it in by a pixel on each side.
+constexpr int kSortLabelInset = 1;
+
 QString sortMenuStyleSheet()
 {
     const QColor text = VellomarkTheme::primaryText();
@@ -275,6 +280,54 @@ QString sortMenuStyleSheet()
 }
 
 } // namespace
+
+// The sort menu: a pop-up box of a fixed width whose chosen label, when longer than the box,
+// ends in "…" rather than being cut off mid-letter; the whole label is then its tool tip.
+class TodayHeader::SortMenu final : public QComboBox {
+public:
+    explicit SortMenu(QWidget* parent) : QComboBox(parent)
+    {
+        connect(this, &QComboBox::currentTextChanged, this, [this] { refreshToolTip(); });
+    }
+
+    QRect textRect() const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+            .adjusted(kSortLabelInset, 0, -kSortLabelInset, 0);
+    }
+    QString shownText() const
+    {
+        return QFontMetricsF(font()).elidedText(currentText(), Qt::ElideRight, textRect().width());
+    }
+    void refreshToolTip() { setToolTip(shownText() != currentText() ? currentText() : QString()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = shownText();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QComboBox::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            refreshToolTip();
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QComboBox::resizeEvent(event);
+        refreshToolTip();
+    }
+};
 
 TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), language_(language), callbacks_(std::move(callbacks))
@@ -323,7 +376,7 @@ TodayHeader::TodayHeader(ui::LanguageSource& language, Callbacks callbacks, QWid
             callbacks_.onDemoFlight();
         }
     });
-    sort_ = new QComboBox(demoAndSort);
+    sort_ = new SortMenu(demoAndSort);
     sort_->setFixedWidth(kSortMenuWidth);
     sort_->setFont(ui::systemFont(13, ui::FontWeight::medium));
     sort_->setStyleSheet(sortMenuStyleSheet());
@@ -427,6 +480,21 @@ QAbstractButton* TodayHeader::captureButton() const
     return capture_;
 }
 
+QComboBox* TodayHeader::sortMenu() const
+{
+    return sort_;
+}
+
+QString TodayHeader::sortMenuText() const
+{
+    return sort_->shownText();
+}
+
+QRect TodayHeader::sortMenuTextRect() const
+{
+    return sort_->textRect();
+}
+
 QString TodayHeader::sortModeLabel(DefaultTodaySortMode mode, const AppCopy& copy)
 {
     switch (mode) {
@@ -479,6 +547,7 @@ void TodayHeader::refreshTexts()
             i, sortModeLabel(static_cast<DefaultTodaySortMode>(sort_->itemData(i).toInt()), copy));
     }
     sort_->setCurrentIndex(static_cast<int>(sortMode_));
+    sort_->refreshToolTip();
     capture_->chord()->setTokens(tokens_, language_.language());
     capture_->setToolTip(copy.pick("Start Capture", "开始框选"));
     demo_->setToolTip(copy.pick("Flight reminders", "飞行提醒"));

@@ -55,7 +55,12 @@ public:
     ui::TextLabel* subtitleLabel() const { return subtitle_; }
     QAbstractButton* captureButton() const;
     QAbstractButton* demoButton() const { return demo_; }
-    QComboBox* sortMenu() const { return sort_; }
+    QComboBox* sortMenu() const;
+    // What the sort menu shows: the chosen order's label, ending in "…" when it does not fit the
+    // menu's width; the whole label is then its tool tip (and always its value for a screen reader).
+    QString sortMenuText() const;
+    // Where that text is drawn, in the menu's coordinates.
+    QRect sortMenuTextRect() const;
     QAbstractButton* createButton() const { return create_; }
 
 protected:
@@ -64,6 +69,7 @@ protected:
 private:
     class CaptureButton;
     class KeyChord;
+    class SortMenu;
 
     void refreshTexts();
     // The controls sit beside the titles while both fit on one row, under them otherwise.
@@ -82,7 +88,7 @@ private:
     QLayout* controls_ = nullptr;
     CaptureButton* capture_ = nullptr;
     QAbstractButton* demo_ = nullptr;
-    QComboBox* sort_ = nullptr;
+    SortMenu* sort_ = nullptr;
     QAbstractButton* create_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "Today/TaskListTable.h"
 #include "Today/TaskSourceTabBar.h"
 #include "Today/TodayHeader.h"
+#include "UI/Accessibility.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/FocusRing.h"
 #include "UI/Fonts.h"
@@ -94,7 +95,7 @@ TodayListView::TodayListView(TodayListServices services, QWidget* parent)
     });
     // Edit > Undo takes back what the feedback bar reports while it shows.
     new ui::UndoTarget(
-        this, [this] { return actions_->canUndo(); }, [this] { actions_->undo(); });
+        this, [this] { return actions_->canUndo(); }, [this] { undo(); });
     connect(&services_.settingsStore, &LocalSettingsStore::settingsChanged, this,
             [this](const AppSettings& settings) { header_->setHotKey(settings.captureHotKey); });
     connect(&language, &ui::LanguageSource::languageChanged, this, &TodayListView::refresh);
@@ -204,7 +205,15 @@ void TodayListView::buildPage()
     column->addWidget(scroll_, 1);
 
     feedback_ = new TaskFeedbackBar(
-        language, [this] { actions_->undo(); }, this);
+        language, [this] { undo(); }, this);
+}
+
+void TodayListView::undo()
+{
+    // The task comes back among the rows, which are refilled, and the focus may come back from
+    // the message's Undo to the rows: a screen reader hears only where it rests.
+    const ui::FocusAnnouncementHold hold;
+    actions_->undo();
 }
 
 QString TodayListView::emptyStateText(const AppCopy& copy, TaskSourceTab tab)
@@ -389,7 +398,9 @@ void TodayListView::act(QWidget* source, QUuid taskID, const std::function<void(
     }
     // The control acted on may go with its task (a spinner stands in for the card's buttons, a
     // last row takes the table away): the focus waits off it rather than wander along the
-    // window, then lands where the keyboard carries on.
+    // window, then lands where the keyboard carries on. A screen reader hears only the landing,
+    // once the rows are refilled.
+    const ui::FocusAnnouncementHold hold;
     focus->clearFocus();
     action();
     QWidget* landing = keyboardLanding(taskID);

@@ -102,6 +102,8 @@ private:
     // `taskID` is a copy: the card shows the next task once the action ran.
     void act(QWidget* source, QUuid taskID, const std::function<void()>& action);
     QWidget* keyboardLanding(const QUuid& taskID) const;
+    // Takes back what the feedback bar reports (its Undo, Edit > Undo).
+    void undo();
     void closeEditor();
     void placeFeedbackBar();
 

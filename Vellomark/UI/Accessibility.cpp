@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace vellomark::ui {
 
 namespace {
@@ -36,6 +38,22 @@ const Entry* entryOf(const QWidget* widget)
 {
     const auto it = registry().constFind(widget);
     return it == registry().constEnd() ? nullptr : &it.value();
+}
+
+// What a screen reader was last told has the focus, and the holds that keep it from being told.
+struct FocusAnnouncements {
+    int holds = 0;
+    // A focus change (or the remaking of the element the focus is on) was kept back by a hold.
+    bool withheld = false;
+    // The view last said to have the focus, and its painted element (0: the view itself).
+    QPointer<QWidget> owner;
+    QAccessible::Id element = 0;
+};
+
+FocusAnnouncements& focusAnnouncements()
+{
+    static FocusAnnouncements state;
+    return state;
 }
 
 quint64 itemKey(int item, int part)
@@ -375,10 +393,16 @@ private:
 
 // A view with no interface of its own class (a container, a scroll area's viewport, a field's
 // frame): Qt's plain one, but focused only while the keyboard is on the view itself, and with
-// its tool tip as plain text.
+// its tool tip as plain text. One that is a window of its own (the settings window) is a window,
+// named by its title, not a filler inside one.
 class PlainViewAccessible final : public QAccessibleWidget {
 public:
     explicit PlainViewAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override
+    {
+        return widget()->isWindow() ? QAccessible::Window : QAccessibleWidget::role();
+    }
 
     QAccessible::State state() const override
     {
@@ -443,10 +467,22 @@ protected:
     }
 };
 
+// Qt's own events, while a screen reader listens.
+void onToolkitEvent(QAccessibleEvent* event)
+{
+    // Qt has already applied a table's change to the table's interface; the platform's bridge
+    // makes nothing of it, and handing it on would apply it twice.
+    if (event->type() == QAccessible::TableModelChanged) {
+        return;
+    }
+    deliverToolkitEvent(event);
+}
+
 void installKit()
 {
     static const bool installed = [] {
         QAccessible::installFactory(kitFactory);
+        QAccessible::installUpdateHandler(onToolkitEvent);
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
             app->installEventFilter(new PopupListRepair(app));
         }
@@ -536,6 +572,16 @@ void resetAccessibleItems(QWidget* widget)
     if (it == registry().end()) {
         return;
     }
+    FocusAnnouncements& state = focusAnnouncements();
+    if (state.owner == widget) {
+        // The ids of the elements go, and may be given to others.
+        state.owner = nullptr;
+        state.element = 0;
+    }
+    // The element the focus rests on is made anew: heard again when the hold ends.
+    if (state.holds > 0 && holdsFocus(widget)) {
+        state.withheld = true;
+    }
     const QHash<quint64, QAccessible::Id> items = std::exchange(it->items, {});
     for (const QAccessible::Id id : items) {
         QAccessible::deleteAccessibleInterface(id);
@@ -550,6 +596,40 @@ AccessibleEventObserver& eventObserver()
     return observer;
 }
 
+// Hands `event` to the platform's bridge, past the kit's own handler of Qt's events.
+void toPlatform(QAccessibleEvent* event)
+{
+    const QAccessible::UpdateHandler kit = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(kit);
+}
+
+// The painted element the keyboard is on in `widget`, while the widget holds the focus.
+QAccessibleInterface* focusedElement(QWidget* widget)
+{
+    const Entry* entry = entryOf(widget);
+    if (entry == nullptr || !holdsFocus(widget) || entry->focusedItem < 0) {
+        return nullptr;
+    }
+    QAccessibleInterface* item = accessibleItem(widget, entry->focusedItem, entry->focusedPart);
+    return item != nullptr && item->state().focused ? item : nullptr;
+}
+
+// Tells a screen reader that `element` of `widget` (or, without one, the widget) has the focus.
+void sendFocus(QWidget* widget, QAccessibleInterface* element)
+{
+    FocusAnnouncements& state = focusAnnouncements();
+    state.owner = widget;
+    state.element = element != nullptr ? QAccessible::uniqueId(element) : 0;
+    if (element != nullptr) {
+        QAccessibleEvent event(element, QAccessible::Focus);
+        sendAccessibleEvent(&event);
+    } else {
+        QAccessibleEvent event(widget, QAccessible::Focus);
+        sendAccessibleEvent(&event);
+    }
+}
+
 } // namespace
 
 void sendAccessibleEvent(QAccessibleEvent* event)
@@ -557,7 +637,57 @@ void sendAccessibleEvent(QAccessibleEvent* event)
     if (const AccessibleEventObserver& observer = eventObserver()) {
         observer(event);
     }
-    QAccessible::updateAccessibility(event);
+    toPlatform(event);
+}
+
+void deliverToolkitEvent(QAccessibleEvent* event)
+{
+    if (event == nullptr) {
+        return;
+    }
+    QObject* object = event->object();
+    if (event->type() == QAccessible::Focus && event->child() < 0 && object != nullptr &&
+        object->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(object);
+        FocusAnnouncements& state = focusAnnouncements();
+        // Qt names a view once more as it lets go of the focus: nothing has it now.
+        if (!holdsFocus(widget)) {
+            return;
+        }
+        if (state.holds > 0) {
+            state.withheld = true;
+            return;
+        }
+        QAccessibleInterface* element = focusedElement(widget);
+        const QAccessible::Id id = element != nullptr ? QAccessible::uniqueId(element) : 0;
+        // The view of painted elements has told it already, as it took the focus.
+        if (state.owner == widget && state.element == id) {
+            return;
+        }
+        if (element != nullptr) {
+            sendFocus(widget, element);
+            return;
+        }
+        state.owner = widget;
+        state.element = 0;
+    }
+    sendAccessibleEvent(event);
+}
+
+FocusAnnouncementHold::FocusAnnouncementHold()
+{
+    ++focusAnnouncements().holds;
+}
+
+FocusAnnouncementHold::~FocusAnnouncementHold()
+{
+    FocusAnnouncements& state = focusAnnouncements();
+    if (--state.holds > 0 || !std::exchange(state.withheld, false) || !accessibleEventsWanted()) {
+        return;
+    }
+    if (QWidget* focus = QApplication::focusWidget()) {
+        sendFocus(focus, focusedElement(focus));
+    }
 }
 
 bool accessibleEventsWanted()
@@ -601,13 +731,12 @@ void notifyAccessibleFocus(QWidget* widget, int item, int part)
     if (!accessibleEventsWanted() || !widget->hasFocus()) {
         return;
     }
-    if (QAccessibleInterface* iface = item >= 0 ? accessibleItem(widget, item, part) : nullptr) {
-        QAccessibleEvent event(iface, QAccessible::Focus);
-        sendAccessibleEvent(&event);
-    } else {
-        QAccessibleEvent event(widget, QAccessible::Focus);
-        sendAccessibleEvent(&event);
+    FocusAnnouncements& state = focusAnnouncements();
+    if (state.holds > 0) {
+        state.withheld = true;
+        return;
     }
+    sendFocus(widget, item >= 0 ? accessibleItem(widget, item, part) : nullptr);
 }
 
 QString actionOn(const QString& action, const QString& target)

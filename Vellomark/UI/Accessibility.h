@@ -102,6 +102,26 @@ void notifyAccessibleState(QWidget* widget, QAccessible::State changed);
 void notifyAccessibleValue(QWidget* widget);
 void notifyAccessibleFocus(QWidget* widget, int item = -1, int part = -1);
 
+// What a screen reader hears of an event Qt sends on its own. Qt names the view the focus
+// moves to (and, when a view lets go of the focus, that view again): a view of painted
+// elements is heard as the element the keyboard is on in it, said once; a view that no longer
+// holds the focus is not heard; while a FocusAnnouncementHold lives the focus is not heard at
+// all. Every other event passes on unchanged. Qt's events come through here whenever a screen
+// reader listens; tests hand it the events Qt would send.
+void deliverToolkitEvent(QAccessibleEvent* event);
+
+// Keeps the focus announcements back while it lives: a change that moves the keyboard more
+// than once on its way (a task's row acted on, the list refilled under it, the focus put back
+// on it) is heard once, where the focus rests when the last hold ends, and only if the focus
+// moved or the element it rests on was made anew. Holds nest.
+class FocusAnnouncementHold {
+public:
+    FocusAnnouncementHold();
+    ~FocusAnnouncementHold();
+    FocusAnnouncementHold(const FocusAnnouncementHold&) = delete;
+    FocusAnnouncementHold& operator=(const FocusAnnouncementHold&) = delete;
+};
+
 // A button label that says what it acts on, for buttons that repeat one label: "Edit Buy
 // milk", "Authorize & Install Claude Code".
 QString actionOn(const QString& action, const QString& target);

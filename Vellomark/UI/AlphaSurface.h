@@ -13,10 +13,13 @@ namespace vellomark::ui {
 // such a window with a surface of the same kind), and one that follows shapes shadows only the
 // shape. So such a window is cut to what it shows, and casts no rectangle.
 //
-// With `opaque`, the window still fills its background with its palette's window colour, so it
-// looks the same with and without a compositing manager; without, the window starts every
-// repaint from nothing, and what it leaves clear shows the desktop only while a compositing
-// manager runs (cut it away with a mask otherwise).
+// With `opaque`, the window draws over its palette's window colour wherever nothing blends its
+// surface with the screen (no compositing manager when it was shown): there the screen shows a
+// clear or partly clear pixel dark, and the anti-aliased rounded corner of a card cut to its shape
+// with a mask would show a dark, jagged fringe; over the colour it is clean. With a compositing
+// manager the corner's edge is blended with the desktop, smooth. Without `opaque`, the window
+// starts every repaint from nothing, and what it leaves clear shows the desktop only while a
+// compositing manager runs (cut it away with a mask otherwise).
 void useAlphaSurface(QWidget* window, bool opaque);
 
 } // namespace vellomark::ui

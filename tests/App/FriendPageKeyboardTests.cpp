@@ -1,11 +1,12 @@
 // The friend page by the keyboard and a screen reader, in the main window and both languages:
 // its fields show the focus ring and come into view, its controls say what they change, the
-// card titles' info symbols are heard, and the quiet-hours presets say which one is chosen.
+// card titles' info symbols are heard, and the quiet-hours presets are plain buttons.
 #include "App/StartedAppTest.h"
 #include "App/VellomarkApp.h"
 #include "App/VellomarkMainWindow.h"
 #include "FriendReminders/Service/FriendReminderStore.h"
 #include "FriendReminders/UI/FriendInviteCodeCard.h"
+#include "FriendReminders/UI/FriendQuietTimeField.h"
 #include "FriendReminders/UI/FriendReminderComposerPanel.h"
 #include "FriendReminders/UI/FriendRemindersContent.h"
 #include "FriendReminders/UI/FriendRequestCard.h"
@@ -164,9 +165,10 @@ TEST_F(FriendPageKeyboardTest, InfoSymbolsAndStepButtonsAreNamedInTheInterfaceLa
     }
 }
 
-// The quiet-hours presets are radio buttons, the one whose times the fields hold checked; one
-// chosen by the keyboard becomes the checked one.
-TEST_F(FriendPageKeyboardTest, TheQuietHoursPresetsSayWhichOneIsChosen)
+// The quiet-hours presets are plain buttons: a screen reader hears push buttons, none of them
+// checkable or checked (nothing on the screen marks one as chosen); pressing one from the
+// keyboard puts its times into the fields.
+TEST_F(FriendPageKeyboardTest, TheQuietHoursPresetsArePlainButtons)
 {
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         SCOPED_TRACE(lang(language).toStdString());
@@ -179,23 +181,32 @@ TEST_F(FriendPageKeyboardTest, TheQuietHoursPresetsSayWhichOneIsChosen)
             return !ui::SheetPresenter::sheetsOn(&window()).isEmpty() ||
                    !ui::SheetPresenter::sheetsOn(&root()).isEmpty();
         }));
-        const auto checked = [this](const QString& name) {
-            const QList<test::AccessibleFound> found =
-                test::findAccessible(&window(), QAccessible::RadioButton, name);
-            return found.size() == 1 && found.first().iface->state().checkable &&
-                   found.first().iface->state().checked;
-        };
         const QString night = copy.pick("Night", "夜间");
         const QString focus = copy.pick("Work focus", "专注时段");
         const QString off = copy.pick("Off", "不静音");
-        // The card starts from 22:00 to 08:00, the night preset's times.
-        EXPECT_TRUE(checked(night));
-        EXPECT_FALSE(checked(focus));
-        EXPECT_FALSE(checked(off));
+        for (const QString& name : {night, focus, off}) {
+            EXPECT_TRUE(test::findAccessible(&window(), QAccessible::RadioButton, name).isEmpty())
+                << name.toStdString();
+            const QList<test::AccessibleFound> found =
+                test::findAccessible(&window(), QAccessible::Button, name);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            EXPECT_FALSE(found.first().iface->state().checkable) << name.toStdString();
+            EXPECT_FALSE(found.first().iface->state().checked) << name.toStdString();
+        }
+        // Pressed from the keyboard, the work-focus preset fills the fields and stays a plain button.
         ASSERT_TRUE(test::tabTo(&window(), focus));
         press(Qt::Key_Space);
-        EXPECT_TRUE(checked(focus));
-        EXPECT_FALSE(checked(night));
+        QStringList times;
+        for (const FriendQuietTimeField* field : window().findChildren<FriendQuietTimeField*>()) {
+            if (field->isVisible()) {
+                times << field->text();
+            }
+        }
+        EXPECT_EQ(times, (QStringList{QStringLiteral("09:00"), QStringLiteral("12:00")}));
+        const QList<test::AccessibleFound> pressed =
+            test::findAccessible(&window(), QAccessible::Button, focus);
+        ASSERT_EQ(pressed.size(), 1);
+        EXPECT_FALSE(pressed.first().iface->state().checked);
         press(Qt::Key_Escape);
         EXPECT_TRUE(test::waitUntil([this] {
             return ui::SheetPresenter::sheetsOn(&window()).isEmpty() &&

@@ -121,6 +121,11 @@ TEST_F(SettingsKeyboardTest, CtrlCommaOpensTheSettingsWindowOnTheScreenAndEscape
                 << available.width() << "x" << available.height();
             EXPECT_EQ(settings->sidebar()->button(SettingsPane::Agents)->accessibleName(),
                       settingsPaneSpokenTitle(SettingsPane::Agents, AppCopy{language}));
+            // A screen reader finds a window named after it, not a filler.
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(settings);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->role(), QAccessible::Window);
+            EXPECT_EQ(iface->text(QAccessible::Name), AppCopy{language}.pick("Settings", "设置"));
 
             // The focus starts in the window, and Tab moves within it.
             press(Qt::Key_Tab);

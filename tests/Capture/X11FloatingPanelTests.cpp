@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using vellomark::test::waitUntil;
@@ -38,10 +40,42 @@ QStringList waitForLine(QProcess& probe, const QString& prefix)
     return words;
 }
 
+// The pixels darker than the card's outline at each rounded corner of `card` on `screen`: in the
+// square of the corner, those outside a circle a little smaller than the corner's (the card's edge
+// and the desktop beyond it). One list per corner, "x,y (grey)".
+QList<QStringList> cornerFringes(const QImage& screen, const QRect& card, qreal radius)
+{
+    constexpr int kDarkest = 150;
+    const int side = static_cast<int>(std::ceil(radius));
+    QList<QStringList> corners;
+    for (const QPoint corner : {card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight()}) {
+        const int outX = corner.x() == card.left() ? -1 : 1;
+        const int outY = corner.y() == card.top() ? -1 : 1;
+        const QPointF centre(corner.x() - outX * radius, corner.y() - outY * radius);
+        QStringList dark;
+        for (int i = -2; i < side; ++i) {
+            for (int j = -2; j < side; ++j) {
+                const QPoint point(corner.x() - outX * i, corner.y() - outY * j);
+                const QPointF offset = QPointF(point) - centre;
+                if (std::hypot(offset.x(), offset.y()) < radius - 3 || !screen.rect().contains(point)) {
+                    continue;
+                }
+                const int grey = qGray(screen.pixel(point));
+                if (grey < kDarkest) {
+                    dark << QStringLiteral("%1,%2 (%3)").arg(point.x()).arg(point.y()).arg(grey);
+                }
+            }
+        }
+        corners << dark;
+    }
+    return corners;
+}
+
 // The floating review and confirmation panel of the real capture road, under openbox, with
 // and without a compositing manager that casts window shadows (xcompmgr -c), over a white
 // desktop. Around the visible card the desktop shows: no dark halo over the margins the
-// window is cut away at, nor a shadow of the window's rectangle.
+// window is cut away at, nor a shadow of the window's rectangle; and the card's rounded corners
+// have no dark fringe where no compositing manager blends their edge.
 class X11FloatingPanelTest : public ::testing::TestWithParam<PanelDesktop> {};
 
 TEST_P(X11FloatingPanelTest, NoHaloAroundTheCard)
@@ -69,8 +103,9 @@ TEST_P(X11FloatingPanelTest, NoHaloAroundTheCard)
             probe.write("CONFIRM\n");
         }
         const QStringList shown = waitForLine(probe, QString::fromLatin1(stage));
-        ASSERT_EQ(shown.size(), 6) << shown.join(' ').toStdString();
+        ASSERT_EQ(shown.size(), 7) << shown.join(' ').toStdString();
         const QRect card(shown[2].toInt(), shown[3].toInt(), shown[4].toInt(), shown[5].toInt());
+        const qreal radius = shown[6].toDouble();
 
         // The screen once the compositor has drawn the card's header (dark title text), and two
         // screens in a row are the same.
@@ -120,6 +155,18 @@ TEST_P(X11FloatingPanelTest, NoHaloAroundTheCard)
         }
         EXPECT_EQ(darkened.join(QStringLiteral("; ")).toStdString(), "")
             << "card " << card.x() << "," << card.y() << " " << card.width() << "x" << card.height();
+
+        // The rounded corners are clean against the desktop: where the card's edge and the
+        // desktop meet (from a little inside the curve to past the corner) nothing is darker than
+        // the card's faint outline, whether or not a compositing manager blends the edge.
+        const QList<QStringList> fringes = cornerFringes(screen, card, radius);
+        QStringList dark;
+        for (const QStringList& corner : fringes) {
+            dark << corner;
+        }
+        EXPECT_EQ(dark.mid(0, 12).join(QStringLiteral("; ")).toStdString(), "")
+            << dark.size() << " dark pixels at the corners of the card " << card.x() << "," << card.y() << " "
+            << card.width() << "x" << card.height() << " (radius " << radius << ")";
     }
 
     probe.write("QUIT\n");

@@ -412,6 +412,47 @@ TEST_F(OnboardingGuideTest, TheGuideSpeaksOfThisDesktop)
     }
 }
 
+// A screen reader hears the step bar as one text: the current step with its place among the
+// guide's steps, in the interface language.
+TEST_F(OnboardingGuideTest, TheStepBarNamesTheCurrentStepAndItsPlace)
+{
+    const QList<OnboardingStep> steps{OnboardingStep::permission, OnboardingStep::capture,
+                                      OnboardingStep::reminders};
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(shown == AppLanguage::English ? "en" : "zh");
+        language.setLanguage(shown);
+        const AppCopy copy{shown};
+        auto guide = makeGuide();
+        guide->show();
+        QCoreApplication::processEvents();
+        for (qsizetype index = 0; index < steps.size(); ++index) {
+            ASSERT_EQ(guide->step(), steps[index]);
+            const QString expected =
+                (shown == AppLanguage::English ? QStringLiteral("Step %1 of 3: %2")
+                                               : QString::fromUtf8("第 %1 步，共 3 步：%2"))
+                    .arg(index + 1)
+                    .arg(title(steps[index], copy));
+            QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(guide->indicator());
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->role(), QAccessible::StaticText);
+            EXPECT_EQ(bar->text(QAccessible::Name), expected);
+            EXPECT_EQ(test::findAccessible(guide.get(), QAccessible::StaticText, expected).size(), 1);
+            if (index + 1 < steps.size()) {
+                guide->handlePrimaryAction();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+        if (shown == AppLanguage::English) {
+            EXPECT_EQ(OnboardingStepIndicator(OnboardingStep::permission, steps, copy).spokenText(),
+                      QStringLiteral("Step 1 of 3: Screen access"));
+        } else {
+            EXPECT_EQ(OnboardingStepIndicator(OnboardingStep::permission, steps, copy).spokenText(),
+                      QString::fromUtf8("第 1 步，共 3 步：屏幕访问"));
+        }
+    }
+}
+
 TEST_F(OnboardingGuideTest, TheStepBarShowsEveryTitleWholeWithFourSteps)
 {
     for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {

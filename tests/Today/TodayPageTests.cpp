@@ -488,6 +488,57 @@ TEST(TodayHeaderTest, SubtitleAndKeycapsInBothLanguages)
     EXPECT_EQ(header.createButton()->toolTip(), QStringLiteral(u"手动创建任务"));
 }
 
+// The sort menu keeps its 118 width: each order's label is drawn whole when it fits, else it
+// ends with "…" (never cut mid-letter); the whole label is then the menu's tool tip, and always
+// its value for a screen reader.
+TEST(TodayHeaderTest, TheSortMenuEndsALabelThatDoesNotFitWithAnEllipsis)
+{
+    ui::LanguageSource language;
+    TodayHeader header(language, {});
+    header.resize(900, header.sizeHint().height());
+    header.show();
+    QApplication::processEvents();
+    QComboBox* box = header.sortMenu();
+    ASSERT_EQ(box->width(), 118);
+    int cut = 0;
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        for (const DefaultTodaySortMode mode : kAllDefaultTodaySortModes) {
+            header.setSortMode(mode);
+            const QString label = TodayHeader::sortModeLabel(mode, copy);
+            const std::string trace = label.toStdString();
+            ASSERT_EQ(box->currentText(), label) << trace;
+            const QString shown = header.sortMenuText();
+            EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(shown), header.sortMenuTextRect().width())
+                << trace;
+            if (shown == label) {
+                EXPECT_TRUE(box->toolTip().isEmpty()) << trace;
+            } else {
+                ++cut;
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(label.startsWith(shown.chopped(1))) << shown.toStdString();
+                EXPECT_EQ(box->toolTip(), label);
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->text(QAccessible::Value), label);
+
+            // What is drawn is the shown text: the same pixels as a box whose label is that text.
+            const QImage drawn = box->grab().toImage();
+            test::writeRenderIfRequested(drawn, QStringLiteral("today-sort-menu-%1-%2")
+                                                    .arg(static_cast<int>(mode))
+                                                    .arg(languageSuffix(lang)));
+            const int index = box->currentIndex();
+            box->setItemText(index, shown);
+            EXPECT_EQ(box->grab().toImage(), drawn) << trace;
+            box->setItemText(index, label);
+        }
+    }
+    // "By created time" is longer than the menu.
+    EXPECT_GE(cut, 1);
+}
+
 // The whole page, empty, with a few tasks and with many, and the editor sheet, in both
 // languages.
 TEST_F(TodayPageTest, RendersThePageAndTheEditor)
@@ -595,6 +646,14 @@ TEST_F(TodayPageTest, EveryControlIsNamedAndReachableInBothLanguages)
                     description.contains(copy.pick("Today", "今天")) &&
                     description.contains(TaskPillTexts::sourceLabel(TodoTaskSource::Manual, copy)))
             << description.toStdString();
+        EXPECT_FALSE(description.contains(copy.pick("Done", "已完成"))) << description.toStdString();
+        // A finished task's row says it is done, as the row shows.
+        const QList<test::AccessibleFound> done =
+            test::findAccessible(page.get(), QAccessible::ListItem, QStringLiteral("Call the bank"));
+        ASSERT_EQ(done.size(), 1) << suffix.toStdString();
+        EXPECT_TRUE(
+            done.first().iface->text(QAccessible::Description).startsWith(copy.pick("Done, ", "已完成，")))
+            << done.first().iface->text(QAccessible::Description).toStdString();
 
         for (const bool create : {true, false}) {
             if (create) {
@@ -1062,6 +1121,126 @@ TEST_F(TodayPageTest, AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
                       .size(),
                   1)
             << suffix;
+    }
+}
+
+// After a change made to a task from the keyboard (complete, snooze, delete, the message's Undo,
+// Edit > Undo; from a row or from the card) a screen reader hears of the focus once: the row the
+// keyboard rests on (after a delete, the row now in its place), never the list that holds the
+// rows, and never an element that is gone by the time it asks after it.
+TEST_F(TodayPageTest, AChangeToATaskIsHeardOnceOnTheRowTheFocusRestsOn)
+{
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        const AppCopy copy{lang};
+        const std::string suffix = languageSuffix(lang).toStdString();
+        auto page =
+            startPage(lang, {todayTask(QStringLiteral("Pay rent")), todayTask(QStringLiteral("Buy milk")),
+                             todayTask(QStringLiteral("Water plants")), todayTask(QStringLiteral("Call mum")),
+                             todayTask(QStringLiteral("Fix the tap"))});
+        ui::PaintedRowList* rows = page->table()->rowList();
+        test::AccessibleEventLog log;
+        qsizetype from = 0;
+        // "" when, since `from`, the focus was heard exactly once, on the row the keyboard is on
+        // itself now, by that row's name, and that element is still there.
+        const auto heardOnceOnTheRow = [&] {
+            QStringList faults;
+            if (QApplication::focusWidget() != rows || rows->currentPart() != -1) {
+                faults
+                    << QStringLiteral("the keyboard is not on a row itself but on \"%1\"").arg(focusedName());
+            }
+            QAccessibleInterface* row = ui::accessibleItem(rows, rows->currentRow());
+            const QString resting = row != nullptr ? row->text(QAccessible::Name) : QString();
+            const QList<test::AccessibleEventLog::Entry>& entries = log.entries();
+            int heard = 0;
+            for (qsizetype i = from; i < entries.size(); ++i) {
+                const test::AccessibleEventLog::Entry& entry = entries[i];
+                if (entry.type != QAccessible::Focus) {
+                    continue;
+                }
+                ++heard;
+                if (entry.role != QAccessible::ListItem || entry.name != resting) {
+                    faults << QStringLiteral("focus heard on \"%1\" (role %2), the keyboard rests on \"%3\"")
+                                  .arg(entry.name)
+                                  .arg(static_cast<int>(entry.role))
+                                  .arg(resting);
+                }
+                QAccessibleInterface* now = QAccessible::accessibleInterface(entry.id);
+                if (now == nullptr || !now->isValid() || now->text(QAccessible::Name) != entry.name ||
+                    !now->state().focused) {
+                    faults << QStringLiteral("focus heard on \"%1\", an element no longer there")
+                                  .arg(entry.name);
+                }
+            }
+            if (heard != 1) {
+                faults << QStringLiteral("the focus was heard %1 times").arg(heard);
+            }
+            return faults.join(QLatin1Char('\n')).toStdString();
+        };
+        // Presses `key` on what the keyboard is on.
+        const auto press = [&](Qt::Key key) {
+            from = log.entries().size();
+            QTest::keyClick(QApplication::focusWidget(), key);
+            settle();
+        };
+        const auto editUndo = [&] {
+            from = log.entries().size();
+            ASSERT_TRUE(ui::UndoTarget::undoIn(page.get()));
+            settle();
+        };
+
+        // From a row: complete, and Edit > Undo.
+        ASSERT_TRUE(test::arrowTo(page.get(), rows, QStringLiteral("Buy milk"))) << suffix;
+        press(Qt::Key_Space);
+        ASSERT_EQ(services->store.tasks()[1].status, TodoTaskStatus::Done) << suffix;
+        EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << " complete";
+        editUndo();
+        ASSERT_EQ(services->store.tasks()[1].status, TodoTaskStatus::Todo) << suffix;
+        EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << " Edit > Undo of a completion";
+
+        // Snooze.
+        services->clock.advance(1s);
+        ASSERT_TRUE(test::arrowTo(
+            page.get(), rows, rowAction(TaskTableRow::Part::snooze, QStringLiteral("Water plants"), copy)))
+            << suffix;
+        press(Qt::Key_Return);
+        ASSERT_EQ(services->store.tasks()[2].status, TodoTaskStatus::Snoozed) << suffix;
+        EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << " snooze";
+
+        // Delete, and the message's Undo.
+        services->clock.advance(1s);
+        ASSERT_TRUE(test::arrowTo(page.get(), rows,
+                                  rowAction(TaskTableRow::Part::remove, QStringLiteral("Call mum"), copy)))
+            << suffix;
+        press(Qt::Key_Return);
+        ASSERT_TRUE(services->store.tasks()[3].isDeleted()) << suffix;
+        EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << " delete";
+        QTest::keyClick(rows, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), page->feedbackBar()->undoButton()) << suffix;
+        // Return presses the button as a click would look, a moment later.
+        press(Qt::Key_Return);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !services->store.tasks()[3].isDeleted(); }, test::kGenerousWaitMs))
+            << suffix;
+        settle();
+        EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << " Undo of a deletion";
+
+        // From the card: complete, delete, each taken back with Edit > Undo.
+        for (const bool complete : {true, false}) {
+            services->clock.advance(1s);
+            const QString title = page->nextActionCard()->task().title;
+            QAbstractButton* button =
+                complete ? page->nextActionCard()->completeButton() : page->nextActionCard()->deleteButton();
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), button) << suffix;
+            press(Qt::Key_Space);
+            ASSERT_NE(page->nextActionCard()->task().title, title) << suffix;
+            EXPECT_EQ(heardOnceOnTheRow(), "") << suffix << (complete ? " card complete" : " card delete");
+            editUndo();
+            ASSERT_EQ(page->nextActionCard()->task().title, title) << suffix;
+            EXPECT_EQ(heardOnceOnTheRow(), "") << suffix
+                                               << (complete ? " Edit > Undo of the card's completion"
+                                                            : " Edit > Undo of the card's deletion");
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "UI/VellomarkModalButtonStyles.h"
 #include "UI/VellomarkModalTextEditor.h"
 #include "support/AccessibilityAudit.h"
+#include "support/AccessibleEventLog.h"
 #include "support/KeyboardWalk.h"
 #include "support/Waits.h"
 
@@ -354,6 +355,60 @@ TEST(PaintedRowListTest, AScreenReaderHearsEachRowWithItsPartsAndCanPressThem)
         rows += iface->child(i)->role() == QAccessible::ListItem ? 1 : 0;
     }
     EXPECT_EQ(rows, 1) << "the rows follow the count";
+}
+
+// Qt names the view the focus moves to, and the view that lets it go: a screen reader hears a
+// list of painted rows as the part or row the keyboard is on, once, and never a view the focus
+// has left. While a hold lasts it hears nothing; when the last hold ends, the focus once, where
+// it rests, if it moved or its element was made anew.
+TEST(PaintedRowListTest, TheFocusIsHeardOnceOnThePartOrRowTheKeyboardIsOn)
+{
+    Window window;
+    QPushButton* before = window.namedButton(QStringLiteral("Before"));
+    auto* list = window.add(rowsWithParts());
+    list->setAccessibleName(QStringLiteral("Tasks"));
+    window.show();
+    test::AccessibleEventLog log;
+    const auto heard = [&log] {
+        QStringList names;
+        for (const test::AccessibleEventLog::Entry& entry : log.of(QAccessible::Focus)) {
+            names << QStringLiteral("%1 %2").arg(static_cast<int>(entry.role)).arg(entry.name);
+        }
+        log.clear();
+        return names;
+    };
+    const auto said = [](QAccessible::Role role, const QString& name) {
+        return QStringList{QStringLiteral("%1 %2").arg(static_cast<int>(role)).arg(name)};
+    };
+
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(heard(), said(QAccessible::CheckBox, QStringLiteral("Check 0")));
+    list->clearFocus();
+    EXPECT_EQ(heard(), QStringList());
+    before->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(heard(), said(QAccessible::Button, QStringLiteral("Before")));
+
+    {
+        const FocusAnnouncementHold outer;
+        {
+            const FocusAnnouncementHold inner;
+            list->setFocus(Qt::OtherFocusReason);
+            list->setCurrent(2, -1);
+        }
+        EXPECT_EQ(heard(), QStringList()) << "nothing while a hold lasts";
+        list->clearFocus();
+        list->setFocus(Qt::OtherFocusReason);
+    }
+    EXPECT_EQ(heard(), said(QAccessible::ListItem, QStringLiteral("Row 2")));
+    {
+        const FocusAnnouncementHold hold;
+        list->setRowCount(3);
+    }
+    EXPECT_EQ(heard(), said(QAccessible::ListItem, QStringLiteral("Row 2"))) << "the row made anew";
+    {
+        const FocusAnnouncementHold hold;
+    }
+    EXPECT_EQ(heard(), QStringList()) << "nothing moved";
 }
 
 // A sheet is a modal dialog named after its card, the page behind it leaves the tree while it

@@ -3,15 +3,17 @@
 #include "UI/Accessibility.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QList>
 #include <QString>
 
 namespace vellomark::test {
 
 // What a screen reader is told while the log lives: every accessibility event the views send,
-// with the role and name of its element at the moment it was sent. Qt's own events (the focus
-// moving between plain widgets) are not in it: off screen no screen reader can be turned on,
-// and Qt sends them only to one. One log at a time.
+// with the role and name of its element at the moment it was sent. Qt sends its own focus
+// events (the focus moving between views) only to a screen reader, and off screen none can be
+// turned on: the log hands the kit each one Qt would send as the focus moves, so what the kit
+// makes of them is in it too. One log at a time.
 class AccessibleEventLog {
 public:
     struct Entry {
@@ -26,9 +28,13 @@ public:
     {
         current() = this;
         ui::setAccessibleEventObserver(&record);
+        if (!QAccessible::isActive()) {
+            focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, &toolkitFocus);
+        }
     }
     ~AccessibleEventLog()
     {
+        QObject::disconnect(focusWatch_);
         ui::setAccessibleEventObserver({});
         current() = nullptr;
     }
@@ -55,6 +61,17 @@ private:
         static AccessibleEventLog* log = nullptr;
         return log;
     }
+    // Qt's focus event as the focus moves from `old` to `now`: it names the view that takes the
+    // focus, or, when the focus goes nowhere, the view that let it go. Menus say their own.
+    static void toolkitFocus(QWidget* old, QWidget* now)
+    {
+        QWidget* named = now != nullptr ? now : old;
+        if (named == nullptr || named->inherits("QMenuBar") || named->inherits("QMenu")) {
+            return;
+        }
+        QAccessibleEvent event(named, QAccessible::Focus);
+        ui::deliverToolkitEvent(&event);
+    }
     static void record(QAccessibleEvent* event)
     {
         AccessibleEventLog* log = current();
@@ -72,6 +89,7 @@ private:
     }
 
     QList<Entry> entries_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace vellomark::test

@@ -58,17 +58,9 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(
     auto* times = new QHBoxLayout;
     times->setSpacing(12);
     startField_ = new FriendQuietTimeField([](const AppCopy& copy) { return copy.pick("Start", "开始"); },
-                                           [this](const QString& text) {
-                                               startTime_ = text;
-                                               showChosenPreset();
-                                           },
-                                           content);
+                                           [this](const QString& text) { startTime_ = text; }, content);
     endField_ = new FriendQuietTimeField([](const AppCopy& copy) { return copy.pick("End", "结束"); },
-                                         [this](const QString& text) {
-                                             endTime_ = text;
-                                             showChosenPreset();
-                                         },
-                                         content);
+                                         [this](const QString& text) { endTime_ = text; }, content);
     startField_->setText(startTime_);
     endField_->setText(endTime_);
     times->addWidget(startField_, 1);
@@ -94,10 +86,8 @@ FriendQuietHoursEditorModal::FriendQuietHoursEditorModal(
             },
             content);
         presets_ << button;
-        presetTimes_.append({QString::fromLatin1(preset.start), QString::fromLatin1(preset.end)});
         presets->addWidget(button, 1);
     }
-    showChosenPreset();
     column->addLayout(presets);
 
     hint_ = new QWidget(content);
@@ -185,14 +175,6 @@ void FriendQuietHoursEditorModal::save(const AppCopy& copy)
     }
     if (self && onClose_) {
         onClose_();
-    }
-}
-
-void FriendQuietHoursEditorModal::showChosenPreset()
-{
-    const std::pair<QString, QString> times{startTime_.trimmed(), endTime_.trimmed()};
-    for (qsizetype i = 0; i < presets_.size() && i < presetTimes_.size(); ++i) {
-        static_cast<FriendQuietPresetButton*>(presets_[i])->setSelected(presetTimes_[i] == times);
     }
 }
 

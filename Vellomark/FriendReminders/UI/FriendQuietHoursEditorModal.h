@@ -49,8 +49,6 @@ public:
 
 private:
     void refresh();
-    // Marks the preset whose times the fields hold, if any.
-    void showChosenPreset();
 
     FriendReminderSettings initialSettings_;
     std::function<void(const FriendReminderSettings&)> onSave_;
@@ -63,8 +61,6 @@ private:
     FriendQuietTimeField* startField_ = nullptr;
     FriendQuietTimeField* endField_ = nullptr;
     QList<QAbstractButton*> presets_;
-    // Each preset's start and end, in the order of presets_.
-    QList<std::pair<QString, QString>> presetTimes_;
     QWidget* hint_ = nullptr;
     ui::SymbolView* hintSymbol_ = nullptr;
     ui::TextLabel* hintText_ = nullptr;

@@ -22,10 +22,6 @@ FriendQuietPresetButton::FriendQuietPresetButton(ui::TextProvider title, std::fu
     setCursor(Qt::PointingHandCursor);
     ui::makeKeyboardButton(this, ui::RingShape::roundedRect(8));
     ui::setAccessibleText(this, title_);
-    ui::AccessibleTraits traits;
-    traits.role = QAccessible::RadioButton;
-    traits.checked = [this] { return selected_; };
-    ui::setAccessibleTraits(this, std::move(traits));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {
             action();
@@ -38,17 +34,6 @@ FriendQuietPresetButton::FriendQuietPresetButton(ui::TextProvider title, std::fu
 QString FriendQuietPresetButton::currentTitle() const
 {
     return title_ ? title_(ui::LanguageSource::shared().copy()) : QString();
-}
-
-void FriendQuietPresetButton::setSelected(bool selected)
-{
-    if (selected == selected_) {
-        return;
-    }
-    selected_ = selected;
-    QAccessible::State changed;
-    changed.checked = true;
-    ui::notifyAccessibleState(this, changed);
 }
 
 QSize FriendQuietPresetButton::sizeHint() const

@@ -8,8 +8,9 @@
 
 namespace vellomark {
 
-// A preset of the quiet-hours sheet, sharing its row with the others. A screen reader hears a
-// radio button, checked while the sheet's times are the preset's.
+// A preset of the quiet-hours sheet, sharing its row with the others: a plain button that
+// puts its times into the fields. It shows no choice of its own (the fields say which times are
+// set), and a screen reader hears a push button without a checked state.
 class FriendQuietPresetButton : public QAbstractButton {
     Q_OBJECT
 
@@ -17,8 +18,6 @@ public:
     FriendQuietPresetButton(ui::TextProvider title, std::function<void()> action, QWidget* parent = nullptr);
 
     QString currentTitle() const;
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
 
 protected:
@@ -26,7 +25,6 @@ protected:
 
 private:
     ui::TextProvider title_;
-    bool selected_ = false;
 };
 
 } // namespace vellomark

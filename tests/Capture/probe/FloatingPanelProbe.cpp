@@ -1,7 +1,7 @@
 // The floating capture panel on the X server in DISPLAY, over a white backdrop, reached
 // through the real floating capture road with fake selection, recognition and extraction.
-// Prints "REVIEW <panel window> <x> <y> <width> <height>" once the review is on the screen
-// (the visible card, in screen coordinates), and "CONFIRMATION ..." likewise after the
+// Prints "REVIEW <panel window> <x> <y> <width> <height> <corner radius>" once the review is on
+// the screen (the visible card, in screen coordinates), and "CONFIRMATION ..." likewise after the
 // command "CONFIRM" (which asks the review for its tasks). "QUIT" ends it.
 //
 //     FloatingPanelProbe [--chinese]
@@ -36,15 +36,22 @@ void say(const QString& line)
     tellTest(line);
 }
 
-// The visible card of the panel's content, in screen coordinates.
-QRect visibleCard(FloatingCapturePanel* panel)
+VellomarkModalShell* visibleShell(FloatingCapturePanel* panel)
 {
     for (VellomarkModalShell* shell : panel->findChildren<VellomarkModalShell*>()) {
         if (shell->isVisibleTo(panel)) {
-            return QRect(shell->mapToGlobal(shell->cardRect().topLeft()), shell->cardRect().size());
+            return shell;
         }
     }
-    return {};
+    return nullptr;
+}
+
+// The visible card of the panel's content, in screen coordinates.
+QRect visibleCard(FloatingCapturePanel* panel)
+{
+    const VellomarkModalShell* shell = visibleShell(panel);
+    return shell != nullptr ? QRect(shell->mapToGlobal(shell->cardRect().topLeft()), shell->cardRect().size())
+                            : QRect();
 }
 
 // Says `stage` with the panel's window and card once the panel is on the screen and drawn.
@@ -67,13 +74,14 @@ void reportWhenShown(FloatingCapturePipelineController& controller, const QStrin
         poll->stop();
         poll->deleteLater();
         const QRect card = visibleCard(panel);
-        say(QStringLiteral("%1 %2 %3 %4 %5 %6")
+        say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                 .arg(stage)
                 .arg(panel->winId())
                 .arg(card.x())
                 .arg(card.y())
                 .arg(card.width())
-                .arg(card.height()));
+                .arg(card.height())
+                .arg(visibleShell(panel)->fields().layout.cornerRadius));
     });
     poll->start();
 }
