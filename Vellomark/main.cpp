@@ -91,6 +91,12 @@ int main(int argc, char* argv[])
              instanceGuard.writeError()},
             *dependencies.defaults, dependencies.logger);
         return 1;
+    case vellomark::SingleInstanceGuard::Outcome::LockNotAPlainFile:
+        // Without the lock a second instance could share the database and the agent socket:
+        // the start ends, and says why.
+        vellomark::DataFolderProblemNotice::showInstanceLockNotAPlainFile(
+            instanceGuard.lockFilePath(), *dependencies.defaults, dependencies.logger);
+        return 1;
     }
     vellomark::ui::ImagePluginWarmUp::start();
 

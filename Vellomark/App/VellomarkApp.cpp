@@ -85,7 +85,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     statusIslandController_ = std::make_unique<StatusIslandWindowController>(std::move(island));
     mainWindow_ = std::make_unique<VellomarkMainWindow>(
         environment_->settingsStore(), environment_->captureHotKeyController(), environment_->localStore(),
-        [this] { openSettings(); });
+        *environment_->defaults(), [this] { openSettings(); });
     StartupTimeline::mark(QStringLiteral("main window"));
     AppLaunchStatusIslandBootstrap::configure(
         *statusIslandController_, [this] { return statusIslandServices(); }, *mainWindow_);

@@ -6,6 +6,7 @@
 #include "Core/CoreDataLocalStore.h"
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
+#include "Platform/UserDefaults.h"
 #include "UI/LanguageSource.h"
 #include "UI/PopupStyles.h"
 #include "UI/SheetPresenter.h"
@@ -20,7 +21,8 @@ namespace vellomark {
 VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
                                          CaptureHotKeyController& captureHotKey,
                                          const CoreDataLocalStore& localStore,
-                                         std::function<void()> openSettings, QWidget* parent)
+                                         const UserDefaults& settingsFile, std::function<void()> openSettings,
+                                         QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(MainWindowLookup::kTitle);
@@ -29,8 +31,11 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     savingProblemNotice_ = new SavingProblemNotice(ui::LanguageSource::shared(), content);
-    savingProblemNotice_->setFile(localStore.filePath());
+    savingProblemNotice_->setFile(localStore.problemFilePath());
     savingProblemNotice_->setProblem(localStore.savingProblem());
+    if (settingsFile.isNotAPlainFile()) {
+        savingProblemNotice_->setSettingsFileNotKept(settingsFile.filePath());
+    }
     connect(&localStore, &CoreDataLocalStore::savingProblemChanged, savingProblemNotice_,
             &SavingProblemNotice::setProblem);
     layout->addWidget(savingProblemNotice_);

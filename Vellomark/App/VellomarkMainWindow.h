@@ -13,21 +13,22 @@ class LocalSettingsStore;
 class MainWindowConfigurator;
 class RootView;
 class SavingProblemNotice;
+class UserDefaults;
 class VellomarkCommands;
 
 // The "main" window: title "Vellomark", identifier "VellomarkMainWindow", the root view
-// as its content under the notice of the local store's saving problem, and the menu
-// commands in its menu bar. Closing it hides it; it lives
-// until the process ends.
+// as its content under the notice of the local store's saving problem (and of a settings
+// file that cannot be kept), and the menu commands in its menu bar. Closing it hides it; it
+// lives until the process ends.
 class VellomarkMainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
     // The root view works on `settingsStore` and `captureHotKey`; the notice follows
-    // `localStore`'s saving problem.
+    // `localStore`'s saving problem and tells when `settingsFile` keeps no settings.
     VellomarkMainWindow(LocalSettingsStore& settingsStore, CaptureHotKeyController& captureHotKey,
-                        const CoreDataLocalStore& localStore, std::function<void()> openSettings,
-                        QWidget* parent = nullptr);
+                        const CoreDataLocalStore& localStore, const UserDefaults& settingsFile,
+                        std::function<void()> openSettings, QWidget* parent = nullptr);
     ~VellomarkMainWindow() override;
 
     RootView& rootView() const { return *rootView_; }

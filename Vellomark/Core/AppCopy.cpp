@@ -230,4 +230,27 @@ QString AppCopy::dataFolderProblem(const DataFolderProblem& problem) const
                              QStringLiteral(" cannot be written. ") + cause;
 }
 
+QString AppCopy::settingsFileNotAPlainFile(const QString& file) const
+{
+    return isChinese()
+               ? QStringLiteral(u"设置不会被保存：设置文件 ") + file +
+                     QStringLiteral(u" 不是普通文件，Vellomark 使用默认设置，不会读取或改动它。"
+                                    u"请将其换成普通文件（或删除它），然后重新启动 Vellomark。")
+               : QStringLiteral("Settings are not being saved: the settings file ") + file +
+                     QStringLiteral(" is not a plain file, so Vellomark uses its default settings and "
+                                    "leaves the file as it is. Put a plain file in its place (or remove "
+                                    "it), then start Vellomark again.");
+}
+
+QString AppCopy::instanceLockNotAPlainFile(const QString& file) const
+{
+    return isChinese()
+               ? QStringLiteral(u"Vellomark 无法启动：实例锁文件 ") + file +
+                     QStringLiteral(u" 是符号链接或不是普通文件，Vellomark 不会使用它，也不会改动它。"
+                                    u"请删除它，然后重新启动 Vellomark。")
+               : QStringLiteral("Vellomark cannot start: its instance lock ") + file +
+                     QStringLiteral(" is a symbolic link or not a plain file, so Vellomark does not use "
+                                    "it and leaves it as it is. Remove it, then start Vellomark again.");
+}
+
 } // namespace vellomark

@@ -48,6 +48,10 @@ struct AppCopy {
     QString agentHookProblem(const AgentHookProblem& problem) const;
     // Why the application cannot start with its data folder, naming the folder and the cause.
     QString dataFolderProblem(const DataFolderProblem& problem) const;
+    // The window's notice while the settings file's place holds no plain file, naming it.
+    QString settingsFileNotAPlainFile(const QString& file) const;
+    // Why the application cannot start: its instance lock's place holds no plain file.
+    QString instanceLockNotAPlainFile(const QString& file) const;
 };
 
 } // namespace vellomark

@@ -378,6 +378,17 @@ int noScreens()
     return 0;
 }
 
+// The files SQLite keeps beside the database: the write-ahead log, its shared-memory index and
+// the rollback journal.
+constexpr std::array<const char*, 3> kCompanionSuffixes{"-wal", "-shm", "-journal"};
+
+// Something is there, and it is a symbolic link (whatever it leads to) or no plain file.
+bool isLinkOrNotPlain(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isSymLink() || (file.exists() && !file.isFile());
+}
+
 } // namespace
 
 CoreDataLocalStore::CoreDataLocalStore(const QString& storePath, bool inMemory,
@@ -423,15 +434,22 @@ void CoreDataLocalStore::open(bool mayMoveAside)
     if (const QString folder = QFileInfo(path_).absolutePath(); !inMemory && !QFileInfo::exists(folder)) {
         AppPaths::ensurePrivateDirectory(folder);
     }
+    // The database's companion files are the database as much as the file itself: SQLite
+    // refuses a link in their place (every read and save then fails), and takes a FIFO or a
+    // device there for its own file (failing on it, or removing it). Looked at before SQLite
+    // opens anything, and before a new file is made.
+    if (!inMemory) {
+        for (const char* suffix : kCompanionSuffixes) {
+            if (const QString companion = path_ + QLatin1String(suffix); isLinkOrNotPlain(companion)) {
+                refuseFile(companion, QString::fromLatin1(suffix + 1));
+                return;
+            }
+        }
+    }
     // SQLite gives the -wal and -shm files the mode of the database file.
     if (!inMemory && !AppPaths::ensurePrivateFile(path_)) {
-        if (const QFileInfo file(path_); file.isSymLink() || (file.exists() && !file.isFile())) {
-            // Whatever it leads to stays as it is; no later save can change that.
-            notAPlainFile_ = true;
-            logger_.error(QStringLiteral("local_store_open_failed"),
-                          {{QStringLiteral("reason"),
-                            PrivacyLogValue::publicText(QStringLiteral("not_a_plain_file"))}});
-            setSavingProblem(LocalStoreSavingProblem::NotAPlainFile);
+        if (isLinkOrNotPlain(path_)) {
+            refuseFile(path_, QStringLiteral("database"));
             return;
         }
         logger_.error(
@@ -478,6 +496,19 @@ void CoreDataLocalStore::open(bool mayMoveAside)
     if (schemaPending_) {
         createSchema();
     }
+}
+
+// A link or no plain file in the place of the database or of a companion file: whatever it
+// leads to stays as it is, and no later save can change that.
+void CoreDataLocalStore::refuseFile(const QString& file, const QString& kind)
+{
+    notAPlainFile_ = true;
+    refusedFile_ = file;
+    logger_.error(
+        QStringLiteral("local_store_open_failed"),
+        {{QStringLiteral("reason"), PrivacyLogValue::publicText(QStringLiteral("not_a_plain_file"))},
+         {QStringLiteral("file"), PrivacyLogValue::publicText(kind)}});
+    setSavingProblem(LocalStoreSavingProblem::NotAPlainFile);
 }
 
 void CoreDataLocalStore::createSchema()

@@ -26,9 +26,10 @@ class SqliteError;
 // user_version) is created in code when the file is new; an existing file is only read
 // until something is saved. The file uses write-ahead logging, its folder is private to
 // the user (0700) and its files are readable by the user alone (0600). A symbolic link
-// (or anything but a plain file) in the file's place is never opened, followed or
-// replaced: the store then saves nothing in this process and says so from the start
-// (savingProblem() is NotAPlainFile).
+// (or anything but a plain file) in the file's place, or in the place of one of its
+// companion files ("-wal", "-shm", "-journal"), is never opened, followed or replaced: the
+// store then opens nothing, saves nothing in this process and says so from the start
+// (savingProblem() is NotAPlainFile, problemFilePath() names the file).
 //
 // Every save is one transaction, so a process killed at any moment leaves either the old
 // or the new state. Commits are synchronised with the disk at each checkpoint of the
@@ -91,6 +92,9 @@ public:
     LocalStoreSavingProblem savingProblem() const { return savingProblem_; }
     // The database file; empty for an in-memory store.
     const QString& filePath() const { return path_; }
+    // The file the user has to act on: the database's or companion file's place that holds a
+    // link or no plain file, else the database file.
+    const QString& problemFilePath() const { return refusedFile_.isEmpty() ? path_ : refusedFile_; }
 
     // TaskStorePersistence: the stored list in creation order, or nothing when no list
     // was ever stored.
@@ -150,6 +154,7 @@ private:
     void handleError(const QString& event, const QString& entity, const SqliteError& error);
     void logFailure(const QString& event, const QString& entity, int code) const;
     void setSavingProblem(LocalStoreSavingProblem problem);
+    void refuseFile(const QString& file, const QString& kind);
 
     void readTasks();
     StoredTaskRows fetchTasks();
@@ -177,6 +182,7 @@ private:
 
     bool newerVersion_ = false;   // the file is read, never written
     bool notAPlainFile_ = false;  // a link or no plain file: never opened
+    QString refusedFile_;         // that link's or file's place
     bool schemaPending_ = false;  // a new file whose schema could not be written yet
     bool listUnreadable_ = false; // the file is no longer used
     bool markersInFile_ = false;  // the markers are known to be stored in the file

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStringList>
 
 namespace vellomark {
 namespace {
@@ -41,8 +42,18 @@ SavingProblemNotice::SavingProblemNotice(ui::LanguageSource& language, QWidget* 
                                          ui::FontWeight::regular, QSize(18, 18), this),
                       0, Qt::AlignTop);
     label_ = new ui::TextLabel(ui::systemFont(13, ui::FontWeight::medium), noticeText(), 0, this);
-    label_->setText([this](const AppCopy& copy) { return copy.localStoreSavingProblem(problem_, file_); },
-                    language_);
+    label_->setText(
+        [this](const AppCopy& copy) {
+            QStringList lines;
+            if (problem_ != LocalStoreSavingProblem::None) {
+                lines << copy.localStoreSavingProblem(problem_, file_);
+            }
+            if (!settingsFileNotKept_.isEmpty()) {
+                lines << copy.settingsFileNotAPlainFile(settingsFileNotKept_);
+            }
+            return lines.join(QLatin1Char('\n'));
+        },
+        language_);
     layout->addWidget(label_, 1);
     close_ = new ui::SymbolButton(QStringLiteral("xmark"), 10, ui::FontWeight::bold, noticeText(),
                                   QSize(22, 22), this);
@@ -62,7 +73,9 @@ void SavingProblemNotice::setProblem(LocalStoreSavingProblem problem)
     }
     // A new problem (or the same one after saving worked again) is news again.
     problem_ = problem;
-    dismissed_ = false;
+    if (problem != LocalStoreSavingProblem::None) {
+        dismissed_ = false;
+    }
     label_->update();
     label_->updateGeometry();
     refresh();
@@ -75,6 +88,20 @@ void SavingProblemNotice::setFile(const QString& file)
     label_->updateGeometry();
 }
 
+void SavingProblemNotice::setSettingsFileNotKept(const QString& settingsFile)
+{
+    if (settingsFile == settingsFileNotKept_) {
+        return;
+    }
+    settingsFileNotKept_ = settingsFile;
+    if (!settingsFile.isEmpty()) {
+        dismissed_ = false;
+    }
+    label_->update();
+    label_->updateGeometry();
+    refresh();
+}
+
 QString SavingProblemNotice::text() const
 {
     return isHidden() ? QString() : label_->text();
@@ -82,7 +109,7 @@ QString SavingProblemNotice::text() const
 
 void SavingProblemNotice::refresh()
 {
-    setVisible(problem_ != LocalStoreSavingProblem::None && !dismissed_);
+    setVisible((problem_ != LocalStoreSavingProblem::None || !settingsFileNotKept_.isEmpty()) && !dismissed_);
 }
 
 void SavingProblemNotice::paintEvent(QPaintEvent*)

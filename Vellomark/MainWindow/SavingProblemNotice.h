@@ -12,9 +12,10 @@ class SymbolButton;
 class TextLabel;
 } // namespace ui
 
-// The bar at the top of the main window that tells the user their tasks are not being
-// saved. It shows while the local store reports a saving problem, says it once (closing it
-// keeps it closed until saving works again or the problem changes) and follows the
+// The bar at the top of the main window that tells the user their tasks, or their settings,
+// are not being saved. It shows while the local store reports a saving problem or the
+// settings file cannot be kept, says it once (closing it keeps it closed until the store's
+// problem changes to another one, or comes back after saving worked again) and follows the
 // interface language.
 class SavingProblemNotice final : public QWidget {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     void setProblem(LocalStoreSavingProblem problem);
     // The store's file, named by the problems the user has to act on.
     void setFile(const QString& file);
+    // The settings file, when its place holds no plain file so that settings are not kept;
+    // empty while they are.
+    void setSettingsFileNotKept(const QString& settingsFile);
     LocalStoreSavingProblem problem() const { return problem_; }
     // The text shown now (empty while hidden).
     QString text() const;
@@ -41,6 +45,7 @@ private:
     ui::SymbolButton* close_ = nullptr;
     LocalStoreSavingProblem problem_ = LocalStoreSavingProblem::None;
     QString file_;
+    QString settingsFileNotKept_;
     bool dismissed_ = false;
 };
 

@@ -1,8 +1,13 @@
 #include "Platform/DesktopApplications.h"
 
+#include "Platform/PlainFile.h"
+
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace vellomark {
 
@@ -19,8 +24,14 @@ std::optional<QString> findDesktopEntry(const QString& desktopId)
 
 QString desktopEntryIcon(const QString& desktopEntryPath)
 {
-    QFile file(desktopEntryPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Opened without waiting: a FIFO in the entry's place is no desktop entry.
+    const int fd = PlainFile::openForReading(desktopEntryPath);
+    if (fd < 0) {
+        return {};
+    }
+    const auto closeDescriptor = qScopeGuard([fd] { ::close(fd); });
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::DontCloseHandle)) {
         return {};
     }
     QTextStream stream(&file);

@@ -3,11 +3,11 @@
 #include "BundleInfo.h"
 #include "Platform/AppPaths.h"
 #include "Platform/LogSink.h"
+#include "Platform/PlainFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
@@ -351,16 +351,18 @@ bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
             pass.skipped.insert(path, SkippedSource{now.size, now.modified, reason});
         }
     };
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting, and read only when what was opened is a plain file: a FIFO put
+    // in the file's place after it was listed does not hold up the refresh.
+    const PlainFile::Contents file = PlainFile::read(path, kMaxFileBytes);
+    if (file.kind != PlainFile::Kind::Plain) {
         skip(QStringLiteral("unreadable"), false);
         return false;
     }
-    const QByteArray data = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
-    if (file.size() > kMaxFileBytes || data.size() > kMaxFileBytes) {
+    if (file.tooLarge) {
         skip(QStringLiteral("too_large"), true);
         return false;
     }
+    const QByteArray& data = file.bytes;
     // The refresh's budget ends this file's own when it comes first.
     const bool refreshEndsFirst = deadline && *deadline < reader.clock()() + reader.limits().textBudget;
     ICalendarReadResult result = reader.read(data, start, end, calendarTitle, &stop, deadline);

@@ -1,7 +1,8 @@
 #include "Platform/MotionPreference.h"
 
+#include "Platform/PlainFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -9,6 +10,12 @@
 
 namespace vellomark {
 namespace {
+
+// QSettings opens the file and waits on a FIFO found there: only a plain file is read.
+bool isPlainFile(const QString& path)
+{
+    return PlainFile::kindOf(path) == PlainFile::Kind::Plain;
+}
 
 std::optional<bool> booleanText(const QString& text)
 {
@@ -28,6 +35,9 @@ std::optional<QString> configurationValue(const QString& relativePath, const QSt
 {
     for (const QString& path :
          QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, relativePath)) {
+        if (!isPlainFile(path)) {
+            continue;
+        }
         const QSettings settings(path, QSettings::IniFormat);
         if (settings.status() == QSettings::NoError && settings.contains(key)) {
             return settings.value(key).toString();
@@ -42,7 +52,7 @@ std::optional<bool> gtkSettingsEnableAnimations()
 {
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                              .filePath(QStringLiteral("gtk-3.0/settings.ini"));
-    if (!QFile::exists(path)) {
+    if (!isPlainFile(path)) {
         return std::nullopt;
     }
     const QSettings settings(path, QSettings::IniFormat);

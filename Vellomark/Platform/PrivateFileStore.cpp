@@ -1,9 +1,13 @@
 #include "Platform/PrivateFileStore.h"
 
 #include "Platform/AppPaths.h"
+#include "Platform/PlainFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
+
+#include <unistd.h>
 
 namespace vellomark {
 
@@ -32,11 +36,18 @@ void PrivateFileStore::save(const QString& value, const QString& account)
 
 std::optional<QString> PrivateFileStore::load(const QString& account)
 {
-    QFile file(filePath(account, kLoadFailure));
-    if (!file.exists()) {
+    const QString path = filePath(account, kLoadFailure);
+    if (!QFile::exists(path)) {
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting: a FIFO in the file's place must not hold up the caller.
+    const int fd = PlainFile::openForReading(path);
+    if (fd < 0) {
+        throw KeychainError(kLoadFailure);
+    }
+    const auto closeDescriptor = qScopeGuard([fd] { ::close(fd); });
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         throw KeychainError(kLoadFailure);
     }
     const QByteArray bytes = file.read(64 * 1024);

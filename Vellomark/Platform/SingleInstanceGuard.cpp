@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "Platform/AppPaths.h"
+#include "Platform/PlainFile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -94,6 +95,15 @@ bool SingleInstanceGuard::lock()
 {
     if (!locked_) {
         AppPaths::ensurePrivateDirectory(QFileInfo(lock_.fileName()).absolutePath());
+        // QLockFile reads a lock file that is there to find its holder, and a FIFO there would
+        // keep it waiting for a writer for good: what is there is looked at without waiting
+        // first, and left alone unless it is a plain file.
+        const PlainFile::Kind kind = PlainFile::kindOf(lock_.fileName(), PlainFile::Links::Refuse);
+        if (kind == PlainFile::Kind::NotPlain) {
+            lockNotAPlainFile_ = true;
+            locked_ = false;
+            return false;
+        }
         locked_ = lock_.tryLock(0);
         // A lock file that names no holder never looks stale to QLockFile, which would keep
         // every later launch out for good. A running holder keeps its file locked with the
@@ -132,6 +142,9 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int answerTimeoutMs)
             listen();
         }
         return Outcome::Primary;
+    }
+    if (lockNotAPlainFile_) {
+        return Outcome::LockNotAPlainFile;
     }
     if (lock_.error() != QLockFile::LockFailedError) {
         // The lock file could not be made: nobody holds it. Find out why from the folder

@@ -18,7 +18,9 @@ namespace vellomark {
 // asks the running process to come forward and exits. A lock left by a crashed process is
 // taken over, also one it left unwritten. A lock that cannot be made, or a held one that
 // nobody answers for while its folder cannot be written, is told apart from a running
-// instance (Unwritable).
+// instance (Unwritable). So is a lock file's place that holds a symbolic link or no plain
+// file (a FIFO, which would hold the start up for good, a folder, a device): it is left as
+// it is, and this process is not the instance (LockNotAPlainFile).
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
 
@@ -33,6 +35,8 @@ public:
         // Nothing can be written in the lock's folder (a read-only or full disk, no
         // permission), so no lock could be taken: see folder() and writeError().
         Unwritable,
+        // The lock file's place holds a link or no plain file: see lockFilePath().
+        LockNotAPlainFile,
     };
 
     // The lock file defaultLockPath() and the socket defaultSocketPath().
@@ -51,6 +55,7 @@ public:
 
     // The folder of the lock file.
     QString folder() const;
+    QString lockFilePath() const { return lock_.fileName(); }
     // After claim() answered Unwritable: the system's error number of the failed write.
     int writeError() const { return writeError_; }
 
@@ -72,6 +77,7 @@ private:
     QString socketPath_;
     QLockFile lock_;
     std::optional<bool> locked_;
+    bool lockNotAPlainFile_ = false;
     int writeError_ = 0;
     std::unique_ptr<QLocalServer> server_;
 };

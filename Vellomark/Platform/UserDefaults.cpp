@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Platform/AppPaths.h"
+#include "Platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,28 +118,38 @@ void UserDefaults::reload()
     values_ = {};
     fileState_ = FileState::Usable;
     fileCurrent_ = true;
-    const QFileInfo info(filePath_);
-    if (!info.exists() && !info.isSymLink()) {
+    // Opened without waiting: a FIFO in the file's place would otherwise hold up the start for
+    // good. A link to a plain file is read (and written) through.
+    const PlainFile::Contents file = PlainFile::read(filePath_);
+    switch (file.kind) {
+    case PlainFile::Kind::Missing:
         return; // nothing stored yet
-    }
-    QFile file(filePath_);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-    }
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    case PlainFile::Kind::NotPlain:
+        // Not ours to read or replace: the defaults stand in for its settings.
+        fileState_ = FileState::NotAPlainFile;
+        noteLocked(QStringLiteral("user_defaults_not_a_plain_file"));
+        return;
+    case PlainFile::Kind::Unreadable:
         // The settings may be fine; only reading them failed. Never write over them.
         fileState_ = FileState::Unreadable;
         noteLocked(QStringLiteral("user_defaults_read_failed"));
         return;
+    case PlainFile::Kind::Plain:
+        break;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         fileState_ = FileState::Unparsable;
         return;
     }
     values_ = document.object();
+}
+
+bool UserDefaults::isNotAPlainFile() const
+{
+    std::lock_guard lock(mutex_);
+    return fileState_ == FileState::NotAPlainFile;
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -302,7 +313,8 @@ bool UserDefaults::writeLocked()
 
 bool UserDefaults::writeFileLocked()
 {
-    if (fileState_ == FileState::Unreadable || !QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
+    if (fileState_ == FileState::Unreadable || fileState_ == FileState::NotAPlainFile ||
+        !QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
         return false;
     }
     if (fileState_ == FileState::Unparsable) {

@@ -30,7 +30,10 @@ namespace vellomark {
 // moves it aside as "<name>.corrupt-<UTC time>" (a copy per incident, each kept, readable
 // by the user). A file that is there but cannot be read (permissions, an I/O error) is
 // another matter: its settings may be fine, so it is never replaced; changes are kept in
-// memory only and every setter reports failure.
+// memory only and every setter reports failure. The same holds for a place that holds no
+// plain file (a FIFO, a folder, a device, or a link to one): it is never waited on, read or
+// replaced, and the defaults stand in for the settings (isNotAPlainFile()). A link to a plain
+// file is read and written through.
 //
 // Thread-safe. Use `standard()` to share one instance per file within the process.
 class UserDefaults {
@@ -71,15 +74,19 @@ public:
 
     // Reads the file again, dropping what is in memory.
     void reload();
+    // Whether the file's place holds something other than a plain file, so that nothing set
+    // is kept beyond this process.
+    bool isNotAPlainFile() const;
 
     // Where problems with the file go, by event name ("user_defaults_read_failed",
-    // "user_defaults_moved_aside", "user_defaults_write_failed"). Problems met before a
+    // "user_defaults_moved_aside", "user_defaults_write_failed",
+    // "user_defaults_not_a_plain_file"). Problems met before a
     // log is set are handed to it when it is set. Called with the store's lock held.
     using EventLog = std::function<void(const QString& event)>;
     void setEventLog(EventLog log);
 
 private:
-    enum class FileState { Usable, Unreadable, Unparsable };
+    enum class FileState { Usable, Unreadable, Unparsable, NotAPlainFile };
 
     bool writeLocked();
     bool writeFileLocked();

@@ -1,7 +1,9 @@
 #include "Core/CoreDataLocalStore.h"
 #include "Core/TodoTask.h"
+#include "Platform/SingleInstanceGuard.h"
 #include "Platform/SqliteDatabase.h"
 #include "Platform/UserDefaults.h"
+#include "support/FifoInPlace.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -456,6 +458,67 @@ TEST_F(ApplicationProcessTest, SigtermDuringStartUpEndsTheProcessCleanly)
         expectCleanExit();
         QObject::disconnect(&app, nullptr, nullptr, nullptr);
         EXPECT_EQ(openDatabase()->load(), saved);
+    }
+}
+
+// A FIFO where the settings file or the instance lock belongs once held the start up for good
+// (SIGTERM ignored, only SIGKILL ended it). The start waits on neither: with the settings FIFO
+// the window comes up on the default settings and says why they are not kept; with the lock
+// FIFO the start says why it cannot go on, on the terminal and in a window. SIGTERM ends both,
+// and both FIFOs stay as they were. A start that misses a deadline is killed and reaped.
+TEST_F(ApplicationProcessTest, AFifoInPlaceOfTheSettingsFileOrTheLockNeverHoldsUpTheStart)
+{
+    {
+        SCOPED_TRACE("the settings file");
+        const QString settingsFile = UserDefaults::standardFilePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).absolutePath()));
+        const test::FifoInPlace fifo(settingsFile);
+        ASSERT_TRUE(fifo.isMade());
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitForWindow(true)) << "the main window appears\n" << log.toStdString();
+        EXPECT_TRUE(waitForLog("event=user_defaults_not_a_plain_file")) << log.toStdString();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        expectCleanExit();
+        EXPECT_TRUE(fifo.isStillThere());
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+    }
+    {
+        SCOPED_TRACE("the instance lock");
+        const QString lockFile = SingleInstanceGuard::defaultLockPath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(lockFile).absolutePath()));
+        const test::FifoInPlace fifo(lockFile);
+        ASSERT_TRUE(fifo.isMade());
+        log.clear();
+        app.setProcessEnvironment(environment);
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
+        app.start(kAppPath, {QStringLiteral("--log-to-stderr")});
+        ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+        QList<quint32> windows;
+        ASSERT_TRUE(test::waitUntil([&] {
+                        windows = visibleWindowsNamed(QStringLiteral("^Vellomark cannot start$"));
+                        return !windows.isEmpty() || app.state() == QProcess::NotRunning;
+                    }) &&
+                    !windows.isEmpty())
+            << "the reason is a window\n"
+            << log.toStdString();
+        const QString told =
+            QStringLiteral("Vellomark cannot start: its instance lock %1 is a symbolic link or "
+                           "not a plain file")
+                .arg(lockFile);
+        EXPECT_TRUE(test::waitUntil([&] { return QString::fromLocal8Bit(log).contains(told); }))
+            << "and on the terminal\n"
+            << log.toStdString();
+        EXPECT_TRUE(logContains("event=instance_lock_not_a_plain_file")) << log.toStdString();
+        EXPECT_TRUE(visibleMainWindows().isEmpty()) << "the application does not start";
+
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
+        log += app.readAllStandardError();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(app.exitCode(), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+        EXPECT_TRUE(fifo.isStillThere());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "CalendarImport/CalendarAccessDialog.h"
 #include "Capture/CapturePipelineView.h"
 #include "Capture/ScreenCaptureCoordinator.h"
+#include "Core/AppSettings.h"
 #include "Core/AppTerminationState.h"
 #include "Core/CoreDataLocalStore.h"
 #include "Core/NotificationHub.h"
@@ -22,12 +23,14 @@
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "MainWindow/SidebarItemButton.h"
+#include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 #include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
+#include "support/FifoInPlace.h"
 #include "support/MemoryLogSink.h"
 #include "support/SqliteFullDisk.h"
 #include "support/TestEnvironment.h"
@@ -474,53 +477,119 @@ TEST_F(VellomarkAppFullDiskTest, TheMainWindowSaysTasksAreNotSavedUntilASaveWork
     EXPECT_EQ(stored->first().title, task.title);
 }
 
-// A symbolic link where the database belongs: the window says why nothing is saved from the
-// start, in the interface language, and what the link leads to is never touched.
+// A symbolic link where the database, its write-ahead log or the log's index belongs: the
+// window says why nothing is saved from the start, in the interface language, naming the link,
+// and what the link leads to is never touched.
 TEST_F(VellomarkAppTest, ADatabaseThatIsASymbolicLinkIsToldAtStartAndLeftAlone)
 {
-    app.reset();
-    const QString target = home().path() + QStringLiteral("/elsewhere.sqlite");
-    QFile elsewhere(target);
-    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
-    ASSERT_EQ(elsewhere.write("the user's own bytes"), 20);
-    elsewhere.close();
-    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     const QString database = CoreDataLocalStore::defaultStorePath();
+    const QString target = home().path() + QStringLiteral("/elsewhere.sqlite");
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        QFile::remove(database + suffix); // made by the application of SetUp()
+        SCOPED_TRACE(suffix.toStdString());
+        app.reset(); // closes the database, which takes its -wal and -shm files away
+        QFile elsewhere(target);
+        ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+        ASSERT_EQ(elsewhere.write("the user's own bytes"), 20);
+        elsewhere.close();
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        if (suffix.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(database));
+        }
+        QByteArray stored;
+        if (QFile file(database); file.open(QIODevice::ReadOnly)) {
+            stored = file.readAll();
+        }
+        const QString linked = database + suffix;
+        ASSERT_TRUE(QFile::link(target, linked));
+
+        app = std::make_unique<VellomarkApp>(fakes.make());
+        app->start();
+        const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+        EXPECT_FALSE(notice.isHidden());
+        EXPECT_EQ(notice.text(),
+                  AppCopy{}.localStoreSavingProblem(LocalStoreSavingProblem::NotAPlainFile, linked));
+        EXPECT_TRUE(notice.text().contains(linked));
+        app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese);
+        EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
+                                     LocalStoreSavingProblem::NotAPlainFile, linked));
+
+        TodoTask task;
+        task.id = QUuid::createUuid();
+        task.title = QStringLiteral("Report");
+        task.createdAt = clock.now();
+        task.updatedAt = task.createdAt;
+        app->environment().taskStore().setTasks({task});
+        EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
+                                     LocalStoreSavingProblem::NotAPlainFile, linked))
+            << "no promise of a retry";
+        app->environment().settingsCommands().updateLanguage(AppLanguage::English);
+        app.reset();
+
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        if (!suffix.isEmpty()) {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), stored) << "the database itself untouched";
+        }
+        ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
+        EXPECT_EQ(elsewhere.readAll(), QByteArray("the user's own bytes"));
+        elsewhere.close();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0604u) << "its mode is the user's";
+        EXPECT_EQ(QDir(home().path()).entryList({QStringLiteral("elsewhere*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("elsewhere.sqlite")});
+        ASSERT_TRUE(QFile::remove(linked));
+        ASSERT_TRUE(QFile::remove(target));
+        app = std::make_unique<VellomarkApp>(fakes.make()); // makes a database again
     }
-    ASSERT_TRUE(QFile::link(target, database));
+}
 
-    app = std::make_unique<VellomarkApp>(fakes.make());
-    app->start();
-    const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
-    EXPECT_FALSE(notice.isHidden());
-    EXPECT_EQ(notice.text(),
-              AppCopy{}.localStoreSavingProblem(LocalStoreSavingProblem::NotAPlainFile, database));
-    EXPECT_TRUE(notice.text().contains(database));
-    app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese);
-    EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
-                                 LocalStoreSavingProblem::NotAPlainFile, database));
-
-    TodoTask task;
-    task.id = QUuid::createUuid();
-    task.title = QStringLiteral("Report");
-    task.createdAt = clock.now();
-    task.updatedAt = task.createdAt;
-    app->environment().taskStore().setTasks({task});
-    EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.localStoreSavingProblem(
-                                 LocalStoreSavingProblem::NotAPlainFile, database))
-        << "no promise of a retry";
-    app.reset();
-
-    EXPECT_TRUE(QFileInfo(database).isSymLink());
-    ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
-    EXPECT_EQ(elsewhere.readAll(), QByteArray("the user's own bytes"));
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0604u) << "its mode is the user's";
-    EXPECT_EQ(QDir(home().path()).entryList({QStringLiteral("elsewhere*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("elsewhere.sqlite")});
+// A FIFO or a folder where the settings file belongs: the application starts on the default
+// settings without waiting on it, and the window says from the start, in the interface
+// language, that settings are not kept and which file stands in the way.
+TEST_F(VellomarkAppTest, ASettingsFileThatIsNoPlainFileIsToldAtStartAndLeftAlone)
+{
+    const QString settingsFile = UserDefaults::standardFilePath();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        app.reset();
+        QFile::remove(settingsFile);
+        ASSERT_FALSE(QFileInfo::exists(settingsFile));
+        std::unique_ptr<test::FifoInPlace> inPlace;
+        if (fifo) {
+            inPlace = std::make_unique<test::FifoInPlace>(settingsFile);
+            ASSERT_TRUE(inPlace->isMade());
+        } else {
+            ASSERT_TRUE(QDir().mkdir(settingsFile));
+        }
+        const auto start = [&] {
+            fakes.defaults = std::make_shared<UserDefaults>(settingsFile);
+            app = std::make_unique<VellomarkApp>(fakes.make());
+            app->start();
+        };
+        if (inPlace) {
+            ASSERT_TRUE(inPlace->runWithoutWaiting(start)) << "the start waited on the FIFO";
+        } else {
+            start();
+        }
+        EXPECT_EQ(app->environment().settingsStore().settings(), AppSettings{}) << "the default settings";
+        const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+        EXPECT_FALSE(notice.isHidden());
+        EXPECT_EQ(notice.text(), AppCopy{}.settingsFileNotAPlainFile(settingsFile));
+        EXPECT_FALSE(app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese))
+            << "a change cannot be kept";
+        EXPECT_EQ(app->environment().settingsStore().settings(), AppSettings{}) << "and is taken back";
+        ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+        EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.settingsFileNotAPlainFile(settingsFile));
+        ui::LanguageSource::shared().setLanguage(AppLanguage::English);
+        app.reset();
+        EXPECT_TRUE(fifo ? inPlace->isStillThere() : QFileInfo(settingsFile).isDir());
+        if (!fifo) {
+            EXPECT_TRUE(QDir(settingsFile).isEmpty());
+            ASSERT_TRUE(QDir().rmdir(settingsFile));
+        }
+    }
 }
 
 } // namespace

@@ -604,6 +604,64 @@ TEST_F(CoreDataLocalStoreTest, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed)
     EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("-wal")));
 }
 
+// The write-ahead log, its index and the rollback journal are the database as much as its
+// file: a link or a FIFO in their place is never followed, opened or replaced, and the store
+// says so from the start instead of promising a retry that cannot succeed.
+TEST_F(CoreDataLocalStoreTest, ALinkOrNoPlainFileInPlaceOfACompanionFileIsNeverFollowed)
+{
+    const TodoTask stored = makeTask(1);
+    openStore()->save({stored});
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "removed when the store closed";
+    const QByteArray database = fileBytes();
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere");
+    const struct {
+        const char* suffix;
+        bool fifo;
+    } cases[] = {{"-wal", false}, {"-shm", false}, {"-journal", false}, {"-wal", true}};
+    for (const auto& c : cases) {
+        const QString companion = path + QLatin1String(c.suffix);
+        SCOPED_TRACE(std::string(c.suffix) + (c.fifo ? " FIFO" : " link"));
+        {
+            QFile target(elsewhere);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            target.write("the user's own bytes");
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(elsewhere, companion));
+        }
+        log.clear();
+
+        auto store = openStore();
+        EXPECT_FALSE(store->isAvailable());
+        EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NotAPlainFile) << "said before any save";
+        EXPECT_EQ(store->problemFilePath(), companion);
+        EXPECT_EQ(log.lines().value(0),
+                  QStringLiteral("event=local_store_open_failed metadata_keys=file,reason"));
+        store->save({stored, makeTask(2)});
+        store->saveAgentRun(makeRun(1));
+        EXPECT_EQ(store->savingProblem(), LocalStoreSavingProblem::NotAPlainFile) << "no retry can change it";
+        store.reset();
+
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), QByteArray("the user's own bytes"));
+        EXPECT_EQ(fileBytes(), database) << "the database itself untouched";
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(companion).constData(), &info), 0);
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+        for (const char* other : {"-wal", "-shm", "-journal"}) {
+            EXPECT_EQ(QFileInfo::exists(path + QLatin1String(other)) ||
+                          QFileInfo(path + QLatin1String(other)).isSymLink(),
+                      QLatin1String(other) == QLatin1String(c.suffix))
+                << other << ": nothing made beside it";
+        }
+        ASSERT_TRUE(QFile::remove(companion));
+    }
+    EXPECT_EQ(openStore()->load(), TodoTaskList{stored}) << "the stored list, once the place is clear";
+}
+
 TEST_F(CoreDataLocalStoreTest, AListThatCannotBeReadIsNeverSavedOver)
 {
     auto writer = openStore();

@@ -73,5 +73,47 @@ TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
     }
 }
 
+// Settings that cannot be kept are said in the same bar, alone or under the store's problem;
+// closing the bar keeps it closed until the store has news again.
+TEST_F(SavingProblemNoticeTest, SaysWhenSettingsAreNotKept)
+{
+    const QString settingsFile =
+        QStringLiteral("/home/someone-with-a-long-name/.config/Vellomark/UserDefaults.json");
+    const QString database =
+        QStringLiteral("/home/someone-with-a-long-name/.local/share/Vellomark/Vellomark.sqlite");
+    notice.setFile(database);
+    notice.setSettingsFileNotKept(settingsFile);
+    for (AppLanguage lang : kAllAppLanguages) {
+        language.setLanguage(lang);
+        const AppCopy copy{lang};
+        EXPECT_EQ(notice.text(), copy.settingsFileNotAPlainFile(settingsFile));
+        notice.resize(900, notice.heightForWidth(900));
+        const QImage image = test::renderWidget(notice);
+        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
+        EXPECT_EQ(test::shortTexts(&notice), QStringList{});
+        test::writeRenderIfRequested(
+            image, QStringLiteral("saving_problem_settings") +
+                       (lang == AppLanguage::English ? QStringLiteral("_en") : QStringLiteral("_zh")));
+
+        notice.setProblem(Problem::WriteFailed);
+        EXPECT_EQ(notice.text(), copy.localStoreSavingProblem(Problem::WriteFailed, database) +
+                                     QLatin1Char('\n') + copy.settingsFileNotAPlainFile(settingsFile));
+        notice.resize(900, notice.heightForWidth(900));
+        test::renderWidget(notice);
+        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
+        notice.setProblem(Problem::None);
+        EXPECT_EQ(notice.text(), copy.settingsFileNotAPlainFile(settingsFile)) << "saving works again";
+    }
+    dismiss();
+    EXPECT_TRUE(notice.isHidden());
+    notice.setProblem(Problem::None);
+    EXPECT_TRUE(notice.isHidden()) << "no news";
+    notice.setProblem(Problem::WriteFailed);
+    EXPECT_FALSE(notice.isHidden()) << "news";
+    notice.setProblem(Problem::None);
+    notice.setSettingsFileNotKept(QString());
+    EXPECT_TRUE(notice.isHidden()) << "nothing to tell";
+}
+
 } // namespace
 } // namespace vellomark

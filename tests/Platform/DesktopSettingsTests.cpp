@@ -1,6 +1,7 @@
 #include "Platform/DesktopApplications.h"
 #include "Platform/GnomeInterfaceSettings.h"
 #include "Platform/MotionPreference.h"
+#include "support/FifoInPlace.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vellomark {
 namespace {
@@ -98,6 +101,36 @@ TEST_F(DesktopSettingsTest, DesktopEntriesAreFoundByIdAndGiveTheirIcon)
     EXPECT_FALSE(findDesktopEntry(QStringLiteral("../applications/cursor")));
     EXPECT_FALSE(findDesktopEntry(QString()));
     EXPECT_EQ(desktopEntryIcon(home().path() + QStringLiteral("/missing.desktop")), QString());
+}
+
+// The desktop's files are read on the window's thread: a FIFO in the place of one is never
+// waited on, and says nothing.
+TEST_F(DesktopSettingsTest, AFifoInPlaceOfADesktopFileIsNeverWaitedOn)
+{
+    test::ScopedEnvironment environment;
+    environment.set("XDG_CONFIG_DIRS", home().path() + QStringLiteral("/system-config"));
+    const struct {
+        const char* file;
+        std::function<void()> read;
+    } cases[] = {
+        {".config/gtk-3.0/settings.ini", [] { EXPECT_EQ(gtkSettingsEnableAnimations(), std::nullopt); }},
+        {".config/kdeglobals", [] { EXPECT_EQ(kdeEnablesAnimations(), std::nullopt); }},
+        {".local/share/applications/cursor.desktop",
+         [this] {
+             EXPECT_EQ(desktopEntryIcon(home().path() +
+                                        QStringLiteral("/.local/share/applications/cursor.desktop")),
+                       QString());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = home().path() + QLatin1Char('/') + QLatin1String(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        test::FifoInPlace fifo(path);
+        ASSERT_TRUE(fifo.isMade());
+        EXPECT_TRUE(fifo.runWithoutWaiting(c.read)) << "the read waited on the FIFO";
+        EXPECT_TRUE(fifo.isStillThere());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/AppPaths.h"
 #include "Platform/SingleInstanceGuard.h"
+#include "support/FifoInPlace.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -211,6 +214,84 @@ TEST_F(SingleInstanceGuardTest, ALockThatCannotBeMadeIsNoRunningInstance)
     EXPECT_EQ(QDir(home().dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Vellomark")})
         << "the check leaves nothing behind";
+}
+
+// A FIFO, a folder or a link where the lock file belongs: QLockFile would wait on the FIFO
+// for good. Nothing is waited on, taken, followed or replaced, and it is told apart from a
+// running instance at once.
+TEST_F(SingleInstanceGuardTest, ALockFileThatIsNoPlainFileIsLeftAloneAndNeverWaitedOn)
+{
+    const QString lockPath = basePath() + QStringLiteral(".lock");
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere");
+    enum class Place { Fifo, Folder, LinkToAFile, LinkToNothing };
+    for (const auto& [name, place] : {std::pair{"a FIFO", Place::Fifo}, std::pair{"a folder", Place::Folder},
+                                      std::pair{"a link to a file", Place::LinkToAFile},
+                                      std::pair{"a link to nothing", Place::LinkToNothing}}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<test::FifoInPlace> fifo;
+        switch (place) {
+        case Place::Fifo:
+            fifo = std::make_unique<test::FifoInPlace>(lockPath);
+            ASSERT_TRUE(fifo->isMade());
+            break;
+        case Place::Folder:
+            ASSERT_TRUE(QDir().mkdir(lockPath));
+            break;
+        case Place::LinkToAFile: {
+            QFile target(elsewhere);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write("the user's own bytes");
+            target.close();
+            ASSERT_TRUE(QFile::link(elsewhere, lockPath));
+            break;
+        }
+        case Place::LinkToNothing:
+            ASSERT_TRUE(QFile::link(elsewhere, lockPath));
+            break;
+        }
+        std::optional<SingleInstanceGuard::Outcome> outcome;
+        const auto claim = [&] {
+            SingleInstanceGuard guard(basePath());
+            EXPECT_FALSE(guard.lock());
+            // Told at once, without waiting for an instance to answer.
+            outcome = guard.claim(60'000);
+            EXPECT_EQ(guard.lockFilePath(), lockPath);
+        };
+        if (fifo) {
+            EXPECT_TRUE(fifo->runWithoutWaiting(claim)) << "the guard waited on the FIFO";
+            EXPECT_TRUE(fifo->isStillThere());
+        } else {
+            claim();
+        }
+        EXPECT_EQ(outcome, SingleInstanceGuard::Outcome::LockNotAPlainFile);
+        EXPECT_FALSE(QFileInfo::exists(basePath())) << "nobody listens";
+        switch (place) {
+        case Place::Fifo:
+            break;
+        case Place::Folder:
+            EXPECT_TRUE(QFileInfo(lockPath).isDir());
+            EXPECT_TRUE(QDir().rmdir(lockPath));
+            break;
+        case Place::LinkToAFile: {
+            EXPECT_TRUE(QFileInfo(lockPath).isSymLink());
+            QFile target(elsewhere);
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+            EXPECT_EQ(target.readAll(), QByteArray("the user's own bytes"));
+            target.close();
+            EXPECT_TRUE(QFile::remove(elsewhere));
+            EXPECT_TRUE(QFile::remove(lockPath));
+            break;
+        }
+        case Place::LinkToNothing:
+            EXPECT_TRUE(QFileInfo(lockPath).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "nothing made where it leads";
+            EXPECT_TRUE(QFile::remove(lockPath));
+            break;
+        }
+    }
+    // A plain file there again: the guard works as before.
+    SingleInstanceGuard guard(basePath());
+    EXPECT_EQ(guard.claim(), SingleInstanceGuard::Outcome::Primary);
 }
 
 TEST_F(SingleInstanceGuardTest, OtherMessagesDoNotReopen)

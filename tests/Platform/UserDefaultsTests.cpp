@@ -1,4 +1,5 @@
 #include "Platform/UserDefaults.h"
+#include "support/FifoInPlace.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -156,6 +157,84 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(bytesOf(path), stored);
     }
+}
+
+// A FIFO, a folder or a link to a FIFO where the settings file belongs: the store never waits
+// on it, reads or replaces it; the defaults stand in and changes stay in memory.
+TEST_F(UserDefaultsTest, APlaceThatHoldsNoPlainFileIsNeverWaitedOnReadOrReplaced)
+{
+    using vellomark::test::FifoInPlace;
+    const QString path = UserDefaults::standardFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere.fifo");
+    enum class Place { Fifo, Folder, LinkToFifo };
+    for (const auto& [name, place] : {std::pair{"a FIFO", Place::Fifo}, std::pair{"a folder", Place::Folder},
+                                      std::pair{"a link to a FIFO", Place::LinkToFifo}}) {
+        SCOPED_TRACE(name);
+        events.clear();
+        // The FIFO a wrong wait would be on.
+        std::unique_ptr<FifoInPlace> fifo;
+        if (place == Place::Folder) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else {
+            fifo = std::make_unique<FifoInPlace>(place == Place::Fifo ? path : elsewhere);
+            ASSERT_TRUE(fifo->isMade());
+        }
+        if (place == Place::LinkToFifo) {
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+        }
+        std::unique_ptr<UserDefaults> defaults;
+        const auto open = [&] { defaults = std::make_unique<UserDefaults>(path); };
+        if (fifo) {
+            EXPECT_TRUE(fifo->runWithoutWaiting(open)) << "the store waited on the FIFO";
+        } else {
+            open();
+        }
+        ASSERT_TRUE(defaults);
+        defaults->setEventLog(log);
+        EXPECT_TRUE(defaults->isNotAPlainFile());
+        EXPECT_FALSE(defaults->contains(QStringLiteral("app.language"))) << "the defaults stand in";
+        EXPECT_FALSE(defaults->setString(QStringLiteral("app.language"), QStringLiteral("zh-Hans")))
+            << "the failure is reported";
+        EXPECT_EQ(defaults->stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"))
+            << "and the value kept in memory";
+        if (fifo) {
+            EXPECT_TRUE(fifo->runWithoutWaiting([&] { defaults->reload(); }));
+        } else {
+            defaults->reload();
+        }
+        EXPECT_TRUE(defaults->isNotAPlainFile());
+        EXPECT_EQ(events, (QStringList{QStringLiteral("user_defaults_not_a_plain_file"),
+                                       QStringLiteral("user_defaults_write_failed"),
+                                       QStringLiteral("user_defaults_not_a_plain_file")}));
+        // Left as it was, with nothing moved aside or left beside it.
+        EXPECT_EQ(QFileInfo(path).isDir(), place == Place::Folder);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), place == Place::LinkToFifo);
+        if (fifo) {
+            EXPECT_TRUE(fifo->isStillThere());
+        }
+        EXPECT_EQ(QFileInfo(path).absoluteDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                          QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("UserDefaults.json")});
+        defaults.reset();
+        ASSERT_TRUE(place == Place::Folder ? QDir().rmdir(path) : QFile::remove(path));
+    }
+
+    // A link to a plain file is the file: read and written through, and stays a link.
+    const QString kept = home().path() + QStringLiteral("/dotfiles/UserDefaults.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"app.language": "zh-Hans"})");
+    }
+    ASSERT_TRUE(QFile::link(kept, path));
+    UserDefaults linked(path);
+    EXPECT_FALSE(linked.isNotAPlainFile());
+    EXPECT_EQ(linked.stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
+    EXPECT_TRUE(linked.setBool(QStringLiteral("onboarding.completed"), true));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(UserDefaults(kept).boolValue(QStringLiteral("onboarding.completed")), true);
 }
 
 TEST_F(UserDefaultsTest, AWriteThatFailsKeepsTheOldFileAndSaysSo)
