@@ -547,7 +547,9 @@ TEST_F(ApplicationProcessTest, HostileCalendarsCostOnlyWhatTheyHoldAndTheWindowK
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     expectCleanExit();
     QStringList imported;
-    for (const TodoTask& task : openDatabase()->load()) {
+    const std::optional<TodoTaskList> stored = openDatabase()->load();
+    ASSERT_TRUE(stored.has_value());
+    for (const TodoTask& task : *stored) {
         if (task.source == TodoTaskSource::LocalCalendar) {
             imported << task.title;
         }
