@@ -359,7 +359,8 @@ std::optional<Outline> outlineOf(const QByteArray& data, const std::atomic<bool>
         qsizetype end = lineEnd(start);
         for (qsizetype line = start;;) {
             const qsizetype from = line == start ? line : line + 1;
-            for (qsizetype at = from; at < end; ++at) {
+            // The rest of a long line does not matter once its first bytes are taken.
+            for (qsizetype at = from; at < end && (headLength < kHeadBytes || blank); ++at) {
                 const char c = text[at];
                 if (c == '\r' || c == '\n') {
                     continue;

@@ -3,6 +3,8 @@
 #include "Platform/ICalendarParse.h"
 #include "Platform/LoadableModule.h"
 
+#include <cstring>
+
 #ifdef VELLOMARK_ICALENDAR_PARSER_LINKED
 extern "C" void vellomark_parse_icalendar(const vellomark::ICalendarReader&, const QByteArray&,
                                           std::chrono::steady_clock::time_point, const QDateTime&,
@@ -243,10 +245,21 @@ std::optional<QString> ICalendarReader::checkShape(const QByteArray& data) const
     int components = 0;
     qsizetype propertyBytes = 0;
     // The first bytes of the current property, unfolded: its name and the start of its value.
-    QByteArray head;
+    // A large text has hundreds of thousands of properties: only BEGIN and END lines cost
+    // more than a look at their first bytes.
     constexpr qsizetype kHeadBytes = 80;
+    char headBytes[kHeadBytes];
+    qsizetype headLength = 0;
     auto finishProperty = [&]() -> std::optional<QString> {
-        const auto [name, value] = nameAndValue(head);
+        qsizetype nameLength = 0;
+        while (nameLength < headLength && headBytes[nameLength] != ':' && headBytes[nameLength] != ';') {
+            ++nameLength;
+        }
+        if (!(nameLength == 5 && qstrnicmp(headBytes, "BEGIN", 5) == 0) &&
+            !(nameLength == 3 && qstrnicmp(headBytes, "END", 3) == 0)) {
+            return std::nullopt;
+        }
+        const auto [name, value] = nameAndValue(QByteArray(headBytes, headLength));
         if (name == "BEGIN") {
             if (++components > limits_.maxComponents) {
                 return QStringLiteral("too_many_components");
@@ -278,15 +291,16 @@ std::optional<QString> ICalendarReader::checkShape(const QByteArray& data) const
         const bool continues = length > 0 && (line[0] == ' ' || line[0] == '\t');
         if (continues) {
             propertyBytes += length - 1;
-            if (head.size() < kHeadBytes) {
-                head.append(line + 1, std::min(kHeadBytes - head.size(), length - 1));
-            }
+            const qsizetype taken = std::min(kHeadBytes - headLength, length - 1);
+            std::memcpy(headBytes + headLength, line + 1, static_cast<std::size_t>(taken));
+            headLength += taken;
         } else {
             if (auto refusal = finishProperty()) {
                 return refusal;
             }
             propertyBytes = length;
-            head = QByteArray(line, std::min(kHeadBytes, length));
+            headLength = std::min(kHeadBytes, length);
+            std::memcpy(headBytes, line, static_cast<std::size_t>(headLength));
         }
         if (propertyBytes > limits_.maxPropertyBytes) {
             return QStringLiteral("line_too_long");
