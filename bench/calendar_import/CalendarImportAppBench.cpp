@@ -207,11 +207,11 @@ int main(int argc, char* argv[])
     if (!heavy || !quitting) {
         return 1;
     }
-    // The most that reaches the GUI thread: two files just within a file's bound (208 events
-    // of 24 occurrences, 4,992 items each), together within a refresh's.
+    // The most that reaches the GUI thread: two files just within a file's bound (41 events
+    // of 24 occurrences, 984 items each), together within a refresh's.
     QFile::remove(generatedPath);
     for (const QString& name : {QStringLiteral("bounds-a"), QStringLiteral("bounds-b")}) {
-        if (test::placeDesktopCalendar(name, test::secondlyCalendar(208, noon)).isEmpty()) {
+        if (test::placeDesktopCalendar(name, test::secondlyCalendar(41, noon)).isEmpty()) {
             return 1;
         }
     }
@@ -238,7 +238,7 @@ int main(int argc, char* argv[])
                 "target within 20 MB)\n",
                 heavy->residentMb, heavy->residentMb - ordinary->residentMb, ordinary->residentMb);
     std::printf("  SIGTERM to end, after / while reading: %.1f / %.1f ms\n", heavy->quitMs, quitting->quitMs);
-    std::printf("  at the bounds (9,984 occurrences taken): longest GUI-thread step %.1f ms, peak %.1f MB, "
+    std::printf("  at the bounds (1,968 occurrences taken): longest GUI-thread step %.1f ms, peak %.1f MB, "
                 "after the refresh %.1f MB\n",
                 bounds->longestStepMs, bounds->peakMb, bounds->residentMb);
     return 0;

@@ -532,9 +532,11 @@ TEST_F(ApplicationProcessTest, HostileCalendarsCostOnlyWhatTheyHoldAndTheWindowK
         said.contains(QStringLiteral("calendar_import_source_skipped source=%1 reason=too_many_occurrences")
                           .arg(ICalCalendarStore::sourceReference(generated))))
         << log.toStdString();
+    // The calendar's own BEGIN and END lines are two lines left out.
     for (const QString& file : std::as_const(brokenFiles)) {
-        EXPECT_TRUE(said.contains(QStringLiteral("calendar_import_unreadable_dropped source=%1 count=1")
-                                      .arg(ICalCalendarStore::sourceReference(file))))
+        EXPECT_TRUE(said.contains(QStringLiteral("calendar_import_unreadable_dropped source=%1 count=%2")
+                                      .arg(ICalCalendarStore::sourceReference(file))
+                                      .arg(&file == &brokenFiles.last() ? 2 : 1)))
             << file.toStdString() << "\n"
             << log.toStdString();
     }

@@ -385,11 +385,11 @@ TEST(ICalendarReaderTest, ATextThatGivesMoreItemsThanAFileMayIsRefused)
             EXPECT_EQ(result.refusal, QStringLiteral("too_many_occurrences"));
         }
     }
-    // The application's own bound: 209 such events give 5,016 occurrences.
-    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(209), start, end, {}).refusal,
+    // The application's own bound: 42 such events give 1,008 occurrences.
+    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(42), start, end, {}).refusal,
               QStringLiteral("too_many_occurrences"));
-    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(208), start, end, {}).items->events.size(),
-              4992u);
+    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(41), start, end, {}).items->events.size(),
+              984u);
 }
 
 TEST(ICalendarReaderTest, AnExpansionStopsAtItsTimeBudgetAndAReadAtItsOwnOrWhenStopped)

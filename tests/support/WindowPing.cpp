@@ -56,8 +56,8 @@ WindowPing::WindowPing(const QString& display) : connection_(std::make_unique<Co
     connection_->root = screen->root;
     connection_->protocols = atomNamed(connection_->xcb, "WM_PROTOCOLS");
     connection_->ping = atomNamed(connection_->xcb, "_NET_WM_PING");
-    // The answer is sent to the root window for its substructure's listeners.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Qt sends its answer to the root window for the listeners of the root's structure.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_request_check(connection_->xcb, xcb_change_window_attributes_checked(
                                             connection_->xcb, connection_->root, XCB_CW_EVENT_MASK, &mask));
 }
