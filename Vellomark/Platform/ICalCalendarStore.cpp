@@ -18,9 +18,21 @@
 #include <mutex>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vellomark {
 
 namespace {
+
+// Gives the memory that the allocator keeps free back to the system.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // libical keeps some state of its own: one read at a time in the whole process.
 std::mutex& readingLock()
@@ -288,6 +300,8 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
     const std::chrono::steady_clock::time_point deadline = reader.clock()() + reader.limits().refreshBudget;
     bool readOne = false;
     int deferred = 0;
+    // The items taken so far, of the refresh's maxOccurrencesPerRefresh.
+    qsizetype given = 0;
     for (const std::size_t index : order) {
         if (stop.load()) {
             pass.stopped = true;
@@ -311,10 +325,23 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         if (readOne) {
             fileDeadline = deadline;
         }
-        if (readFile(file.path, file.calendarTitle, known, reader, start, end, fileDeadline, stop, pass,
-                     read[index], said[index])) {
-            readOne = true;
+        if (!readFile(file.path, file.calendarTitle, known, reader, start, end, fileDeadline, stop, pass,
+                      read[index], said[index])) {
+            continue;
         }
+        readOne = true;
+        const qsizetype items =
+            static_cast<qsizetype>(read[index].events.size() + read[index].reminders.size());
+        if (given + items > reader.limits().maxOccurrencesPerRefresh) {
+            // Not the file's fault: it is read again next time, after the others.
+            read[index] = {};
+            said[index].append(
+                QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
+                    .arg(sourceReference(file.path)));
+            pass.cut.insert(file.path);
+            continue;
+        }
+        given += items;
     }
     for (const QStringList& lines : said) {
         pass.logLines.append(lines);
@@ -327,7 +354,14 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         std::move(items.events.begin(), items.events.end(), std::back_inserter(pass.items.events));
         std::move(items.reminders.begin(), items.reminders.end(), std::back_inserter(pass.items.reminders));
     }
+    read.clear();
     pass.stopped = pass.stopped || stop.load();
+    // A large file leaves much memory free but kept by the allocator (its text, libical's
+    // components, the items of a file cut): it goes back to the system now, not at the next
+    // refresh. A stopped reading leaves it to the process's end.
+    if (!pass.stopped) {
+        releaseFreeMemory();
+    }
     return pass;
 }
 

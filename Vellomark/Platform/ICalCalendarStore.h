@@ -33,7 +33,12 @@ namespace vellomark {
 // One reading of all the sources has a budget of its own (refreshBudget of the limits): cheap
 // files are read first (smaller ones, and last of all those the budget cut the time before),
 // a file the budget ends is said in the log and read again next time, and the files not
-// reached wait for the next reading. What was read is answered at once.
+// reached wait for the next reading. What was read is answered at once. What one reading
+// hands on is bounded too: a file that gives more items for the window than a file may
+// (maxOccurrencesPerText) is skipped as soon as it does, and the files of one reading give
+// at most maxOccurrencesPerRefresh items together (a file that would go past it is cut and
+// read again next time, after the others). The memory a reading took goes back to the system
+// when it ends.
 //
 // Files are only read, never written, and read on a thread of the store's own (prefetch());
 // quitting the application or destroying the store stops a read within a line or a

@@ -305,12 +305,228 @@ bool hasDayFilterOnly(const icalrecurrencetype& rule)
                         [](short value) { return icalrecurrencetype_day_position(value) != 0; });
 }
 
+// Where the parts of a text that is one calendar are: the calendar's own lines (its BEGIN
+// and END lines and its properties) and each component directly in it, found as libical
+// finds them (a line that starts with a space or a tab continues the one before; BEGIN and END
+// are told apart from other names without regard to case; any END closes the innermost
+// component).
+struct Outline {
+    enum class Kind { Event, ToDo, TimeZone, Other };
+    struct Span {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    struct Child {
+        Span span;
+        Kind kind = Kind::Other;
+        // It has a RECURRENCE-ID of its own: it moves or cancels one occurrence.
+        bool recurrenceID = false;
+    };
+    std::vector<Span> calendarLines;
+    std::vector<Child> children;
+};
+
+bool equalsIgnoringCase(const char* text, std::size_t length, const char* word)
+{
+    return std::strlen(word) == length && qstrnicmp(text, word, static_cast<qsizetype>(length)) == 0;
+}
+
+// The outline of `data` when it is one VCALENDAR with nothing but blank lines around it, else
+// nothing: such a text is parsed whole, as libical reads whatever it holds.
+std::optional<Outline> outlineOf(const QByteArray& data, const std::atomic<bool>* stop)
+{
+    Outline outline;
+    const char* const text = data.constData();
+    const qsizetype size = data.size();
+    auto lineEnd = [&](qsizetype from) {
+        const void* newline = std::memchr(text + from, '\n', static_cast<std::size_t>(size - from));
+        return newline == nullptr ? size : static_cast<const char*>(newline) - text + 1;
+    };
+    // 0 before the calendar, 1 in it, 2 and more in a component of it; -1 after it.
+    int depth = 0;
+    Outline::Child child;
+    constexpr std::size_t kHeadBytes = 80;
+    char head[kHeadBytes];
+    qsizetype position = 0;
+    for (int properties = 0; position < size; ++properties) {
+        if (properties % 4096 == 0 && stopped(stop)) {
+            return std::nullopt;
+        }
+        // One property with its continuation lines, and its first bytes unfolded.
+        const qsizetype start = position;
+        std::size_t headLength = 0;
+        bool blank = true;
+        qsizetype end = lineEnd(start);
+        for (qsizetype line = start;;) {
+            const qsizetype from = line == start ? line : line + 1;
+            // The rest of a long line does not matter once its first bytes are taken.
+            for (qsizetype at = from; at < end && (headLength < kHeadBytes || blank); ++at) {
+                const char c = text[at];
+                if (c == '\r' || c == '\n') {
+                    continue;
+                }
+                blank = blank && (c == ' ' || c == '\t');
+                if (headLength < kHeadBytes) {
+                    head[headLength++] = c;
+                }
+            }
+            if (end >= size || (text[end] != ' ' && text[end] != '\t')) {
+                break;
+            }
+            line = end;
+            end = lineEnd(end);
+        }
+        position = end;
+        if (blank) {
+            if (depth == 1) {
+                outline.calendarLines.push_back({start, end});
+            }
+            continue;
+        }
+        std::size_t nameLength = 0;
+        while (nameLength < headLength && head[nameLength] != ':' && head[nameLength] != ';') {
+            ++nameLength;
+        }
+        const bool begin = equalsIgnoringCase(head, nameLength, "BEGIN");
+        const bool close = !begin && equalsIgnoringCase(head, nameLength, "END");
+        if (depth <= 0) {
+            if (depth < 0 || !begin) {
+                return std::nullopt;
+            }
+            QByteArray value =
+                QByteArray(head + std::min(nameLength + 1, headLength),
+                           static_cast<qsizetype>(headLength - std::min(nameLength + 1, headLength)))
+                    .trimmed();
+            if (value.compare("VCALENDAR", Qt::CaseInsensitive) != 0) {
+                return std::nullopt;
+            }
+            outline.calendarLines.push_back({start, end});
+            depth = 1;
+        } else if (depth == 1) {
+            if (begin) {
+                const QByteArray value =
+                    QByteArray(head + std::min(nameLength + 1, headLength),
+                               static_cast<qsizetype>(headLength - std::min(nameLength + 1, headLength)))
+                        .trimmed();
+                child = {};
+                child.span.start = start;
+                child.kind = value.compare("VEVENT", Qt::CaseInsensitive) == 0      ? Outline::Kind::Event
+                             : value.compare("VTODO", Qt::CaseInsensitive) == 0     ? Outline::Kind::ToDo
+                             : value.compare("VTIMEZONE", Qt::CaseInsensitive) == 0 ? Outline::Kind::TimeZone
+                                                                                    : Outline::Kind::Other;
+                depth = 2;
+            } else {
+                outline.calendarLines.push_back({start, end});
+                depth = close ? -1 : 1;
+            }
+        } else if (begin) {
+            ++depth;
+        } else if (close) {
+            if (--depth == 1) {
+                child.span.end = end;
+                outline.children.push_back(child);
+            }
+        } else if (depth == 2 && equalsIgnoringCase(head, nameLength, "RECURRENCE-ID")) {
+            child.recurrenceID = true;
+        }
+    }
+    if (depth != -1) {
+        return std::nullopt;
+    }
+    return outline;
+}
+
+// Parses `data` (or the part of it from `start` to `end`) with libical; nothing when it holds
+// no component or the read was stopped.
+ComponentPtr parseText(const char* start, const char* end, const std::atomic<bool>* stop)
+{
+    LineSource source{start, end, stop};
+    const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
+    if (!parser) {
+        return {};
+    }
+    icalparser_set_gen_data(parser.get(), &source);
+    return ComponentPtr(icalparser_parse(parser.get(), &LineSource::next));
+}
+
+// The components directly in the calendar. A text parsed whole has them in its tree. An
+// outlined text (see outlineOf) is parsed as its calendar's own lines with its time zones,
+// and each of its other components is parsed from the text when it is visited and freed
+// after: a large calendar never stands in memory as a tree, and a read that ends early (a
+// budget, a bound on occurrences) parses no more of it.
+class Components {
+public:
+    // Which events to visit: all, those that are not moved or cancelled occurrences of
+    // another (no RECURRENCE-ID), or those that are.
+    enum class Which { All, Masters, Overrides };
+
+    Components(ComponentPtr root, const QByteArray* data, std::optional<Outline> outline,
+               const std::atomic<bool>* stop)
+        : root_(std::move(root)), data_(data), outline_(std::move(outline)), stop_(stop)
+    {
+    }
+
+    icalcomponent* root() const { return root_.get(); }
+
+    // Visits the components of `kind` in the order of the text.
+    template <typename Visit> void forEach(icalcomponent_kind kind, Which which, Visit visit) const
+    {
+        auto wanted = [which](icalcomponent* component) {
+            const bool moves =
+                icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+            return which == Which::All || moves == (which == Which::Overrides);
+        };
+        if (!outline_) {
+            // A lone event or to-do is the root itself.
+            std::vector<icalcomponent*> found;
+            if (icalcomponent_isa(root_.get()) == kind) {
+                found.push_back(root_.get());
+            } else {
+                for (icalcomponent* child = icalcomponent_get_first_component(root_.get(), kind);
+                     child != nullptr; child = icalcomponent_get_next_component(root_.get(), kind)) {
+                    found.push_back(child);
+                }
+            }
+            for (icalcomponent* component : found) {
+                if (wanted(component)) {
+                    visit(component);
+                }
+            }
+            return;
+        }
+        const Outline::Kind outlined = kind == ICAL_VEVENT_COMPONENT  ? Outline::Kind::Event
+                                       : kind == ICAL_VTODO_COMPONENT ? Outline::Kind::ToDo
+                                                                      : Outline::Kind::Other;
+        for (const Outline::Child& child : outline_->children) {
+            if (child.kind != outlined || outlined == Outline::Kind::Other ||
+                (which != Which::All && child.recurrenceID != (which == Which::Overrides))) {
+                continue;
+            }
+            const ComponentPtr component =
+                parseText(data_->constData() + child.span.start, data_->constData() + child.span.end, stop_);
+            if (stopped(stop_)) {
+                throw ReadEnded{QStringLiteral("stopped")};
+            }
+            if (component && icalcomponent_isa(component.get()) == kind && wanted(component.get())) {
+                visit(component.get());
+            }
+        }
+    }
+
+private:
+    ComponentPtr root_;
+    const QByteArray* data_;
+    std::optional<Outline> outline_;
+    const std::atomic<bool>* stop_;
+};
+
 class Reader {
 public:
-    Reader(icalcomponent* root, const QTimeZone& localZone, QDateTime windowStart, QDateTime windowEnd,
-           const ICalendarReadLimits& limits, const Budget& budget)
-        : root_(root), localZone_(localZone), windowStart_(std::move(windowStart)),
-          windowEnd_(std::move(windowEnd)), limits_(limits), budget_(budget)
+    Reader(const Components& components, const QTimeZone& localZone, QDateTime windowStart,
+           QDateTime windowEnd, const ICalendarReadLimits& limits, const Budget& budget)
+        : components_(components), root_(components.root()), localZone_(localZone),
+          windowStart_(std::move(windowStart)), windowEnd_(std::move(windowEnd)), limits_(limits),
+          budget_(budget)
     {
     }
 
@@ -418,36 +634,31 @@ public:
 
     void readEvents(const QString& calendarTitle, std::vector<CalendarEvent>& out)
     {
+        using Which = Components::Which;
         // Moved or cancelled single occurrences, by event identifier and original start.
         QHash<QString, QSet<qint64>> overridden;
-        std::vector<icalcomponent*> masters;
-        std::vector<icalcomponent*> overrides;
-        forEachComponent(ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
+        components_.forEach(ICAL_VEVENT_COMPONENT, Which::Overrides, [&](icalcomponent* event) {
+            budget_.check();
             icalproperty* recurrenceID = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-            if (recurrenceID == nullptr) {
-                masters.push_back(event);
-                return;
-            }
             const icaltimetype original = icalproperty_get_recurrenceid(recurrenceID);
             const QDateTime at = instant(original, zoneOf(recurrenceID, original));
             if (at.isValid()) {
                 overridden[text(icalcomponent_get_uid(event))].insert(at.toMSecsSinceEpoch());
             }
-            overrides.push_back(event);
         });
-        for (icalcomponent* event : masters) {
+        components_.forEach(ICAL_VEVENT_COMPONENT, Which::Masters, [&](icalcomponent* event) {
             budget_.check();
             readEvent(event, calendarTitle, overridden.value(text(icalcomponent_get_uid(event))), true, out);
-        }
-        for (icalcomponent* event : overrides) {
+        });
+        components_.forEach(ICAL_VEVENT_COMPONENT, Which::Overrides, [&](icalcomponent* event) {
             budget_.check();
             readEvent(event, calendarTitle, {}, false, out);
-        }
+        });
     }
 
     void readReminders(const QString& calendarTitle, std::vector<CalendarReminder>& out)
     {
-        forEachComponent(ICAL_VTODO_COMPONENT, [&](icalcomponent* todo) {
+        components_.forEach(ICAL_VTODO_COMPONENT, Components::Which::All, [&](icalcomponent* todo) {
             const icalproperty_status status = icalcomponent_get_status(todo);
             if (status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED ||
                 icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr) {
@@ -465,6 +676,7 @@ public:
             if (!at.isValid() || at < windowStart_ || at >= windowEnd_) {
                 return;
             }
+            countItem();
             CalendarReminder reminder;
             reminder.calendarItemIdentifier = text(icalcomponent_get_uid(todo));
             if (const char* summary = icalcomponent_get_summary(todo)) {
@@ -478,6 +690,15 @@ public:
     }
 
 private:
+    // Counts one more item for the window; throws ReadEnded once the text gives more than it
+    // may, before the item is made.
+    void countItem()
+    {
+        if (++items_ > limits_.maxOccurrencesPerText) {
+            throw ReadEnded{QStringLiteral("too_many_occurrences")};
+        }
+    }
+
     static bool readsThroughOwnZone(int year)
     {
         return year >= ICalendarReader::kFirstTimeZoneYear && year <= ICalendarReader::kLastTimeZoneYear;
@@ -486,18 +707,6 @@ private:
     const QTimeZone& fallbackOf(const Zone& zone) const
     {
         return zone.system.isValid() ? zone.system : localZone_;
-    }
-
-    template <typename Visit> void forEachComponent(icalcomponent_kind kind, Visit visit)
-    {
-        if (icalcomponent_isa(root_) == kind) {
-            visit(root_);
-            return;
-        }
-        for (icalcomponent* child = icalcomponent_get_first_component(root_, kind); child != nullptr;
-             child = icalcomponent_get_next_component(root_, kind)) {
-            visit(child);
-        }
     }
 
     void readEvent(icalcomponent* event, const QString& calendarTitle, const QSet<qint64>& overridden,
@@ -592,6 +801,7 @@ private:
             if (!overlapsWindow(occurrenceStart, occurrenceEnd)) {
                 return true;
             }
+            countItem();
             CalendarEvent occurrence = base;
             occurrence.startDate = occurrenceStart;
             occurrence.endDate = occurrenceEnd;
@@ -721,6 +931,7 @@ private:
         return QDate(wall.year, wall.month, wall.day);
     }
 
+    const Components& components_;
     icalcomponent* root_;
     const QTimeZone& localZone_;
     QDateTime windowStart_;
@@ -728,6 +939,7 @@ private:
     const ICalendarReadLimits& limits_;
     const Budget& budget_;
     int cutRecurrences_ = 0;
+    int items_ = 0;
 };
 
 QString calendarName(icalcomponent* root)
@@ -754,15 +966,26 @@ ICalendarReadResult parseICalendar(const ICalendarReader& reader, const QByteArr
 {
     configureLibical();
     const Budget budget(reader.clock(), textDeadline, stop);
-    LineSource source{data.constData(), data.constData() + data.size(), stop};
+    // A calendar is parsed as its own lines and time zones first; its other components are
+    // parsed one at a time as they are read.
+    std::optional<Outline> outline = outlineOf(data, stop);
     ComponentPtr root;
-    {
-        const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
-        if (!parser) {
-            return {std::nullopt, QStringLiteral("not_icalendar")};
+    if (outline) {
+        QByteArray skeleton;
+        for (const Outline::Span& line : outline->calendarLines) {
+            if (&line == &outline->calendarLines.back()) {
+                for (const Outline::Child& child : outline->children) {
+                    if (child.kind == Outline::Kind::TimeZone) {
+                        skeleton.append(data.constData() + child.span.start,
+                                        child.span.end - child.span.start);
+                    }
+                }
+            }
+            skeleton.append(data.constData() + line.start, line.end - line.start);
         }
-        icalparser_set_gen_data(parser.get(), &source);
-        root.reset(icalparser_parse(parser.get(), &LineSource::next));
+        root = parseText(skeleton.constData(), skeleton.constData() + skeleton.size(), stop);
+    } else {
+        root = parseText(data.constData(), data.constData() + data.size(), stop);
     }
     if (stopped(stop)) {
         return {std::nullopt, QStringLiteral("stopped")};
@@ -780,7 +1003,8 @@ ICalendarReadResult parseICalendar(const ICalendarReader& reader, const QByteArr
     ICalendarItems items;
     try {
         budget.check();
-        Reader events(root.get(), reader.localZone(), windowStart.toUTC(), windowEnd.toUTC(), reader.limits(),
+        const Components components(std::move(root), &data, std::move(outline), stop);
+        Reader events(components, reader.localZone(), windowStart.toUTC(), windowEnd.toUTC(), reader.limits(),
                       budget);
         events.readEvents(title, items.events);
         events.readReminders(title, items.reminders);

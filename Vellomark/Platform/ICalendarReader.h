@@ -29,8 +29,8 @@ struct ICalendarItems {
 struct ICalendarReadResult {
     std::optional<ICalendarItems> items;
     // A log word when `items` is nothing: "not_icalendar", "too_deep",
-    // "too_many_components", "line_too_long", "time_budget", "stopped", or
-    // "reader_unavailable" when the calendar module (libical) cannot be loaded.
+    // "too_many_components", "line_too_long", "too_many_occurrences", "time_budget",
+    // "stopped", or "reader_unavailable" when the calendar module (libical) cannot be loaded.
     QString refusal;
 };
 
@@ -43,6 +43,13 @@ struct ICalendarReadLimits {
     qsizetype maxPropertyBytes = 1024 * 1024;
     // Occurrences of one event inside the window, at most.
     int maxOccurrencesPerEvent = 24;
+    // Items (event occurrences and to-dos due) that one text may give for the window; a text
+    // that gives more is refused whole ("too_many_occurrences"). A real day has a few dozen:
+    // a text with a thousand was generated, and taking a part of it would only fill the list.
+    int maxOccurrencesPerText = 1'000;
+    // Items that all the texts of one refresh may give together (see ICalCalendarStore): what
+    // the GUI thread turns into candidates and merges in one step.
+    int maxOccurrencesPerRefresh = 2'000;
     // Occurrences of one rule looked at, and the rough number of steps libical may
     // take between the first one looked at and the end of the window.
     int maxRecurrenceIterations = 100'000;
@@ -74,7 +81,12 @@ struct ICalendarReadLimits {
 // - a recurrence rule is never asked for occurrences past the window, its work is bounded
 //   before it starts (a rule whose days never come costs nothing) and while it runs (a
 //   number of steps and a time budget per event), and one event gives at most
-//   kMaxOccurrencesPerEventInWindow occurrences;
+//   maxOccurrencesPerEvent occurrences;
+// - a text that gives more than maxOccurrencesPerText items for the window is refused as soon
+//   as it does, so what it would have given is never held;
+// - a text that is one calendar is parsed one component at a time (its own lines and time
+//   zones first), each freed once read: a large calendar never stands in memory as a tree,
+//   and a refused one is parsed no further;
 // - a whole text has a time budget, and `stop` ends a read early.
 // The reader is a value that may be copied to and used on any one thread at a time.
 class ICalendarReader {

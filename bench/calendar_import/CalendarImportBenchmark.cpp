@@ -2,9 +2,9 @@
 // (read, expanded, turned into candidates and merged).
 // Target: under 100 ms in an optimised build.
 //
-// One refresh of the Today list's import over a calendar file of 5,000 ordinary events
-// all of today: read, merged and turned into tasks saved in the local database, with the
-// import memory saved in the settings file.
+// One refresh of the Today list's import over a calendar file of 1,000 ordinary events
+// all of today (the most one file may give for a day): read, merged and turned into tasks saved in the local
+// database, with the import memory saved in the settings file.
 //
 // The list of calendar sources of a settings file with 30,000 to 300,000 added paths (one in
 // a hundred repeated): what the GUI thread does with it at a refresh (take the stored list,
@@ -170,10 +170,10 @@ void BM_CalendarRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_CalendarRefresh)->Unit(benchmark::kMillisecond);
 
-// The first refresh of a day with 5,000 events: every item is new and is imported.
+// The first refresh of a day with 1,000 events: every item is new and is imported.
 void BM_CalendarImportOfBusyDay(benchmark::State& state)
 {
-    const QByteArray calendar = makeBusyDay(5'000);
+    const QByteArray calendar = makeBusyDay(1'000);
     qsizetype imported = 0;
     for (auto _ : state) {
         state.PauseTiming();

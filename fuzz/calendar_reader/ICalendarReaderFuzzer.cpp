@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!result.items) {
         return 0;
     }
+    check(result.items->events.size() + result.items->reminders.size() <=
+          static_cast<std::size_t>(reader.limits().maxOccurrencesPerText));
     for (const CalendarEvent& event : result.items->events) {
         check(event.startDate && event.startDate->isValid() && event.endDate && event.endDate->isValid());
         check(*event.startDate < end && (*event.endDate > start || *event.startDate >= start));

@@ -1,10 +1,13 @@
 #include "Core/CoreDataLocalStore.h"
 #include "Core/TodoTask.h"
+#include "Platform/ICalCalendarStore.h"
 #include "Platform/SingleInstanceGuard.h"
 #include "Platform/SqliteDatabase.h"
 #include "Platform/UserDefaults.h"
 #include "support/FifoInPlace.h"
+#include "support/GeneratedCalendars.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowPing.h"
 #include "support/XvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -520,6 +523,111 @@ TEST_F(ApplicationProcessTest, AFifoInPlaceOfTheSettingsFileOrTheLockNeverHoldsU
         EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
         EXPECT_TRUE(fifo.isStillThere());
     }
+}
+
+// Hostile calendars among the desktop's: a generated one within every limit of a file
+// (49,000 events that repeat every second from today: 1,176,000 occurrences today if nothing
+// bounded them), and three whose BEGIN or END lines hold a NUL byte. The generated one is
+// skipped whole and said so, the broken events alone are left out and the others imported,
+// the window answers throughout, and a quit while the generated one is read ends the process.
+TEST_F(ApplicationProcessTest, HostileCalendarsCostOnlyWhatTheyHoldAndTheWindowKeepsAnswering)
+{
+    test::allowCalendarsWithoutQuestions();
+    const QDateTime morning(QDate::currentDate(), QTime(9, 0));
+    const QString generated = test::placeDesktopCalendar(
+        QStringLiteral("generated"),
+        test::secondlyCalendar(49'000, QDateTime(QDate::currentDate(), QTime(12, 0))));
+    ASSERT_FALSE(generated.isEmpty());
+    // Each has a good event, a broken one, and another good one.
+    const QByteArray nul("\0", 1);
+    const struct {
+        const char* name;
+        QByteArray begin;
+        QByteArray brokenBegin;
+        QByteArray end;
+    } broken[] = {
+        {"letter", "BEGIN:VCALENDAR", "B" + nul + "GIN:VEVENT", "END:VCALENDAR"},
+        {"name", "BEGIN:VCALENDAR", "BEGIN:VEVE" + nul + "T", "END:VCALENDAR"},
+        {"calendar", "BEGIN:VCALEN" + nul + "AR", "BEGIN:VEVENT", "END:VCALE" + nul + "DAR"},
+    };
+    QStringList expected;
+    QStringList brokenFiles;
+    int hour = 0;
+    for (const auto& file : broken) {
+        const QString name = QString::fromLatin1(file.name);
+        const QString first = QStringLiteral("First of %1").arg(name);
+        const QString last = QStringLiteral("Last of %1").arg(name);
+        QByteArray middle =
+            test::calendarEvent("middle-" + QByteArray(file.name), QStringLiteral("Middle of %1").arg(name),
+                                morning.addSecs(++hour * 60));
+        middle.replace("BEGIN:VEVENT", file.brokenBegin);
+        const QByteArray text =
+            file.begin + "\r\nVERSION:2.0\r\n" +
+            test::calendarEvent("first-" + QByteArray(file.name), first, morning) + middle +
+            test::calendarEvent("last-" + QByteArray(file.name), last, morning.addSecs(3600)) + file.end +
+            "\r\n";
+        brokenFiles << test::placeDesktopCalendar(name, text);
+        ASSERT_FALSE(brokenFiles.last().isEmpty());
+        expected << first << last;
+        if (std::strcmp(file.name, "calendar") == 0) {
+            expected << QStringLiteral("Middle of %1").arg(name);
+        }
+    }
+    expected.sort();
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QList<quint32> windows;
+    ASSERT_TRUE(test::waitUntil([&] {
+                    windows = visibleMainWindows();
+                    return !windows.isEmpty() || app.state() == QProcess::NotRunning;
+                }) &&
+                !windows.isEmpty())
+        << log.toStdString();
+    {
+        test::WindowPinger pinger(xvfb.display(), windows.first());
+        ASSERT_TRUE(pinger.isConnected());
+        ASSERT_TRUE(waitForLog("calendar_import_refresh_completed")) << log.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return pinger.answered() > 0 || pinger.unanswered() > 0; }));
+        EXPECT_EQ(pinger.unanswered(), 0) << "the window answered every ping while the calendars were read";
+    }
+    const QString said = QString::fromUtf8(log);
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("calendar_import_source_skipped source=%1 reason=too_many_occurrences")
+                          .arg(ICalCalendarStore::sourceReference(generated))))
+        << log.toStdString();
+    // The calendar's own BEGIN and END lines are two lines left out.
+    for (const QString& file : std::as_const(brokenFiles)) {
+        EXPECT_TRUE(said.contains(QStringLiteral("calendar_import_unreadable_dropped source=%1 count=%2")
+                                      .arg(ICalCalendarStore::sourceReference(file))
+                                      .arg(&file == &brokenFiles.last() ? 2 : 1)))
+            << file.toStdString() << "\n"
+            << log.toStdString();
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("fetched_candidates=%1 ").arg(expected.size())))
+        << log.toStdString();
+    // The log names no event and no file.
+    EXPECT_FALSE(said.contains(QStringLiteral("Generated tick"))) << log.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("/evolution/"))) << log.toStdString();
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    expectCleanExit();
+    QStringList imported;
+    const std::optional<TodoTaskList> stored = openDatabase()->load();
+    ASSERT_TRUE(stored.has_value());
+    for (const TodoTask& task : *stored) {
+        if (task.source == TodoTaskSource::LocalCalendar) {
+            imported << task.title;
+        }
+    }
+    imported.sort();
+    EXPECT_EQ(imported, expected);
+
+    // Quitting while the generated calendar is read ends the process, cleanly.
+    QObject::disconnect(&app, nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitForLog("calendar_import_access_checked")) << log.toStdString();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    expectCleanExit();
 }
 
 } // namespace

@@ -88,8 +88,8 @@ TEST(ICalendarReaderTest, LibicalIsLoadedWithTheFirstTextThatIsParsed)
     const ICalendarReader reader(kBerlin, {}, &frozen);
     EXPECT_FALSE(libraryMapped("libical"));
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
-    EXPECT_EQ(reader.read(QByteArray("BEGIN:VCALENDAR\0", 16), start, end, {}).refusal,
-              QStringLiteral("not_icalendar"));
+    EXPECT_EQ(reader.read("BEGIN:VCALENDAR\r\nX-LONG:" + QByteArray(300 * 1024, 'x'), start, end, {}).refusal,
+              QStringLiteral("line_too_long"));
     EXPECT_FALSE(libraryMapped("libical"));
 
     const ICalendarReadResult result = reader.read(fixture("weekly.ics"), start, end, {});
@@ -167,7 +167,7 @@ TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
     const ICalendarReader reader(kBerlin, {}, &frozen);
     for (const QByteArray& text :
          {QByteArray("hello"), QByteArray(), QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n"),
-          QByteArray("BEGIN:VCALEN\0DAR\r\nEND:VCALENDAR\r\n", 32)}) {
+          QByteArray("BEGIN:VC\0RD\r\nEND:VCARD\r\n", 24)}) {
         const ICalendarReadResult result = reader.read(text, start, end, {});
         EXPECT_FALSE(result.items.has_value()) << text.toStdString();
         EXPECT_EQ(result.refusal, QStringLiteral("not_icalendar")) << text.toStdString();
@@ -182,44 +182,71 @@ TEST(ICalendarReaderTest, TextThatIsNotICalendarGivesNothing)
 }
 
 // A NUL byte (which libical cannot read past) costs only the property or the component that
-// holds it: the other events of the file are read.
+// holds it: the other events of the file are read. Components are followed by their depth,
+// so a byte that spoils the name on a BEGIN line leaves out that component alone, and one on
+// the calendar's own BEGIN or END line leaves out nothing but that line.
 TEST(ICalendarReaderTest, ANulByteLeavesOutOnlyWhatHoldsIt)
 {
     const auto event = [](const QByteArray& uid, const QByteArray& summary, const QByteArray& hour) {
         return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\nDTSTART:20260310T" + hour +
                "0000Z\r\nDTEND:20260310T" + hour + "3000Z\r\nEND:VEVENT\r\n";
     };
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("a", "Standup", "08") +
+                            event("b", "Lunch", "12") + event("c", "Review", "16") + "END:VCALENDAR\r\n";
     const QByteArray nul("\0", 1);
+    const QStringList all{"Standup", "Lunch", "Review"};
+    const QStringList withoutLunch{"Standup", "Review"};
     struct Case {
         const char* name;
-        QByteArray middle; // the second of three events
+        // The one change to the text: the first `from` becomes `to`.
+        QByteArray from;
+        QByteArray to;
         QStringList titles;
     };
     const Case cases[] = {
-        {"in a title", event("b", "Lun" + nul + "ch", "12"), {"Standup", "", "Review"}},
-        {"in a folded description",
-         event("b", "Lunch", "12")
-             .replace("END:VEVENT", "DESCRIPTION:Soup\r\n and" + nul + " bread\r\nEND:VEVENT"),
-         {"Standup", "Lunch", "Review"}},
-        {"in the start",
-         event("b", "Lunch", "12").replace("DTSTART:20260310T12", "DTSTART:20260310T1" + nul + "2"),
-         {"Standup", "Review"}},
-        {"in the BEGIN line",
-         event("b", "Lunch", "12").replace("BEGIN:VEVENT", "BEGIN:VEV" + nul + "ENT"),
-         {"Standup", "Review"}},
-        {"in the END line",
-         event("b", "Lunch", "12").replace("END:VEVENT", "END:VEVENT" + nul),
-         {"Standup", "Review"}},
+        {"in a title", "SUMMARY:Lunch", "SUMMARY:Lun" + nul + "ch", {"Standup", "", "Review"}},
+        {"in a folded description", "SUMMARY:Lunch\r\n",
+         "SUMMARY:Lunch\r\nDESCRIPTION:Soup\r\n and" + nul + " bread\r\n", all},
+        {"in the start", "DTSTART:20260310T12", "DTSTART:20260310T1" + nul + "2", withoutLunch},
+        {"in the BEGIN line", "BEGIN:VEVENT\r\nUID:b", "BEGIN:VEV" + nul + "ENT\r\nUID:b", withoutLunch},
+        {"in place of a letter of BEGIN", "BEGIN:VEVENT\r\nUID:b", "B" + nul + "GIN:VEVENT\r\nUID:b",
+         withoutLunch},
+        {"in place of a letter of the name", "BEGIN:VEVENT\r\nUID:b", "BEGIN:VEVE" + nul + "T\r\nUID:b",
+         withoutLunch},
+        {"in place of the colon", "BEGIN:VEVENT\r\nUID:b", "BEGIN" + nul + "VEVENT\r\nUID:b", withoutLunch},
+        {"in the END line", "Lunch\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T123000Z\r\nEND:VEVENT",
+         "Lunch\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T123000Z\r\nEND:VEVENT" + nul, withoutLunch},
+        {"in place of a letter of END",
+         "Lunch\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T123000Z\r\nEND:VEVENT",
+         "Lunch\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T123000Z\r\nE" + nul + "D:VEVENT", withoutLunch},
+        {"in the calendar's BEGIN line", "BEGIN:VCALENDAR", "BEGIN:VCALEN" + nul + "DAR", all},
+        {"in place of a letter of the calendar's BEGIN", "BEGIN:VCALENDAR", "B" + nul + "GIN:VCALENDAR", all},
+        {"in place of a letter of the calendar's name", "BEGIN:VCALENDAR", "BEGIN:VCALE" + nul + "DAR", all},
+        {"in the calendar's END line", "END:VCALENDAR", "END:VCALEN" + nul + "AR", all},
+        {"in place of a letter of the calendar's END", "END:VCALENDAR", "EN" + nul + ":VCALENDAR", all},
     };
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("a", "Standup", "08") +
-                                c.middle + event("c", "Review", "16") + "END:VCALENDAR\r\n";
-        const ICalendarReadResult result = ICalendarReader(kBerlin, {}, &frozen).read(text, start, end, {});
+        ASSERT_TRUE(text.contains(c.from));
+        const QByteArray broken = QByteArray(text).replace(text.indexOf(c.from), c.from.size(), c.to);
+        const ICalendarReadResult result = ICalendarReader(kBerlin, {}, &frozen).read(broken, start, end, {});
         ASSERT_TRUE(result.items.has_value()) << result.refusal.toStdString();
         EXPECT_EQ(titles(result.items->events), c.titles);
         EXPECT_EQ(result.items->unreadableParts, 1);
+    }
+    // A calendar whose own lines hold the byte and nothing else is an empty calendar; a file
+    // whose outermost component cannot be told is not one.
+    const ICalendarReader reader(kBerlin, {}, &frozen);
+    const ICalendarReadResult empty =
+        reader.read(QByteArray("BEGIN:VCALEN\0DAR\r\nEND:VCALENDAR\r\n", 32), start, end, {});
+    ASSERT_TRUE(empty.items.has_value()) << empty.refusal.toStdString();
+    EXPECT_TRUE(empty.items->events.empty());
+    EXPECT_EQ(empty.items->unreadableParts, 1);
+    for (const QByteArray& notCalendar :
+         {QByteArray("BEGIN:VCA\0D\r\nFN:Ann\r\nEND:VCARD\r\n", 32),
+          "BEGIN:VCALEN" + nul + nul + "AR\r\n" + event("a", "Standup", "08") + "END:VCALENDAR\r\n"}) {
+        EXPECT_EQ(reader.read(notCalendar, start, end, {}).refusal, QStringLiteral("not_icalendar"));
     }
 }
 
@@ -309,6 +336,60 @@ TEST(ICalendarReaderTest, HostileTextsAreRefusedOrReadWithinTheirLimits)
              .items;
     EXPECT_TRUE(counted.events.empty());
     EXPECT_EQ(counted.cutRecurrences, 1);
+}
+
+// A generated calendar: `events` events that repeat every second from 08:00 UTC on 10 March
+// (24 occurrences each on that day, the most an event gives), and `todos` to-dos due then.
+QByteArray generated(int events, int todos = 0)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < events; ++i) {
+        text += "BEGIN:VEVENT\r\nUID:tick-" + QByteArray::number(i) +
+                "\r\nSUMMARY:Tick\r\nDTSTART:20260310T080000Z\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+    }
+    for (int i = 0; i < todos; ++i) {
+        text += "BEGIN:VTODO\r\nUID:todo-" + QByteArray::number(i) +
+                "\r\nSUMMARY:Todo\r\nDUE:20260310T090000Z\r\nEND:VTODO\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// What one text may give for the window is bounded as a whole: a text that gives more is
+// refused as soon as it does, whatever the items are.
+TEST(ICalendarReaderTest, ATextThatGivesMoreItemsThanAFileMayIsRefused)
+{
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    ICalendarReadLimits limits;
+    limits.maxOccurrencesPerText = 100;
+    const ICalendarReader reader(kBerlin, limits, &frozen);
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::optional<int> items; // nothing: refused
+    } cases[] = {
+        {"96 occurrences", generated(4), 96},
+        {"96 occurrences and 4 to-dos", generated(4, 4), 100},
+        {"96 occurrences and 5 to-dos", generated(4, 5), std::nullopt},
+        {"120 occurrences", generated(5), std::nullopt},
+        {"101 to-dos", generated(0, 101), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ICalendarReadResult result = reader.read(c.text, start, end, {});
+        if (c.items) {
+            ASSERT_TRUE(result.items.has_value()) << result.refusal.toStdString();
+            EXPECT_EQ(static_cast<int>(result.items->events.size() + result.items->reminders.size()),
+                      *c.items);
+        } else {
+            EXPECT_FALSE(result.items.has_value());
+            EXPECT_EQ(result.refusal, QStringLiteral("too_many_occurrences"));
+        }
+    }
+    // The application's own bound: 42 such events give 1,008 occurrences.
+    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(42), start, end, {}).refusal,
+              QStringLiteral("too_many_occurrences"));
+    EXPECT_EQ(ICalendarReader(kBerlin, {}, &frozen).read(generated(41), start, end, {}).items->events.size(),
+              984u);
 }
 
 TEST(ICalendarReaderTest, AnExpansionStopsAtItsTimeBudgetAndAReadAtItsOwnOrWhenStopped)
@@ -458,20 +539,121 @@ TEST_F(ICalCalendarStoreTest, HostileFilesAreSkippedOrReadWithinTheirLimits)
 TEST_F(ICalCalendarStoreTest, AFileWithANulByteInOneEventGivesItsOtherEventsAndCountsWhatWasLeftOut)
 {
     const QString path = home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics");
-    QByteArray text = fixture("day.ics");
-    const qsizetype summary = text.indexOf("SUMMARY:Trip");
-    ASSERT_GE(summary, 0);
-    text.insert(summary + 9, '\0');
-    place(path, text);
-    test::MemoryLogSink log;
-    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
+    const QStringList all{QStringLiteral("Night shift"),   QStringLiteral("Holiday"),
+                          QStringLiteral("Trip"),          QStringLiteral("Cancelled lunch"),
+                          QStringLiteral("No identifier"), QStringLiteral("Extra days")};
+    QStringList withoutTrip = all;
+    withoutTrip.removeAll(QStringLiteral("Trip"));
+    QStringList untitledTrip = all;
+    untitledTrip[2] = QString();
+    const struct {
+        const char* name;
+        // The NUL byte takes the place of the byte at `at` bytes after `where`, or is put there.
+        const char* where;
+        int at;
+        bool replaces;
+        QStringList titles;
+    } cases[] = {
+        {"put in the title", "SUMMARY:Trip", 9, false, untitledTrip},
+        {"in place of a letter of BEGIN", "BEGIN:VEVENT\r\nUID:trip", 1, true, withoutTrip},
+        {"in place of a letter of the name", "BEGIN:VEVENT\r\nUID:trip", 10, true, withoutTrip},
+        {"in place of a letter of the calendar's BEGIN", "BEGIN:VCALENDAR", 3, true, all},
+        {"in place of a letter of the calendar's END", "END:VCALENDAR", 8, true, all},
+    };
     const auto [start, end] = berlinDay(QDate(2026, 3, 10));
-    EXPECT_EQ(titles(store.events(start, end)),
-              (QStringList{QStringLiteral("Night shift"), QStringLiteral("Holiday"), QString(),
-                           QStringLiteral("Cancelled lunch"), QStringLiteral("No identifier"),
-                           QStringLiteral("Extra days")}));
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("calendar_import_unreadable_dropped source=%1 count=1")
-                                           .arg(ICalCalendarStore::sourceReference(path))});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = fixture("day.ics");
+        const qsizetype where = text.indexOf(c.where);
+        ASSERT_GE(where, 0);
+        if (c.replaces) {
+            text[where + c.at] = '\0';
+        } else {
+            text.insert(where + c.at, '\0');
+        }
+        place(path, text);
+        test::MemoryLogSink log;
+        ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
+        EXPECT_EQ(titles(store.events(start, end)), c.titles);
+        std::optional<std::vector<CalendarReminder>> reminders;
+        store.fetchIncompleteReminders(start, end, [&](auto fetched) { reminders = std::move(fetched); });
+        EXPECT_EQ(reminders.value_or(std::vector<CalendarReminder>{}).size(), 2u);
+        EXPECT_EQ(log.lines(),
+                  QStringList{QStringLiteral("calendar_import_unreadable_dropped source=%1 count=1")
+                                  .arg(ICalCalendarStore::sourceReference(path))});
+    }
+}
+
+// A generated calendar costs nothing: the file that would give more items for the day than a
+// file may is skipped whole as soon as it does, said once, and not read again until it
+// changes; the files of one refresh together give at most what a refresh may, and a file
+// that would go past it waits for the next refresh, after the others.
+TEST_F(ICalCalendarStoreTest, AGeneratedCalendarIsSkippedWholeAndARefreshGivesAtMostItsNumberOfItems)
+{
+    ICalendarReadLimits limits;
+    limits.maxOccurrencesPerText = 100;
+    limits.maxOccurrencesPerRefresh = 150;
+    const QString evolution = home().dataHome() + QStringLiteral("/evolution/calendar");
+    const QString flood = evolution + QStringLiteral("/flood/calendar.ics");
+    place(flood, generated(2'000));
+    const QString ordinary = evolution + QStringLiteral("/system/calendar.ics");
+    place(ordinary, fixture("day.ics"));
+    // Each of these gives 96 items, under a file's 100: the two together are over the
+    // refresh's 150 with the ordinary file's 8.
+    const QString first = home().path() + QStringLiteral("/a.ics");
+    const QString second = home().path() + QStringLiteral("/b.ics");
+    CalendarAccessSettings settings(defaults);
+    for (const QString& path : {first, second}) {
+        place(path, generated(4));
+        settings.addSource(path);
+    }
+    // Every look at the clock takes a millisecond: how often the files were looked at.
+    auto looks = std::make_shared<std::atomic<qint64>>(0);
+    ICalCalendarStore store(defaults, kBerlin, limits, [looks] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(++*looks));
+    });
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    auto countOf = [&](const QString& title) {
+        const std::vector<CalendarEvent> events = store.events(start, end);
+        return std::count_if(events.cbegin(), events.cend(),
+                             [&](const CalendarEvent& event) { return event.title == title; });
+    };
+    const QString skipped =
+        QStringLiteral("calendar_import_source_skipped source=%1 reason=too_many_occurrences")
+            .arg(ICalCalendarStore::sourceReference(flood));
+    // The smaller files first: the ordinary one, then a.ics and b.ics (same size, in the
+    // order of the sources); the flood is the largest.
+    EXPECT_EQ(countOf(QStringLiteral("Tick")), 96);
+    EXPECT_EQ(countOf(QStringLiteral("Trip")), 1);
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{QStringLiteral("calendar_import_source_skipped source=%1 reason=too_many_occurrences")
+                         .arg(ICalCalendarStore::sourceReference(flood)),
+                     QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
+                         .arg(ICalCalendarStore::sourceReference(second))}))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    // Unchanged, the flood is not read again and nothing more is said of it.
+    log.clear();
+    store.reset();
+    const qint64 looksBefore = looks->load();
+    EXPECT_EQ(countOf(QStringLiteral("Tick")), 96);
+    EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(ICalCalendarStore::sourceReference(flood)));
+    const qint64 looksUnchanged = looks->load() - looksBefore;
+
+    // Changed, it is read again, and skipped again.
+    QFile file(flood);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QFileInfo(flood).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    log.clear();
+    store.reset();
+    const qint64 looksBeforeChanged = looks->load();
+    EXPECT_EQ(countOf(QStringLiteral("Tick")), 96);
+    EXPECT_GT(looks->load() - looksBeforeChanged, looksUnchanged);
+    EXPECT_TRUE(log.lines().contains(skipped)) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ICalCalendarStoreTest, AFileThatFailedIsNotReadAgainUntilItChanges)
