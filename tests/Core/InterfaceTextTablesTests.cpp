@@ -276,6 +276,10 @@ const Exemption kExemptions[] = {
     {"Core/TaskCandidateSchema.cpp", nullptr},
     // Key names as a Chinese screen reader says them; in English the keys' own labels are said.
     {"Core/ShortcutKeyToken.cpp", nullptr},
+    // The recognition service tells that its engine is unavailable in English in both
+    // interfaces.
+    {"Capture/VisionOCRService.cpp",
+     "Text recognition is unavailable on this computer. Use Paste Text to continue."},
     // Product names, the same in both languages.
     {"Core/AgentRun.cpp", "Claude Code"},
     {"Settings/SettingsViewExport.cpp", "Apple Reminders"},
