@@ -1,4 +1,6 @@
 #include "CalendarImportTestSupport.h"
+#include "Core/NotificationHub.h"
+#include "support/AwaitTask.h"
 #include "support/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
@@ -269,3 +271,89 @@ TEST_F(CalendarImportServiceTest, OverlappingRefreshesStayRefreshingUntilTheLast
 }
 
 } // namespace
+
+// The quit cuts off what a refresh waits for (a question, the poll after it, a read): the
+// refresh ends at once as stopped, merges nothing, and its coroutine is not left waiting
+// (a frame left behind is a leak at exit). An answer that comes later is ignored.
+TEST_F(CalendarImportServiceTest, TheQuitEndsARefreshWhereverItWaits)
+{
+    enum class Waits { Question, PollAfterTheAnswer, Read };
+    const struct {
+        const char* name;
+        Waits waits;
+    } cases[] = {{"question", Waits::Question},
+                 {"poll after the answer", Waits::PollAfterTheAnswer},
+                 {"read", Waits::Read}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = FakeCalendarStore{};
+        restart();
+        store.eventList = {event(QStringLiteral("e1"), QStringLiteral("Dentist"), at(14))};
+        switch (c.waits) {
+        case Waits::Question:
+            store.holdAccessRequests = true;
+            break;
+        case Waits::PollAfterTheAnswer:
+            // Granted, but the status stays undecided: the service polls it on the clock.
+            store.eventRequestResult = {true, std::nullopt};
+            break;
+        case Waits::Read:
+            grantBoth();
+            store.holdReminderFetches = true;
+            break;
+        }
+        std::optional<Outcome> outcome;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto task = service->refresh(CalendarImportRefreshReason::Manual);
+            outcome = co_await std::move(task);
+        };
+        auto running = run();
+        ASSERT_TRUE(waitUntil([&] {
+            switch (c.waits) {
+            case Waits::Question:
+                return !store.requests.isEmpty();
+            case Waits::PollAfterTheAnswer:
+                return clock.pendingCount() > 0;
+            case Waits::Read:
+                return store.reminderQueries == 1;
+            }
+            return false;
+        }));
+        ASSERT_FALSE(outcome.has_value());
+
+        NotificationHub::defaultHub().post(NotificationName::applicationTerminationRequested);
+        ASSERT_TRUE(outcome.has_value()) << "ended inside the quit, before the event loop turns again";
+        EXPECT_EQ(outcome->kind, Outcome::Kind::Stopped);
+        EXPECT_TRUE(service->isStopped());
+        EXPECT_FALSE(service->isRefreshing());
+        EXPECT_TRUE(service->candidates().isEmpty());
+
+        store.answerHeldRequest();
+        store.answerHeldFetch();
+        clock.advance(std::chrono::seconds(5));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(service->candidates().isEmpty());
+        auto again = service->refresh(CalendarImportRefreshReason::Manual);
+        const Outcome later = awaitTask(std::move(again));
+        EXPECT_EQ(later.kind, Outcome::Kind::Stopped) << "nothing starts after the quit";
+    }
+}
+
+// A service that goes while a refresh waits ends that refresh too, touching nothing of it.
+TEST_F(CalendarImportServiceTest, AServiceThatGoesEndsTheRefreshThatWaitsOnIt)
+{
+    grantBoth();
+    store.holdReminderFetches = true;
+    std::optional<Outcome> outcome;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto task = service->refresh(CalendarImportRefreshReason::Automatic);
+        outcome = co_await std::move(task);
+    };
+    auto running = run();
+    ASSERT_TRUE(waitUntil([&] { return store.reminderQueries == 1; }));
+    service.reset();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->kind, Outcome::Kind::Stopped);
+    store.answerHeldFetch();
+    QCoreApplication::processEvents();
+}

@@ -13,6 +13,7 @@ struct CalendarImportRefreshOutcome {
         NeedsUserAction,  // no source allowed, one still undecided
         PermissionDenied, // no source allowed, none undecided
         Failed,           // the fetch failed
+        Stopped,          // the application quit before the refresh ended
     };
     Kind kind = Kind::Success;
     // Success only: keys pending after the refresh that were not pending before it.
@@ -29,6 +30,7 @@ struct CalendarImportRefreshOutcome {
     static CalendarImportRefreshOutcome needsUserAction() { return {Kind::NeedsUserAction}; }
     static CalendarImportRefreshOutcome permissionDenied() { return {Kind::PermissionDenied}; }
     static CalendarImportRefreshOutcome failed() { return {Kind::Failed}; }
+    static CalendarImportRefreshOutcome stopped() { return {Kind::Stopped}; }
 };
 
 } // namespace vellomark

@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "CalendarImport/Core/CalendarCompletionSignal.h"
+#include "Core/NotificationHub.h"
 #include "Platform/LogSink.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,19 @@ CalendarImportService::CalendarImportService(CalendarStore& store, CalendarImpor
       clock_(clock), authorizationState_(stateOf(store.authorizationStatus(CalendarEntityType::Event))),
       reminderAuthorizationState_(stateOf(store.authorizationStatus(CalendarEntityType::Reminder)))
 {
+    NotificationHub::defaultHub().observe(NotificationName::applicationTerminationRequested, this,
+                                          [this](const QVariant&) { stop(); });
+}
+
+CalendarImportService::~CalendarImportService()
+{
+    // Whatever still waits returns now, while every member is here, and touches nothing more.
+    stop();
+}
+
+void CalendarImportService::stop()
+{
+    waits_.stop();
 }
 
 CalendarImportAuthorizationState CalendarImportService::stateOf(CalendarAuthorizationStatus status)
@@ -127,10 +141,16 @@ QCoro::Task<CalendarImportRefreshOutcome> CalendarImportService::refresh(Calenda
             .arg(bundleID.isEmpty() ? QStringLiteral("unknown") : bundleID,
                  processName.isEmpty() ? QStringLiteral("unknown") : processName));
 
+    if (waits_.stopped()) {
+        co_return CalendarImportRefreshOutcome::stopped();
+    }
     auto access = requestAccessIfNeeded(reason);
     co_await std::move(access);
     if (!self) {
         co_return CalendarImportRefreshOutcome::failed();
+    }
+    if (waits_.stopped()) {
+        co_return CalendarImportRefreshOutcome::stopped();
     }
     syncAuthorizationStatesFromSystem(true);
 
@@ -154,17 +174,23 @@ QCoro::Task<CalendarImportRefreshOutcome> CalendarImportService::refresh(Calenda
 
     setRefreshing(true);
     store_.reset();
-    QList<CalendarImportCandidate> fetched;
+    std::optional<QList<CalendarImportCandidate>> read;
     QString failure;
     try {
         auto fetch = fetchTodayCandidates();
-        fetched = co_await std::move(fetch);
+        read = co_await std::move(fetch);
     } catch (const std::exception& error) {
         failure = typeName(error);
     }
     if (!self) {
         co_return CalendarImportRefreshOutcome::failed();
     }
+    if (failure.isEmpty() && (!read || waits_.stopped())) {
+        // Over without a word: nothing listens any more (this may run in the destructor).
+        refreshCount_ = std::max(0, refreshCount_ - 1);
+        co_return CalendarImportRefreshOutcome::stopped();
+    }
+    const QList<CalendarImportCandidate> fetched = read.value_or(QList<CalendarImportCandidate>{});
     if (!failure.isEmpty()) {
         lastRefreshFailed_ = true;
         log(QStringLiteral("calendar_import_refresh_failed reason=%1 error_type=%2").arg(reasonWord, failure),
@@ -224,7 +250,7 @@ QCoro::Task<void> CalendarImportService::requestAccessIfNeeded(CalendarImportRef
         lastRefreshRequestedAccess_ = true;
         auto request = requestFullAccess(undecided.first());
         const AccessResult result = co_await std::move(request);
-        if (!self) {
+        if (!self || waits_.stopped()) {
             co_return;
         }
         askedThisRun_ = askedThisRun_ || result.asked;
@@ -234,7 +260,7 @@ QCoro::Task<void> CalendarImportService::requestAccessIfNeeded(CalendarImportRef
             if (result.granted) {
                 auto resolve = resolvedAuthorizationState(type, result.granted);
                 resolved = co_await std::move(resolve);
-                if (!self) {
+                if (!self || waits_.stopped()) {
                     co_return;
                 }
             }
@@ -260,11 +286,14 @@ CalendarImportService::requestFullAccess(CalendarEntityType type)
 {
     CalendarStore* store = &store_;
     auto request = CalendarCompletionSignal::await<CalendarAccessResult>(
-        [store, type](std::function<void(CalendarAccessResult)> done) {
+        waits_, [store, type](std::function<void(CalendarAccessResult)> done) {
             store->requestFullAccess(type, std::move(done));
         });
-    const CalendarAccessResult result = co_await std::move(request);
-    co_return AccessResult{result.granted, result.errorType.value_or(QStringLiteral("none")), result.asked};
+    const std::optional<CalendarAccessResult> result = co_await std::move(request);
+    if (!result) {
+        co_return AccessResult{false, QStringLiteral("stopped"), false};
+    }
+    co_return AccessResult{result->granted, result->errorType.value_or(QStringLiteral("none")), result->asked};
 }
 
 QCoro::Task<CalendarImportAuthorizationState>
@@ -280,33 +309,33 @@ CalendarImportService::resolvedAuthorizationState(CalendarEntityType type, bool 
             co_return optimisticGrant ? CalendarImportAuthorizationState::Granted
                                       : CalendarImportAuthorizationState::NotDetermined;
         }
-        auto pause = CalendarCompletionSignal::wait(clock_, kAccessPollInterval);
-        co_await std::move(pause);
-        if (!self) {
+        auto pause = CalendarCompletionSignal::wait(waits_, clock_, kAccessPollInterval);
+        const bool waited = co_await std::move(pause);
+        if (!waited || !self) {
             co_return CalendarImportAuthorizationState::NotDetermined;
         }
     }
 }
 
-QCoro::Task<QList<CalendarImportCandidate>> CalendarImportService::fetchTodayCandidates()
+QCoro::Task<std::optional<QList<CalendarImportCandidate>>> CalendarImportService::fetchTodayCandidates()
 {
     const QPointer<CalendarImportService> self(this);
     const QDate today = clock_.now().toTimeZone(timeZone_).date();
     const QDateTime start = today.startOfDay(timeZone_).toUTC();
     const QDateTime end = today.addDays(1).startOfDay(timeZone_).toUTC();
     if (!start.isValid() || !end.isValid()) {
-        co_return {};
+        co_return QList<CalendarImportCandidate>{};
     }
     fetchedDayStart_ = start;
     // The calendars are read away from the GUI thread; both queries below answer from that.
     CalendarStore* store = &store_;
     auto prefetch =
-        CalendarCompletionSignal::await<bool>([store, start, end](std::function<void(bool)> done) {
+        CalendarCompletionSignal::await<bool>(waits_, [store, start, end](std::function<void(bool)> done) {
             store->prefetch(start, end, [done = std::move(done)] { done(true); });
         });
-    co_await std::move(prefetch);
-    if (!self) {
-        co_return {};
+    const std::optional<bool> prefetched = co_await std::move(prefetch);
+    if (!prefetched || !self) {
+        co_return std::nullopt;
     }
     QList<CalendarImportCandidate> events;
     if (authorizationState_ == CalendarImportAuthorizationState::Granted) {
@@ -323,14 +352,14 @@ QCoro::Task<QList<CalendarImportCandidate>> CalendarImportService::fetchTodayCan
     if (reminderAuthorizationState_ == CalendarImportAuthorizationState::Granted) {
         using Reminders = std::optional<std::vector<CalendarReminder>>;
         auto fetch = CalendarCompletionSignal::await<Reminders>(
-            [store, start, end](std::function<void(Reminders)> done) {
+            waits_, [store, start, end](std::function<void(Reminders)> done) {
                 store->fetchIncompleteReminders(start, end, std::move(done));
             });
-        const Reminders fetched = co_await std::move(fetch);
-        if (!self) {
-            co_return {};
+        const std::optional<Reminders> fetched = co_await std::move(fetch);
+        if (!fetched || !self) {
+            co_return std::nullopt;
         }
-        for (const CalendarReminder& reminder : fetched.value_or(std::vector<CalendarReminder>{})) {
+        for (const CalendarReminder& reminder : fetched->value_or(std::vector<CalendarReminder>{})) {
             if (auto candidate = CalendarImportCandidate::fromReminder(reminder, timeZone_)) {
                 reminders.append(std::move(*candidate));
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarImport/Core/CalendarCompletionSignal.h"
 #include "CalendarImport/Core/CalendarImportCandidate.h"
 #include "CalendarImport/Core/CalendarImportMemoryStore.h"
 #include "CalendarImport/Core/CalendarImportRefreshOutcome.h"
@@ -41,6 +42,7 @@ public:
     CalendarImportService(CalendarStore& store, CalendarImportMemoryStore& memoryStore,
                           QTimeZone timeZone = QTimeZone::systemTimeZone(),
                           Clock& clock = SystemClock::shared(), QObject* parent = nullptr);
+    ~CalendarImportService() override;
 
     CalendarImportAuthorizationState authorizationState() const override { return authorizationState_; }
     CalendarImportAuthorizationState reminderAuthorizationState() const override
@@ -67,7 +69,12 @@ public:
     // The candidates without a state, in list order.
     QList<CalendarImportCandidate> pendingCandidates() const;
 
+    // Stopped (nothing merged, nothing said) when the application quits before it ends.
     QCoro::Task<CalendarImportRefreshOutcome> refresh(CalendarImportRefreshReason reason);
+    // Ends the refresh under way without waiting for the calendars, and every later one at
+    // once. The quit does this: a read it cuts off never answers.
+    void stop();
+    bool isStopped() const { return waits_.stopped(); }
 
     // The state a system status stands for, and its log word.
     static CalendarImportAuthorizationState stateOf(CalendarAuthorizationStatus status);
@@ -88,8 +95,8 @@ private:
     QCoro::Task<AccessResult> requestFullAccess(CalendarEntityType type);
     QCoro::Task<CalendarImportAuthorizationState> resolvedAuthorizationState(CalendarEntityType type,
                                                                              bool optimisticGrant);
-    // Throws CalendarStoreError when the calendars cannot be read.
-    QCoro::Task<QList<CalendarImportCandidate>> fetchTodayCandidates();
+    // Throws CalendarStoreError when the calendars cannot be read; nothing when stopped.
+    QCoro::Task<std::optional<QList<CalendarImportCandidate>>> fetchTodayCandidates();
     int mergeFetchedCandidates(const QList<CalendarImportCandidate>& fetched);
     void setRefreshing(bool refreshing);
     void log(const QString& line, bool isError = false) const;
@@ -111,6 +118,7 @@ private:
     // Whether a question was put to the user since this service began.
     bool askedThisRun_ = false;
     bool lastRefreshRequestedAccess_ = false;
+    CalendarCompletionSignal::Waits waits_;
 };
 
 } // namespace vellomark

@@ -22,7 +22,7 @@ CalendarImportStep::refreshCalendarImports(CalendarImportRefreshReason reason, b
     const QPointer<CalendarImportStep> self(this);
     auto refresh = service_.refresh(reason);
     const CalendarImportRefreshOutcome outcome = co_await std::move(refresh);
-    if (!self) {
+    if (!self || outcome.kind == CalendarImportRefreshOutcome::Kind::Stopped) {
         co_return;
     }
     qsizetype created = 0;
@@ -53,6 +53,7 @@ CalendarImportStep::refreshCalendarImports(CalendarImportRefreshReason reason, b
         message = calendarPermissionGuidance(copy);
         break;
     case CalendarImportRefreshOutcome::Kind::Failed:
+    case CalendarImportRefreshOutcome::Kind::Stopped:
         message = fetchFailedText(copy);
         break;
     }
