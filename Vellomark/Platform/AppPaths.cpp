@@ -8,7 +8,13 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,8 +105,13 @@ std::optional<QString> chooseModulePath(const QString& name, const ModuleSearch&
         return std::nullopt;
     }
     // Anyone who may write to a folder on the way may put a module of their own there.
-    const auto onlyTheUserWrites = [&search](const std::optional<PathFacts>& facts) {
-        return facts && facts->owner == search.user && (facts->mode & (S_IWGRP | S_IWOTH)) == 0;
+    const auto othersMayWrite = [&search](const PathFacts& facts) {
+        return (facts.mode & S_IWOTH) != 0 ||
+               ((facts.mode & S_IWGRP) != 0 &&
+                !(search.isPrivateGroup && search.isPrivateGroup(facts.group)));
+    };
+    const auto onlyTheUserWrites = [&search, &othersMayWrite](const std::optional<PathFacts>& facts) {
+        return facts && facts->owner == search.user && !othersMayWrite(*facts);
     };
     const QString folder = QDir::cleanPath(search.buildDirectory);
     const QString built = folder + QLatin1Char('/') + name;
@@ -116,25 +127,67 @@ std::optional<QString> chooseModulePath(const QString& name, const ModuleSearch&
         parent = QFileInfo(parent).path();
         const std::optional<PathFacts> facts = search.facts(parent);
         if (!facts || !facts->isFolder || (facts->owner != search.user && facts->owner != 0) ||
-            ((facts->mode & (S_IWGRP | S_IWOTH)) != 0 && (facts->mode & S_ISVTX) == 0)) {
+            (othersMayWrite(*facts) && (facts->mode & S_ISVTX) == 0)) {
             return std::nullopt;
         }
     }
     return built;
 }
 
+bool isPrivateGroupOf(uid_t user, gid_t group)
+{
+    std::vector<char> buffer(16384);
+    passwd account{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        account.pw_gid != group) {
+        return false;
+    }
+    const std::string name = account.pw_name;
+    std::vector<char> groupBuffer(16384);
+    struct group entry {};
+    struct group* foundGroup = nullptr;
+    if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &foundGroup) != 0 ||
+        foundGroup == nullptr || name != entry.gr_name) {
+        return false;
+    }
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (name != *member) {
+            return false;
+        }
+    }
+    // Nobody else has it as their primary group. The user database is walked under a lock:
+    // its cursor is shared by the whole process.
+    static std::mutex walking;
+    const std::lock_guard lock(walking);
+    ::setpwent();
+    bool alone = true;
+    passwd other{};
+    passwd* next = nullptr;
+    while (::getpwent_r(&other, buffer.data(), buffer.size(), &next) == 0 && next != nullptr) {
+        if (other.pw_gid == group && other.pw_uid != user) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
 QString modulePath(const QString& name, const QString& directory, const QString& buildDirectory)
 {
     const ModuleSearch search{
         directory, buildDirectory.isEmpty() ? QString() : QFileInfo(buildDirectory).canonicalFilePath(),
-        ::geteuid(), [](const QString& path) -> std::optional<PathFacts> {
+        ::geteuid(),
+        [](const QString& path) -> std::optional<PathFacts> {
             struct stat info {};
             if (::stat(nativePath(path).constData(), &info) != 0) {
                 return std::nullopt;
             }
             return PathFacts{S_ISDIR(info.st_mode), S_ISREG(info.st_mode), info.st_uid,
-                             static_cast<mode_t>(info.st_mode & 07777)};
-        }};
+                             static_cast<mode_t>(info.st_mode & 07777), info.st_gid};
+        },
+        [](gid_t group) { return isPrivateGroupOf(::geteuid(), group); }};
     return chooseModulePath(name, search).value_or(directory + QLatin1Char('/') + name);
 }
 

@@ -42,6 +42,7 @@ struct PathFacts {
     uid_t owner = 0;
     // The permission bits, the sticky bit among them.
     mode_t mode = 0;
+    gid_t group = 0;
 };
 
 // Where a module the application loads or a program it starts is looked for.
@@ -54,13 +55,22 @@ struct ModuleSearch {
     uid_t user = 0;
     // The facts of a path, nothing when there is nothing there.
     std::function<std::optional<PathFacts>(const QString&)> facts;
+    // Whether a group is the user's private group (none: no group is).
+    std::function<bool(gid_t)> isPrivateGroup;
 };
+
+// Whether `group` is the private group of `user`, as desktops that give each user a group of
+// their own set it up: the user's primary group, carrying the user's name, with no other
+// member (listed in it, or having it as their primary group). Its write bit lets no one else
+// write.
+bool isPrivateGroupOf(uid_t user, gid_t group);
 
 // Where module `name` is taken from: next to the executable, else in "../libexec/vellomark/"
 // beside the executable's folder. Else from the build tree's folder, but only where no one
 // but the user can have put it there: a plain file of the user's that only the user may
 // write, in a folder of the user's that only the user may write, whose every parent folder
-// belongs to the user or to root and is writable by no one else (or sticky, as /tmp is).
+// belongs to the user or to root and is writable by no one else (or sticky, as /tmp is). A
+// write bit of the user's private group counts as the user's own (umask 002).
 // Nothing when none of these holds the module.
 std::optional<QString> chooseModulePath(const QString& name, const ModuleSearch& search);
 

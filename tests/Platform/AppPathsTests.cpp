@@ -9,8 +9,10 @@
 
 #include <ios>
 #include <map>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellomark {
 namespace {
@@ -59,6 +61,9 @@ TEST(AppPathsModuleTest, AModuleComesFromTheProgramsFolderLibexecOrABuildFolderO
 {
     constexpr uid_t kUser = 1000;
     constexpr uid_t kOther = 1001;
+    // The user's private group, and a group others belong to.
+    constexpr gid_t kPrivate = 1000;
+    constexpr gid_t kShared = 100;
     const QString name = QStringLiteral("vellomark-glib.so");
     const QString program = QStringLiteral("/opt/vm/bin");
     const QString libexec = QStringLiteral("/opt/vm/libexec/vellomark/vellomark-glib.so");
@@ -118,8 +123,20 @@ TEST(AppPathsModuleTest, AModuleComesFromTheProgramsFolderLibexecOrABuildFolderO
         {"no build folder at all", buildTree, QString(), std::nullopt},
         {"the module missing from the build folder", with({}, {built}), build, std::nullopt},
         {"the build folder missing", with({}, {built, build}), build, std::nullopt},
-        {"a build folder its group may write", with({{build, {true, false, kUser, 0775}}}), build,
+        {"a build folder its group may write", with({{build, {true, false, kUser, 0775, kShared}}}), build,
          std::nullopt},
+        {"everything writable by the user's private group (umask 002)",
+         with({{QStringLiteral("/home/u"), {true, false, kUser, 0775, kPrivate}},
+               {QStringLiteral("/home/u/src"), {true, false, kUser, 0775, kPrivate}},
+               {build, {true, false, kUser, 0775, kPrivate}},
+               {built, {false, true, kUser, 0775, kPrivate}}}),
+         build, built},
+        {"a module its group may write", with({{built, {false, true, kUser, 0775, kShared}}}), build,
+         std::nullopt},
+        {"a parent folder its group may write",
+         with({{QStringLiteral("/home/u/src"), {true, false, kUser, 0775, kShared}}}), build, std::nullopt},
+        {"a parent folder others may write, though its group is the user's",
+         with({{QStringLiteral("/home/u/src"), {true, false, kUser, 0777, kPrivate}}}), build, std::nullopt},
         {"a build folder others may write", with({{build, {true, false, kUser, 0757}}}), build, std::nullopt},
         {"a build folder of another user", with({{build, {true, false, kOther, 0755}}}), build, std::nullopt},
         {"a build folder of root's", with({{build, rootFolder}}), build, std::nullopt},
@@ -143,7 +160,8 @@ TEST(AppPathsModuleTest, AModuleComesFromTheProgramsFolderLibexecOrABuildFolderO
             [&facts](const QString& path) -> std::optional<AppPaths::PathFacts> {
                 const auto found = facts.find(path);
                 return found == facts.end() ? std::nullopt : std::optional(found->second);
-            }};
+            },
+            [](gid_t group) { return group == kPrivate; }};
         EXPECT_EQ(AppPaths::chooseModulePath(name, search), c.expected);
     }
 }
@@ -175,11 +193,31 @@ TEST_F(AppPathsTest, ABuildFolderOthersMayWriteToIsNeverUsed)
                      << home().path().toStdString();
     }
     EXPECT_EQ(chosen, real);
-    for (const int mode : {0775, 0757, 0777}) {
-        ::chmod(QFile::encodeName(build).constData(), mode_t(mode));
+    const QByteArray buildPath = QFile::encodeName(build);
+    for (const int mode : {0757, 0777}) {
+        ::chmod(buildPath.constData(), mode_t(mode));
         EXPECT_EQ(AppPaths::modulePath(name, program, build), fallback) << std::oct << mode;
     }
-    ::chmod(QFile::encodeName(build).constData(), 0755);
+    // A group write bit: the user's private group writes for the user alone (umask 002), any
+    // other group for others too.
+    ::chmod(buildPath.constData(), 0775);
+    struct stat info {};
+    ASSERT_EQ(::stat(buildPath.constData(), &info), 0);
+    if (AppPaths::isPrivateGroupOf(::geteuid(), info.st_gid)) {
+        EXPECT_EQ(AppPaths::modulePath(name, program, build), real) << "the user's private group";
+    }
+    std::vector<gid_t> groups(std::max(0, ::getgroups(0, nullptr)));
+    groups.resize(std::max(0, ::getgroups(int(groups.size()), groups.data())));
+    groups.push_back(65534);
+    for (const gid_t group : groups) {
+        if (!AppPaths::isPrivateGroupOf(::geteuid(), group) &&
+            ::chown(buildPath.constData(), uid_t(-1), group) == 0) {
+            ::chmod(buildPath.constData(), 0775);
+            EXPECT_EQ(AppPaths::modulePath(name, program, build), fallback) << "group " << group;
+            break;
+        }
+    }
+    ::chmod(buildPath.constData(), 0755);
     ::chmod(QFile::encodeName(module.fileName()).constData(), 0666);
     EXPECT_EQ(AppPaths::modulePath(name, program, build), fallback);
     EXPECT_EQ(AppPaths::modulePath(name, program, QString()), fallback);

@@ -293,7 +293,8 @@ CalendarImportService::requestFullAccess(CalendarEntityType type)
     if (!result) {
         co_return AccessResult{false, QStringLiteral("stopped"), false};
     }
-    co_return AccessResult{result->granted, result->errorType.value_or(QStringLiteral("none")), result->asked};
+    co_return AccessResult{result->granted, result->errorType.value_or(QStringLiteral("none")),
+                           result->asked};
 }
 
 QCoro::Task<CalendarImportAuthorizationState>
