@@ -98,6 +98,22 @@ public:
     {
         valid_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
     }
+    // A script still waiting to write its note is let go, and one that comes later writes a
+    // plain file instead: none is left waiting for a reader.
+    ~HookWrapperLog()
+    {
+        const QByteArray path = QFile::encodeName(path_);
+        const int descriptor = valid_ ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (valid_) {
+            ::unlink(path.constData());
+        }
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    HookWrapperLog(const HookWrapperLog&) = delete;
+    HookWrapperLog& operator=(const HookWrapperLog&) = delete;
+
     bool isValid() const { return valid_; }
     const QString& path() const { return path_; }
 
