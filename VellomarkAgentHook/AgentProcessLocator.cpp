@@ -78,6 +78,33 @@ bool AgentProcessLocator::isShell(std::string_view name)
     return false;
 }
 
+bool AgentProcessLocator::runsShell(std::string_view executable, std::string_view commandLine)
+{
+    const auto fileName = [](std::string_view path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    };
+    constexpr std::string_view replaced = " (deleted)";
+    if (executable.size() > replaced.size() && executable.ends_with(replaced)) {
+        executable.remove_suffix(replaced.size());
+    }
+    std::string_view program = fileName(commandLine.substr(0, commandLine.find('\0')));
+    if (program.starts_with('-')) {
+        program.remove_prefix(1);
+    }
+    return (!executable.empty() && isShell(fileName(executable))) || isShell(program);
+}
+
+std::string AgentProcessLocator::executable(pid_t processID) const
+{
+    const std::string path = procRoot_ + "/" + std::to_string(processID) + "/exe";
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(length))
+               : std::string();
+}
+
 std::optional<std::string> AgentProcessLocator::readSmallFile(pid_t processID, const char* name) const
 {
     const std::string path = procRoot_ + "/" + std::to_string(processID) + "/" + name;
@@ -106,8 +133,9 @@ std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(st
     if (helperProgram.empty()) {
         return std::nullopt;
     }
-    // Two small files per ancestor, stat and cmdline, and no ancestor past the first that is
-    // not the hook's wrapper: the agent pays for this walk at every event.
+    // Two small files per ancestor, stat and cmdline, the executable of the last one, and no
+    // ancestor past the first that is not the hook's wrapper: the agent pays for this walk at
+    // every event.
     pid_t candidate = parentProcessID;
     for (int depth = 0; depth < maximumDepth && candidate > 1; ++depth) {
         const auto stat = readSmallFile(candidate, "stat");
@@ -121,7 +149,7 @@ std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(st
             candidate = fields->parentProcessID;
             continue;
         }
-        if (isShell(fields->name)) {
+        if (runsShell(executable(candidate), *commandLine)) {
             return std::nullopt;
         }
         return Process{static_cast<std::int32_t>(candidate), fields->startTime};

@@ -14,11 +14,16 @@ namespace vellomark::agenthook {
 // line names the helper, the agent's does not. The agent's start time (clock ticks after
 // boot, field 22 of /proc/<pid>/stat) tells it apart from a later process given the same id.
 //
-// Reads only /proc, and there only each ancestor's stat and cmdline. Gives nothing when the
-// ancestry cannot be read, when it reaches the first process of the system, or when the
-// process found is itself a shell: then the hook
-// was started some way this does not know, and naming a short-lived wrapper as the agent
-// would have its turn ended while it still runs.
+// Reads only /proc, and there only each ancestor's stat and cmdline, and the executable of
+// the process found. Gives nothing when the ancestry cannot be read, when it reaches the
+// first process of the system, or when the process found is itself a shell: then the hook
+// was started some way this does not know (a wrapper script of the user's, `bash -c
+// "$HOOK"`), and naming a short-lived wrapper as the agent would have its turn ended while
+// it still runs. Only the agent outlives its hooks; a shell that runs one is the hook.
+//
+// A shell is known by what runs, never by the process's name: a script started through its
+// "#!" line carries the script's file name as its name, while its executable and the first
+// word of its command line are the interpreter's.
 class AgentProcessLocator {
 public:
     struct Process {
@@ -48,9 +53,16 @@ public:
 
     // Whether `name` (a program's file name) is a command shell.
     static bool isShell(std::string_view name);
+    // Whether the process runs a shell: its executable (`executable`, the target of
+    // /proc/<pid>/exe, empty when unreadable) or the program its command line starts with
+    // (`commandLine`, NUL-separated) is one. A login shell's "-bash" counts, and so does an
+    // executable replaced on disk since it started ("/usr/bin/bash (deleted)").
+    static bool runsShell(std::string_view executable, std::string_view commandLine);
 
 private:
     std::optional<std::string> readSmallFile(pid_t processID, const char* name) const;
+    // The target of /proc/<pid>/exe, or empty when it cannot be read.
+    std::string executable(pid_t processID) const;
 
     std::string procRoot_;
 };

@@ -176,8 +176,21 @@ void VellomarkApp::start()
     StartupTimeline::mark(QStringLiteral("shown"));
     // The tray item asks the desktop (on the session bus and the X server) whether it has a
     // tray: the window's first frame does not wait for the answers.
-    mainWindow_->afterFirstFrame([commands = menuBarCommands_.get()] { commands->showWhenAvailable(); },
-                                 AppLaunchStatusIslandBootstrap::kUndrawnWindowWait);
+    mainWindow_->afterFirstFrame(
+        [commands = menuBarCommands_.get(), logger = environment_->logger()] {
+            switch (commands->showInTray()) {
+            case VellomarkMenuBarCommands::TrayState::Shown:
+                logger.info(QStringLiteral("tray_item_shown"));
+                break;
+            case VellomarkMenuBarCommands::TrayState::AwaitingTray:
+                logger.info(QStringLiteral("tray_item_awaiting_tray"));
+                break;
+            case VellomarkMenuBarCommands::TrayState::Unavailable:
+                logger.info(QStringLiteral("tray_item_unavailable"));
+                break;
+            }
+        },
+        AppLaunchStatusIslandBootstrap::kUndrawnWindowWait);
     // Start-up frees much of what it used (the database read's buffers on its worker thread,
     // the first layout's and paint's scratch); once the island has come up after the first
     // frame, the application rests, so that memory goes back to the system.

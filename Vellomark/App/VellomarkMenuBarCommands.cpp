@@ -4,6 +4,7 @@
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
 #include "Core/NotificationHub.h"
+#include "Platform/SystemTrayDocking.h"
 #include "UI/LanguageSource.h"
 #include "UI/PopupStyles.h"
 
@@ -35,10 +36,13 @@ VellomarkMenuBarCommands::~VellomarkMenuBarCommands()
     delete menu_;
 }
 
-bool VellomarkMenuBarCommands::showWhenAvailable()
+VellomarkMenuBarCommands::TrayState VellomarkMenuBarCommands::showInTray()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return false;
+    // The toolkit docks only an icon that is shown: one kept hidden until a tray is there
+    // would never see the tray that starts after this check.
+    const bool trayPresent = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayPresent && !trayIconDocksInLaterTrays()) {
+        return TrayState::Unavailable;
     }
     if (!trayIcon_) {
         trayIcon_ = new QSystemTrayIcon(AppIcons::menuBarIcon());
@@ -52,7 +56,7 @@ bool VellomarkMenuBarCommands::showWhenAvailable()
                 });
     }
     trayIcon_->show();
-    return true;
+    return trayPresent ? TrayState::Shown : TrayState::AwaitingTray;
 }
 
 void VellomarkMenuBarCommands::refreshTitles()

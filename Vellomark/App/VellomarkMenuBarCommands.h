@@ -17,7 +17,8 @@ class LanguageSource;
 // The tray item ("MenuBarIcon", tooltip "Vellomark") with its two-item menu: Show
 // Vellomark and Quit. The titles follow the interface language each time the menu opens.
 // A click on the item itself shows the main window, as the Show item does. Where the
-// desktop has no system tray the item stays hidden and the application runs on.
+// desktop has no system tray yet, the item appears as soon as one starts where the platform
+// allows it (X11), and otherwise stays hidden while the application runs on.
 class VellomarkMenuBarCommands final : public QObject {
     Q_OBJECT
 
@@ -29,8 +30,17 @@ public:
                              ui::LanguageSource& language, QObject* parent = nullptr);
     ~VellomarkMenuBarCommands() override;
 
-    // Shows the tray item when the desktop has a tray; returns whether it is shown.
-    bool showWhenAvailable();
+    enum class TrayState {
+        // A tray holds the item.
+        Shown,
+        // No tray yet; the item appears in the first tray that starts, and in every tray
+        // that starts after it.
+        AwaitingTray,
+        // No tray, and none can take the item later: it stays hidden.
+        Unavailable,
+    };
+    // Shows the tray item: at once in the desktop's tray, or in a tray that starts later.
+    TrayState showInTray();
     void refreshTitles();
 
     QMenu* menu() const { return menu_; }

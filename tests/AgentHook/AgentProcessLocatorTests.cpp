@@ -3,6 +3,12 @@
 
 #include "AgentProcessLocator.h"
 
+#include "support/Waits.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,8 +22,8 @@ using Process = AgentProcessLocator::Process;
 
 namespace {
 
-// A /proc of its own in a temporary folder: one entry (stat, cmdline) per process; nothing
-// else is there to be read.
+// A /proc of its own in a temporary folder: one entry (stat, cmdline, and the exe link when
+// given) per process; nothing else is there to be read.
 class FakeProcessTable {
 public:
     FakeProcessTable()
@@ -29,7 +35,7 @@ public:
 
     // `commandLine` with its arguments separated by spaces (written NUL-separated).
     void add(pid_t pid, const std::string& name, pid_t parent, std::uint64_t startTime,
-             const std::string& commandLine)
+             const std::string& commandLine, const std::string& executable = {})
     {
         const auto folder = root_ / std::to_string(pid);
         std::filesystem::create_directories(folder);
@@ -41,6 +47,9 @@ public:
             c = c == ' ' ? '\0' : c;
         }
         std::ofstream(folder / "cmdline") << arguments << '\0';
+        if (!executable.empty()) {
+            std::filesystem::create_symlink(executable, folder / "exe");
+        }
     }
 
     void remove(pid_t pid, const char* file) { std::filesystem::remove(root_ / std::to_string(pid) / file); }
@@ -72,7 +81,8 @@ TEST(AgentProcessLocatorTest, ReadsTheFieldsAfterTheCommandName)
 }
 
 // The shells that run the hook's command line are passed over; the first ancestor that does
-// not name the helper is the agent, unless it is a shell itself or cannot be read.
+// not name the helper is the agent, unless it is a shell itself or cannot be read. A shell is
+// known by its executable or the interpreter its command line starts with, whatever its name.
 TEST(AgentProcessLocatorTest, NamesTheNearestAncestorThatIsNotTheHooksWrapper)
 {
     struct Case {
@@ -97,6 +107,19 @@ TEST(AgentProcessLocatorTest, NamesTheNearestAncestorThatIsNotTheHooksWrapper)
     // An agent whose command line cannot be read.
     table.add(700, "claude", 1, 6000, "claude");
     table.remove(700, "cmdline");
+    // The user's wrapper script, an executable started through its "#!" line by the agent
+    // (Claude Code, as node): the script's name is the process's, the interpreter runs.
+    table.add(800, "claude", 1, 7000, "claude", "/usr/bin/node");
+    table.add(810, "hookwrap.sh", 800, 7100, "/bin/bash /home/dev/hookwrap.sh", "/usr/bin/bash");
+    // The same read only from the command line (the executable cannot be read), with sh.
+    table.add(820, "hookwrap", 800, 7200, "/bin/sh /home/dev/bin/hookwrap");
+    // Only the executable tells: a login shell's argument list ("-bash"), or the interpreter's
+    // file replaced on disk by an upgrade since it started.
+    table.add(830, "hooks", 800, 7300, "-bash", "/usr/bin/bash (deleted)");
+    table.add(840, "hooks", 800, 7400, "hooks --provider CLAUDE_CODE", "/usr/bin/dash (deleted)");
+    table.add(850, "hooks", 800, 7500, "-zsh");
+    // A program that calls itself "sh" is still what it runs.
+    table.add(860, "sh", 1, 7600, "node /usr/lib/node_modules/agent/cli.js", "/usr/bin/node");
     const Case cases[] = {
         {"through sh", 300, Process{200, 1000}},
         {"through timeout and sh", 311, Process{200, 1000}},
@@ -105,6 +128,12 @@ TEST(AgentProcessLocatorTest, NamesTheNearestAncestorThatIsNotTheHooksWrapper)
         {"an ancestor that cannot be read", 500, std::nullopt},
         {"orphaned", 600, std::nullopt},
         {"an unreadable agent", 700, std::nullopt},
+        {"a wrapper script started through its interpreter line", 810, std::nullopt},
+        {"a wrapper script with sh, by its command line", 820, std::nullopt},
+        {"a login shell", 830, std::nullopt},
+        {"a shell replaced on disk", 840, std::nullopt},
+        {"a login shell by its command line", 850, std::nullopt},
+        {"a program named like a shell", 860, Process{860, 7600}},
         {"no parent", 1, std::nullopt},
     };
     const AgentProcessLocator locator(table.root());
@@ -125,4 +154,34 @@ TEST(AgentProcessLocatorTest, FindsThisProcessInTheRealTable)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->processID, ::getpid());
     EXPECT_EQ(found->startTime, own->startTime);
+}
+
+// A wrapper script the agent starts as an executable: the system names the process after the
+// script, and the walk still knows it for the shell it is.
+TEST(AgentProcessLocatorTest, KnowsAScriptStartedThroughItsInterpreterLineForAShell)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile script(folder.filePath(QStringLiteral("hookwrap.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nread line\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess wrapper;
+    wrapper.start(script.fileName(), {});
+    ASSERT_TRUE(wrapper.waitForStarted(vellomark::test::kGenerousWaitMs));
+    const pid_t pid = static_cast<pid_t>(wrapper.processId());
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const auto fields = AgentProcessLocator::parseStat(
+        std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->name, "hookwrap.sh") << "the name is the script's, not the shell's";
+    EXPECT_EQ(AgentProcessLocator().agentProcess(helper, pid), std::nullopt);
+
+    wrapper.closeWriteChannel();
+    if (!wrapper.waitForFinished(vellomark::test::kGenerousWaitMs)) {
+        wrapper.kill();
+        wrapper.waitForFinished(vellomark::test::kGenerousWaitMs);
+    }
 }

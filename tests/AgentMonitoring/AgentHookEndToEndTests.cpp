@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentMonitoringRig.h"
+#include "FakeAgentProcess.h"
 #include "HookTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -158,17 +159,36 @@ TEST_F(AgentHookEndToEndTest, HelpersStartedTogetherAllDeliver)
     EXPECT_EQ(received_.size(), size_t(kHelpers));
 }
 
+namespace {
+
+// The monitoring over the system's process table, listening on a private socket.
+class AgentProcessEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.processes->useSystemTable = true;
+        rig.enableMonitoring();
+        rig.coordinator->start();
+        ASSERT_TRUE(rig.coordinator->isListening());
+    }
+
+    qsizetype processedEvents() const
+    {
+        return log.lines().filter(QStringLiteral("event=agent_event_processed")).size();
+    }
+
+    vellomark::test::MonitoringRig rig;
+    vellomark::test::MemoryLogSink log;
+};
+
+} // namespace
+
 // An agent ended without a hook (codex exec given SIGTERM, or its terminal closed) leaves its
 // turn running; the helper named the agent's process, and once that process is gone the
 // sweep ends the run as cancelled. Perl stands in for the agent: it runs the helper the way
 // an agent does (a child process reading the payload), then keeps working.
-TEST(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
+TEST_F(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
 {
-    vellomark::test::MonitoringRig rig;
-    rig.processes->useSystemTable = true;
-    rig.enableMonitoring();
-    rig.coordinator->start();
-    ASSERT_TRUE(rig.coordinator->isListening());
 
     QProcess agent;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -201,47 +221,14 @@ TEST(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
 
 namespace {
 
-// A stand-in for a Claude Code process: Perl runs the real helper for each payload it is
-// given (as a child reading the payload, the way the agent does) and says when the helper
-// has exited. It keeps running between payloads, as the agent does between hooks.
-class FakeClaudeCodeProcess {
+// A stand-in for a Claude Code process that runs the helper itself.
+class FakeClaudeCodeProcess : public vellomark::test::FakeAgentProcess {
 public:
     explicit FakeClaudeCodeProcess(const QString& socketParent)
+        : FakeAgentProcess(socketParent, {QStringLiteral(VELLOMARK_HOOK_PATH), QStringLiteral("--provider"),
+                                          QStringLiteral("CLAUDE_CODE")})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELLOMARK_AGENT_SOCKET_PARENT"), socketParent);
-        environment.insert(QStringLiteral("AGENT_HOOK"), QStringLiteral(VELLOMARK_HOOK_PATH));
-        process_.setProcessEnvironment(environment);
-        process_.start(
-            QStringLiteral("perl"),
-            {QStringLiteral("-e"),
-             QStringLiteral(R"($| = 1; while (my $payload = <STDIN>) {)"
-                            R"( open(my $hook, "|-", $ENV{AGENT_HOOK}, "--provider", "CLAUDE_CODE"))"
-                            R"( or exit 1; print $hook $payload; close($hook); print "sent\n"; })")});
     }
-    ~FakeClaudeCodeProcess()
-    {
-        process_.kill();
-        process_.waitForFinished(vellomark::test::kGenerousWaitMs);
-    }
-
-    bool started() { return process_.waitForStarted(vellomark::test::kGenerousWaitMs); }
-    qint64 processID() const { return process_.processId(); }
-
-    // Runs the helper with `payload` (one line of JSON); true once the helper has exited.
-    bool hook(const QByteArray& payload)
-    {
-        process_.write(payload + '\n');
-        while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(vellomark::test::kGenerousWaitMs)) {
-                return false;
-            }
-        }
-        return process_.readLine() == "sent\n";
-    }
-
-private:
-    QProcess process_;
 };
 
 } // namespace
@@ -249,21 +236,12 @@ private:
 // One Claude Code session resumed in two processes (`claude --resume` in two terminals): each
 // process's end of turn and end of session concern its own turns only, so each turn ends
 // with its own end, never as cancelled by the other process.
-TEST(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOthersTurns)
+TEST_F(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOthersTurns)
 {
-    vellomark::test::MonitoringRig rig;
-    vellomark::test::MemoryLogSink log;
-    rig.processes->useSystemTable = true;
-    rig.enableMonitoring();
-    rig.coordinator->start();
-    ASSERT_TRUE(rig.coordinator->isListening());
-    const auto processed = [&] {
-        return log.lines().filter(QStringLiteral("event=agent_event_processed")).size();
-    };
     // Runs the helper in `agent` and waits until the application has handled the event.
     const auto hook = [&](FakeClaudeCodeProcess& agent, const char* payload) {
-        const qsizetype before = processed();
-        return agent.hook(payload) && waitUntil([&] { return processed() > before; });
+        const qsizetype before = processedEvents();
+        return agent.hook(payload) && waitUntil([&] { return processedEvents() > before; });
     };
     const auto runOfTurn = [&](const char* promptID) {
         return rig.runStore->run(AgentProvider::ClaudeCode, sha256Hex("resumed-session"), sha256Hex(promptID))
@@ -299,5 +277,51 @@ TEST(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOthersT
     EXPECT_EQ(rig.run(firstTurn.id).outcome, vellomark::AgentRunOutcome::Failed);
     EXPECT_EQ(rig.run(secondTurn.id).outcome, vellomark::AgentRunOutcome::Completed);
     EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 1);
+    rig.coordinator->stop(false, rig.clock.now());
+}
+
+// A user's own wrapper script around the hook command: each event runs in a new, short-lived
+// shell under the agent, which notes the call after the helper has sent the event. The sweep
+// of ended agents leaves the turn running while the agent works, however often it runs, and
+// the turn ends as the agent ends it.
+TEST_F(AgentProcessEndToEndTest, AHookRunThroughAWrapperScriptEndsItsTurnAtItsOwnEnd)
+{
+    const vellomark::test::HookWrapperLog notes(rig.directory.filePath(QStringLiteral("hooks.log")));
+    ASSERT_TRUE(notes.isValid());
+    const QString wrapper = rig.directory.filePath(QStringLiteral("hookwrap.sh"));
+    ASSERT_TRUE(vellomark::test::writeHookWrapperScript(wrapper, QStringLiteral(VELLOMARK_HOOK_PATH),
+                                                        QStringLiteral("CLAUDE_CODE"), notes.path()));
+    vellomark::test::FakeAgentProcess agent(rig.directory.path(), {wrapper});
+    ASSERT_TRUE(agent.started());
+    // Runs the hook through the script; the event is handled while the script's shell still
+    // runs, as it is when the application answers at once.
+    const auto hook = [&](const char* payload) {
+        const qsizetype before = processedEvents();
+        return agent.startHook(payload) && waitUntil([&] { return processedEvents() > before; }) &&
+               notes.takeNote() && agent.waitForHookEnd();
+    };
+
+    ASSERT_TRUE(hook(R"({"hook_event_name":"UserPromptSubmit","session_id":"wrapped-session",)"
+                     R"("prompt_id":"wrapped-prompt","prompt":"Port the build to meson"})"));
+    ASSERT_EQ(rig.runStore->runs().size(), 1);
+    const vellomark::AgentRun started = rig.runStore->runs().first();
+    // Never the script's shell, which ended with the hook.
+    if (started.originProcessID) {
+        EXPECT_EQ(*started.originProcessID, agent.processID());
+    }
+
+    // The agent works on past several sweeps.
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        rig.clock.advance(vellomark::AgentMonitorCoordinator::kAgentProcessSweepInterval);
+        EXPECT_EQ(rig.run(started.id).state, vellomark::AgentRunState::Running) << "sweep " << sweep;
+    }
+    EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Doing);
+
+    ASSERT_TRUE(
+        hook(R"({"hook_event_name":"Stop","session_id":"wrapped-session","stop_hook_active":false})"));
+    EXPECT_EQ(rig.run(started.id).outcome, vellomark::AgentRunOutcome::Completed);
+    EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Done);
+    EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 0);
+    EXPECT_EQ(rig.runStore->runs().size(), 1);
     rig.coordinator->stop(false, rig.clock.now());
 }

@@ -8,6 +8,7 @@
 #include "Core/LocalSettingsStore.h"
 #include "Platform/UserDefaults.h"
 
+#include "FakeAgentProcess.h"
 #include "HookTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -79,6 +80,28 @@ protected:
         return hook.exitStatus() == QProcess::NormalExit ? hook.exitCode() : -1;
     }
 
+    // Whether the application listens for hooks.
+    bool bridgeStarted()
+    {
+        return test::waitUntil([&] {
+                   return log_.contains("event=agent_bridge_started") ||
+                          log_.contains("event=agent_bridge_start_failed") ||
+                          app_.state() == QProcess::NotRunning;
+               }) &&
+               log_.contains("event=agent_bridge_started");
+    }
+
+    // Quits the way the desktop asks, then reads the runs and tasks the application stored.
+    void quitAndRead(QList<AgentRun>& runs, TodoTaskList& tasks)
+    {
+        app_.terminate();
+        ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
+        CoreDataLocalStore database(QString(), false,
+                                    std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+        runs = database.loadAgentRuns();
+        tasks = database.load().value_or(TodoTaskList());
+    }
+
     // Declared first, so it is released after the application has gone.
     agenthook::test::PrivateSocketPath claim_{::getuid()};
     test::XvfbSession xvfb_;
@@ -88,11 +111,7 @@ protected:
 
 TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheDatabase)
 {
-    ASSERT_TRUE(test::waitUntil([&] {
-        return log_.contains("event=agent_bridge_started") ||
-               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
-    }));
-    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+    ASSERT_TRUE(bridgeStarted()) << log_.toStdString();
 
     struct Turn {
         const char* provider;
@@ -169,11 +188,7 @@ TEST_F(AgentMonitoringEndToEndTest, EachAgentsTurnBecomesARunWithADoneTaskInTheD
 // not as lost when it quits.
 TEST_F(AgentMonitoringEndToEndTest, InterruptedTurnsAndEndedSessionsLeaveNoTaskRunning)
 {
-    ASSERT_TRUE(test::waitUntil([&] {
-        return log_.contains("event=agent_bridge_started") ||
-               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
-    }));
-    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+    ASSERT_TRUE(bridgeStarted()) << log_.toStdString();
 
     const std::pair<const char*, QByteArray> events[] = {
         {"CODEX", R"({"hook_event_name":"UserPromptSubmit","session_id":"codex-session","turn_id":"t1",)"
@@ -215,11 +230,7 @@ TEST_F(AgentMonitoringEndToEndTest, InterruptedTurnsAndEndedSessionsLeaveNoTaskR
 
 TEST_F(AgentMonitoringEndToEndTest, TheInstalledClaudeCodeHookCommandReachesTheRunningApplication)
 {
-    ASSERT_TRUE(test::waitUntil([&] {
-        return log_.contains("event=agent_bridge_started") ||
-               log_.contains("event=agent_bridge_start_failed") || app_.state() == QProcess::NotRunning;
-    }));
-    ASSERT_TRUE(log_.contains("event=agent_bridge_started")) << log_.toStdString();
+    ASSERT_TRUE(bridgeStarted()) << log_.toStdString();
 
     // Installed as the settings pane would, from the built helper into the temporary home.
     const AgentHookInstaller installer(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
@@ -264,21 +275,56 @@ TEST_F(AgentMonitoringEndToEndTest, TheInstalledClaudeCodeHookCommandReachesTheR
               0);
     ASSERT_TRUE(waitForLog("event=agent_event_processed", 2)) << log_.toStdString();
 
-    app_.terminate();
-    ASSERT_TRUE(app_.waitForFinished(test::kGenerousWaitMs));
-    CoreDataLocalStore database(QString(), false,
-                                std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
-    const QList<AgentRun> runs = database.loadAgentRuns();
+    QList<AgentRun> runs;
+    TodoTaskList tasks;
+    ASSERT_NO_FATAL_FAILURE(quitAndRead(runs, tasks));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first().provider, AgentProvider::ClaudeCode);
     EXPECT_EQ(runs.first().outcome, AgentRunOutcome::Completed);
-    const TodoTaskList tasks = database.load().value_or(TodoTaskList());
     const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) {
         return candidate.id == runs.first().taskID;
     });
     ASSERT_NE(task, tasks.end());
     EXPECT_EQ(task->title, QStringLiteral("Ship the installer"));
     EXPECT_EQ(task->status, TodoTaskStatus::Done);
+}
+
+// Hooks run through a wrapper script of the user's, from one long-lived agent: every event
+// comes from a new shell that ends with it, and the turn still ends as the agent ends it.
+TEST_F(AgentMonitoringEndToEndTest, ATurnRunThroughAWrapperScriptEndsCompleted)
+{
+    ASSERT_TRUE(bridgeStarted()) << log_.toStdString();
+    const test::HookWrapperLog notes(home().path() + QStringLiteral("/hooks.log"));
+    ASSERT_TRUE(notes.isValid());
+    const QString wrapper = home().path() + QStringLiteral("/hookwrap.sh");
+    ASSERT_TRUE(test::writeHookWrapperScript(wrapper, QStringLiteral(VELLOMARK_HOOK_PATH),
+                                             QStringLiteral("CLAUDE_CODE"), notes.path()));
+    test::FakeAgentProcess agent(QString::fromStdString(claim_.parent()), {wrapper});
+    ASSERT_TRUE(agent.started());
+    qsizetype processed = 0;
+    for (const QByteArray& payload :
+         {QByteArray(R"({"hook_event_name":"UserPromptSubmit","session_id":"wrapped-session",)"
+                     R"("prompt_id":"wrapped-prompt","prompt":"Port the build to meson","cwd":"/w/app"})"),
+          QByteArray(
+              R"({"hook_event_name":"Stop","session_id":"wrapped-session","stop_hook_active":false})")}) {
+        SCOPED_TRACE(payload.toStdString());
+        // The application handles the event while the script's shell still runs.
+        ASSERT_TRUE(agent.startHook(payload));
+        ASSERT_TRUE(waitForLog("event=agent_event_processed", ++processed)) << log_.toStdString();
+        ASSERT_TRUE(notes.takeNote());
+        ASSERT_TRUE(agent.waitForHookEnd());
+    }
+    QList<AgentRun> runs;
+    TodoTaskList tasks;
+    ASSERT_NO_FATAL_FAILURE(quitAndRead(runs, tasks));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().outcome, AgentRunOutcome::Completed);
+    const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TodoTask& candidate) {
+        return candidate.id == runs.first().taskID;
+    });
+    ASSERT_NE(task, tasks.end());
+    EXPECT_EQ(task->status, TodoTaskStatus::Done);
+    EXPECT_FALSE(log_.contains("agent_terminal_orphaned")) << log_.toStdString();
 }
 
 } // namespace

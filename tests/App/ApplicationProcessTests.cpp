@@ -7,6 +7,7 @@
 #include "support/FifoInPlace.h"
 #include "support/GeneratedCalendars.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSystemTray.h"
 #include "support/WindowPing.h"
 #include "support/XvfbSession.h"
 
@@ -290,6 +291,26 @@ TEST_F(ApplicationProcessTest, HotKeyCloseToHideReopenAndSigtermRunTheRealApplic
     expectCleanExit();
     EXPECT_EQ(integrityCheck(), QStringLiteral("ok"));
     EXPECT_EQ(openDatabase()->load(), saved) << "the stored tasks survive start and quit";
+}
+
+// A desktop whose tray comes up after the application (a panel that starts late at login)
+// gets the tray item as soon as its tray is there, and again when the tray restarts.
+TEST_F(ApplicationProcessTest, TheTrayItemAppearsInATrayThatStartsLaterAndAgainAfterItRestarts)
+{
+    launch();
+    ASSERT_TRUE(waitForLog("event=tray_item_")) << log.toStdString();
+    ASSERT_TRUE(logContains("event=tray_item_awaiting_tray")) << "no tray yet\n" << log.toStdString();
+    {
+        test::TestSystemTray tray(xvfb.display());
+        ASSERT_TRUE(tray.isRunning());
+        EXPECT_TRUE(test::waitUntil([&] { return tray.showsIconOf(app.processId()); })) << log.toStdString();
+    }
+    test::TestSystemTray restarted(xvfb.display());
+    ASSERT_TRUE(restarted.isRunning());
+    EXPECT_TRUE(test::waitUntil([&] { return restarted.showsIconOf(app.processId()); })) << log.toStdString();
+
+    app.terminate();
+    expectCleanExit();
 }
 
 TEST_F(ApplicationProcessTest, EveryQuitPathEndsTheProcessCleanly)

@@ -257,7 +257,7 @@ TEST_F(MenuBarCommandsTest, WithoutASystemTrayTheItemStaysHidden)
 {
     VellomarkMenuBarCommands tray({}, {}, language);
     // The offscreen platform has no system tray.
-    EXPECT_FALSE(tray.showWhenAvailable());
+    EXPECT_EQ(tray.showInTray(), VellomarkMenuBarCommands::TrayState::Unavailable);
     EXPECT_EQ(tray.trayIcon(), nullptr);
 }
 
