@@ -58,7 +58,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<const QKeyEvent*>(event);
         const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
         if (QKeySequence(pressed) == VellomarkCommands::quitShortcut()) {
-            AppTerminationCoordinator::runQuitSequence();
+            AppTerminationCoordinator::requestQuitFromUser();
             return true;
         }
     }

@@ -331,6 +331,13 @@ void AppEnvironment::configureAgentLifecycleObservation()
     });
 }
 
+UnsavedWork AppEnvironment::saveAgainBeforeQuit()
+{
+    UnsavedWork unsaved = database_ ? database_->saveAgain() : UnsavedWork{};
+    unsaved.settings = !defaults_->writeAgain();
+    return unsaved;
+}
+
 void AppEnvironment::refreshAgentIntegrationStatus()
 {
     agentIntegration_->refreshAgentIntegrationStatus();

@@ -119,6 +119,9 @@ public:
     LocalSettingsStore& settingsStore() { return *settingsStore_; }
     // The local database; its savingProblem() is what the main window tells the user.
     CoreDataLocalStore& localStore() { return *database_; }
+    // The quit's last save: what the local database and the settings file still lack is
+    // written once more; what is not stored even so.
+    UnsavedWork saveAgainBeforeQuit();
     AIClient& aiClient() { return *aiClient_; }
     CaptureHotKeyController& captureHotKeyController() { return *captureHotKeyController_; }
     // What both capture roads use (the floating panels and the capture page).

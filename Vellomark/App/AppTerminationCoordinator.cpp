@@ -1,7 +1,9 @@
 #include "App/AppTerminationCoordinator.h"
 
+#include "BundleInfo.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
+#include "Platform/LogSink.h"
 #include "UI/SheetPresenter.h"
 
 #include <QApplication>
@@ -40,6 +42,30 @@ QList<QPointer<ui::SheetPresenter>> inWindowSheets(QWidget* window)
     return sheets;
 }
 
+AppTerminationCoordinator::LastSave& lastSave()
+{
+    static AppTerminationCoordinator::LastSave saving;
+    return saving;
+}
+
+// Whether the question about unsaved changes is open now.
+bool asking = false;
+
+// Says in the log what is not saved: counts only, never what it holds.
+void logUnsaved(const char* event, const UnsavedWork& unsaved)
+{
+    LogSink::current().write(
+        LogLevel::Error, QString::fromLatin1(bundle::kIdentifier), QStringLiteral("privacy"),
+        QStringLiteral(
+            "event=%1 tasks_changed=%2 tasks_removed=%3 agent_runs=%4 capture_sessions=%5 settings=%6")
+            .arg(QLatin1String(event))
+            .arg(unsaved.tasksChanged)
+            .arg(unsaved.tasksRemoved)
+            .arg(unsaved.agentRuns)
+            .arg(unsaved.captureSessions)
+            .arg(unsaved.settings ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
 void endSheet(QDialog* sheet)
 {
     QPointer<QDialog> guard(sheet);
@@ -50,6 +76,11 @@ void endSheet(QDialog* sheet)
 }
 
 } // namespace
+
+void AppTerminationCoordinator::setLastSave(LastSave saving)
+{
+    lastSave() = std::move(saving);
+}
 
 void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
 {
@@ -64,12 +95,48 @@ void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
             }
         }
         dismissAttachedSheets(QApplication::topLevelWidgets());
+        // The observers above may have changed records (agent runs end as lost): stored with
+        // everything a failed save left pending.
+        if (lastSave().saveAgain) {
+            if (const UnsavedWork unsaved = lastSave().saveAgain();
+                unsaved.hasRecords() || unsaved.settings) {
+                logUnsaved("quit_with_unsaved_changes", unsaved);
+            }
+        }
     }
     if (requestTermination) {
         // Not quit(): that first asks every window to close, and one that refuses (a panel
         // that would ask about its drafts) would cancel the quit.
         QCoreApplication::exit(0);
     }
+}
+
+void AppTerminationCoordinator::requestQuitFromUser()
+{
+    if (asking) {
+        return;
+    }
+    const LastSave& saving = lastSave();
+    if (!AppTerminationState::isTerminating() && saving.saveAgain && saving.ask) {
+        UnsavedWork unsaved = saving.saveAgain();
+        while (unsaved.hasRecords() && unsaved.retryable) {
+            logUnsaved("quit_asks_about_unsaved_changes", unsaved);
+            asking = true;
+            const UnsavedAnswer answer = saving.ask(unsaved);
+            asking = false;
+            if (AppTerminationState::isTerminating()) {
+                return; // a request to end the process came meanwhile and ran the quit
+            }
+            if (answer == UnsavedAnswer::KeepOpen) {
+                return;
+            }
+            if (answer == UnsavedAnswer::QuitAnyway) {
+                break;
+            }
+            unsaved = saving.saveAgain();
+        }
+    }
+    runQuitSequence();
 }
 
 void AppTerminationCoordinator::dismissAttachedSheets(const QList<QWidget*>& windows)

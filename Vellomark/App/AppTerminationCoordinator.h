@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Core/UnsavedWork.h"
+
 #include <QList>
+
+#include <functional>
 
 class QWidget;
 
@@ -11,16 +15,45 @@ namespace vellomark {
 // loop on its own).
 class AppTerminationCoordinator {
 public:
+    // What the user who asked to quit answers when changes could not be stored.
+    enum class UnsavedAnswer {
+        // Store them again (the user freed some space), then quit when that worked.
+        TryAgain,
+        // Do not quit (Escape, closing the question).
+        KeepOpen,
+        // Quit, losing them.
+        QuitAnyway,
+    };
+    // How the quit stores what is held in memory and not stored yet.
+    struct LastSave {
+        // Tries once more to store everything not stored; what still is not.
+        std::function<UnsavedWork()> saveAgain;
+        // Asks the user whether to quit and lose `unsaved`.
+        std::function<UnsavedAnswer(const UnsavedWork& unsaved)> ask;
+    };
+    // Set by the application once its stores exist; empty: nothing is saved at quit.
+    static void setLastSave(LastSave lastSave);
+
     // The whole sequence, on the GUI thread:
     // 1. set the terminating flag;
     // 2. post "Vellomark.applicationTerminationRequested";
     // 3. abort the running modal dialog, if any;
     // 4. end every attached sheet (dismissAttachedSheets over all top-level windows);
-    // 5. when `requestTermination`, end the application's event loop with the status 0; no
+    // 5. try once more to store what is not stored (LastSave::saveAgain); the log counts
+    //    what is lost even so, never says what it held;
+    // 6. when `requestTermination`, end the application's event loop with the status 0; no
     //    window is asked whether it may close.
-    // Steps 1 to 4 run once per process: a second call finds the flag set and only
-    // repeats step 5.
+    // Steps 1 to 5 run once per process: a second call finds the flag set and only
+    // repeats step 6. Nothing here waits for the user: SIGTERM, SIGINT and the session's
+    // end come this way.
     static void runQuitSequence(bool requestTermination = true);
+
+    // A quit the user asked for from the interface (the Quit command, its key, the tray's
+    // Quit). When changes held in memory still cannot be stored, the user is asked first
+    // whether to quit and lose them (LastSave::ask): Try Again stores them once more and
+    // asks again while that fails, Keep Open quits nothing. Otherwise, and after Quit Anyway,
+    // the quit sequence runs. A second request while the question is open does nothing.
+    static void requestQuitFromUser();
 
     // Ends every sheet of the given windows exactly once and hides it: for each window in
     // order, the in-window sheets (ui::SheetPresenter) open anywhere in it, topmost first,

@@ -2,11 +2,13 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppIcons.h"
+#include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowLookup.h"
 #include "App/OnboardingAgentOperationsAdapter.h"
 #include "App/SettingsAgentOperationsAdapter.h"
 #include "App/SettingsWindowPresenter.h"
 #include "App/StartupTimeline.h"
+#include "App/UnsavedChangesQuestion.h"
 #include "App/VellomarkCommands.h"
 #include "App/VellomarkMainWindow.h"
 #include "App/VellomarkMenuBarCommands.h"
@@ -94,6 +96,11 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
     StartupTimeline::mark(QStringLiteral("first page"));
     QApplication::setWindowIcon(AppIcons::iconOf(iconPictures.get()));
     environment_->mainWindowOpening().setOpener([this] { openMainWindowScene(); });
+    AppTerminationCoordinator::setLastSave(
+        {[environment = environment_.get()] { return environment->saveAgainBeforeQuit(); },
+         [environment = environment_.get()](const UnsavedWork& unsaved) {
+             return UnsavedChangesQuestion::ask(unsaved, environment->settingsStore().settings().language);
+         }});
     menuBarCommands_ =
         std::make_unique<VellomarkMenuBarCommands>([this] { openMainWindowScene(); },
                                                    [environment = environment_.get()](const QString& name) {
@@ -166,6 +173,7 @@ RootViewServices VellomarkApp::rootViewServices()
 
 VellomarkApp::~VellomarkApp()
 {
+    AppTerminationCoordinator::setLastSave({});
     settingsPresenter_.reset();
     delete settingsWindow_;
 }

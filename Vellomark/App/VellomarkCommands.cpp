@@ -49,7 +49,7 @@ VellomarkCommands::VellomarkCommands(QMenuBar* menuBar, std::function<void()> op
     quit_ = vellomarkMenu_->addAction(QString());
     quit_->setShortcut(quitShortcut());
     quit_->setMenuRole(QAction::QuitRole);
-    connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
+    connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::requestQuitFromUser(); });
 
     // Ctrl+Z outside a text field (a field takes it first for its own typing) takes back what the
     // window offers to undo, such as a task just deleted while its message shows.

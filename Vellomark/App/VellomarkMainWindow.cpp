@@ -4,6 +4,7 @@
 #include "App/MainWindowLookup.h"
 #include "App/VellomarkCommands.h"
 #include "Core/CoreDataLocalStore.h"
+#include "Core/LocalSettingsStore.h"
 #include "MainWindow/RootView.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "Platform/UserDefaults.h"
@@ -33,11 +34,12 @@ VellomarkMainWindow::VellomarkMainWindow(LocalSettingsStore& settingsStore,
     savingProblemNotice_ = new SavingProblemNotice(ui::LanguageSource::shared(), content);
     savingProblemNotice_->setFile(localStore.problemFilePath());
     savingProblemNotice_->setProblem(localStore.savingProblem());
-    if (settingsFile.isNotAPlainFile()) {
-        savingProblemNotice_->setSettingsFileNotKept(settingsFile.filePath());
-    }
+    savingProblemNotice_->setSettingsProblem(settingsStore.fileProblem(), settingsFile.filePath());
     connect(&localStore, &CoreDataLocalStore::savingProblemChanged, savingProblemNotice_,
             &SavingProblemNotice::setProblem);
+    connect(&settingsStore, &LocalSettingsStore::fileProblemChanged, savingProblemNotice_,
+            [notice = savingProblemNotice_, file = settingsFile.filePath()](
+                const SettingsFileProblem& problem) { notice->setSettingsProblem(problem, file); });
     layout->addWidget(savingProblemNotice_);
     rootView_ = new RootView(settingsStore, captureHotKey, content);
     layout->addWidget(rootView_, 1);

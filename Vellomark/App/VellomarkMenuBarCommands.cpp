@@ -25,7 +25,7 @@ VellomarkMenuBarCommands::VellomarkMenuBarCommands(
     show_ = menu_->addAction(QString());
     quit_ = menu_->addAction(QString());
     connect(show_, &QAction::triggered, this, &VellomarkMenuBarCommands::showVellomark);
-    connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::runQuitSequence(); });
+    connect(quit_, &QAction::triggered, this, [] { AppTerminationCoordinator::requestQuitFromUser(); });
     connect(menu_, &QMenu::aboutToShow, this, &VellomarkMenuBarCommands::refreshTitles);
     refreshTitles();
 }

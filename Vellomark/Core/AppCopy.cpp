@@ -200,29 +200,31 @@ QString AppCopy::agentHookProblem(const AgentHookProblem& problem) const
     return {};
 }
 
-QString AppCopy::dataFolderProblem(const DataFolderProblem& problem) const
+QString AppCopy::writeRefusal(DataFolderProblem::Cause cause) const
 {
     using Cause = DataFolderProblem::Cause;
-    const QString& folder = problem.folder;
-    QString cause;
-    switch (problem.cause) {
+    switch (cause) {
     case Cause::ReadOnly:
-        cause = pick("It is on a read-only disk.", "它所在的磁盘是只读的。");
-        break;
+        return pick("It is on a read-only disk.", "它所在的磁盘是只读的。");
     case Cause::Full:
-        cause = pick("The disk holding it is full. Free some space, then start Vellomark again.",
-                     "它所在的磁盘已满。请释放空间后再启动 Vellomark。");
-        break;
+        return pick("The disk holding it is full.", "它所在的磁盘已满。");
     case Cause::PermissionDenied:
-        cause = pick("You do not have permission to write there.", "你没有写入该位置的权限。");
-        break;
+        return pick("You do not have permission to write there.", "你没有写入该位置的权限。");
     case Cause::NotAFolder:
-        cause = pick("A file stands where a folder of its path should be.",
-                     "其路径中本应是文件夹的位置是一个文件。");
-        break;
+        return pick("A file stands where a folder of its path should be.",
+                    "其路径中本应是文件夹的位置是一个文件。");
     case Cause::WriteFailed:
-        cause = pick("The system refused the write.", "系统拒绝了写入。");
         break;
+    }
+    return pick("The system refused the write.", "系统拒绝了写入。");
+}
+
+QString AppCopy::dataFolderProblem(const DataFolderProblem& problem) const
+{
+    const QString& folder = problem.folder;
+    QString cause = writeRefusal(problem.cause);
+    if (problem.cause == DataFolderProblem::Cause::Full) {
+        cause += pick(" Free some space, then start Vellomark again.", "请释放空间后再启动 Vellomark。");
     }
     return isChinese() ? QStringLiteral(u"Vellomark 无法启动：数据文件夹 ") + folder +
                              QStringLiteral(u" 无法写入。") + cause
@@ -235,11 +237,55 @@ QString AppCopy::settingsFileNotAPlainFile(const QString& file) const
     return isChinese()
                ? QStringLiteral(u"设置不会被保存：设置文件 ") + file +
                      QStringLiteral(u" 不是普通文件，Vellomark 使用默认设置，不会读取或改动它。"
+                                    u"更改在 Vellomark 退出前有效。"
                                     u"请将其换成普通文件（或删除它），然后重新启动 Vellomark。")
                : QStringLiteral("Settings are not being saved: the settings file ") + file +
                      QStringLiteral(" is not a plain file, so Vellomark uses its default settings and "
-                                    "leaves the file as it is. Put a plain file in its place (or remove "
-                                    "it), then start Vellomark again.");
+                                    "leaves the file as it is. Changes apply until Vellomark quits. Put a "
+                                    "plain file in its place (or remove it), then start Vellomark again.");
+}
+
+QString AppCopy::settingsNotKept(const SettingsFileProblem& problem, const QString& file) const
+{
+    using Kind = SettingsFileProblem::Kind;
+    switch (problem.kind) {
+    case Kind::None:
+        return {};
+    case Kind::NotAPlainFile:
+        return settingsFileNotAPlainFile(file);
+    case Kind::Unreadable:
+        return isChinese()
+                   ? QStringLiteral(u"设置不会被保存：设置文件 ") + file +
+                         QStringLiteral(u" 无法读取，Vellomark 使用默认设置，不会改动它。"
+                                        u"更改在 Vellomark 退出前有效。请让该文件可读（或删除它），"
+                                        u"然后重新启动 Vellomark。")
+                   : QStringLiteral("Settings are not being saved: the settings file ") + file +
+                         QStringLiteral(" cannot be read, so Vellomark uses its default settings and leaves "
+                                        "the file as it is. Changes apply until Vellomark quits. Make the "
+                                        "file readable (or remove it), then start Vellomark again.");
+    case Kind::TooLarge:
+        return isChinese()
+                   ? QStringLiteral(u"设置不会被保存：设置文件 ") + file +
+                         QStringLiteral(u" 大于 8 MB，远超任何设置文件的大小，Vellomark 不会读取或改动它，"
+                                        u"并使用默认设置。更改在 Vellomark 退出前有效。"
+                                        u"请将该文件移走（或删除它），然后重新启动 Vellomark。")
+                   : QStringLiteral("Settings are not being saved: the settings file ") + file +
+                         QStringLiteral(" is larger than 8 MB, far larger than settings ever are, so "
+                                        "Vellomark does not read it, uses its default settings and leaves "
+                                        "the file as it is. Changes apply until Vellomark quits. Move the "
+                                        "file away (or remove it), then start Vellomark again.");
+    case Kind::WriteFailed:
+        break;
+    }
+    const QString cause = writeRefusal(DataFolderProblem::causeOf(problem.errorNumber));
+    return isChinese() ? QStringLiteral(u"设置目前无法保存：设置文件 ") + file +
+                             QStringLiteral(u" 无法写入。") + cause +
+                             QStringLiteral(u"更改在 Vellomark 退出前有效；Vellomark 会在下次更改和退出时"
+                                            u"再次尝试保存。")
+                       : QStringLiteral("Settings are not being saved: the settings file ") + file +
+                             QStringLiteral(" cannot be written. ") + cause +
+                             QStringLiteral(" Changes apply until Vellomark quits; it tries to save them "
+                                            "again with the next change and when it quits.");
 }
 
 QString AppCopy::instanceLockNotAPlainFile(const QString& file) const

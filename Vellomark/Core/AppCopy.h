@@ -5,6 +5,7 @@
 #include "Core/DataFolderProblem.h"
 #include "Core/LocalStoreSavingProblem.h"
 #include "Core/ReminderSkipReason.h"
+#include "Platform/SettingsFileProblem.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,6 +51,11 @@ struct AppCopy {
     QString dataFolderProblem(const DataFolderProblem& problem) const;
     // The window's notice while the settings file's place holds no plain file, naming it.
     QString settingsFileNotAPlainFile(const QString& file) const;
+    // The window's notice while settings are not kept beyond this run, naming the settings
+    // file and why; empty for None.
+    QString settingsNotKept(const SettingsFileProblem& problem, const QString& file) const;
+    // The sentence that says why the system refused a write.
+    QString writeRefusal(DataFolderProblem::Cause cause) const;
     // Why the application cannot start: its instance lock's place holds no plain file.
     QString instanceLockNotAPlainFile(const QString& file) const;
 };

@@ -749,6 +749,47 @@ void CoreDataLocalStore::writePending()
     setSavingProblem(written ? LocalStoreSavingProblem::None : LocalStoreSavingProblem::WriteFailed);
 }
 
+UnsavedWork CoreDataLocalStore::saveAgain()
+{
+    writePending();
+    return unsavedWork();
+}
+
+UnsavedWork CoreDataLocalStore::unsavedWork()
+{
+    UnsavedWork unsaved;
+    unsaved.retryable = acceptsWrites();
+    unsaved.agentRuns = static_cast<int>(pendingRuns_.rows().size());
+    unsaved.captureSessions = static_cast<int>(pendingSessions_.rows().size());
+    if (!pendingTasks_) {
+        return unsaved;
+    }
+    // Compared with what the file holds, as far as it can be read.
+    StoredTaskRows stored;
+    try {
+        if (committed_) {
+            stored = *committed_;
+        } else if (db_) {
+            stored = fetchTasks();
+        }
+    } catch (const SqliteError&) {
+        stored = {};
+    }
+    if (!stored.indexed) {
+        stored.index();
+    }
+    const TaskSavePlan plan = TaskSavePlanner::plan(stored, *pendingTasks_);
+    unsaved.tasksChanged = static_cast<int>(plan.insertions.size());
+    QSet<QUuid> listed;
+    for (const TodoTask& task : std::as_const(*pendingTasks_)) {
+        listed.insert(task.id);
+    }
+    for (const TodoTask& task : std::as_const(stored.tasks)) {
+        unsaved.tasksRemoved += listed.contains(task.id) ? 0 : 1;
+    }
+    return unsaved;
+}
+
 // One transaction: rows read again when another connection changed the file since they
 // were last read, the planned rows deleted and inserted, the markers stored.
 bool CoreDataLocalStore::writeTasks(const TodoTaskList& tasks)

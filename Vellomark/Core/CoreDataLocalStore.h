@@ -6,6 +6,7 @@
 #include "Core/PrivacyLogger.h"
 #include "Core/TaskSavePlanner.h"
 #include "Core/TaskStorePersistence.h"
+#include "Core/UnsavedWork.h"
 #include "Platform/UserDefaults.h"
 
 #include <QList>
@@ -96,6 +97,10 @@ public:
     // link or no plain file, else the database file.
     const QString& problemFilePath() const { return refusedFile_.isEmpty() ? path_ : refusedFile_; }
 
+    // Writes what is still pending once more (the quit's last save) and says what did not
+    // reach the file even so (settings not counted).
+    UnsavedWork saveAgain();
+
     // TaskStorePersistence: the stored list in creation order, or nothing when no list
     // was ever stored.
     std::optional<TodoTaskList> load() override;
@@ -160,6 +165,7 @@ private:
     StoredTaskRows fetchTasks();
     bool markersStored();
     void writePending();
+    UnsavedWork unsavedWork();
     bool writeTasks(const TodoTaskList& tasks);
     template <typename Row>
     bool writeRows(PendingRows<Row>& pending, const QString& entity,

@@ -128,6 +128,7 @@ LocalSettingsStore::LocalSettingsStore(std::shared_ptr<UserDefaults> defaults, Q
         }
     }
     defaults_->setValues(migrated);
+    fileProblem_ = defaults_->problem();
 }
 
 template <typename Change> void LocalSettingsStore::publish(Change change)
@@ -138,42 +139,37 @@ template <typename Change> void LocalSettingsStore::publish(Change change)
     emit settingsChanged(settings_);
 }
 
-template <typename Change, typename Write>
-bool LocalSettingsStore::commit(Change change, const QStringList& keys, Write write)
+template <typename Change, typename Write> bool LocalSettingsStore::commit(Change change, Write write)
 {
-    const AppSettings previous = settings_;
-    QList<QJsonValue> stored;
-    for (const QString& key : keys) {
-        stored.append(defaults_->value(key));
-    }
     publish(change);
-    if (write()) {
-        return true;
+    const bool saved = write();
+    if (!saved) {
+        // The change stands for this run; the file keeps what it had.
+        emit writeFailed();
     }
-    // The file keeps the old values; so do memory and every view.
-    for (qsizetype index = 0; index < keys.size(); ++index) {
-        if (stored[index].isUndefined()) {
-            defaults_->remove(keys[index]);
-        } else {
-            defaults_->setValue(keys[index], stored[index]);
-        }
+    noteFileProblem();
+    return saved;
+}
+
+void LocalSettingsStore::noteFileProblem()
+{
+    const SettingsFileProblem problem = defaults_->problem();
+    if (problem != fileProblem_) {
+        fileProblem_ = problem;
+        emit fileProblemChanged(problem);
     }
-    settings_ = previous;
-    emit settingsChanged(settings_);
-    emit writeFailed();
-    return false;
 }
 
 bool LocalSettingsStore::updateBool(bool AppSettings::*field, const QString& key, bool value)
 {
-    return commit([&](AppSettings& next) { next.*field = value; }, {key},
+    return commit([&](AppSettings& next) { next.*field = value; },
                   [&] { return defaults_->setBool(key, value); });
 }
 
 template <typename Enum>
 bool LocalSettingsStore::updateEnum(Enum AppSettings::*field, const QString& key, Enum value)
 {
-    return commit([&](AppSettings& next) { next.*field = value; }, {key},
+    return commit([&](AppSettings& next) { next.*field = value; },
                   [&] { return defaults_->setString(key, toRaw(value)); });
 }
 
@@ -191,8 +187,6 @@ bool LocalSettingsStore::updateCaptureHotKey(const CaptureHotKey& hotKey)
 {
     const CaptureHotKey normalized = hotKey.normalizedToPreset();
     return commit([&](AppSettings& next) { next.captureHotKey = normalized; },
-                  {SettingsKey::kHotKeyKind, SettingsKey::kHotKeyKeyCode, SettingsKey::kHotKeyModifiers,
-                   SettingsKey::kHotKeyLabel, SettingsKey::kHotKeyPreset},
                   [&] { return persistCaptureHotKey(normalized); });
 }
 
@@ -279,8 +273,8 @@ bool LocalSettingsStore::updateAgentConnectionVerified(AgentProvider provider, b
 
 QString LocalSettingsStore::notSavedMessage(AppLanguage language)
 {
-    return AppCopy{language}.pick("This change could not be saved. The previous setting is kept.",
-                                  "此更改未能保存，已恢复原设置。");
+    return AppCopy{language}.pick("This change applies until Vellomark quits: settings are not being saved.",
+                                  "此更改在 Vellomark 退出前有效：设置目前无法保存。");
 }
 
 bool LocalSettingsStore::isAgentConnectionVerified(AgentProvider provider) const
@@ -308,16 +302,23 @@ CaptureHotKey LocalSettingsStore::storedCaptureHotKey(const UserDefaults& defaul
 
 bool LocalSettingsStore::persistCaptureHotKey(const CaptureHotKey& hotKey)
 {
+    // Every key is set even after a write failed: memory holds the whole chord, and the next
+    // write that works (the quit's last one at the latest) stores all of it.
+    QJsonObject values;
     if (!hotKey.preset) {
-        return defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("custom")) &&
-               defaults_->setInteger(SettingsKey::kHotKeyKeyCode, hotKey.keyCode) &&
-               defaults_->setInteger(SettingsKey::kHotKeyModifiers, hotKey.carbonModifiers) &&
-               defaults_->setString(SettingsKey::kHotKeyLabel, hotKey.keyLabel);
+        values = {{SettingsKey::kHotKeyKind, QStringLiteral("custom")},
+                  {SettingsKey::kHotKeyKeyCode, qint64{hotKey.keyCode}},
+                  {SettingsKey::kHotKeyModifiers, qint64{hotKey.carbonModifiers}},
+                  {SettingsKey::kHotKeyLabel, hotKey.keyLabel}};
+        return defaults_->setValues(values);
     }
-    return defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("preset")) &&
-           defaults_->setString(SettingsKey::kHotKeyPreset, toRaw(*hotKey.preset)) &&
-           defaults_->remove(SettingsKey::kHotKeyKeyCode) &&
-           defaults_->remove(SettingsKey::kHotKeyModifiers) && defaults_->remove(SettingsKey::kHotKeyLabel);
+    bool saved = defaults_->setString(SettingsKey::kHotKeyKind, QStringLiteral("preset"));
+    saved = defaults_->setString(SettingsKey::kHotKeyPreset, toRaw(*hotKey.preset)) && saved;
+    for (const QString& key :
+         {SettingsKey::kHotKeyKeyCode, SettingsKey::kHotKeyModifiers, SettingsKey::kHotKeyLabel}) {
+        saved = defaults_->remove(key) && saved;
+    }
+    return saved;
 }
 
 } // namespace vellomark

@@ -49,9 +49,11 @@ inline const QString kConnectionStateSchemaVersion =
 // settingsChanged, also when nothing changed) and then writes that one setting at once.
 // The store is the only writer of its keys: nothing else publishes or writes a setting.
 //
-// Every setter checks its write and returns whether it was saved. A setting that cannot be
-// saved (a full disk, a read-only or unreadable file) is not changed: the previous value is
-// published again, stays in memory, and writeFailed tells whoever reports it to the user.
+// Every setter checks its write and returns whether it was saved. A change that cannot be
+// saved (a full disk, a folder that may not be written, a file that is never replaced) stands
+// in memory for this run all the same: every view keeps it, writeFailed tells whoever reports
+// it, and fileProblem() says why settings are not kept. The file gets it with the next write
+// that works, or the quit's last try (UserDefaults::writeAgain()).
 //
 // `captureEnabled` has no setter: the application never writes it. Three setters belong
 // to one caller each: updateOnboardingCompleted() to the first-launch guide,
@@ -90,6 +92,8 @@ public:
 
     // What the interface says where a setting was changed when the change could not be saved.
     static QString notSavedMessage(AppLanguage language);
+    // Why the settings are not kept beyond this run; Kind::None while they are.
+    SettingsFileProblem fileProblem() const { return fileProblem_; }
 
     // The settings as they are stored in `defaults` (without the marker handling of a
     // store's creation).
@@ -97,21 +101,23 @@ public:
 
 signals:
     void settingsChanged(const vellomark::AppSettings& settings);
-    // A setter could not save its change and took it back.
+    // A setter could not save its change; the change stands for this run.
     void writeFailed();
+    // fileProblem() changed (a write failed where the last one worked, or worked again).
+    void fileProblemChanged(vellomark::SettingsFileProblem problem);
 
 private:
     template <typename Change> void publish(Change change);
-    // Publishes `change`, then runs `write` over `keys`; when it fails, the keys and the
-    // published value go back to what they were.
-    template <typename Change, typename Write>
-    bool commit(Change change, const QStringList& keys, Write write);
+    // Publishes `change`, then runs `write`; the change stands whether or not it was saved.
+    template <typename Change, typename Write> bool commit(Change change, Write write);
+    void noteFileProblem();
     bool updateBool(bool AppSettings::*field, const QString& key, bool value);
     template <typename Enum> bool updateEnum(Enum AppSettings::*field, const QString& key, Enum value);
     bool persistCaptureHotKey(const CaptureHotKey& hotKey);
 
     std::shared_ptr<UserDefaults> defaults_;
     AppSettings settings_;
+    SettingsFileProblem fileProblem_;
 };
 
 } // namespace vellomark

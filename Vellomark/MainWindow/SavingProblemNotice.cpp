@@ -48,8 +48,8 @@ SavingProblemNotice::SavingProblemNotice(ui::LanguageSource& language, QWidget* 
             if (problem_ != LocalStoreSavingProblem::None) {
                 lines << copy.localStoreSavingProblem(problem_, file_);
             }
-            if (!settingsFileNotKept_.isEmpty()) {
-                lines << copy.settingsFileNotAPlainFile(settingsFileNotKept_);
+            if (settingsProblem_.kind != SettingsFileProblem::Kind::None) {
+                lines << copy.settingsNotKept(settingsProblem_, settingsFile_);
             }
             return lines.join(QLatin1Char('\n'));
         },
@@ -88,15 +88,17 @@ void SavingProblemNotice::setFile(const QString& file)
     label_->updateGeometry();
 }
 
-void SavingProblemNotice::setSettingsFileNotKept(const QString& settingsFile)
+void SavingProblemNotice::setSettingsProblem(const SettingsFileProblem& problem, const QString& settingsFile)
 {
-    if (settingsFile == settingsFileNotKept_) {
+    if (problem == settingsProblem_ && settingsFile == settingsFile_) {
         return;
     }
-    settingsFileNotKept_ = settingsFile;
-    if (!settingsFile.isEmpty()) {
+    // Another reason (or the same one after saving worked again) is news again.
+    if (problem.kind != SettingsFileProblem::Kind::None && problem.kind != settingsProblem_.kind) {
         dismissed_ = false;
     }
+    settingsProblem_ = problem;
+    settingsFile_ = settingsFile;
     label_->update();
     label_->updateGeometry();
     refresh();
@@ -109,7 +111,9 @@ QString SavingProblemNotice::text() const
 
 void SavingProblemNotice::refresh()
 {
-    setVisible((problem_ != LocalStoreSavingProblem::None || !settingsFileNotKept_.isEmpty()) && !dismissed_);
+    setVisible((problem_ != LocalStoreSavingProblem::None ||
+                settingsProblem_.kind != SettingsFileProblem::Kind::None) &&
+               !dismissed_);
 }
 
 void SavingProblemNotice::paintEvent(QPaintEvent*)

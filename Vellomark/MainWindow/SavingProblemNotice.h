@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/LocalStoreSavingProblem.h"
+#include "Platform/SettingsFileProblem.h"
 
 #include <QWidget>
 
@@ -14,8 +15,8 @@ class TextLabel;
 
 // The bar at the top of the main window that tells the user their tasks, or their settings,
 // are not being saved. It shows while the local store reports a saving problem or the
-// settings file cannot be kept, says it once (closing it keeps it closed until the store's
-// problem changes to another one, or comes back after saving worked again) and follows the
+// settings are not kept, says it once (closing it keeps it closed until either problem
+// changes to another one, or comes back after saving worked again) and follows the
 // interface language.
 class SavingProblemNotice final : public QWidget {
     Q_OBJECT
@@ -27,9 +28,8 @@ public:
     void setProblem(LocalStoreSavingProblem problem);
     // The store's file, named by the problems the user has to act on.
     void setFile(const QString& file);
-    // The settings file, when its place holds no plain file so that settings are not kept;
-    // empty while they are.
-    void setSettingsFileNotKept(const QString& settingsFile);
+    // Why the settings are not kept (Kind::None while they are), and the settings file.
+    void setSettingsProblem(const SettingsFileProblem& problem, const QString& settingsFile);
     LocalStoreSavingProblem problem() const { return problem_; }
     // The text shown now (empty while hidden).
     QString text() const;
@@ -45,7 +45,8 @@ private:
     ui::SymbolButton* close_ = nullptr;
     LocalStoreSavingProblem problem_ = LocalStoreSavingProblem::None;
     QString file_;
-    QString settingsFileNotKept_;
+    SettingsFileProblem settingsProblem_;
+    QString settingsFile_;
     bool dismissed_ = false;
 };
 

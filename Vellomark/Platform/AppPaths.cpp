@@ -296,18 +296,32 @@ QString asideFilePath(const QString& path, const QDateTime& now)
 
 bool writePrivateFile(const QString& path, const QByteArray& contents)
 {
+    return replacePrivateFile(path, contents) == 0;
+}
+
+int replacePrivateFile(const QString& path, const QByteArray& contents)
+{
     QByteArray temporary = nativePath(path) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
-        return false;
+        return errno;
     }
-    const bool written = FileDescriptorIO::writeAll(fd, contents) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), nativePath(path).constData()) != 0) {
+    errno = 0;
+    int error = 0;
+    if (!FileDescriptorIO::writeAll(fd, contents) || ::fsync(fd) != 0) {
+        // A write that stops short without an error number ran out of room.
+        error = errno != 0 ? errno : ENOSPC;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.constData(), nativePath(path).constData()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temporary.constData());
-        return false;
     }
-    return true;
+    return error;
 }
 
 } // namespace vellomark::AppPaths

@@ -122,6 +122,9 @@ QString asideFilePath(const QString& path, const QDateTime& now);
 // with mode 0600, written, flushed to disk and renamed over the old one). The folder must
 // exist. Returns false and leaves the old file in place on any failure.
 bool writePrivateFile(const QString& path, const QByteArray& contents);
+// The same, telling why: 0 when the file was replaced, else the system's error number of the
+// step that failed (ENOSPC, EACCES, EROFS, ...).
+int replacePrivateFile(const QString& path, const QByteArray& contents);
 
 } // namespace AppPaths
 

@@ -67,6 +67,30 @@ struct CalendarAccessResult {
     bool operator==(const CalendarAccessResult&) const = default;
 };
 
+// A calendar file that the last reading left out for what it holds, and why. It stays left out
+// until it is read again (it changed, or, for too many items, another day came).
+struct CalendarSkippedSource {
+    enum class Reason {
+        // More items for the day than any real calendar has.
+        TooManyItems,
+        // Larger than a calendar file may be.
+        TooLarge,
+        // Components nested deeper than allowed.
+        TooDeep,
+        // Too many components, too long lines or properties, or too slow to read.
+        TooComplex,
+        // No iCalendar text.
+        NotICalendar,
+    };
+    QString path;
+    // How the user knows it: the file's name, with its folder's for a desktop calendar
+    // ("<folder>/calendar.ics").
+    QString name;
+    Reason reason = Reason::TooComplex;
+
+    bool operator==(const CalendarSkippedSource&) const = default;
+};
+
 // A query over the calendars that could not be answered.
 class CalendarStoreError : public std::runtime_error {
 public:
@@ -103,6 +127,8 @@ public:
     virtual void fetchIncompleteReminders(
         const QDateTime& start, const QDateTime& end,
         std::function<void(std::optional<std::vector<CalendarReminder>>)> completion) = 0;
+    // The calendars the last reading left out for what they hold, in the order of the sources.
+    virtual std::vector<CalendarSkippedSource> skippedSources() const { return {}; }
 };
 
 } // namespace vellomark

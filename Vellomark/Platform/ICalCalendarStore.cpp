@@ -41,6 +41,27 @@ std::mutex& readingLock()
     return lock;
 }
 
+// The reader's refusal of a file that gives more items for the window than a file may.
+const QString kTooManyItems = QStringLiteral("too_many_occurrences");
+
+CalendarSkippedSource::Reason skipReasonOf(const QString& refusal)
+{
+    using Reason = CalendarSkippedSource::Reason;
+    if (refusal == kTooManyItems) {
+        return Reason::TooManyItems;
+    }
+    if (refusal == QLatin1String("too_large")) {
+        return Reason::TooLarge;
+    }
+    if (refusal == QLatin1String("too_deep")) {
+        return Reason::TooDeep;
+    }
+    if (refusal == QLatin1String("not_icalendar")) {
+        return Reason::NotICalendar;
+    }
+    return Reason::TooComplex;
+}
+
 QString skippedLine(const QString& path, const QString& reason)
 {
     return QStringLiteral("calendar_import_source_skipped source=%1 reason=%2")
@@ -201,9 +222,9 @@ void ICalCalendarStore::prefetch(const QDateTime& start, const QDateTime& end, s
     QObject* receiver = receiver_.get();
     // The list of sources is gone through on the reading thread: the user may have added many.
     readers_->start([this, receiver, added = settings_.storedSources(), known = skipped_, cut = cut_,
-                     reader = reader_, start, end, stop = stop_, generation = generation_,
-                     ready = std::move(ready)]() mutable {
-        Pass pass = readSources(sourcePathsWith(added), known, cut, reader, start, end, *stop);
+                     cutForItems = cutForItems_, reader = reader_, start, end, stop = stop_,
+                     generation = generation_, ready = std::move(ready)]() mutable {
+        Pass pass = readSources(sourcePathsWith(added), known, cut, cutForItems, reader, start, end, *stop);
         QMetaObject::invokeMethod(
             receiver,
             [this, pass = std::move(pass), start, end, generation, ready = std::move(ready)]() mutable {
@@ -229,13 +250,38 @@ void ICalCalendarStore::fetchIncompleteReminders(
 const ICalendarItems& ICalCalendarStore::itemsFor(const QDateTime& start, const QDateTime& end)
 {
     if (!cached_ || cached_->start != start || cached_->end != end) {
-        accept(readSources(sourcePaths(), skipped_, cut_, reader_, start, end, *stop_), start, end,
-               generation_);
+        accept(readSources(sourcePaths(), skipped_, cut_, cutForItems_, reader_, start, end, *stop_), start,
+               end, generation_);
     }
     if (!cached_ || cached_->start != start || cached_->end != end) {
         cached_ = Cached{start, end, {}}; // a stopped read: nothing
     }
     return cached_->items;
+}
+
+std::vector<CalendarSkippedSource> ICalCalendarStore::skippedSources() const
+{
+    std::vector<std::pair<int, CalendarSkippedSource>> found;
+    for (auto entry = skipped_.cbegin(); entry != skipped_.cend(); ++entry) {
+        const QFileInfo info(entry.key());
+        const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
+                             info.fileName() == QStringLiteral("tasks.ics");
+        found.emplace_back(
+            entry->order,
+            CalendarSkippedSource{entry.key(),
+                                  desktop ? info.dir().dirName() + QLatin1Char('/') + info.fileName()
+                                          : info.fileName(),
+                                  skipReasonOf(entry->reason)});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first, a.second.path) < std::pair(b.first, b.second.path);
+    });
+    std::vector<CalendarSkippedSource> sources;
+    sources.reserve(found.size());
+    for (auto& [order, source] : found) {
+        sources.push_back(std::move(source));
+    }
+    return sources;
 }
 
 void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTime& end, quint64 generation)
@@ -249,6 +295,7 @@ void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTim
     }
     skipped_ = std::move(pass.skipped);
     cut_ = std::move(pass.cut);
+    cutForItems_ = std::move(pass.cutForItems);
     if (generation == generation_) {
         cached_ = Cached{start, end, std::move(pass.items)};
     }
@@ -256,6 +303,7 @@ void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTim
 
 ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths, const SkippedSources& known,
                                                        const QSet<QString>& cutBefore,
+                                                       const QSet<QString>& cutForItemsBefore,
                                                        const ICalendarReader& reader, const QDateTime& start,
                                                        const QDateTime& end, const std::atomic<bool>& stop)
 {
@@ -266,7 +314,12 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         QString path;
         QString calendarTitle;
         qint64 size = 0;
-        bool cutBefore = false;
+        // 0: cut by the item cap last time, read first; 1: the others; 2: cut by the budget
+        // last time, read last.
+        int turn = 1;
+    };
+    const auto turnOf = [&](const QString& file) {
+        return cutForItemsBefore.contains(file) ? 0 : cutBefore.contains(file) ? 2 : 1;
     };
     std::vector<SourceFile> files;
     for (const QString& path : paths) {
@@ -277,22 +330,24 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         const QFileInfo info(path);
         if (info.isDir()) {
             for (const QString& file : folderFiles(path, pass.logLines)) {
-                files.push_back({file, info.fileName(), QFileInfo(file).size(), cutBefore.contains(file)});
+                files.push_back({file, info.fileName(), QFileInfo(file).size(), turnOf(file)});
             }
         } else if (info.exists()) {
             // A desktop calendar is named after its folder, an added file after itself.
             const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
                                  info.fileName() == QStringLiteral("tasks.ics");
-            files.push_back({path, desktop ? info.dir().dirName() : info.completeBaseName(), info.size(),
-                             cutBefore.contains(path)});
+            files.push_back(
+                {path, desktop ? info.dir().dirName() : info.completeBaseName(), info.size(), turnOf(path)});
         }
     }
     // Cheap files first, so that a slow one delays none of them: smaller ones before larger
-    // ones, and one that the refresh's budget cut last time after all the others.
+    // ones, and one that the refresh's budget cut last time after all the others. A file the
+    // item cap cut last time comes before all of them: otherwise the files that gave the
+    // most items would take the cap at every refresh and shut it out for good.
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
-        return std::pair(files[a].cutBefore, files[a].size) < std::pair(files[b].cutBefore, files[b].size);
+        return std::pair(files[a].turn, files[a].size) < std::pair(files[b].turn, files[b].size);
     });
     // What each file gave and what the log says of it, kept in the order of the sources.
     std::vector<ICalendarItems> read(files.size());
@@ -316,8 +371,10 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
             } else {
                 ++deferred;
             }
-            if (file.cutBefore) {
+            if (file.turn == 2) {
                 pass.cut.insert(file.path);
+            } else if (file.turn == 0) {
+                pass.cutForItems.insert(file.path);
             }
             continue;
         }
@@ -325,20 +382,20 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         if (readOne) {
             fileDeadline = deadline;
         }
-        if (!readFile(file.path, file.calendarTitle, known, reader, start, end, fileDeadline, stop, pass,
-                      read[index], said[index])) {
+        if (!readFile(file.path, file.calendarTitle, static_cast<int>(index), known, reader, start, end,
+                      fileDeadline, stop, pass, read[index], said[index])) {
             continue;
         }
         readOne = true;
         const qsizetype items =
             static_cast<qsizetype>(read[index].events.size() + read[index].reminders.size());
         if (given + items > reader.limits().maxOccurrencesPerRefresh) {
-            // Not the file's fault: it is read again next time, after the others.
+            // Not the file's fault: it is read again next time, before the others.
             read[index] = {};
             said[index].append(
                 QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
                     .arg(sourceReference(file.path)));
-            pass.cut.insert(file.path);
+            pass.cutForItems.insert(file.path);
             continue;
         }
         given += items;
@@ -365,7 +422,7 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
     return pass;
 }
 
-bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle,
+bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTitle, int order,
                                  const SkippedSources& known, const ICalendarReader& reader,
                                  const QDateTime& start, const QDateTime& end,
                                  std::optional<std::chrono::steady_clock::time_point> deadline,
@@ -373,16 +430,22 @@ bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
                                  QStringList& logLines)
 {
     const QFileInfo info(path);
-    const SkippedSource now{info.size(), info.lastModified(), {}};
+    const SkippedSource now{info.size(), info.lastModified(), {}, start, order};
     if (const auto earlier = known.constFind(path);
-        earlier != known.cend() && earlier->size == now.size && earlier->modified == now.modified) {
-        pass.skipped.insert(path, *earlier); // unchanged: said once already
+        earlier != known.cend() && earlier->size == now.size && earlier->modified == now.modified &&
+        (earlier->reason != kTooManyItems || earlier->windowStart == start)) {
+        // Unchanged: said once already. Too many items for one day says nothing of another.
+        SkippedSource kept = *earlier;
+        kept.order = order;
+        pass.skipped.insert(path, kept);
         return false;
     }
     auto skip = [&](const QString& reason, bool remember) {
         logLines.append(skippedLine(path, reason));
         if (remember) {
-            pass.skipped.insert(path, SkippedSource{now.size, now.modified, reason});
+            SkippedSource skipped = now;
+            skipped.reason = reason;
+            pass.skipped.insert(path, skipped);
         }
     };
     // Opened without waiting, and read only when what was opened is a plain file: a FIFO put

@@ -35,10 +35,11 @@ namespace vellomark {
 // a file the budget ends is said in the log and read again next time, and the files not
 // reached wait for the next reading. What was read is answered at once. What one reading
 // hands on is bounded too: a file that gives more items for the window than a file may
-// (maxOccurrencesPerText) is skipped as soon as it does, and the files of one reading give
-// at most maxOccurrencesPerRefresh items together (a file that would go past it is cut and
-// read again next time, after the others). The memory a reading took goes back to the system
-// when it ends.
+// (maxOccurrencesPerText) is skipped as soon as it does (and read again for another window,
+// the next day), and the files of one reading give at most maxOccurrencesPerRefresh items
+// together: a file that would go past it is cut and read first next time, so that every
+// calendar comes in turn however many items the others give. The memory a reading took goes
+// back to the system when it ends.
 //
 // Files are only read, never written, and read on a thread of the store's own (prefetch());
 // quitting the application or destroying the store stops a read within a line or a
@@ -101,6 +102,7 @@ public:
     void fetchIncompleteReminders(
         const QDateTime& start, const QDateTime& end,
         std::function<void(std::optional<std::vector<CalendarReminder>>)> completion) override;
+    std::vector<CalendarSkippedSource> skippedSources() const override;
 
 private:
     // A file skipped for its contents, as it was then.
@@ -108,6 +110,10 @@ private:
         qint64 size = 0;
         QDateTime modified;
         QString reason;
+        // The start of the window it was read for.
+        QDateTime windowStart;
+        // Where it stands among the sources read.
+        int order = 0;
     };
     using SkippedSources = QHash<QString, SkippedSource>;
     // What one reading of every source found.
@@ -117,20 +123,23 @@ private:
         SkippedSources skipped;
         // The files that the refresh's budget ended before they were read through.
         QSet<QString> cut;
+        // The files cut because the refresh had taken all the items it may.
+        QSet<QString> cutForItems;
         QStringList logLines;
         bool stopped = false;
     };
 
     // Reads every source for the window; any thread.
     static Pass readSources(const QStringList& paths, const SkippedSources& known,
-                            const QSet<QString>& cutBefore, const ICalendarReader& reader,
-                            const QDateTime& start, const QDateTime& end, const std::atomic<bool>& stop);
+                            const QSet<QString>& cutBefore, const QSet<QString>& cutForItemsBefore,
+                            const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
+                            const std::atomic<bool>& stop);
     // Reads one file into `items` within the refresh's `deadline` (none: the file's own budget
     // alone), with what the log says of it in `logLines`. False when the file was not parsed
     // (unchanged since it was skipped, unreadable, too large).
-    static bool readFile(const QString& path, const QString& calendarTitle, const SkippedSources& known,
-                         const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
-                         std::optional<std::chrono::steady_clock::time_point> deadline,
+    static bool readFile(const QString& path, const QString& calendarTitle, int order,
+                         const SkippedSources& known, const ICalendarReader& reader, const QDateTime& start,
+                         const QDateTime& end, std::optional<std::chrono::steady_clock::time_point> deadline,
                          const std::atomic<bool>& stop, Pass& pass, ICalendarItems& items,
                          QStringList& logLines);
     // Reads every source for the window on this thread, or returns what was read for it
@@ -152,6 +161,8 @@ private:
     SkippedSources skipped_;
     // The files the last refresh's budget cut: read after the others next time.
     QSet<QString> cut_;
+    // The files the last refresh's item cap cut: read before the others next time.
+    QSet<QString> cutForItems_;
     // Counts resets, so that a read started before one does not fill the cache after it.
     quint64 generation_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

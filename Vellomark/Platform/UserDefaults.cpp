@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellomark {
 
@@ -31,6 +35,20 @@ std::optional<QString> taggedText(const QJsonValue& value, const QString& tag)
         return std::nullopt;
     }
     return object.value(tag).toString();
+}
+
+// Creates `folder` and its missing parents as QDir::mkpath() does: 0 when it is there
+// afterwards, else the system's error number.
+int makeFolders(const QString& folder)
+{
+    QString current;
+    for (const QString& part : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    return QFileInfo(folder).isDir() ? 0 : ENOTDIR;
 }
 
 } // namespace
@@ -118,9 +136,10 @@ void UserDefaults::reload()
     values_ = {};
     fileState_ = FileState::Usable;
     fileCurrent_ = true;
+    errorNumber_ = 0;
     // Opened without waiting: a FIFO in the file's place would otherwise hold up the start for
     // good. A link to a plain file is read (and written) through.
-    const PlainFile::Contents file = PlainFile::read(filePath_);
+    const PlainFile::Contents file = PlainFile::read(filePath_, kMaxFileBytes);
     switch (file.kind) {
     case PlainFile::Kind::Missing:
         return; // nothing stored yet
@@ -132,10 +151,18 @@ void UserDefaults::reload()
     case PlainFile::Kind::Unreadable:
         // The settings may be fine; only reading them failed. Never write over them.
         fileState_ = FileState::Unreadable;
+        errorNumber_ = file.errorNumber;
         noteLocked(QStringLiteral("user_defaults_read_failed"));
         return;
     case PlainFile::Kind::Plain:
         break;
+    }
+    if (file.tooLarge) {
+        // No settings file the application writes comes near the limit: whatever this is, it
+        // is not read, and not ours to replace.
+        fileState_ = FileState::TooLarge;
+        noteLocked(QStringLiteral("user_defaults_too_large"));
+        return;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
@@ -150,6 +177,33 @@ bool UserDefaults::isNotAPlainFile() const
 {
     std::lock_guard lock(mutex_);
     return fileState_ == FileState::NotAPlainFile;
+}
+
+SettingsFileProblem UserDefaults::problem() const
+{
+    std::lock_guard lock(mutex_);
+    using Kind = SettingsFileProblem::Kind;
+    switch (fileState_) {
+    case FileState::NotAPlainFile:
+        return {Kind::NotAPlainFile, 0};
+    case FileState::Unreadable:
+        return {Kind::Unreadable, errorNumber_};
+    case FileState::TooLarge:
+        return {Kind::TooLarge, 0};
+    case FileState::Usable:
+    case FileState::Unparsable:
+        break;
+    }
+    return fileCurrent_ ? SettingsFileProblem{} : SettingsFileProblem{Kind::WriteFailed, errorNumber_};
+}
+
+bool UserDefaults::writeAgain()
+{
+    std::lock_guard lock(mutex_);
+    if (fileCurrent_) {
+        return true;
+    }
+    return writeLocked();
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -289,55 +343,63 @@ bool UserDefaults::remove(const QString& key)
 }
 
 // Keeps a file that could not be parsed for the user to inspect: renamed, never deleted,
-// readable and writable by its owner.
-bool UserDefaults::moveAsideLocked()
+// readable and writable by its owner. 0, or the system's error number of the rename.
+int UserDefaults::moveAsideLocked()
 {
     const QString aside = AppPaths::asideFilePath(filePath_, QDateTime::currentDateTimeUtc());
-    if (!QFile::rename(filePath_, aside)) {
-        return false;
+    if (std::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(aside).constData()) != 0) {
+        return errno;
     }
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     noteLocked(QStringLiteral("user_defaults_moved_aside"));
-    return true;
+    return 0;
 }
 
 bool UserDefaults::writeLocked()
 {
-    const bool written = writeFileLocked();
-    fileCurrent_ = written;
-    if (!written) {
+    const int error = writeFileLocked();
+    fileCurrent_ = error == 0;
+    if (error != 0) {
+        if (fileState_ == FileState::Usable || fileState_ == FileState::Unparsable) {
+            errorNumber_ = error;
+        }
         noteLocked(QStringLiteral("user_defaults_write_failed"));
     }
-    return written;
+    return error == 0;
 }
 
-bool UserDefaults::writeFileLocked()
+int UserDefaults::writeFileLocked()
 {
-    if (fileState_ == FileState::Unreadable || fileState_ == FileState::NotAPlainFile ||
-        !QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
-        return false;
+    switch (fileState_) {
+    case FileState::Unreadable:
+    case FileState::NotAPlainFile:
+    case FileState::TooLarge:
+        return EPERM; // never replaced
+    case FileState::Usable:
+    case FileState::Unparsable:
+        break;
+    }
+    const QFileInfo info(filePath_);
+    if (const int made = makeFolders(info.absolutePath()); made != 0) {
+        return made;
     }
     if (fileState_ == FileState::Unparsable) {
-        if (!moveAsideLocked()) {
-            return false;
+        if (const int moved = moveAsideLocked(); moved != 0) {
+            return moved;
         }
         fileState_ = FileState::Usable;
     }
-    // QSaveFile buffers: a write that fails (a full disk) may only show in flush(), and
-    // commit() would then still put the short file in place. Check both and keep the old
-    // file on any failure.
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+    // A link to a plain file is written through: the file it leads to is replaced.
+    const QString canonical = info.canonicalFilePath();
+    const QString target = canonical.isEmpty() ? filePath_ : canonical;
+    // A file its owner made read-only stays as it is.
+    if (!canonical.isEmpty() && ::access(QFile::encodeName(target).constData(), W_OK) != 0 &&
+        errno == EACCES) {
+        return EACCES;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray contents = QJsonDocument(values_).toJson(QJsonDocument::Indented);
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return false;
-    }
-    return file.commit();
+    // Written in full and flushed to the disk before it replaces the old file, so a full disk
+    // never leaves a short file in its place.
+    return AppPaths::replacePrivateFile(target, QJsonDocument(values_).toJson(QJsonDocument::Indented));
 }
 
 } // namespace vellomark

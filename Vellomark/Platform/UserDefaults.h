@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SettingsFileProblem.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -23,8 +25,9 @@ namespace vellomark {
 // Every change is written at once, atomically (a temporary file renamed over the old
 // one), so a process killed between two changes loses nothing. Setting a key to the value
 // the file already holds for it is no change and writes nothing. A write that fails (a full
-// disk) leaves the old file as it was and is reported by the setter. A temporary file left
-// behind by a killed process is removed when the store is created.
+// disk) leaves the old file as it was and is reported by the setter; the value set stands in
+// memory and goes out with the next write that works (writeAgain() tries at once). A
+// temporary file left behind by a killed process is removed when the store is created.
 //
 // A file that cannot be parsed is left in place until the first change, which first
 // moves it aside as "<name>.corrupt-<UTC time>" (a copy per incident, each kept, readable
@@ -32,12 +35,16 @@ namespace vellomark {
 // another matter: its settings may be fine, so it is never replaced; changes are kept in
 // memory only and every setter reports failure. The same holds for a place that holds no
 // plain file (a FIFO, a folder, a device, or a link to one): it is never waited on, read or
-// replaced, and the defaults stand in for the settings (isNotAPlainFile()). A link to a plain
-// file is read and written through.
+// replaced, and the defaults stand in for the settings (isNotAPlainFile()). So for a file
+// larger than kMaxFileBytes, far beyond what the store ever writes: it is not read. A link to
+// a plain file is read and written through. problem() tells why what is set is not kept.
 //
 // Thread-safe. Use `standard()` to share one instance per file within the process.
 class UserDefaults {
 public:
+    // The largest file that is read.
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
     explicit UserDefaults(QString filePath);
 
     // The shared instance for the current $XDG_CONFIG_HOME (resolved at each call, so a
@@ -77,20 +84,26 @@ public:
     // Whether the file's place holds something other than a plain file, so that nothing set
     // is kept beyond this process.
     bool isNotAPlainFile() const;
+    // Why what is set is not in the file now; Kind::None while it is.
+    SettingsFileProblem problem() const;
+    // Writes the file again when the last write failed (the quit's last try). True when the
+    // file holds what is set; nothing is written over a file that is never replaced.
+    bool writeAgain();
 
     // Where problems with the file go, by event name ("user_defaults_read_failed",
     // "user_defaults_moved_aside", "user_defaults_write_failed",
-    // "user_defaults_not_a_plain_file"). Problems met before a
+    // "user_defaults_not_a_plain_file", "user_defaults_too_large"). Problems met before a
     // log is set are handed to it when it is set. Called with the store's lock held.
     using EventLog = std::function<void(const QString& event)>;
     void setEventLog(EventLog log);
 
 private:
-    enum class FileState { Usable, Unreadable, Unparsable, NotAPlainFile };
+    enum class FileState { Usable, Unreadable, Unparsable, NotAPlainFile, TooLarge };
 
     bool writeLocked();
-    bool writeFileLocked();
-    bool moveAsideLocked();
+    // 0 when the file was written, else the system's error number.
+    int writeFileLocked();
+    int moveAsideLocked();
     void removeLeftoverTemporaryFiles() const;
     void noteLocked(const QString& event);
 
@@ -100,6 +113,8 @@ private:
     FileState fileState_ = FileState::Usable;
     // Whether the file holds what values_ holds (false after a write that failed).
     bool fileCurrent_ = true;
+    // The error number of the failed read, or of the last write that failed.
+    int errorNumber_ = 0;
     EventLog log_;
     QStringList unloggedEvents_;
 };

@@ -2,6 +2,7 @@
 
 #include "Core/AppCopy.h"
 #include "Core/CalendarImportAuthorizationState.h"
+#include "Platform/CalendarStore.h"
 #include "Today/CalendarStatusPill.h"
 #include "UI/LanguageSource.h"
 
@@ -18,7 +19,8 @@ class SourceActionLabel;
 class SourceStatusText;
 
 // The Local Calendar tab's toolbar: what the calendar import does and when it last fetched,
-// the access states of calendar events and reminders as two pills that ask for access when
+// which calendars it left out and why (named by their files, until they are read again), the
+// access states of calendar events and reminders as two pills that ask for access when
 // clicked, and the Fetch Tasks button, which shows an hourglass and ignores clicks while a
 // fetch runs. Redrawn whenever the import status changes.
 class CalendarSourceToolbar : public QWidget {
@@ -47,6 +49,10 @@ public:
     CalendarStatusPill* remindersPill() const { return remindersPill_; }
     SourceActionLabel* fetchLabel() const { return fetchLabel_; }
     SourceStatusText* lastFetchText() const { return lastFetch_; }
+    // The calendars left out; hidden while there is none.
+    SourceStatusText* leftOutText() const { return leftOut_; }
+    // What the toolbar says of the calendars the last fetch left out; empty for none.
+    static QString leftOutStatus(const std::vector<CalendarSkippedSource>& skipped, const AppCopy& copy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +64,7 @@ private:
     ui::LanguageSource& language_;
     Callbacks callbacks_;
     SourceStatusText* lastFetch_ = nullptr;
+    SourceStatusText* leftOut_ = nullptr;
     QAbstractButton* calendarButton_ = nullptr;
     QAbstractButton* remindersButton_ = nullptr;
     QAbstractButton* fetchButton_ = nullptr;

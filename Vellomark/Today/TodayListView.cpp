@@ -247,18 +247,14 @@ void TodayListView::selectTab(TaskSourceTab tab)
 
 void TodayListView::chooseSortMode(DefaultTodaySortMode mode)
 {
-    const DefaultTodaySortMode previous = sortMode_;
     sortMode_ = mode;
     header_->setSortMode(mode);
     refresh();
     const AppCopy copy = services_.language.copy();
-    if (services_.updateDefaultTodaySortMode && !services_.updateDefaultTodaySortMode(mode)) {
-        // Not saved: the menu and the list go back to the order they had.
-        sortMode_ = previous;
-        header_->setSortMode(previous);
-        refresh();
-        actions_->showFeedback(LocalSettingsStore::notSavedMessage(copy.language));
-        return;
+    // A mode that cannot be saved stands for this run all the same; the window's notice tells
+    // why settings are not kept.
+    if (services_.updateDefaultTodaySortMode) {
+        services_.updateDefaultTodaySortMode(mode);
     }
     actions_->showFeedback(copy.sortedBy(TodayHeader::sortModeLabel(mode, copy)));
 }

@@ -308,33 +308,27 @@ TEST_F(AppEnvironmentTest, UpdatingToAFreeKeyRegistersAndSavesIt)
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("event=capture_hotkey_registered metadata_keys=kind")});
 }
 
-// A key that cannot be written to the settings file is not kept: the saved key works again
-// and the change is reported as not saved, in the interface language.
-TEST_F(AppEnvironmentTest, UpdatingWhileTheSettingsCannotBeWrittenKeepsTheSavedKeyRegistered)
+// A key that cannot be written to the settings file works for the run: it stays registered
+// and chosen, the old one is released, and the log says it was not saved.
+TEST_F(AppEnvironmentTest, UpdatingWhileTheSettingsCannotBeWrittenKeepsTheNewKeyForTheRun)
 {
-    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
-        AppEnvironment& env = boot();
-        ASSERT_TRUE(env.settingsStore().updateLanguage(language));
-        env.captureHotKeyController().suspendForEditing();
-        QSignalSpy notSaved(&env.settingsStore(), &LocalSettingsStore::writeFailed);
-        log.clear();
-        {
-            const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
-            ASSERT_TRUE(blocked.isBlocked());
-            EXPECT_FALSE(env.captureHotKeyController().update(kCommandShiftK));
-        }
-        EXPECT_EQ(notSaved.count(), 1);
-        EXPECT_EQ(env.settingsStore().settings().captureHotKey, CaptureHotKey{});
-        EXPECT_FALSE(defaults->contains(QStringLiteral("capture.hotKey.kind")));
-        EXPECT_TRUE(hotKeys->isRegistered(49, 6144)) << "the saved chord works again";
-        EXPECT_FALSE(hotKeys->isRegistered(40, 0x300)) << "the chord that was not saved is released";
-        EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
-        EXPECT_EQ(env.captureHotKeyController().registrationError(),
-                  LocalSettingsStore::notSavedMessage(language));
-        EXPECT_TRUE(
-            log.lines().contains(QStringLiteral("event=capture_hotkey_not_saved metadata_keys=kind")));
-        environment.reset();
+    AppEnvironment& env = boot();
+    env.captureHotKeyController().suspendForEditing();
+    QSignalSpy notSaved(&env.settingsStore(), &LocalSettingsStore::writeFailed);
+    log.clear();
+    {
+        const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
+        ASSERT_TRUE(blocked.isBlocked());
+        EXPECT_TRUE(env.captureHotKeyController().update(kCommandShiftK));
     }
+    EXPECT_EQ(notSaved.count(), 1);
+    EXPECT_EQ(env.settingsStore().settings().captureHotKey, kCommandShiftK);
+    EXPECT_FALSE(UserDefaults(defaults->filePath()).contains(QStringLiteral("capture.hotKey.kind")));
+    EXPECT_TRUE(hotKeys->isRegistered(40, 0x300)) << "the new chord works";
+    EXPECT_FALSE(hotKeys->isRegistered(49, 6144));
+    EXPECT_TRUE(env.captureHotKeyController().didRegisterHotKey());
+    EXPECT_EQ(env.captureHotKeyController().registrationError(), std::nullopt);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("event=capture_hotkey_not_saved metadata_keys=kind")));
 }
 
 TEST_F(AppEnvironmentTest, SuspendThenRestoreRegistersTheSavedKeyWithoutWritingIt)

@@ -546,6 +546,133 @@ TEST_F(ApplicationProcessTest, AFifoInPlaceOfTheSettingsFileOrTheLockNeverHoldsU
     }
 }
 
+// The child of process `parent`, or 0 while it has none.
+pid_t childOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == parent) {
+            return static_cast<pid_t>(entry.toLongLong());
+        }
+    }
+    return 0;
+}
+
+// The data folder is on a disk of its own (a small file system in a mount namespace of the
+// application's alone) that fills up while Vellomark runs, and a task is made from the keyboard:
+// it cannot be saved. Ctrl+Q asks before losing it: Escape keeps Vellomark open, Return tries
+// again and, the disk still full, asks again. Once space is free, SIGTERM (which cannot wait for
+// the open question) saves it with its last save, and the database the next start reads has it.
+TEST_F(ApplicationProcessTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermKeepsIt)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0) {
+        GTEST_SKIP() << "no user and mount namespaces here";
+    }
+    ASSERT_TRUE(UserDefaults(UserDefaults::standardFilePath())
+                    .setBool(QStringLiteral("onboarding.completed"), true)); // the guide was done before
+    const QString dataHome = home().dataHome();
+    const QString kept = home().path() + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(dataHome) && QDir().mkpath(kept));
+    QProcessEnvironment withKept = environment;
+    withKept.insert(QStringLiteral("KEPT"), kept);
+    app.setProcessEnvironment(withKept);
+    QObject::connect(&app, &QProcess::readyReadStandardError, [this] { log += app.readAllStandardError(); });
+    QObject::connect(&app, &QProcess::readyReadStandardOutput,
+                     [this] { output += app.readAllStandardOutput(); });
+    // The file system goes with the namespace: what the application left in it is copied out
+    // once it has ended.
+    app.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("mount -t tmpfs -o size=2m none \"$0\" && \"$@\"; "
+                                                         "cp \"$0\"/Vellomark/Vellomark.sqlite* \"$KEPT\"/"),
+                                          dataHome, kAppPath, QStringLiteral("--log-to-stderr"),
+                                          QStringLiteral("--report-first-paint")});
+    ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+    ASSERT_TRUE(test::waitUntil([&] {
+                    return output.contains("first-paint\n") || app.state() == QProcess::NotRunning;
+                }) &&
+                output.contains("first-paint\n"))
+        << log.toStdString();
+    ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
+    pid_t vellomark = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (vellomark = childOf(app.processId())) != 0; }));
+
+    // Fill the disk, as the application sees it.
+    const QString fill = QStringLiteral("/proc/%1/root%2/fill").arg(vellomark).arg(dataHome);
+    {
+        QFile filler(fill);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly)) << filler.errorString().toStdString();
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QString title = QStringLiteral("Made on a full disk");
+    const QString window = QString::number(visibleMainWindows().value(0));
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    pollInterval();
+    xvfb.run(QStringLiteral("xdotool"),
+             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), title});
+    // From the title field back past the close button to Save.
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+Tab"),
+                                         QStringLiteral("shift+Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
+    ASSERT_TRUE(waitForLog("event=local_store_save_failed")) << log.toStdString();
+
+    const auto questionsAsked = [this] { return log.count("event=quit_asks_about_unsaved_changes"); };
+    const QList<quint32> before = visibleMainWindows();
+    const auto pressInQuestion = [&](const char* key) {
+        const QList<quint32> windows = visibleMainWindows();
+        for (const quint32 shown : windows) {
+            if (!before.contains(shown)) {
+                xvfb.run(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(shown)});
+            }
+        }
+        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    };
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(test::waitUntil([&] { return questionsAsked() == 1 || app.state() == QProcess::NotRunning; }))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("tasks_changed=")) << "counts only";
+    EXPECT_FALSE(log.contains(title.toUtf8())) << "never the task's text";
+    ASSERT_TRUE(test::waitUntil([&] { return visibleMainWindows().size() > before.size(); }));
+    pressInQuestion("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return visibleMainWindows().size() == before.size(); }));
+    EXPECT_EQ(app.state(), QProcess::Running) << "Escape keeps Vellomark open";
+
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return questionsAsked() == 2 && visibleMainWindows().size() > before.size();
+    })) << log.toStdString();
+    pressInQuestion("Return"); // Try Again, the disk still full
+    ASSERT_TRUE(test::waitUntil([&] { return questionsAsked() == 3 || app.state() == QProcess::NotRunning; }))
+        << log.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    ASSERT_TRUE(QFile::remove(fill));
+    ::kill(vellomark, SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
+    log += app.readAllStandardError();
+    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+    EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+    EXPECT_FALSE(log.contains("event=quit_with_unsaved_changes")) << "the last save stored everything";
+
+    CoreDataLocalStore stored(kept + QStringLiteral("/Vellomark.sqlite"), false,
+                              std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    const std::optional<TodoTaskList> tasks = stored.load();
+    ASSERT_TRUE(tasks.has_value());
+    EXPECT_TRUE(std::any_of(tasks->cbegin(), tasks->cend(),
+                            [&](const TodoTask& task) { return task.title == title; }));
+}
+
 // Hostile calendars among the desktop's: a generated one within every limit of a file
 // (49,000 events that repeat every second from today: 1,176,000 occurrences today if nothing
 // bounded them), and three whose BEGIN or END lines hold a NUL byte. The generated one is

@@ -1,16 +1,21 @@
 #include "App/AppDelegate.h"
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowConfigurator.h"
+#include "App/UnsavedChangesQuestion.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "UI/SheetPresenter.h"
 #include "support/FakeClock.h"
+#include "support/MemoryLogSink.h"
+#include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -226,6 +231,216 @@ TEST_F(QuitSequenceTest, EveryOutsideQuitRequestRunsTheSequence)
         ASSERT_TRUE(test::waitUntil([] { return AppTerminationState::isTerminating(); })) << path.name;
         EXPECT_EQ(terminationPosts, 1) << path.name;
         EXPECT_EQ(sheet.ends, 1) << path.name;
+    }
+}
+
+// A store that cannot save until the disk has room again, and a user who answers the
+// question from a script.
+struct UnsavedChanges {
+    bool diskFull = true;
+    bool retryable = true;
+    int saves = 0;
+    QList<AppTerminationCoordinator::UnsavedAnswer> answers;
+    int asked = 0;
+    std::function<void()> whileAsked;
+
+    UnsavedWork unsaved() const
+    {
+        UnsavedWork work;
+        if (diskFull) {
+            work.tasksChanged = 2;
+            work.tasksRemoved = 1;
+            work.retryable = retryable;
+        }
+        return work;
+    }
+    AppTerminationCoordinator::LastSave lastSave()
+    {
+        return {[this] {
+                    ++saves;
+                    return unsaved();
+                },
+                [this](const UnsavedWork& work) {
+                    EXPECT_EQ(work, unsaved());
+                    ++asked;
+                    if (whileAsked) {
+                        whileAsked();
+                    }
+                    return answers.isEmpty() ? AppTerminationCoordinator::UnsavedAnswer::KeepOpen
+                                             : answers.takeFirst();
+                }};
+    }
+};
+
+class UnsavedQuitTest : public QuitSequenceTest {
+protected:
+    void TearDown() override
+    {
+        AppTerminationCoordinator::setLastSave({});
+        QuitSequenceTest::TearDown();
+    }
+    test::MemoryLogSink log;
+};
+
+// A quit the user asked for first tries the last save; when it fails, the user is asked, and
+// only "Quit and Lose Changes" (or a save that worked) ends the process. What is lost is logged
+// by its counts alone.
+TEST_F(UnsavedQuitTest, AUserQuitAsksBeforeLosingChangesThatCannotBeSaved)
+{
+    using Answer = AppTerminationCoordinator::UnsavedAnswer;
+    const struct {
+        const char* name;
+        bool diskFull;
+        bool retryable;
+        QList<Answer> answers;
+        bool freedWhileAsked;
+        int asked;
+        bool quits;
+        bool lostLogged;
+    } cases[] = {
+        {"everything saved", false, true, {}, false, 0, true, false},
+        {"kept open (Escape)", true, true, {Answer::KeepOpen}, false, 1, false, false},
+        {"tried again once space was free", true, true, {Answer::TryAgain}, true, 1, true, false},
+        {"tried again while still full, then quit anyway",
+         true,
+         true,
+         {Answer::TryAgain, Answer::QuitAnyway},
+         false,
+         2,
+         true,
+         true},
+        {"a file that is never written: nothing to try again", true, false, {}, false, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTerminationState::resetForTesting();
+        terminationPosts = 0;
+        log.clear();
+        UnsavedChanges changes;
+        changes.diskFull = c.diskFull;
+        changes.retryable = c.retryable;
+        changes.answers = c.answers;
+        if (c.freedWhileAsked) {
+            changes.whileAsked = [&changes] { changes.diskFull = false; };
+        }
+        AppTerminationCoordinator::setLastSave(changes.lastSave());
+        AppTerminationCoordinator::requestQuitFromUser();
+        EXPECT_EQ(changes.asked, c.asked);
+        EXPECT_EQ(AppTerminationState::isTerminating(), c.quits);
+        EXPECT_EQ(terminationPosts, c.quits ? 1 : 0);
+        EXPECT_GE(changes.saves, 1) << "the last save was tried";
+        EXPECT_EQ(
+            log.contains(QStringLiteral("event=quit_with_unsaved_changes tasks_changed=2 tasks_removed=1 "
+                                        "agent_runs=0 capture_sessions=0 settings=false")),
+            c.lostLogged)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// SIGTERM, SIGINT and the session's end cannot wait for an answer: the last save is tried, what
+// is lost even so is logged, and the process ends. A request to end the process while the
+// question is open ends it (below), and a second Quit meanwhile asks nothing more.
+TEST_F(UnsavedQuitTest, RequestsFromOutsideNeverAsk)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        AppTerminationState::resetForTesting();
+        log.clear();
+        UnsavedChanges changes;
+        AppTerminationCoordinator::setLastSave(changes.lastSave());
+        test::FakeClock clock;
+        AppDelegate delegate(clock);
+        delegate.applicationDidFinishLaunching();
+        ::raise(signal);
+        ASSERT_TRUE(test::waitUntil([] { return AppTerminationState::isTerminating(); }));
+        EXPECT_EQ(changes.asked, 0);
+        EXPECT_EQ(changes.saves, 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("event=quit_with_unsaved_changes tasks_changed=2")));
+    }
+}
+
+TEST_F(UnsavedQuitTest, ARequestFromOutsideEndsAnOpenQuestion)
+{
+    UnsavedChanges changes;
+    AppTerminationCoordinator::LastSave saving = changes.lastSave();
+    int questionsShown = 0;
+    saving.ask = [&](const UnsavedWork& unsaved) {
+        ++questionsShown;
+        // Quit again while asked (nothing happens), then a request from outside.
+        QTimer::singleShot(0, [] { AppTerminationCoordinator::requestQuitFromUser(); });
+        QTimer::singleShot(10, [] { AppTerminationCoordinator::runQuitSequence(false); });
+        return UnsavedChangesQuestion::ask(unsaved, AppLanguage::English);
+    };
+    AppTerminationCoordinator::setLastSave(saving);
+    AppTerminationCoordinator::requestQuitFromUser();
+    EXPECT_EQ(questionsShown, 1);
+    EXPECT_TRUE(AppTerminationState::isTerminating());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the question is gone";
+}
+
+// The question in both languages, worked from the keyboard alone: Return tries again, Escape
+// keeps Vellomark open (no key loses the changes unasked), Tab reaches "Quit and Lose Changes".
+TEST_F(UnsavedQuitTest, TheQuestionIsAnsweredFromTheKeyboardInBothLanguages)
+{
+    using Answer = AppTerminationCoordinator::UnsavedAnswer;
+    UnsavedWork unsaved;
+    unsaved.tasksChanged = 1;
+    unsaved.retryable = true;
+    const struct {
+        AppLanguage language;
+        const char* question;
+        const char* loses;
+        const char* quitButton;
+    } languages[] = {
+        {AppLanguage::English, "Quit and lose unsaved changes?", "Quitting now loses 1 task change.",
+         "Quit and Lose Changes"},
+        {AppLanguage::Chinese, "退出并丢失未保存的更改？", "现在退出会丢失 1 项任务更改。", "退出并丢失更改"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.question);
+        const std::unique_ptr<QMessageBox> picture(UnsavedChangesQuestion::make(unsaved, language.language));
+        EXPECT_EQ(picture->text(), QString::fromUtf8(language.question));
+        EXPECT_TRUE(picture->informativeText().contains(QString::fromUtf8(language.loses)))
+            << picture->informativeText().toStdString();
+        picture->show();
+        test::writeRenderIfRequested(
+            picture->grab().toImage(),
+            QStringLiteral("quit-question-") +
+                (language.language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("zh")));
+        picture->close();
+
+        const struct {
+            const char* keys;
+            std::function<void(QMessageBox&)> press;
+            Answer answer;
+        } presses[] = {
+            {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, Answer::TryAgain},
+            {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, Answer::KeepOpen},
+            {"Tab to the quit button, Space",
+             [&language](QMessageBox& box) {
+                 auto focused = [&box]() -> QWidget* { return box.focusWidget() ? box.focusWidget() : &box; };
+                 for (int step = 0; step < 6; ++step) {
+                     auto* button = qobject_cast<QPushButton*>(focused());
+                     if (button != nullptr && button->text() == QString::fromUtf8(language.quitButton)) {
+                         break;
+                     }
+                     QTest::keyClick(focused(), Qt::Key_Tab);
+                 }
+                 QTest::keyClick(focused(), Qt::Key_Space);
+             },
+             Answer::QuitAnyway},
+        };
+        for (const auto& press : presses) {
+            SCOPED_TRACE(press.keys);
+            std::optional<Answer> answered;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                box->activateWindow();
+                press.press(*box);
+            });
+            answered = UnsavedChangesQuestion::ask(unsaved, language.language);
+            EXPECT_EQ(answered, press.answer);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AgentMonitoring/Core/AgentRunStore.h"
 #include "App/AppDelegate.h"
 #include "App/AppIcons.h"
+#include "App/AppTerminationCoordinator.h"
 #include "App/FakeAppDependencies.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/SettingsWindowPresenter.h"
@@ -28,6 +29,7 @@
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
+#include "support/BlockedFolder.h"
 #include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
 #include "support/FifoInPlace.h"
@@ -233,6 +235,59 @@ TEST_F(VellomarkAppTest, RootViewFollowsTheNavigationNotifications)
     waited.start();
     while (app->environment().friendReminderStore().isLoading() && waited.elapsed() < test::kGenerousWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// Settings that cannot be saved never keep a new user in the guide: with a FIFO in the
+// settings file's place, or a settings folder that nothing can be written to (as on a full
+// disk), Skip ends the guide for the run, a changed setting stays changed, and the window
+// says once why settings are not kept.
+TEST_F(VellomarkAppTest, SettingsThatCannotBeSavedNeverKeepTheGuideOpen)
+{
+    const QString settingsFile = UserDefaults::standardFilePath();
+    const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder that cannot be written");
+        app.reset();
+        AppTerminationState::resetForTesting();
+        QFile::remove(settingsFile);
+        ASSERT_TRUE(QDir().mkpath(settingsFolder));
+        std::unique_ptr<test::FifoInPlace> inPlace;
+        std::unique_ptr<test::BlockedFolder> blocked;
+        if (fifo) {
+            inPlace = std::make_unique<test::FifoInPlace>(settingsFile);
+            ASSERT_TRUE(inPlace->isMade());
+        } else {
+            blocked = std::make_unique<test::BlockedFolder>(settingsFolder);
+            ASSERT_TRUE(blocked->isBlocked());
+        }
+        fakes.defaults = std::make_shared<UserDefaults>(settingsFile);
+        app = std::make_unique<VellomarkApp>(fakes.make());
+        app->start();
+        RootView& root = app->mainWindow().rootView();
+        ASSERT_TRUE(test::waitUntil([&] { return root.onboardingGuide() != nullptr; }));
+        root.onboardingGuide()->skipButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return root.onboardingGuide() == nullptr; }));
+        // The guide is not shown again when the window is drawn again, or later.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        app->mainWindow().hide();
+        app->mainWindow().show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(root.onboardingGuide(), nullptr);
+        EXPECT_TRUE(app->environment().settingsStore().settings().onboardingCompleted);
+
+        app->environment().settingsCommands().updateStatusIslandMode(StatusIslandMode::Hidden);
+        EXPECT_EQ(app->environment().settingsStore().settings().statusIslandMode, StatusIslandMode::Hidden);
+        const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+        EXPECT_FALSE(notice.isHidden());
+        EXPECT_EQ(notice.text(),
+                  AppCopy{}.settingsNotKept(app->environment().settingsStore().fileProblem(), settingsFile));
+        EXPECT_TRUE(notice.text().startsWith(QStringLiteral("Settings are not being saved")));
+        app.reset();
+        blocked.reset();
+        if (fifo) {
+            EXPECT_TRUE(inPlace->isStillThere());
+        }
     }
 }
 
@@ -477,6 +532,61 @@ TEST_F(VellomarkAppFullDiskTest, TheMainWindowSaysTasksAreNotSavedUntilASaveWork
     EXPECT_EQ(stored->first().title, task.title);
 }
 
+// A task made while the data disk is full is not lost at quit: a quit from the menu asks
+// first, and once space is free Try Again stores it and quits; SIGTERM after space was freed
+// stores it with its last save. Either way the next start has it.
+TEST_F(VellomarkAppFullDiskTest, AQuitKeepsATaskMadeWhileTheDiskWasFull)
+{
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "Quit from the menu" : "SIGTERM");
+        AppTerminationState::resetForTesting();
+        app.reset();
+        app = std::make_unique<VellomarkApp>(fakes.make());
+        app->start();
+        TodoTask task;
+        task.id = QUuid::createUuid();
+        task.title = fromMenu ? QStringLiteral("Made on a full disk") : QStringLiteral("Made before SIGTERM");
+        task.createdAt = fakes.clock.now();
+        task.updatedAt = task.createdAt;
+        disk.setFull(true);
+        TodoTaskList tasks = app->environment().taskStore().tasks();
+        tasks.append(task);
+        app->environment().taskStore().setTasks(tasks);
+        ASSERT_EQ(app->environment().localStore().savingProblem(), LocalStoreSavingProblem::WriteFailed);
+
+        if (fromMenu) {
+            AppEnvironment* environment = &app->environment();
+            QList<UnsavedWork> asked;
+            AppTerminationCoordinator::setLastSave(
+                {[environment] { return environment->saveAgainBeforeQuit(); },
+                 [&](const UnsavedWork& unsaved) {
+                     asked.append(unsaved);
+                     if (asked.size() == 1) {
+                         return AppTerminationCoordinator::UnsavedAnswer::TryAgain; // still full
+                     }
+                     disk.setFull(false); // the user freed some space
+                     return AppTerminationCoordinator::UnsavedAnswer::TryAgain;
+                 }});
+            app->mainWindow().commands().quitAction()->trigger();
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_GE(asked.first().tasksChanged, 1);
+            EXPECT_TRUE(asked.first().retryable);
+        } else {
+            disk.setFull(false);
+            AppTerminationCoordinator::runQuitSequence(false);
+        }
+        EXPECT_TRUE(AppTerminationState::isTerminating());
+        app.reset();
+        CoreDataLocalStore reopened(QString(), false,
+                                    std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+        const std::optional<TodoTaskList> stored = reopened.load();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(std::any_of(stored->cbegin(), stored->cend(),
+                                [&](const TodoTask& kept) { return kept.title == task.title; }));
+    }
+    AppTerminationState::resetForTesting();
+}
+
 // A symbolic link where the database, its write-ahead log or the log's index belongs: the
 // window says why nothing is saved from the start, in the interface language, naming the link,
 // and what the link leads to is never touched.
@@ -579,8 +689,8 @@ TEST_F(VellomarkAppTest, ASettingsFileThatIsNoPlainFileIsToldAtStartAndLeftAlone
         EXPECT_EQ(notice.text(), AppCopy{}.settingsFileNotAPlainFile(settingsFile));
         EXPECT_FALSE(app->environment().settingsCommands().updateLanguage(AppLanguage::Chinese))
             << "a change cannot be kept";
-        EXPECT_EQ(app->environment().settingsStore().settings(), AppSettings{}) << "and is taken back";
-        ui::LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+        EXPECT_EQ(app->environment().settingsStore().settings().language, AppLanguage::Chinese)
+            << "but stands for the run";
         EXPECT_EQ(notice.text(), AppCopy{AppLanguage::Chinese}.settingsFileNotAPlainFile(settingsFile));
         ui::LanguageSource::shared().setLanguage(AppLanguage::English);
         app.reset();

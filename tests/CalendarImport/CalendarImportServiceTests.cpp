@@ -248,6 +248,26 @@ TEST_F(CalendarImportServiceTest, AFailedFetchChangesNothingAndIsLogged)
     }
 }
 
+// The toolbar hears of the calendars a fetch left out once the fetch is done, and no longer
+// once one reads them again.
+TEST_F(CalendarImportServiceTest, TheCalendarsAFetchLeftOutAreItsStatusUntilReadAgain)
+{
+    grantBoth();
+    const CalendarSkippedSource generated{QStringLiteral("/home/someone/generated.ics"),
+                                          QStringLiteral("generated.ics"),
+                                          CalendarSkippedSource::Reason::TooManyItems};
+    store.skipped = {generated};
+    std::vector<std::vector<CalendarSkippedSource>> told;
+    QObject::connect(service.get(), &CalendarImportStatus::statusChanged,
+                     [&] { told.push_back(service->skippedCalendars()); });
+    ASSERT_EQ(refresh(), Outcome::success(0, false));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::vector<CalendarSkippedSource>{generated});
+    store.skipped.clear();
+    ASSERT_EQ(refresh(), Outcome::success(0, false));
+    EXPECT_TRUE(told.back().empty());
+}
+
 TEST_F(CalendarImportServiceTest, OverlappingRefreshesStayRefreshingUntilTheLastEnds)
 {
     grantBoth();

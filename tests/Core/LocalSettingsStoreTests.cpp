@@ -280,14 +280,15 @@ TEST_F(LocalSettingsStoreTest, EverySetterPublishesOnceAndWritesItsKeyEvenWithou
     }
 }
 
-// A setter whose write fails changes nothing: it says so, publishes the previous settings
-// again, keeps the previous value in memory (so a later write does not save it after all)
-// and leaves the file as it was.
-TEST_F(LocalSettingsStoreTest, ASetterThatCannotSaveTakesItsChangeBackAndSaysSo)
+// A setter whose write fails keeps its change for the run: it is published once and stays in
+// memory (the first-start guide's flag too, so Skip ends the guide), the file keeps what it
+// had, the failure is said, and the store tells why settings are not kept. Once the folder
+// can be written again, the quit's last try stores every change made meanwhile.
+TEST_F(LocalSettingsStoreTest, ASetterThatCannotSaveKeepsItsChangeForTheRunAndSaysWhy)
 {
     LocalSettingsStore store(defaults);
-    const AppSettings start = store.settings();
     QSignalSpy failures(&store, &LocalSettingsStore::writeFailed);
+    QSignalSpy problems(&store, &LocalSettingsStore::fileProblemChanged);
     std::vector<SetterCase> cases = setterCases();
     cases.push_back(
         {[](auto& s) {
@@ -295,24 +296,42 @@ TEST_F(LocalSettingsStoreTest, ASetterThatCannotSaveTakesItsChangeBackAndSaysSo)
          },
          SettingsKey::kHotKeyKind, QStringLiteral("custom"),
          [](auto& s) { return s.captureHotKey.keyCode == 12; }});
+    cases.push_back({[](auto& s) { return s.updateOnboardingCompleted(true); },
+                     SettingsKey::kOnboardingCompleted, true, [](auto& s) { return s.onboardingCompleted; }});
+    const QByteArray fileBefore = [&] {
+        QFile file(defaults->filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
     {
         const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
         ASSERT_TRUE(blocked.isBlocked());
         for (const SetterCase& c : cases) {
             SCOPED_TRACE(c.key.toStdString());
-            const QJsonValue stored = defaults->value(c.key);
             QSignalSpy spy(&store, &LocalSettingsStore::settingsChanged);
             const int failuresBefore = static_cast<int>(failures.count());
             EXPECT_FALSE(c.set(store));
-            ASSERT_EQ(spy.count(), 2) << "the change, then the previous value";
-            EXPECT_EQ(spy.at(1).at(0).value<AppSettings>(), start);
-            EXPECT_EQ(store.settings(), start);
-            EXPECT_EQ(defaults->value(c.key), stored);
+            ASSERT_EQ(spy.count(), 1) << "the change alone";
+            EXPECT_TRUE(c.holds(spy.at(0).at(0).value<AppSettings>()));
+            EXPECT_TRUE(c.holds(store.settings())) << "the change stands";
+            EXPECT_EQ(defaults->value(c.key), c.written) << "and is held in memory";
             EXPECT_EQ(failures.count(), failuresBefore + 1);
+            EXPECT_EQ(store.fileProblem().kind, SettingsFileProblem::Kind::WriteFailed);
         }
+        EXPECT_EQ(problems.count(), 1) << "told once, not at every change";
     }
-    EXPECT_TRUE(store.updateDefaultTodaySortMode(start.defaultTodaySortMode));
-    EXPECT_EQ(LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings(), start);
+    QFile file(defaults->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), fileBefore) << "the file kept what it had";
+    file.close();
+
+    const AppSettings changed = store.settings();
+    EXPECT_TRUE(defaults->writeAgain());
+    const AppSettings reread =
+        LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings();
+    EXPECT_EQ(reread, changed) << "every change made meanwhile is stored";
+    EXPECT_TRUE(store.updateDefaultTodaySortMode(changed.defaultTodaySortMode));
+    EXPECT_EQ(store.fileProblem().kind, SettingsFileProblem::Kind::None);
+    EXPECT_EQ(problems.count(), 2) << "saving works again";
 }
 
 TEST_F(LocalSettingsStoreTest, HotKeysAreNormalisedAndStoredAsPresetOrCustomKeys)

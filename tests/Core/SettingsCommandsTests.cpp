@@ -46,34 +46,46 @@ protected:
     SettingsCommands commands{store, flights, PrivacyLogger()};
 };
 
-// Each command returns whether its change was saved. One that was not leaves the setting,
-// does nothing else (no mute, no success line in the log) and is told once, in the language
-// of the interface, by the commands.
-TEST_F(SettingsCommandsTest, AChangeThatCannotBeSavedIsTakenBackAndToldOnce)
+// Each command returns whether its change was saved. One that was not stands for the run all
+// the same: the setting changes, everything that goes with it happens (reminders muted, the
+// line in the log), and the commands tell it, in the language of the interface.
+TEST_F(SettingsCommandsTest, AChangeThatCannotBeSavedStandsForTheRunAndIsTold)
 {
     using Command = std::function<bool(SettingsCommands&)>;
     const struct {
         const char* name;
         Command command;
+        std::function<bool(const AppSettings&)> holds;
         const char* logged;
     } cases[] = {
         {"island", [](auto& c) { return c.updateStatusIslandMode(StatusIslandMode::Hidden); },
+         [](const AppSettings& s) { return s.statusIslandMode == StatusIslandMode::Hidden; },
          "status_island_mode_updated"},
         {"sort", [](auto& c) { return c.updateDefaultTodaySortMode(DefaultTodaySortMode::Due); },
+         [](const AppSettings& s) { return s.defaultTodaySortMode == DefaultTodaySortMode::Due; },
          "today_default_sort_updated"},
-        {"flights", [](auto& c) { return c.updateFlightRemindersEnabled(false); }, "reminder"},
+        {"flights", [](auto& c) { return c.updateFlightRemindersEnabled(false); },
+         [](const AppSettings& s) { return !s.flightRemindersEnabled; }, "event=reminder"},
         {"frequency", [](auto& c) { return c.updateFlightReminderFrequency(FlightReminderFrequency::High); },
+         [](const AppSettings& s) { return s.flightReminderFrequency == FlightReminderFrequency::High; },
          "flight_reminder_frequency_updated"},
         {"lead time", [](auto& c) { return c.updateFlightReminderLeadTime(FlightReminderLeadTime::OneHour); },
+         [](const AppSettings& s) { return s.flightReminderLeadTime == FlightReminderLeadTime::OneHour; },
          "flight_reminder_lead_time_updated"},
         {"sound", [](auto& c) { return c.updateFlightReminderSoundEnabled(false); },
-         "flight_reminder_sound_updated"},
+         [](const AppSettings& s) { return !s.flightReminderSoundEnabled; }, "flight_reminder_sound_updated"},
     };
-    const AppSettings start = store.settings();
     QSignalSpy told(&commands, &SettingsCommands::changeNotSaved);
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
         ASSERT_TRUE(commands.updateLanguage(language));
-        const AppSettings before = store.settings();
+        // Every setting back where it started, saved: each command below is a change.
+        store.updateStatusIslandMode(StatusIslandMode::Centered);
+        store.updateDefaultTodaySortMode(DefaultTodaySortMode::Priority);
+        store.updateFlightReminderFrequency(FlightReminderFrequency::Medium);
+        store.updateFlightReminderLeadTime(FlightReminderLeadTime::TenMinutes);
+        store.updateFlightReminderSoundEnabled(true);
+        ASSERT_TRUE(store.updateFlightRemindersEnabled(true));
+        presenter.muted.reset();
         const test::BlockedFolder blocked(QFileInfo(defaults->filePath()).absolutePath());
         ASSERT_TRUE(blocked.isBlocked());
         for (const auto& entry : cases) {
@@ -81,26 +93,27 @@ TEST_F(SettingsCommandsTest, AChangeThatCannotBeSavedIsTakenBackAndToldOnce)
             test::MemoryLogSink log;
             told.clear();
             EXPECT_FALSE(entry.command(commands));
-            EXPECT_EQ(store.settings(), before);
+            EXPECT_TRUE(entry.holds(store.settings()));
             ASSERT_EQ(told.count(), 1);
             EXPECT_EQ(told.at(0).at(0).toString(), LocalSettingsStore::notSavedMessage(language));
-            EXPECT_FALSE(presenter.muted) << "reminders stay as they were";
-            EXPECT_FALSE(log.contains(QString::fromLatin1(entry.logged)));
             EXPECT_TRUE(log.contains(QStringLiteral("event=settings_change_not_saved metadata_keys=")));
+            if (std::string(entry.name) != "flights") {
+                EXPECT_TRUE(log.contains(QString::fromLatin1(entry.logged)));
+            }
         }
+        EXPECT_EQ(presenter.muted, true) << "reminders were switched off for the run";
     }
     EXPECT_EQ(LocalSettingsStore::notSavedMessage(AppLanguage::English),
-              QStringLiteral("This change could not be saved. The previous setting is kept."));
+              QStringLiteral("This change applies until Vellomark quits: settings are not being saved."));
     EXPECT_EQ(LocalSettingsStore::notSavedMessage(AppLanguage::Chinese),
-              QString::fromUtf8("此更改未能保存，已恢复原设置。"));
+              QString::fromUtf8("此更改在 Vellomark 退出前有效：设置目前无法保存。"));
     // Saved again once the file can be written.
     told.clear();
-    EXPECT_TRUE(commands.updateFlightRemindersEnabled(false));
-    EXPECT_EQ(presenter.muted, true);
+    EXPECT_TRUE(commands.updateFlightRemindersEnabled(true));
     EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(
         LocalSettingsStore(std::make_shared<UserDefaults>(defaults->filePath())).settings().statusIslandMode,
-        start.statusIslandMode);
+        StatusIslandMode::Hidden);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QImage>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace vellomark {
@@ -73,45 +75,72 @@ TEST_F(SavingProblemNoticeTest, SpeaksTheInterfaceLanguage)
     }
 }
 
-// Settings that cannot be kept are said in the same bar, alone or under the store's problem;
-// closing the bar keeps it closed until the store has news again.
-TEST_F(SavingProblemNoticeTest, SaysWhenSettingsAreNotKept)
+// Settings that cannot be kept are said in the same bar, alone or under the store's problem,
+// with the reason: no plain file, a file that cannot be read or is far too large, a write
+// the disk refused (and why). Closing the bar keeps it closed until either has news again.
+TEST_F(SavingProblemNoticeTest, SaysWhenSettingsAreNotKeptAndWhy)
 {
+    using Kind = SettingsFileProblem::Kind;
     const QString settingsFile =
         QStringLiteral("/home/someone-with-a-long-name/.config/Vellomark/UserDefaults.json");
     const QString database =
         QStringLiteral("/home/someone-with-a-long-name/.local/share/Vellomark/Vellomark.sqlite");
     notice.setFile(database);
-    notice.setSettingsFileNotKept(settingsFile);
-    for (AppLanguage lang : kAllAppLanguages) {
-        language.setLanguage(lang);
-        const AppCopy copy{lang};
-        EXPECT_EQ(notice.text(), copy.settingsFileNotAPlainFile(settingsFile));
-        notice.resize(900, notice.heightForWidth(900));
-        const QImage image = test::renderWidget(notice);
-        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
-        EXPECT_EQ(test::shortTexts(&notice), QStringList{});
-        test::writeRenderIfRequested(
-            image, QStringLiteral("saving_problem_settings") +
-                       (lang == AppLanguage::English ? QStringLiteral("_en") : QStringLiteral("_zh")));
+    const struct {
+        SettingsFileProblem problem;
+        const char* name;
+        const char* english;
+    } cases[] = {
+        {{Kind::NotAPlainFile, 0}, "saving_problem_settings", "is not a plain file"},
+        {{Kind::Unreadable, EACCES}, "saving_problem_settings_unreadable", "cannot be read"},
+        {{Kind::TooLarge, 0}, "saving_problem_settings_too_large", "is larger than 8 MB"},
+        {{Kind::WriteFailed, ENOSPC}, "saving_problem_settings_full", "The disk holding it is full."},
+        {{Kind::WriteFailed, EACCES},
+         "saving_problem_settings_refused",
+         "You do not have permission to write there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notice.setSettingsProblem(c.problem, settingsFile);
+        for (AppLanguage lang : kAllAppLanguages) {
+            language.setLanguage(lang);
+            const AppCopy copy{lang};
+            EXPECT_EQ(notice.text(), copy.settingsNotKept(c.problem, settingsFile));
+            EXPECT_TRUE(notice.text().contains(settingsFile));
+            if (lang == AppLanguage::English) {
+                EXPECT_TRUE(notice.text().contains(QString::fromUtf8(c.english)))
+                    << notice.text().toStdString();
+                EXPECT_TRUE(notice.text().contains(QStringLiteral("Changes apply until Vellomark quits")));
+            } else {
+                EXPECT_TRUE(notice.text().contains(QString::fromUtf8("更改在 Vellomark 退出前有效")));
+            }
+            notice.resize(900, notice.heightForWidth(900));
+            const QImage image = test::renderWidget(notice);
+            EXPECT_EQ(test::cutTexts(&notice), QStringList{});
+            EXPECT_EQ(test::shortTexts(&notice), QStringList{});
+            test::writeRenderIfRequested(image, QString::fromLatin1(c.name) + (lang == AppLanguage::English
+                                                                                   ? QStringLiteral("_en")
+                                                                                   : QStringLiteral("_zh")));
 
-        notice.setProblem(Problem::WriteFailed);
-        EXPECT_EQ(notice.text(), copy.localStoreSavingProblem(Problem::WriteFailed, database) +
-                                     QLatin1Char('\n') + copy.settingsFileNotAPlainFile(settingsFile));
-        notice.resize(900, notice.heightForWidth(900));
-        test::renderWidget(notice);
-        EXPECT_EQ(test::cutTexts(&notice), QStringList{});
-        notice.setProblem(Problem::None);
-        EXPECT_EQ(notice.text(), copy.settingsFileNotAPlainFile(settingsFile)) << "saving works again";
+            notice.setProblem(Problem::WriteFailed);
+            EXPECT_EQ(notice.text(), copy.localStoreSavingProblem(Problem::WriteFailed, database) +
+                                         QLatin1Char('\n') + copy.settingsNotKept(c.problem, settingsFile));
+            notice.resize(900, notice.heightForWidth(900));
+            test::renderWidget(notice);
+            EXPECT_EQ(test::cutTexts(&notice), QStringList{});
+            notice.setProblem(Problem::None);
+            EXPECT_EQ(notice.text(), copy.settingsNotKept(c.problem, settingsFile)) << "saving works again";
+        }
     }
+    language.setLanguage(AppLanguage::English);
     dismiss();
     EXPECT_TRUE(notice.isHidden());
     notice.setProblem(Problem::None);
+    notice.setSettingsProblem({Kind::WriteFailed, ENOSPC}, settingsFile);
     EXPECT_TRUE(notice.isHidden()) << "no news";
-    notice.setProblem(Problem::WriteFailed);
+    notice.setSettingsProblem({Kind::TooLarge, 0}, settingsFile);
     EXPECT_FALSE(notice.isHidden()) << "news";
-    notice.setProblem(Problem::None);
-    notice.setSettingsFileNotKept(QString());
+    notice.setSettingsProblem({}, settingsFile);
     EXPECT_TRUE(notice.isHidden()) << "nothing to tell";
 }
 

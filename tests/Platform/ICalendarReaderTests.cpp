@@ -587,7 +587,7 @@ TEST_F(ICalCalendarStoreTest, AFileWithANulByteInOneEventGivesItsOtherEventsAndC
 // A generated calendar costs nothing: the file that would give more items for the day than a
 // file may is skipped whole as soon as it does, said once, and not read again until it
 // changes; the files of one refresh together give at most what a refresh may, and a file
-// that would go past it waits for the next refresh, after the others.
+// that would go past it waits for the next refresh, where it is read first.
 TEST_F(ICalCalendarStoreTest, AGeneratedCalendarIsSkippedWholeAndARefreshGivesAtMostItsNumberOfItems)
 {
     ICalendarReadLimits limits;
@@ -654,6 +654,112 @@ TEST_F(ICalCalendarStoreTest, AGeneratedCalendarIsSkippedWholeAndARefreshGivesAt
     EXPECT_EQ(countOf(QStringLiteral("Tick")), 96);
     EXPECT_GT(looks->load() - looksBeforeChanged, looksUnchanged);
     EXPECT_TRUE(log.lines().contains(skipped)) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Two generated calendars that fill a refresh's items between them beside a real one, larger
+// than each: the real one is cut at the first refresh and read first at the next, so its
+// events come in within two refreshes, and every file comes in turn after that.
+TEST_F(ICalCalendarStoreTest, AFileCutByTheRefreshCapIsReadFirstNextTime)
+{
+    ICalendarReadLimits limits;
+    limits.maxOccurrencesPerText = 100;
+    limits.maxOccurrencesPerRefresh = 192;
+    const QString first = home().path() + QStringLiteral("/generated-a.ics");
+    const QString second = home().path() + QStringLiteral("/generated-b.ics");
+    const QString real = home().dataHome() + QStringLiteral("/evolution/calendar/system/calendar.ics");
+    CalendarAccessSettings settings(defaults);
+    for (const QString& path : {first, second}) {
+        place(path, generated(4)); // 96 items each, both together the whole cap
+        settings.addSource(path);
+    }
+    place(real, fixture("day.ics"));
+    ASSERT_GT(QFileInfo(real).size(), QFileInfo(first).size()) << "read last by its size";
+    ICalCalendarStore store(defaults, kBerlin, limits, &frozen);
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    auto refresh = [&] {
+        store.reset();
+        log.clear();
+        const QStringList read = titles(store.events(start, end));
+        const QStringList cut = log.lines().filter(QStringLiteral("reason=refresh_occurrences"));
+        return std::pair(read, cut);
+    };
+    auto cutLine = [](const QString& path) {
+        return QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
+            .arg(ICalCalendarStore::sourceReference(path));
+    };
+    const auto [firstRead, firstCut] = refresh();
+    EXPECT_FALSE(firstRead.contains(QStringLiteral("Trip")));
+    EXPECT_EQ(firstRead.count(QStringLiteral("Tick")), 192);
+    EXPECT_EQ(firstCut, QStringList{cutLine(real)});
+    const auto [secondRead, secondCut] = refresh();
+    EXPECT_TRUE(secondRead.contains(QStringLiteral("Trip"))) << "the real calendar comes in";
+    EXPECT_EQ(secondRead.count(QStringLiteral("Tick")), 96);
+    EXPECT_EQ(secondCut, QStringList{cutLine(second)});
+    // The cut one goes first each time: no file is cut twice in a row.
+    const auto [thirdRead, thirdCut] = refresh();
+    EXPECT_EQ(thirdCut, QStringList{cutLine(real)});
+    const auto [fourthRead, fourthCut] = refresh();
+    EXPECT_TRUE(fourthRead.contains(QStringLiteral("Trip")));
+    EXPECT_EQ(fourthCut, QStringList{cutLine(second)});
+    EXPECT_TRUE(store.skippedSources().empty()) << "a file cut is not left out";
+}
+
+// A calendar skipped for what it holds is named, with the reason, until it is read again: one
+// with too many items for the day is read again the next day, one too large or nested too
+// deep once it changes.
+TEST_F(ICalCalendarStoreTest, SkippedCalendarsAreNamedUntilTheyAreReadAgain)
+{
+    using Reason = CalendarSkippedSource::Reason;
+    const QString flood = home().dataHome() + QStringLiteral("/evolution/calendar/flood/calendar.ics");
+    place(flood, generated(42)); // 1,008 occurrences a day, from 10 March on
+    const QString nested = home().path() + QStringLiteral("/nested.ics");
+    place(nested, fixture("hostile-nested.ics"));
+    const QString large = home().path() + QStringLiteral("/large.ics");
+    place(large, QByteArray());
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(ICalCalendarStore::kMaxFileBytes + 1)); // sparse
+    }
+    CalendarAccessSettings settings(defaults);
+    settings.addSource(nested);
+    settings.addSource(large);
+    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
+    test::MemoryLogSink log;
+    const std::vector<CalendarSkippedSource> expected{
+        {flood, QStringLiteral("flood/calendar.ics"), Reason::TooManyItems},
+        {nested, QStringLiteral("nested.ics"), Reason::TooDeep},
+        {large, QStringLiteral("large.ics"), Reason::TooLarge},
+    };
+    const struct {
+        QDate day;
+        bool floodRead;
+    } refreshes[] = {{QDate(2026, 3, 10), true}, {QDate(2026, 3, 10), false}, {QDate(2026, 3, 11), true}};
+    for (const auto& refresh : refreshes) {
+        SCOPED_TRACE(refresh.day.toString(Qt::ISODate).toStdString());
+        store.reset();
+        log.clear();
+        const auto [start, end] = berlinDay(refresh.day);
+        store.events(start, end);
+        EXPECT_EQ(store.skippedSources(), expected);
+        EXPECT_EQ(log.lines().contains(
+                      QStringLiteral("calendar_import_source_skipped source=%1 reason=too_many_occurrences")
+                          .arg(ICalCalendarStore::sourceReference(flood))),
+                  refresh.floodRead)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    // Read again once it changed, and no longer left out.
+    place(nested, fixture("day.ics"));
+    QFile touched(nested);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        touched.setFileTime(QFileInfo(nested).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    store.reset();
+    const auto [start, end] = berlinDay(QDate(2026, 3, 11));
+    store.events(start, end);
+    EXPECT_EQ(store.skippedSources(), (std::vector<CalendarSkippedSource>{expected[0], expected[2]}));
 }
 
 TEST_F(ICalCalendarStoreTest, AFileThatFailedIsNotReadAgainUntilItChanges)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -263,6 +264,72 @@ TEST_F(UserDefaultsTest, AWriteThatFailsKeepsTheOldFileAndSaysSo)
     UserDefaults reopened(path);
     EXPECT_EQ(reopened.stringValue(QStringLiteral("capture.hotKey.keyLabel")), QString(200, u'x'));
     EXPECT_FALSE(reopened.contains(QStringLiteral("app.language")));
+}
+
+// Why what is set is not kept, as the window tells it: the write's own error (a full disk, a
+// folder that may not be written) while writes fail, none once a write works again; the
+// quit's last try (writeAgain) stores what memory holds.
+TEST_F(UserDefaultsTest, TheProblemSaysWhyAWriteFailedUntilOneWorks)
+{
+    using Kind = vellomark::SettingsFileProblem::Kind;
+    const QString path = UserDefaults::standardFilePath();
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.setBool(QStringLiteral("seed"), true));
+    EXPECT_EQ(defaults.problem().kind, Kind::None);
+    EXPECT_TRUE(defaults.writeAgain()) << "nothing to write";
+    {
+        const FileSizeLimit fullDisk(16);
+        EXPECT_FALSE(defaults.setString(QStringLiteral("app.language"), QStringLiteral("zh-Hans")));
+        EXPECT_EQ(defaults.problem(), (vellomark::SettingsFileProblem{Kind::WriteFailed, EFBIG}));
+        EXPECT_FALSE(defaults.writeAgain());
+    }
+    if (::geteuid() != 0) { // root writes whatever the permissions say
+        const QString folder = QFileInfo(path).absolutePath();
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_FALSE(defaults.writeAgain());
+        EXPECT_EQ(defaults.problem(), (vellomark::SettingsFileProblem{Kind::WriteFailed, EACCES}));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+    }
+    EXPECT_TRUE(defaults.writeAgain());
+    EXPECT_EQ(defaults.problem().kind, Kind::None);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
+}
+
+// A settings file far larger than the store ever writes is not read (no memory goes to it) and
+// never replaced; the defaults stand in, changes stay in memory, and the problem says so.
+TEST_F(UserDefaultsTest, AFileLargerThanAnySettingsIsNotReadNorReplaced)
+{
+    using Kind = vellomark::SettingsFileProblem::Kind;
+    const QString path = UserDefaults::standardFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(UserDefaults::kMaxFileBytes + 1)); // sparse: nothing on the disk
+    }
+    UserDefaults defaults(path);
+    defaults.setEventLog(log);
+    EXPECT_EQ(defaults.problem().kind, Kind::TooLarge);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("app.language")));
+    EXPECT_FALSE(defaults.setString(QStringLiteral("app.language"), QStringLiteral("zh-Hans")));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
+    EXPECT_FALSE(defaults.writeAgain());
+    EXPECT_EQ(defaults.problem().kind, Kind::TooLarge);
+    EXPECT_EQ(QFileInfo(path).size(), UserDefaults::kMaxFileBytes + 1) << "left as it is";
+    EXPECT_EQ(filesBeside(path), QStringList{QStringLiteral("UserDefaults.json")});
+    EXPECT_TRUE(events.contains(QStringLiteral("user_defaults_too_large")));
+
+    // A file of the limit itself is read.
+    QFile::remove(path);
+    QByteArray json = "{\"app.language\": \"zh-Hans\", \"pad\": \"";
+    json += QByteArray(UserDefaults::kMaxFileBytes - json.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(json.size(), UserDefaults::kMaxFileBytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(json), json.size());
+    file.close();
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("app.language")), QStringLiteral("zh-Hans"));
 }
 
 TEST_F(UserDefaultsTest, SettingTheValueTheFileHoldsWritesNothing)

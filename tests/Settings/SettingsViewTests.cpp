@@ -215,35 +215,36 @@ TEST_F(SettingsViewTest, TheWheelScrollsThePanesAndChoosesOnlyInAFocusedMenu)
     }
 }
 
-// A change that cannot be saved shows the previous value again and a message in the
-// interface language; the next change that is saved takes the message away.
-TEST_F(SettingsViewTest, AChangeThatCannotBeSavedShowsThePreviousValueAndSaysSo)
+// A change that cannot be saved stands for the run: every control shows it, and a message in
+// the interface language says it is not kept; the next change that is saved takes the
+// message away.
+TEST_F(SettingsViewTest, AChangeThatCannotBeSavedStandsAndSaysSo)
 {
     const struct {
         AppLanguage language;
         const char* message;
     } cases[] = {
-        {AppLanguage::English, "This change could not be saved. The previous setting is kept."},
-        {AppLanguage::Chinese, "此更改未能保存，已恢复原设置。"},
+        {AppLanguage::English, "This change applies until Vellomark quits: settings are not being saved."},
+        {AppLanguage::Chinese, "此更改在 Vellomark 退出前有效：设置目前无法保存。"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.message);
         ASSERT_TRUE(rig.settingsStore.updateLanguage(entry.language));
+        ASSERT_TRUE(rig.settingsStore.updateStatusIslandMode(StatusIslandMode::Centered));
+        ASSERT_TRUE(rig.settingsStore.updateFlightReminderSoundEnabled(true));
         SettingsView& settings = open(SettingsPane::General);
-        const AppSettings before = rig.settingsStore.settings();
         const QString islandTitle = settings.statusIslandMenu()->selectedTitle();
         EXPECT_FALSE(settings.saveNotice()->isVisibleTo(&settings));
         {
             const test::BlockedFolder blocked(QFileInfo(rig.defaults->filePath()).absolutePath());
             ASSERT_TRUE(blocked.isBlocked());
             settings.statusIslandMenu()->popup()->selectOption(1);
-            EXPECT_EQ(settings.statusIslandMenu()->selectedTitle(), islandTitle);
-            EXPECT_EQ(settings.statusIslandMenu()->popup()->currentIndex(), 0);
-            settings.statusIslandSwitch()->click();
-            EXPECT_TRUE(settings.statusIslandSwitch()->isOn());
+            EXPECT_NE(settings.statusIslandMenu()->selectedTitle(), islandTitle);
+            EXPECT_EQ(settings.statusIslandMenu()->popup()->currentIndex(), 1);
+            EXPECT_EQ(rig.settingsStore.settings().statusIslandMode, StatusIslandMode::MenuBarOnly);
             settings.flightSwitch(1)->click();
-            EXPECT_TRUE(settings.flightSwitch(1)->isOn());
-            EXPECT_EQ(rig.settingsStore.settings(), before);
+            EXPECT_FALSE(settings.flightSwitch(1)->isOn());
+            EXPECT_FALSE(rig.settingsStore.settings().flightReminderSoundEnabled);
             EXPECT_TRUE(settings.saveNotice()->isVisibleTo(&settings));
             EXPECT_EQ(settings.saveNotice()->text(), QString::fromUtf8(entry.message));
         }

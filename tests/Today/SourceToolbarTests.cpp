@@ -4,6 +4,7 @@
 #include "Today/SourceStatusText.h"
 #include "Today/TaskMetaPill.h"
 #include "TodayViewFixtures.h"
+#include "support/RenderOutput.h"
 #include "support/TextChecks.h"
 
 #include <QAbstractButton>
@@ -84,6 +85,58 @@ TEST(CalendarSourceToolbarTest, StatusTextsShowWholeAtEveryWidth)
             }
         }
     }
+}
+
+// A calendar left out is no success: the toolbar names it, by its file and why, in the
+// interface language, whole at every width, until a fetch reads it again.
+TEST(CalendarSourceToolbarTest, NamesTheCalendarsLeftOutUntilTheyAreReadAgain)
+{
+    using Reason = CalendarSkippedSource::Reason;
+    test::TodayViewServices services;
+    test::FakeCalendarImportStatus status;
+    status.calendar = State::Granted;
+    status.reminders = State::Granted;
+    status.lastRefresh = QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC);
+    CalendarSourceToolbar toolbar(status, services.language, {});
+    toolbar.show();
+    EXPECT_FALSE(toolbar.leftOutText()->isVisibleTo(&toolbar));
+
+    status.skipped = {
+        {QStringLiteral("/home/someone/.local/share/evolution/calendar/system/calendar.ics"),
+         QStringLiteral("system/calendar.ics"), Reason::TooManyItems},
+        {QStringLiteral("/home/someone/Team meetings (2026).ics"), QStringLiteral("Team meetings (2026).ics"),
+         Reason::TooLarge},
+        {QStringLiteral("/home/someone/nested.ics"), QStringLiteral("nested.ics"), Reason::TooDeep}};
+    status.publish();
+    const struct {
+        AppLanguage language;
+        const char* text;
+    } languages[] = {
+        {AppLanguage::English,
+         "Not imported: system/calendar.ics (more than 1,000 items today); Team meetings "
+         "(2026).ics (larger than 16 MB); nested.ics (nested too deeply)."},
+        {AppLanguage::Chinese, "未导入：system/calendar.ics（今日条目超过 1000 条）；Team meetings (2026).ics"
+                               "（大于 16 MB）；nested.ics（嵌套过深）。"},
+    };
+    for (const auto& language : languages) {
+        services.language.setLanguage(language.language);
+        EXPECT_TRUE(toolbar.leftOutText()->isVisibleTo(&toolbar));
+        EXPECT_EQ(toolbar.leftOutText()->text(), QString::fromUtf8(language.text));
+        for (const int width : {1200, 860, 560}) {
+            toolbar.resize(width, toolbar.heightForWidth(width));
+            QApplication::processEvents();
+            EXPECT_EQ(test::cutTexts(&toolbar), QStringList{}) << width;
+        }
+        toolbar.resize(860, toolbar.heightForWidth(860));
+        QApplication::processEvents();
+        test::writeRenderIfRequested(
+            toolbar.grab().toImage(),
+            QStringLiteral("calendar-toolbar-left-out-") +
+                (language.language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("zh")));
+    }
+    status.skipped.clear();
+    status.publish();
+    EXPECT_FALSE(toolbar.leftOutText()->isVisibleTo(&toolbar)) << "read again";
 }
 
 TEST(AgentSourceToolbarTest, CountsRunningAndUnreadRuns)

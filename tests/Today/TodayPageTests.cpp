@@ -216,12 +216,12 @@ TEST_F(TodayPageTest, RowActionsShowFeedbackWithUndoAndTheBarGoesAfterTwoSeconds
     page->chooseSortMode(DefaultTodaySortMode::Created);
     EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Sorted By created time."));
     EXPECT_EQ(storedSortModes, std::vector<DefaultTodaySortMode>{DefaultTodaySortMode::Created});
-    // A sort mode that cannot be saved is taken back and says so.
+    // A sort mode that cannot be saved stands for the run (the window's notice says why).
     sortModeSaves = false;
     page->chooseSortMode(DefaultTodaySortMode::Due);
-    EXPECT_EQ(page->sortMode(), DefaultTodaySortMode::Created);
-    EXPECT_EQ(page->header()->sortMenu()->currentIndex(), 2);
-    EXPECT_EQ(page->feedbackBar()->message(), LocalSettingsStore::notSavedMessage(AppLanguage::English));
+    EXPECT_EQ(page->sortMode(), DefaultTodaySortMode::Due);
+    EXPECT_EQ(page->header()->sortMenu()->currentIndex(), 1);
+    EXPECT_EQ(page->feedbackBar()->message(), QStringLiteral("Sorted By due time."));
     sortModeSaves = true;
     services->clock.advance(2s);
     EXPECT_FALSE(page->feedbackBar()->isVisible());

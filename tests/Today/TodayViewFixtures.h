@@ -15,6 +15,7 @@ public:
     CalendarImportAuthorizationState reminderAuthorizationState() const override { return reminders; }
     bool isRefreshing() const override { return refreshing; }
     std::optional<QDateTime> lastRefreshAt() const override { return lastRefresh; }
+    std::vector<CalendarSkippedSource> skippedCalendars() const override { return skipped; }
 
     void publish() { emit statusChanged(); }
 
@@ -22,6 +23,7 @@ public:
     CalendarImportAuthorizationState reminders = CalendarImportAuthorizationState::NotDetermined;
     bool refreshing = false;
     std::optional<QDateTime> lastRefresh;
+    std::vector<CalendarSkippedSource> skipped;
 };
 
 // Services the Today views take, with the clock at the reference time.

@@ -48,6 +48,7 @@ public:
     }
 
     void reset() override { ++resetCount; }
+    std::vector<CalendarSkippedSource> skippedSources() const override { return skipped; }
 
     std::vector<CalendarEvent> events(const QDateTime& start, const QDateTime& end) override
     {
@@ -94,6 +95,10 @@ public:
     bool holdAccessRequests = false;
 
     std::vector<CalendarEvent> eventList;
+
+    // What the last reading left out.
+
+    std::vector<CalendarSkippedSource> skipped;
     std::vector<CalendarReminder> reminderList;
     bool eventsThrow = false;
     bool remindersUnavailable = false;

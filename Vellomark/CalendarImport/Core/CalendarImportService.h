@@ -51,6 +51,7 @@ public:
     }
     bool isRefreshing() const override { return refreshCount_ > 0; }
     std::optional<QDateTime> lastRefreshAt() const override { return lastRefreshAt_; }
+    std::vector<CalendarSkippedSource> skippedCalendars() const override { return store_.skippedSources(); }
     bool lastRefreshFailed() const { return lastRefreshFailed_; }
     // Whether the last refresh asked the store for access (its question was put, or could
     // not be).

@@ -7,12 +7,6 @@ namespace vellomark {
 
 namespace {
 
-// The key was registered but the settings could not be written.
-class CaptureHotKeyNotSavedError : public std::exception {
-public:
-    const char* what() const noexcept override { return "the capture hot key could not be saved"; }
-};
-
 PrivacyLogValue hotKeyKind(const CaptureHotKey& hotKey)
 {
     return PrivacyLogValue::publicText(hotKey.preset ? QStringLiteral("preset") : QStringLiteral("custom"));
@@ -66,14 +60,6 @@ bool CaptureHotKeyController::update(const CaptureHotKey& hotKey)
     try {
         apply(normalized, true);
         return true;
-    } catch (const CaptureHotKeyNotSavedError&) {
-        // The saved key stays the one that works: it is registered again, and the pane
-        // says that the change was not kept.
-        restoreAfterEditing();
-        setRegistrationError(LocalSettingsStore::notSavedMessage(settingsStore_.settings().language));
-        logger_.error(QStringLiteral("capture_hotkey_not_saved"),
-                      {{QStringLiteral("kind"), hotKeyKind(normalized)}});
-        return false;
     } catch (const std::exception&) {
         reportFailure(std::current_exception(), normalized,
                       {{QStringLiteral("kind"), hotKeyKind(normalized)}});
@@ -90,7 +76,9 @@ void CaptureHotKeyController::apply(const CaptureHotKey& hotKey, bool persist)
         }
     });
     if (persist && !settingsStore_.updateCaptureHotKey(normalized)) {
-        throw CaptureHotKeyNotSavedError();
+        // The key works for this run; the window's notice tells why settings are not kept.
+        logger_.error(QStringLiteral("capture_hotkey_not_saved"),
+                      {{QStringLiteral("kind"), hotKeyKind(normalized)}});
     }
     setRegistrationError(std::nullopt);
     didRegisterHotKey_ = true;

@@ -37,8 +37,8 @@ public:
     // Registers the saved key again without writing it.
     void restoreAfterEditing();
     // Registers `hotKey` (normalised to its preset) and saves it; false, with the saved key
-    // unchanged, when it could not be registered, and false with the saved key registered
-    // again when the settings could not be written.
+    // unchanged, when it could not be registered. A key registered while the settings cannot
+    // be written stays registered and chosen for this run.
     bool update(const CaptureHotKey& hotKey);
 
     bool didRegisterHotKey() const { return didRegisterHotKey_; }
@@ -50,8 +50,7 @@ signals:
 
 private:
     // Registers the normalised `hotKey` and, with `persist`, saves it; throws the monitor's
-    // error and then changes nothing, or, when the settings could not be written, a
-    // not-saved error with `hotKey` registered.
+    // error and then changes nothing.
     void apply(const CaptureHotKey& hotKey, bool persist);
     QString localizedRegistrationMessage(const std::exception_ptr& error, const CaptureHotKey& hotKey) const;
     void reportFailure(const std::exception_ptr& error, const CaptureHotKey& hotKey,

@@ -216,35 +216,29 @@ FlightReminderActions FlightReminderRequests::makeFlightReminderActions()
 
 bool FlightReminderRequests::updateFlightRemindersEnabled(bool enabled)
 {
-    if (!settingsStore_.updateFlightRemindersEnabled(enabled)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateFlightRemindersEnabled(enabled);
     reminderScheduler_.muteAllReminders(!enabled);
     telemetry_.track(TelemetryEvent::ReminderMuted,
                      {{QStringLiteral("muted"), TelemetryProperty::boolean(!enabled)},
                       {QStringLiteral("source"), TelemetryProperty::publicText(QStringLiteral("settings"))}});
-    return true;
+    return saved;
 }
 
 bool FlightReminderRequests::updateFlightReminderFrequency(FlightReminderFrequency frequency)
 {
-    if (!settingsStore_.updateFlightReminderFrequency(frequency)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateFlightReminderFrequency(frequency);
     logger_.info(QStringLiteral("flight_reminder_frequency_updated"),
                  {{QStringLiteral("frequency"), text(toRaw(frequency))}});
-    return true;
+    return saved;
 }
 
 bool FlightReminderRequests::updateFlightReminderLeadTime(FlightReminderLeadTime leadTime)
 {
-    if (!settingsStore_.updateFlightReminderLeadTime(leadTime)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateFlightReminderLeadTime(leadTime);
     logger_.info(
         QStringLiteral("flight_reminder_lead_time_updated"),
         {{QStringLiteral("lead_minutes"), PrivacyLogValue::numeric(leadTimeInterval(leadTime) / 60)}});
-    return true;
+    return saved;
 }
 
 } // namespace vellomark

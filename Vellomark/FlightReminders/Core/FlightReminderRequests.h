@@ -62,7 +62,7 @@ public:
 
     // The settings facade (the caller announces the change of the environment first).
     // Switching reminders off also takes the flight on the screen down.
-    // Each returns whether the setting was saved; one that was not changes nothing else.
+    // Each returns whether the setting was saved; one that was not still stands for this run.
     bool updateFlightRemindersEnabled(bool enabled);
     bool updateFlightReminderFrequency(FlightReminderFrequency frequency);
     bool updateFlightReminderLeadTime(FlightReminderLeadTime leadTime);

@@ -20,34 +20,28 @@ void SettingsCommands::reportNotSaved()
 bool SettingsCommands::updateStatusIslandMode(StatusIslandMode mode)
 {
     emit willChange();
-    if (!settingsStore_.updateStatusIslandMode(mode)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateStatusIslandMode(mode);
     logger_.info(QStringLiteral("status_island_mode_updated"),
                  {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
-    return true;
+    return saved;
 }
 
 bool SettingsCommands::updateDefaultTodaySortMode(DefaultTodaySortMode mode)
 {
     emit willChange();
-    if (!settingsStore_.updateDefaultTodaySortMode(mode)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateDefaultTodaySortMode(mode);
     logger_.info(QStringLiteral("today_default_sort_updated"),
                  {{QStringLiteral("mode"), PrivacyLogValue::publicText(toRaw(mode))}});
-    return true;
+    return saved;
 }
 
 bool SettingsCommands::updateLanguage(AppLanguage language)
 {
     emit willChange();
-    if (!settingsStore_.updateLanguage(language)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateLanguage(language);
     logger_.info(QStringLiteral("language_updated"),
                  {{QStringLiteral("language"), PrivacyLogValue::publicText(toRaw(language))}});
-    return true;
+    return saved;
 }
 
 bool SettingsCommands::updateFlightRemindersEnabled(bool enabled)
@@ -71,31 +65,25 @@ bool SettingsCommands::updateFlightReminderLeadTime(FlightReminderLeadTime leadT
 bool SettingsCommands::updateFlightReminderSoundEnabled(bool enabled)
 {
     emit willChange();
-    if (!settingsStore_.updateFlightReminderSoundEnabled(enabled)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateFlightReminderSoundEnabled(enabled);
     logSwitch("flight_reminder_sound_updated", enabled);
-    return true;
+    return saved;
 }
 
 bool SettingsCommands::updateFlightReminderAtDeadlineEnabled(bool enabled)
 {
     emit willChange();
-    if (!settingsStore_.updateFlightReminderAtDeadlineEnabled(enabled)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateFlightReminderAtDeadlineEnabled(enabled);
     logSwitch("flight_reminder_deadline_updated", enabled);
-    return true;
+    return saved;
 }
 
 bool SettingsCommands::updateConservativeFlightSilenceEnabled(bool enabled)
 {
     emit willChange();
-    if (!settingsStore_.updateConservativeFlightSilenceEnabled(enabled)) {
-        return false;
-    }
+    const bool saved = settingsStore_.updateConservativeFlightSilenceEnabled(enabled);
     logSwitch("flight_reminder_conservative_silence_updated", enabled);
-    return true;
+    return saved;
 }
 
 void SettingsCommands::logSwitch(const char* event, bool enabled) const

@@ -13,10 +13,10 @@ class FlightReminderRequests;
 // Every change of a setting that the user makes from a view (the settings panes, the Today
 // sort menu): each announces the change first (`willChange`), writes the setting and logs
 // one line; the flight settings also reach the flight gate, which mutes the flight on the
-// screen when reminders are switched off. Each returns whether the change was saved.
+// screen when reminders are switched off. Each returns whether the change was saved; a change
+// that was not saved stands for this run all the same (and does all of the above).
 //
-// The one place that tells of a setting that could not be saved, whoever wrote it: the
-// store has already taken the change back (so every control shows the previous value), and
+// The one place that tells of a setting that could not be saved, whoever wrote it:
 // `changeNotSaved` carries the message in the interface language for the view to show.
 // Tests may observe the commands by overriding them. GUI thread only.
 class SettingsCommands : public QObject {
@@ -43,7 +43,7 @@ public:
 signals:
     // Sent before a setting changes what views show.
     void willChange();
-    // A change could not be saved and was taken back; `message` says so.
+    // A change could not be saved (it stands until the quit); `message` says so.
     void changeNotSaved(const QString& message);
 
 private:

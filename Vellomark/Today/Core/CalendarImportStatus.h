@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/CalendarImportAuthorizationState.h"
+#include "Platform/CalendarStore.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,8 +11,9 @@
 namespace vellomark {
 
 // What the Local Calendar toolbar shows of the calendar import: the access states of
-// events and reminders, whether a fetch is running and when the last one succeeded. The
-// calendar import service publishes these; `statusChanged` fires after any of them changed.
+// events and reminders, whether a fetch is running, when the last one succeeded and which
+// calendars it left out. The calendar import service publishes these; `statusChanged` fires
+// after any of them changed.
 class CalendarImportStatus : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
     virtual CalendarImportAuthorizationState reminderAuthorizationState() const = 0;
     virtual bool isRefreshing() const = 0;
     virtual std::optional<QDateTime> lastRefreshAt() const = 0;
+    // The calendars the last fetch left out for what they hold.
+    virtual std::vector<CalendarSkippedSource> skippedCalendars() const { return {}; }
 
 signals:
     void statusChanged();
