@@ -772,14 +772,11 @@ void rememberToldName(QWidget* widget, const QString& name)
 }
 
 // Whether a change of the name of `widget` is news to a screen reader: a name it was told
-// already is not, nor is any name of a view not shown (the reader asks for the name when the
-// view appears, and it is then told again).
+// already is not, nor is any name of a view never shown (the reader asks for the name when the
+// view first appears). A view hidden again keeps being told: the reader remembers the name it
+// had, and would say that one when the view is back.
 bool nameChangeIsNews(QWidget* widget)
 {
-    if (!widget->isVisible()) {
-        toldNames().remove(widget);
-        return false;
-    }
     const auto told = toldNames().constFind(widget);
     if (told == toldNames().constEnd()) {
         return widget->testAttribute(Qt::WA_WState_Created);

@@ -193,6 +193,8 @@ void settleClosedPopupList(QComboBox* popup)
     if (list == nullptr || list->isVisible() || list->selectionModel() == nullptr) {
         return;
     }
+    // The list's selection is told to a screen reader: under the box's name.
+    namePopupList(popup);
     QItemSelectionModel* rows = list->selectionModel();
     rows->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     const QModelIndex shown =

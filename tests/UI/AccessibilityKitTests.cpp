@@ -832,6 +832,11 @@ TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
     EXPECT_EQ(renamed(), QStringList{QStringLiteral("Start Local Mode")});
     qtNames(hidden, QStringLiteral("Claude Code"));
     EXPECT_EQ(renamed(), QStringList()) << "never shown";
+    // A reader remembers the name of a view it was told of: hidden (a pane not shown while the
+    // language changes), the view is still renamed for it.
+    button->hide();
+    qtNames(button, QStringLiteral("开始本地模式"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("开始本地模式")});
 
     label->setText(QStringLiteral("Installing"));
     label->setText(QStringLiteral("Installing"));
