@@ -366,10 +366,15 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
     controls.uninstallButton->setAccessibleName(
         ui::actionOn(copy.pick("Uninstall", "卸载"), displayName(provider)));
     controls.actionButton->updateGeometry();
+    // A line the row does not show keeps its words: a screen reader is told only of what shows.
+    if (busy) {
+        controls.activityText->setText(actionTitle);
+    }
     controls.activityRow->setVisible(busy);
-    controls.activityText->setText(busy ? actionTitle : QString());
+    if (action == Words::RowAction::UpgradeHint) {
+        controls.upgradeHint->setText(actionTitle);
+    }
     controls.upgradeHint->setVisible(action == Words::RowAction::UpgradeHint);
-    controls.upgradeHint->setText(action == Words::RowAction::UpgradeHint ? actionTitle : QString());
     controls.uninstallButton->setVisible(offersUninstall);
     controls.uninstallButton->setEnabled(idle);
 }

@@ -772,9 +772,9 @@ void rememberToldName(QWidget* widget, const QString& name)
 }
 
 // Whether a change of the name of `widget` is news to a screen reader: a name it was told
-// already is not, nor is any name of a view never shown (the reader asks for the name when the
-// view first appears). A view hidden again keeps being told: the reader remembers the name it
-// had, and would say that one when the view is back.
+// already is not, nor is any name of a view never shown that the reader was told nothing of
+// (it asks for the name when the view first appears). A view the reader heard of keeps being
+// told, shown or not: the reader remembers the name it had, and would say that one.
 bool nameChangeIsNews(QWidget* widget)
 {
     const auto told = toldNames().constFind(widget);
@@ -788,11 +788,12 @@ bool nameChangeIsNews(QWidget* widget)
 
 void sendAccessibleEvent(QAccessibleEvent* event)
 {
-    // What a reader is told of a view's name: as it changes, as the view appears and as the
-    // focus lands on it.
-    const QAccessible::Event type = event->type();
-    if (type == QAccessible::NameChanged || type == QAccessible::ObjectShow || type == QAccessible::Focus) {
-        if (QWidget* widget = eventWidget(event)) {
+    // A reader told anything of a view (its name changing, its appearing, the focus, a state)
+    // may have read and kept its name.
+    if (QWidget* widget = eventWidget(event)) {
+        if (event->type() == QAccessible::ObjectDestroyed) {
+            toldNames().remove(widget);
+        } else {
             rememberToldName(widget, nameOf(widget));
         }
     }

@@ -806,6 +806,8 @@ TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
     label->setText(QStringLiteral("Ready"));
     auto* hidden = new QPushButton(&window.widget);
     hidden->hide();
+    auto* heardOf = new QPushButton(QStringLiteral("Monitor Codex"), &window.widget);
+    heardOf->hide();
     window.show();
     before->setFocus(Qt::TabFocusReason);
     test::AccessibleEventLog log;
@@ -832,6 +834,12 @@ TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
     EXPECT_EQ(renamed(), QStringList{QStringLiteral("Start Local Mode")});
     qtNames(hidden, QStringLiteral("Claude Code"));
     EXPECT_EQ(renamed(), QStringList()) << "never shown";
+    // Never shown, but told of (its switch state): the reader keeps the name it read then.
+    QAccessible::State checked;
+    checked.checked = true;
+    notifyAccessibleState(heardOf, checked);
+    qtNames(heardOf, QStringLiteral("监控 Codex"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("监控 Codex")});
     // A reader remembers the name of a view it was told of: hidden (a pane not shown while the
     // language changes), the view is still renamed for it.
     button->hide();
