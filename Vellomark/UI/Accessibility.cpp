@@ -742,7 +742,7 @@ void MenuCloseFocus::tellFocusAfterMenu()
     sendFocus(focus, focusedElement(focus));
 }
 
-// The name a screen reader was last told for each view whose name changed.
+// The name a screen reader last had for each view it was told anything of.
 QHash<const QObject*, QString>& toldNames()
 {
     static QHash<const QObject*, QString> names;
