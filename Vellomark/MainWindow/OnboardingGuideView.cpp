@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vellomark {
 
 namespace {
@@ -630,17 +632,15 @@ void OnboardingGuideView::refresh()
     const bool agentStep = step_ == OnboardingStep::agents;
     shell_->setFields(guideFields(copy, agentStep));
 
-    // Replaced views may be the sender of the click being handled: delete them later.
-    auto* indicator = new OnboardingStepIndicator(step_, steps(), copy);
-    if (indicator_ != nullptr) {
-        // The layout hands back the old view's item, which is the caller's to delete.
-        delete contentColumn_->replaceWidget(indicator_, indicator);
-        indicator_->hide();
-        indicator_->deleteLater();
-    } else {
-        contentColumn_->insertWidget(0, indicator, 0, Qt::AlignLeft);
+    // The indicator stays: a screen reader hears it once as the guide opens, and again only
+    // when the step it names changes.
+    if (indicator_ == nullptr) {
+        indicator_ = new OnboardingStepIndicator(step_, steps(), copy);
+        contentColumn_->insertWidget(0, indicator_, 0, Qt::AlignLeft);
+    } else if (indicator_->setSteps(step_, steps(), copy) && std::exchange(indicatorStep_, step_) != step_) {
+        ui::announceShownMessage(indicator_);
     }
-    indicator_ = indicator;
+    indicatorStep_ = step_;
 
     static_cast<StepTile*>(tile_)->setSymbol(tileSymbol());
     stepTitle_->setText(title(step_, copy));

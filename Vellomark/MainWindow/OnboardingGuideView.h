@@ -125,6 +125,8 @@ private:
     QVBoxLayout* contentColumn_ = nullptr;
     QVBoxLayout* stepColumn_ = nullptr;
     OnboardingStepIndicator* indicator_ = nullptr;
+    // The step the indicator was last set to.
+    OnboardingStep indicatorStep_ = OnboardingStep::permission;
     QWidget* tile_ = nullptr;
     ui::TextLabel* stepTitle_ = nullptr;
     QPointer<QWidget> body_;

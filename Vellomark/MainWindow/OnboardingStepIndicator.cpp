@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace vellomark {
 
@@ -32,20 +33,37 @@ OnboardingStepIndicator::OnboardingStepIndicator(OnboardingStep currentStep,
                                                  QWidget* parent)
     : QWidget(parent)
 {
+    setSteps(currentStep, steps, copy);
+    // What the guide says as its step changes, and once as it opens.
+    ui::AccessibleTraits traits;
+    traits.role = QAccessible::Notification;
+    traits.name = [this] { return spokenText_; };
+    traits.readOnly = true;
+    ui::setAccessibleTraits(this, std::move(traits));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+bool OnboardingStepIndicator::setSteps(OnboardingStep currentStep, const QList<OnboardingStep>& steps,
+                                       const AppCopy& copy)
+{
     const qsizetype found = steps.indexOf(currentStep);
     const qsizetype position = found < 0 ? 0 : found;
+    QList<Item> items;
     for (qsizetype index = 0; index < steps.size(); ++index) {
-        items_.append(
+        items.append(
             {steps[index], title(steps[index], copy), index <= position, found >= 0 && index == found});
     }
-    if (!items_.isEmpty()) {
-        spokenText_ = copy.pick("Step %1 of %2: %3", "第 %1 步，共 %2 步：%3")
-                          .arg(position + 1)
-                          .arg(items_.size())
-                          .arg(items_[position].title);
+    QString spoken;
+    if (!items.isEmpty()) {
+        spoken = copy.pick("Step %1 of %2: %3", "第 %1 步，共 %2 步：%3")
+                     .arg(position + 1)
+                     .arg(items.size())
+                     .arg(items[position].title);
     }
-    ui::exposeText(this, [this] { return spokenText_; });
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    items_ = std::move(items);
+    updateGeometry();
+    update();
+    return std::exchange(spokenText_, spoken) != spoken;
 }
 
 qreal OnboardingStepIndicator::stepsWidth() const

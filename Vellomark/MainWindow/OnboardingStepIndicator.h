@@ -13,7 +13,8 @@ namespace vellomark {
 
 // The guide's row of numbered steps joined by short lines: the steps up to the current one
 // are filled with the accent, and the current step's title is the dark one. A screen reader
-// hears it as one text naming the current step and its place ("Step 2 of 3: Capture & confirm").
+// hears it as one notice naming the current step and its place ("Step 2 of 3: Capture &
+// confirm").
 class OnboardingStepIndicator final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +30,9 @@ public:
 
     OnboardingStepIndicator(OnboardingStep currentStep, const QList<OnboardingStep>& steps,
                             const AppCopy& copy, QWidget* parent = nullptr);
+
+    // Shows `currentStep` among `steps`; whether what a screen reader hears changed.
+    bool setSteps(OnboardingStep currentStep, const QList<OnboardingStep>& steps, const AppCopy& copy);
 
     // What is drawn, in order (a step missing from `steps` counts as the first position,
     // without any current title).

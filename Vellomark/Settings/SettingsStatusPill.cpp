@@ -1,6 +1,8 @@
 #include "Settings/SettingsStatusPill.h"
 
 #include "Settings/SettingsTheme.h"
+#include "UI/Accessibility.h"
+#include "UI/FocusRing.h"
 #include "UI/Fonts.h"
 #include "UI/PlainText.h"
 #include "UI/Shapes.h"
@@ -34,6 +36,10 @@ SettingsStatusPill::SettingsStatusPill(QWidget* parent) : ui::PaintedView(parent
         painter.setPen(SettingsTheme::pillText(style_));
         painter.drawText(frame, Qt::AlignCenter, ui::singleLineText(title_));
     });
+    // A state read as text. It is no Tab stop, but it keeps the keyboard when the control the
+    // user pressed beside it goes away, so it shows the ring then.
+    ui::exposeText(this, [this] { return title_; });
+    ui::registerFocusRing(this, ui::RingShape::capsule());
 }
 
 void SettingsStatusPill::setContent(const QString& title, SettingsPillStyle style)
@@ -43,7 +49,8 @@ void SettingsStatusPill::setContent(const QString& title, SettingsPillStyle styl
     }
     title_ = title;
     style_ = style;
-    setAccessibleName(title);
+    // Said when the keyboard rests on the pill: the outcome of what the user just pressed.
+    ui::notifyAccessibleName(this);
     refresh();
 }
 

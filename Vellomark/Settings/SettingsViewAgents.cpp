@@ -16,11 +16,13 @@
 #include "UI/ActivityIndicator.h"
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
+#include "UI/FocusRing.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
@@ -184,6 +186,15 @@ QWidget* SettingsView::agentsPane()
     layout->addWidget(buttons);
 
     agentOutcome_ = secondaryLine();
+    {
+        // The outcome of the last operation is a notice: a screen reader says it as it appears,
+        // and again only when it says something else.
+        ui::AccessibleTraits traits;
+        traits.role = QAccessible::Notification;
+        traits.name = [label = agentOutcome_] { return label->text(); };
+        traits.readOnly = true;
+        ui::setAccessibleTraits(agentOutcome_, std::move(traits));
+    }
     layout->addWidget(agentOutcome_);
 
     addUpdater([this] {
@@ -198,15 +209,23 @@ QWidget* SettingsView::agentsPane()
         agentMasterSwitch_->setEnabled(installed && idle);
         agentMasterSubtitle_->update();
         agentMasterSubtitle_->updateGeometry();
+        // The switch is described by the line under its title, which follows the installation.
+        agentMasterSwitch_->setAccessibleDescription(agentMasterSubtitle_->text());
         const bool testing = activity.kind == Presentation::Activity::Kind::TestingBridge;
         bridgeTestButton_->setVisible(!testing);
         bridgeTestActivity_->setVisible(testing);
         bridgeTestButton_->setEnabled(idle && current.agentMonitoringEnabled);
         uninstallAllButton_->setEnabled(idle && installed);
         const std::optional<QString> message = integration ? integration->message() : std::nullopt;
+        const QString outcome =
+            message ? Words::integrationOutcome(*message, integration->problem(), copy()) : QString();
+        const bool outcomeChangedInPlace =
+            agentOutcome_->isVisible() && message && outcome != agentOutcome_->text();
         agentOutcome_->setVisible(message.has_value());
-        agentOutcome_->setText(message ? Words::integrationOutcome(*message, integration->problem(), copy())
-                                       : QString());
+        agentOutcome_->setText(outcome);
+        if (outcomeChangedInPlace) {
+            ui::announceShownMessage(agentOutcome_);
+        }
         for (AgentProvider provider : kAllAgentProviders) {
             refreshAgentRow(provider);
         }
@@ -319,21 +338,44 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
     const QString actionTitle = Words::rowActionTitle(action, copy);
     const bool isButton = action == Words::RowAction::AuthorizeAndInstall ||
                           action == Words::RowAction::ConfirmCodexTrust || action == Words::RowAction::Repair;
+    const bool offersUninstall = installed && health != Presentation::Health::Uninstalling;
+    // A control of the row that goes away, or stops taking keys, with the keyboard on it leaves the
+    // keyboard on the row's state, where a repeated key does nothing: Qt would hand the focus to
+    // the next row's button, and a second Space would act on another agent.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves = (focus == controls.actionButton && !(isButton && integration)) ||
+                             (focus == controls.uninstallButton && !(offersUninstall && idle)) ||
+                             (focus == controls.monitoring && !(installed && idle));
+    if (focusLeaves) {
+        const bool ring = ui::showsFocusRing(focus);
+        controls.pill->setFocus(Qt::OtherFocusReason);
+        if (ring) {
+            ui::markKeyboardFocusChange(controls.pill);
+        }
+    }
     controls.actionButton->setVisible(isButton && integration);
     controls.actionButton->setText(actionTitle);
     // "Authorize & Install" is a title, not a keyboard mnemonic.
     controls.actionButton->setShortcut(QKeySequence());
-    // Each provider's card repeats the action: its name says which provider, with the "&".
-    controls.actionButton->setAccessibleName(ui::actionOn(actionTitle, displayName(provider)));
+    // Each provider's card repeats the action: its name says which provider, with the "&". A
+    // row that offers no action keeps the name it had: the button is not shown.
+    if (isButton) {
+        controls.actionButton->setAccessibleName(ui::actionOn(actionTitle, displayName(provider)));
+    }
     controls.monitoring->setAccessibleName(copy.pick("Monitor %1", "监控 %1").arg(displayName(provider)));
     controls.uninstallButton->setAccessibleName(
         ui::actionOn(copy.pick("Uninstall", "卸载"), displayName(provider)));
     controls.actionButton->updateGeometry();
+    // A line the row does not show keeps its words: a screen reader is told only of what shows.
+    if (busy) {
+        controls.activityText->setText(actionTitle);
+    }
     controls.activityRow->setVisible(busy);
-    controls.activityText->setText(busy ? actionTitle : QString());
+    if (action == Words::RowAction::UpgradeHint) {
+        controls.upgradeHint->setText(actionTitle);
+    }
     controls.upgradeHint->setVisible(action == Words::RowAction::UpgradeHint);
-    controls.upgradeHint->setText(action == Words::RowAction::UpgradeHint ? actionTitle : QString());
-    controls.uninstallButton->setVisible(installed && health != Presentation::Health::Uninstalling);
+    controls.uninstallButton->setVisible(offersUninstall);
     controls.uninstallButton->setEnabled(idle);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/OverlayWindowSupport.h"
 #include "UI/AlphaSurface.h"
+#include "UI/LanguageSource.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,13 +13,16 @@
 
 namespace vellomark {
 
-StatusIslandPanel::StatusIslandPanel(bool translucent)
+StatusIslandPanel::StatusIslandPanel(bool translucent, ui::LanguageSource& language)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       translucent_(translucent)
 {
     setObjectName(QStringLiteral("vellomarkStatusIsland"));
-    setWindowTitle(QStringLiteral("Vellomark"));
+    // Not a second window of the application's name: the island, as its surface is named.
+    ui::applyLanguage(
+        this, [this](const AppCopy& copy) { setWindowTitle(copy.pick("Status island", "状态岛")); },
+        language);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);

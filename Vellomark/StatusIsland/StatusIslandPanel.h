@@ -5,16 +5,21 @@
 
 namespace vellomark {
 
+namespace ui {
+class LanguageSource;
+} // namespace ui
+
 // The island's window: frameless, above other windows on every workspace, out of task bars,
 // and never taking the keyboard focus. Only the island's outline takes pointer input; the
 // rest of the panel lets clicks through to the windows below. Without a compositing manager
 // the window is shaped to the outline, so its transparent margins never show as black.
 // It stays above the application's flights and ordinary windows: when one of them is shown
-// over it, the island is put back on top.
+// over it, the island is put back on top. A screen reader finds it as the status island, in
+// the interface language.
 class StatusIslandPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusIslandPanel(bool translucent);
+    StatusIslandPanel(bool translucent, ui::LanguageSource& language);
 
     bool isTranslucent() const { return translucent_; }
     // The island's outline in the panel's coordinates: where the panel takes input (and,

@@ -160,7 +160,7 @@ void StatusIslandWindowController::updateVisibility(std::optional<bool> animated
     const bool wasVisible = isShown();
 
     if (!panel_) {
-        panel_ = new StatusIslandPanel(dependencies_.compositingAvailable());
+        panel_ = new StatusIslandPanel(dependencies_.compositingAvailable(), *dependencies_.language);
     }
     ensureHostingView(metrics);
     hostingView_->setHitTestFrame(metrics.hitTestFrame);

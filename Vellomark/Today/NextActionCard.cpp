@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vellomark {
 
 namespace {
@@ -209,9 +211,13 @@ void NextActionCard::refresh()
     const QString title = ui::singleLineText(task_.title);
     edit_->setAccessibleName(ui::actionOn(copy.pick("Edit", "编辑"), title));
     delete_->setAccessibleName(ui::actionOn(copy.pick("Delete", "删除"), title));
-    QAccessible::State changed;
-    changed.checked = true;
-    ui::notifyAccessibleState(complete_, changed);
+    // The check box is told of as it changes, not at every refresh of the card.
+    const bool done = task_.status == TodoTaskStatus::Done;
+    if (std::exchange(toldDone_, done) != done) {
+        QAccessible::State changed;
+        changed.checked = true;
+        ui::notifyAccessibleState(complete_, changed);
+    }
     update();
 }
 

@@ -88,6 +88,8 @@ private:
     TodoTask task_;
     QDateTime now_;
     bool isLoading_ = false;
+    // Whether a screen reader was last told the task is done.
+    bool toldDone_ = false;
     ui::LookTransition<HoverAmount> hover_;
 
     CompleteButton* complete_ = nullptr;

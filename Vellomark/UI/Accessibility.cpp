@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
@@ -100,6 +101,24 @@ QString describedBy(const QWidget* widget)
 {
     return !widget->accessibleDescription().isEmpty() ? widget->accessibleDescription()
                                                       : plainDescription(widget->toolTip());
+}
+
+// The child views of `iface` a screen reader is shown: those Qt lists, less the hidden ones (a
+// button a row does not offer now, a page not shown), which would be read as if they were there.
+QList<QAccessibleInterface*> shownChildViews(const QAccessibleWidget* iface)
+{
+    QList<QAccessibleInterface*> shown;
+    const int count = iface->QAccessibleWidget::childCount();
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface* each = iface->QAccessibleWidget::child(i);
+        QObject* object = each != nullptr ? each->object() : nullptr;
+        if (each == nullptr ||
+            (object != nullptr && object->isWidgetType() && static_cast<QWidget*>(object)->isHidden())) {
+            continue;
+        }
+        shown << each;
+    }
+    return shown;
 }
 
 // A painted element of a registered view, or a part of one.
@@ -306,7 +325,7 @@ public:
         if (exclusive(*entry) != nullptr) {
             return 1;
         }
-        return QAccessibleWidget::childCount() + itemCountOf(*entry);
+        return static_cast<int>(shownChildViews(this).size()) + itemCountOf(*entry);
     }
     QAccessibleInterface* child(int index) const override
     {
@@ -314,14 +333,18 @@ public:
         if (entry == nullptr) {
             return QAccessibleWidget::child(index);
         }
+        if (index < 0) {
+            return nullptr;
+        }
         if (QWidget* only = exclusive(*entry)) {
             return index == 0 ? QAccessible::queryAccessibleInterface(only) : nullptr;
         }
-        const int views = QAccessibleWidget::childCount();
-        if (index < views) {
-            return QAccessibleWidget::child(index);
+        const QList<QAccessibleInterface*> views = shownChildViews(this);
+        if (index < views.size()) {
+            return views.at(index);
         }
-        return index - views < itemCountOf(*entry) ? accessibleItem(widget(), index - views) : nullptr;
+        const int item = index - static_cast<int>(views.size());
+        return item < itemCountOf(*entry) ? accessibleItem(widget(), item) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -332,12 +355,13 @@ public:
         if (QWidget* only = exclusive(*entry)) {
             return child->object() == only ? 0 : -1;
         }
+        const QList<QAccessibleInterface*> views = shownChildViews(this);
         if (const auto* item = dynamic_cast<const KitItem*>(child)) {
             return item->owner() == widget() && item->part() < 0
-                       ? QAccessibleWidget::childCount() + item->item()
+                       ? static_cast<int>(views.size()) + item->item()
                        : -1;
         }
-        return QAccessibleWidget::indexOfChild(child);
+        return static_cast<int>(views.indexOf(const_cast<QAccessibleInterface*>(child)));
     }
     QAccessibleInterface* focusChild() const override
     {
@@ -414,6 +438,16 @@ public:
     {
         return t == QAccessible::Description ? describedBy(widget()) : QAccessibleWidget::text(t);
     }
+    int childCount() const override { return static_cast<int>(shownChildViews(this).size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> views = shownChildViews(this);
+        return index >= 0 && index < views.size() ? views.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return static_cast<int>(shownChildViews(this).indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
 };
 
 QAccessibleInterface* kitFactory(const QString& className, QObject* object)
@@ -478,6 +512,70 @@ void onToolkitEvent(QAccessibleEvent* event)
     deliverToolkitEvent(event);
 }
 
+// Whether `widget` is the menu bar or one of its menus: they tell a screen reader of their own
+// items, and the reader is there while they have the keyboard.
+bool isMenu(const QWidget* widget)
+{
+    return widget != nullptr && (widget->inherits("QMenuBar") || widget->inherits("QMenu"));
+}
+
+// Once the keyboard has left the application's windows, or gone to the menu bar, a screen reader
+// is somewhere else: the view that gets the focus back is told again, as every application tells
+// where the focus is when its window becomes active or its menus close.
+void forgetToldFocusWhenItLeaves(QWidget*, QWidget* now)
+{
+    if (now == nullptr || isMenu(now)) {
+        FocusAnnouncements& state = focusAnnouncements();
+        state.owner = nullptr;
+        state.element = 0;
+    }
+}
+
+// A menu opened with the pointer closes without the focus ever leaving its view, while a screen
+// reader was told of the menu's items: the view is told once the menu has closed, unless Qt
+// told it as the keyboard came back.
+class MenuCloseFocus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->isWindow() || !isMenu(static_cast<QWidget*>(watched))) {
+            return false;
+        }
+        QMetaObject::invokeMethod(this, &tellFocusAfterMenu, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void tellFocusAfterMenu();
+};
+
+// Qt's scroll bars have no name of their own: a screen reader hears which way each one scrolls,
+// in the interface language.
+class ScrollBarNames final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* bar = qobject_cast<QScrollBar*>(watched);
+                bar != nullptr && bar->accessibleName().isEmpty()) {
+                setAccessibleText(bar, [bar](const AppCopy& copy) {
+                    return bar->orientation() == Qt::Vertical
+                               ? copy.pick("Vertical scroll bar", "垂直滚动条")
+                               : copy.pick("Horizontal scroll bar", "水平滚动条");
+                });
+            }
+        }
+        return false;
+    }
+};
+
 void installKit()
 {
     static const bool installed = [] {
@@ -485,6 +583,9 @@ void installKit()
         QAccessible::installUpdateHandler(onToolkitEvent);
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
             app->installEventFilter(new PopupListRepair(app));
+            QObject::connect(app, &QApplication::focusChanged, app, &forgetToldFocusWhenItLeaves);
+            app->installEventFilter(new MenuCloseFocus(app));
+            app->installEventFilter(new ScrollBarNames(app));
         }
         return true;
     }();
@@ -630,10 +731,72 @@ void sendFocus(QWidget* widget, QAccessibleInterface* element)
     }
 }
 
+void MenuCloseFocus::tellFocusAfterMenu()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const FocusAnnouncements& state = focusAnnouncements();
+    if (focus == nullptr || isMenu(focus) || QApplication::activePopupWidget() != nullptr ||
+        !focus->isActiveWindow() || state.holds > 0 || state.owner != nullptr || !accessibleEventsWanted()) {
+        return;
+    }
+    sendFocus(focus, focusedElement(focus));
+}
+
+// The name a screen reader last had for each view it was told anything of.
+QHash<const QObject*, QString>& toldNames()
+{
+    static QHash<const QObject*, QString> names;
+    return names;
+}
+
+QWidget* eventWidget(QAccessibleEvent* event)
+{
+    QObject* object = event->object();
+    return event->child() < 0 && object != nullptr && object->isWidgetType() ? static_cast<QWidget*>(object)
+                                                                             : nullptr;
+}
+
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+}
+
+void rememberToldName(QWidget* widget, const QString& name)
+{
+    auto& names = toldNames();
+    if (!names.contains(widget)) {
+        QObject::connect(widget, &QObject::destroyed, [widget] { toldNames().remove(widget); });
+    }
+    names.insert(widget, name);
+}
+
+// Whether a change of the name of `widget` is news to a screen reader: a name it was told
+// already is not, nor is any name of a view never shown that the reader was told nothing of
+// (it asks for the name when the view first appears). A view the reader heard of keeps being
+// told, shown or not: the reader remembers the name it had, and would say that one.
+bool nameChangeIsNews(QWidget* widget)
+{
+    const auto told = toldNames().constFind(widget);
+    if (told == toldNames().constEnd()) {
+        return widget->testAttribute(Qt::WA_WState_Created);
+    }
+    return told.value() != nameOf(widget);
+}
+
 } // namespace
 
 void sendAccessibleEvent(QAccessibleEvent* event)
 {
+    // A reader told anything of a view (its name changing, its appearing, the focus, a state)
+    // may have read and kept its name.
+    if (QWidget* widget = eventWidget(event)) {
+        if (event->type() == QAccessible::ObjectDestroyed) {
+            toldNames().remove(widget);
+        } else {
+            rememberToldName(widget, nameOf(widget));
+        }
+    }
     if (const AccessibleEventObserver& observer = eventObserver()) {
         observer(event);
     }
@@ -645,9 +808,21 @@ void deliverToolkitEvent(QAccessibleEvent* event)
     if (event == nullptr) {
         return;
     }
+    if (event->type() == QAccessible::NameChanged) {
+        QWidget* widget = eventWidget(event);
+        if (widget != nullptr && !nameChangeIsNews(widget)) {
+            return;
+        }
+    }
     QObject* object = event->object();
-    if (event->type() == QAccessible::Focus && event->child() < 0 && object != nullptr &&
-        object->isWidgetType()) {
+    if (event->type() == QAccessible::Focus && object != nullptr && object->isWidgetType() &&
+        isMenu(static_cast<QWidget*>(object))) {
+        // The reader is on a menu's item now.
+        FocusAnnouncements& state = focusAnnouncements();
+        state.owner = nullptr;
+        state.element = 0;
+    } else if (event->type() == QAccessible::Focus && event->child() < 0 && object != nullptr &&
+               object->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(object);
         FocusAnnouncements& state = focusAnnouncements();
         // Qt names a view once more as it lets go of the focus: nothing has it now.
@@ -700,12 +875,26 @@ void setAccessibleEventObserver(AccessibleEventObserver observer)
     eventObserver() = std::move(observer);
 }
 
-void notifyAccessibleState(QWidget* widget, QAccessible::State changed)
+void notifyAccessibleState(QWidget* widget, QAccessible::State changed, int item)
 {
     if (widget == nullptr || !accessibleEventsWanted()) {
         return;
     }
-    QAccessibleStateChangeEvent event(widget, changed);
+    if (item < 0) {
+        QAccessibleStateChangeEvent event(widget, changed);
+        sendAccessibleEvent(&event);
+    } else if (QAccessibleInterface* element = accessibleItem(widget, item)) {
+        QAccessibleStateChangeEvent event(element, changed);
+        sendAccessibleEvent(&event);
+    }
+}
+
+void notifyAccessibleSelection(QWidget* widget, bool selected)
+{
+    if (widget == nullptr || !accessibleEventsWanted()) {
+        return;
+    }
+    QAccessibleEvent event(widget, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
     sendAccessibleEvent(&event);
 }
 
@@ -717,6 +906,27 @@ void notifyAccessibleValue(QWidget* widget)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     QAccessibleValueChangeEvent event(widget, iface != nullptr ? iface->text(QAccessible::Value) : QString());
     sendAccessibleEvent(&event);
+}
+
+void notifyAccessibleName(QWidget* widget)
+{
+    if (widget == nullptr || !accessibleEventsWanted() || !nameChangeIsNews(widget)) {
+        return;
+    }
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    sendAccessibleEvent(&event);
+}
+
+void announceShownMessage(QWidget* view)
+{
+    if (view == nullptr || !accessibleEventsWanted()) {
+        return;
+    }
+    notifyAccessibleName(view);
+    if (view->isVisible()) {
+        QAccessibleEvent shown(view, QAccessible::ObjectShow);
+        sendAccessibleEvent(&shown);
+    }
 }
 
 void notifyAccessibleFocus(QWidget* widget, int item, int part)
@@ -741,7 +951,8 @@ void notifyAccessibleFocus(QWidget* widget, int item, int part)
 
 QString actionOn(const QString& action, const QString& target)
 {
-    return target.isEmpty() ? action : QStringLiteral("%1 %2").arg(action, target);
+    // A label that names its target already ("I trusted it in Codex") says it once.
+    return target.isEmpty() || action.contains(target) ? action : QStringLiteral("%1 %2").arg(action, target);
 }
 
 } // namespace vellomark::ui

@@ -96,9 +96,18 @@ bool accessibleEventsWanted();
 using AccessibleEventObserver = std::function<void(QAccessibleEvent*)>;
 void setAccessibleEventObserver(AccessibleEventObserver observer);
 
-// Tell a screen reader that a state of `widget` changed (checked, selected...), that its
-// value changed, or that a painted element got the focus.
-void notifyAccessibleState(QWidget* widget, QAccessible::State changed);
+// Tell a screen reader that a state of `widget` (or of its painted element `item`) changed
+// (checked, selected...), that its value changed, or that a painted element got the focus.
+void notifyAccessibleState(QWidget* widget, QAccessible::State changed, int item = -1);
+// Tell a screen reader that `widget` (a tab, a page's entry in a list) was selected or let go:
+// a reader hears a selection only from this event, not from a state change.
+void notifyAccessibleSelection(QWidget* widget, bool selected);
+// Tells a screen reader that the name of `widget` changed, when it did: a name it was told
+// already, or the name of a view never shown, is not said again.
+void notifyAccessibleName(QWidget* widget);
+// Tells a screen reader what a shown notice (a view of the Notification role) says now: its new
+// name, then the notice appearing again, so the reader says it once.
+void announceShownMessage(QWidget* view);
 void notifyAccessibleValue(QWidget* widget);
 void notifyAccessibleFocus(QWidget* widget, int item = -1, int part = -1);
 
@@ -106,7 +115,9 @@ void notifyAccessibleFocus(QWidget* widget, int item = -1, int part = -1);
 // moves to (and, when a view lets go of the focus, that view again): a view of painted
 // elements is heard as the element the keyboard is on in it, said once; a view that no longer
 // holds the focus is not heard; while a FocusAnnouncementHold lives the focus is not heard at
-// all. Every other event passes on unchanged. Qt's events come through here whenever a screen
+// all. Once the keyboard has left the application's windows or gone to the menu bar, the view
+// it comes back to is heard again. A view's name change is heard only when the name is new to
+// the reader. Every other event passes on unchanged. Qt's events come through here whenever a screen
 // reader listens; tests hand it the events Qt would send.
 void deliverToolkitEvent(QAccessibleEvent* event);
 
@@ -123,7 +134,7 @@ public:
 };
 
 // A button label that says what it acts on, for buttons that repeat one label: "Edit Buy
-// milk", "Authorize & Install Claude Code".
+// milk", "Authorize & Install Claude Code". A label that names the target already stays as it is.
 QString actionOn(const QString& action, const QString& target);
 
 } // namespace vellomark::ui

@@ -13,6 +13,8 @@ namespace vellomark::ui {
 namespace {
 
 const char* const kGroupMember = "vellomarkGroupMember";
+// Whether a screen reader was last told the member is selected.
+const char* const kToldSelected = "vellomarkToldSelected";
 
 } // namespace
 
@@ -78,6 +80,12 @@ void KeyboardGroup::selectionChanged()
         QAccessible::State changed;
         changed.selected = true;
         notifyAccessibleState(member, changed);
+        // A screen reader hears a tab chosen (and the page it shows) from the selection event.
+        const bool selected = isSelected(member);
+        if (member->property(kToldSelected).toBool() != selected) {
+            member->setProperty(kToldSelected, selected);
+            notifyAccessibleSelection(member, selected);
+        }
     }
     // The member with the focus keeps the stop; otherwise the selected one takes it.
     setTabStop(focused != nullptr ? focused : selectedMember());

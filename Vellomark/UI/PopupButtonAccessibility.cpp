@@ -37,8 +37,8 @@ public:
         case QAccessible::Value:
             return popup->currentText();
         case QAccessible::Description:
-            return popup->accessibleDescription().isEmpty() ? popup->currentText()
-                                                            : popup->accessibleDescription();
+            // What it sets, when it says more; the option shown is the value, not a description.
+            return popup->accessibleDescription();
         default:
             return QAccessibleWidget::text(t);
         }
@@ -55,8 +55,12 @@ public:
     int childCount() const override { return box()->view() != nullptr ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 && box()->view() != nullptr ? QAccessible::queryAccessibleInterface(box()->view())
-                                                      : nullptr;
+        if (index != 0 || box()->view() == nullptr) {
+            return nullptr;
+        }
+        // The list is read as the box's, open or closed: named after it.
+        namePopupList(box());
+        return QAccessible::queryAccessibleInterface(box()->view());
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -189,6 +193,8 @@ void settleClosedPopupList(QComboBox* popup)
     if (list == nullptr || list->isVisible() || list->selectionModel() == nullptr) {
         return;
     }
+    // The list's selection is told to a screen reader: under the box's name.
+    namePopupList(popup);
     QItemSelectionModel* rows = list->selectionModel();
     rows->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     const QModelIndex shown =

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace vellomark::ui {
 
 SegmentKeyboard::SegmentKeyboard(QWidget* control, Segments segments, TextProvider name,
@@ -52,9 +54,17 @@ void SegmentKeyboard::paintRing(QPainter& painter) const
 
 void SegmentKeyboard::selectionChanged()
 {
-    QAccessible::State changed;
-    changed.checked = true;
-    notifyAccessibleState(control_, changed);
+    // The segments are what is checked, not the control that holds them.
+    const int selected = segments_.selected ? segments_.selected() : -1;
+    if (selected != toldSelected_) {
+        QAccessible::State changed;
+        changed.checked = true;
+        for (const int segment : {std::exchange(toldSelected_, selected), selected}) {
+            if (segment >= 0 && segment < count()) {
+                notifyAccessibleState(control_, changed, segment);
+            }
+        }
+    }
     control_->update();
 }
 

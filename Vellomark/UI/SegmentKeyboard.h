@@ -53,6 +53,8 @@ private:
     Segments segments_;
     RingShape shape_;
     int focused_ = 0;
+    // The segment a screen reader was last told is checked.
+    int toldSelected_ = -1;
 };
 
 } // namespace vellomark::ui

@@ -82,9 +82,8 @@ QString TextLabel::text() const
 
 void TextLabel::textChanged()
 {
-    if (ui::accessibleEventsWanted() && accessibleName().isEmpty()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        ui::sendAccessibleEvent(&event);
+    if (accessibleName().isEmpty()) {
+        ui::notifyAccessibleName(this);
     }
     if (fullTextToolTip_) {
         setToolTip(plainToolTip(text()));

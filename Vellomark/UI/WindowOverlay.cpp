@@ -1,5 +1,6 @@
 #include "UI/WindowOverlay.h"
 
+#include "UI/Accessibility.h"
 #include "UI/FocusRing.h"
 
 #include <QApplication>
@@ -64,12 +65,15 @@ bool WindowOverlay::closeOverlay(bool byKeyboard)
         parentWidget()->removeEventFilter(this);
     }
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
-    hide();
     if (!hadFocus && QApplication::focusWidget() != nullptr) {
         // The keyboard is elsewhere (in a sheet opened over this one): it stays there.
+        hide();
         deleteLater();
         return true;
     }
+    // A screen reader hears where the focus lands, once: not the control of the closing overlay
+    // that Qt passes the focus to as the overlay hides.
+    const FocusAnnouncementHold hold;
     QWidget* target = nullptr;
     for (const QPointer<QWidget>& candidate : std::as_const(returnChain_)) {
         if (candidate != nullptr && candidate->isVisible() && candidate->isEnabled() &&
@@ -96,6 +100,7 @@ bool WindowOverlay::closeOverlay(bool byKeyboard)
         }
         target->setFocus(Qt::PopupFocusReason);
     }
+    hide();
     deleteLater();
     return true;
 }

@@ -8,11 +8,16 @@
 #include "Settings/SettingsStatusPill.h"
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/FocusRing.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
+#include "support/AccessibilityAudit.h"
+#include "support/AccessibleEventLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,80 @@ TEST_F(SettingsAgentsPaneTest, WithNoAgentEveryRowOffersTheInstallation)
             EXPECT_FALSE(row.monitoring->isEnabled());
             EXPECT_FALSE(row.uninstallButton->isVisibleTo(settings));
         }
+    }
+}
+
+// Space on a row's "Authorize & Install" keeps the keyboard in that row, on the row's state
+// that takes the button's place, where a second Space installs nothing more; the focus never
+// lands on another agent's control, a screen reader hears each state of the row once, and no
+// hidden control of the pane is in its tree.
+TEST_F(SettingsAgentsPaneTest, AuthorizeAndInstallByKeysKeepsTheFocusInItsRow)
+{
+    ASSERT_TRUE(bringUpMainWindow());
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(toRaw(language).toStdString());
+        const AppCopy copy{language};
+        SettingsView* settings = openAgentsPane(language);
+        ASSERT_NE(settings, nullptr);
+        EnvironmentAgentOperations& operations = app->environment().agentOperations();
+        const SettingsView::AgentRowControls& claude = settings->agentRow(AgentProvider::ClaudeCode);
+        test::AccessibleEventLog log;
+        claude.actionButton->setFocus(Qt::TabFocusReason);
+        ui::markKeyboardFocusChange(claude.actionButton);
+
+        QTest::keyClick(claude.actionButton, Qt::Key_Space);
+        EXPECT_TRUE(claude.row->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), claude.pill);
+        EXPECT_TRUE(ui::showsFocusRing(claude.pill));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); }));
+        EXPECT_EQ(QApplication::focusWidget(), claude.pill);
+        for (const Provider other : {Provider::Codex, Provider::Cursor}) {
+            EXPECT_FALSE(app->environment().agentHookInstaller().hasInstalledHook(other))
+                << "a second Space installed another agent";
+        }
+
+        QStringList faults;
+        QString lastPill;
+        QStringList focusOnPill;
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            if (entry.type == QAccessible::Focus && (entry.name.contains(QStringLiteral("Codex")) ||
+                                                     entry.name.contains(QStringLiteral("Cursor")))) {
+                faults << QStringLiteral("focus on \"%1\"").arg(entry.name);
+            }
+            if (entry.id == QAccessible::uniqueId(QAccessible::queryAccessibleInterface(claude.pill)) &&
+                (entry.type == QAccessible::NameChanged || entry.type == QAccessible::Focus)) {
+                lastPill = entry.name;
+                if (entry.type == QAccessible::Focus) {
+                    focusOnPill << entry.name;
+                }
+            }
+        }
+        // The keyboard came to the row's state once, and stayed.
+        EXPECT_EQ(focusOnPill.size(), 1) << focusOnPill.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(lastPill, claude.pill->title());
+        EXPECT_NE(claude.pill->title(), copy.pick("Installing", "安装中"));
+        // Nothing of the pane is in the tree hidden, nor named by its agent alone.
+        for (const test::AccessibleFound& found : test::findAccessible(settings, QAccessible::Button)) {
+            const QString name = found.iface->text(QAccessible::Name);
+            EXPECT_FALSE(name.trimmed().isEmpty() || name.startsWith(QLatin1Char(' ')))
+                << found.path.toStdString();
+            EXPECT_FALSE(found.iface->state().invisible) << found.path.toStdString();
+        }
+
+        // The next language starts from no hook, removed as the user removes it.
+        if (claude.uninstallButton->isVisible()) {
+            claude.uninstallButton->click();
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return operations.agentIntegrationOperation().isIdle() &&
+                   !app->environment().agentHookInstaller().hasInstalledHook(Provider::ClaudeCode);
+        }));
     }
 }
 

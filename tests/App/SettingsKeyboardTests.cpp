@@ -21,6 +21,7 @@
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
 #include "UI/VellomarkModalButtonStyles.h"
+#include "support/AccessibleEventLog.h"
 #include "support/KeyboardWalk.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
@@ -296,6 +297,102 @@ TEST_F(SettingsKeyboardTest, ShowGuideFromTheSettingsWindowBringsTheGuideForward
         settings->close();
         settle();
     }
+}
+
+// A window made active again says where its focus is, once: the Today page's row, a control of
+// the settings window, a button of the guide; so does the main window after its menu bar let go
+// of the keyboard (Alt then Escape, or an item chosen by the keyboard).
+TEST_F(SettingsKeyboardTest, AWindowActiveAgainOrAClosedMenuBarTellsWhereTheFocusIsOnce)
+{
+    QWidget elsewhere;
+    elsewhere.resize(320, 200);
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(lang(language).toStdString());
+        setLanguage(language);
+        const AppCopy copy{language};
+        test::AccessibleEventLog log;
+        // Another window takes the activation and gives it back to `target`: the focus there is
+        // heard once, as it was heard when it got there.
+        const auto leaveAndComeBack = [&](QWidget* target, const char* what) {
+            SCOPED_TRACE(what);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            ASSERT_EQ(focus->window(), target);
+            log.clear();
+            focus->clearFocus();
+            focus->setFocus(Qt::TabFocusReason);
+            const QStringList first = log.takeFocusNames();
+            ASSERT_EQ(first.size(), 1);
+            for (int round = 0; round < 2; ++round) {
+                activate(&elsewhere);
+                activate(target);
+                settle();
+                EXPECT_EQ(QApplication::focusWidget(), focus);
+                EXPECT_EQ(log.takeFocusNames(), first) << "round " << round;
+            }
+        };
+
+        // The Today page.
+        root().select(RootView::Section::today);
+        settle();
+        root().sidebar()->keyboardGroup()->tabStop()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        leaveAndComeBack(&window(), "Today");
+
+        // The settings window.
+        SettingsView* settings = openSettingsWindow(root().sidebar()->keyboardGroup()->tabStop());
+        ASSERT_NE(settings, nullptr);
+        press(Qt::Key_Tab);
+        leaveAndComeBack(settings, "settings window");
+        settings->close();
+        settle();
+        activate(&window());
+
+        // The guide, and the menu bar over it.
+        NotificationHub::defaultHub().post(NotificationName::showOnboardingGuide);
+        ASSERT_TRUE(test::waitUntil([this] { return root().onboardingSheet() != nullptr; }));
+        ASSERT_TRUE(test::tabTo(&window(), copy.pick("Skip", "跳过")));
+        leaveAndComeBack(&window(), "guide");
+        QWidget* skip = QApplication::focusWidget();
+        const QString skipHeard = QAccessible::queryAccessibleInterface(skip)->text(QAccessible::Name);
+        press(Qt::Key_Alt);
+        EXPECT_TRUE(QApplication::focusWidget() != nullptr &&
+                    QApplication::focusWidget()->inherits("QMenuBar"));
+        press(Qt::Key_Escape);
+        ASSERT_EQ(QApplication::focusWidget(), skip);
+        EXPECT_EQ(log.takeFocusNames(), QStringList{skipHeard}) << "Alt, then Escape";
+        press(Qt::Key_Alt);
+        press(Qt::Key_Down);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // The first item, New Task, changes nothing under the guide.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), skip);
+        EXPECT_EQ(root().onboardingSheet() != nullptr, true);
+        EXPECT_EQ(log.takeFocusNames(), QStringList{skipHeard}) << "an item chosen by the keyboard";
+        press(Qt::Key_Space);
+        ASSERT_TRUE(test::waitUntil([this] { return root().onboardingSheet() == nullptr; }));
+    }
+}
+
+// Opening the settings window and going through its panes tells a screen reader no name it was
+// told already; a language change renames what shows.
+TEST_F(SettingsKeyboardTest, OpeningTheSettingsWindowRepeatsNoName)
+{
+    test::AccessibleEventLog log;
+    SettingsView* settings = openSettingsWindow(root().sidebar()->keyboardGroup()->tabStop());
+    ASSERT_NE(settings, nullptr);
+    for (const SettingsPane pane : kAllSettingsPanes) {
+        settings->setSelectedSection(pane);
+        settle();
+    }
+    EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+    log.clear();
+    setLanguage(AppLanguage::Chinese);
+    EXPECT_FALSE(log.of(QAccessible::NameChanged).isEmpty());
+    EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+    settings->close();
+    settle();
 }
 
 // The capture shortcut changes by the keyboard alone on the main window's settings page: the

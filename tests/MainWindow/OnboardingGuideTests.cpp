@@ -9,6 +9,7 @@
 #include "UI/SheetPresenter.h"
 #include "UI/TextLabel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/AccessibleEventLog.h"
 #include "support/FakeScreenRecordingPermission.h"
 #include "support/KeyboardWalk.h"
 #include "support/TestEnvironment.h"
@@ -54,6 +55,16 @@ protected:
             services, [this] { ++finished; }, [this] { ++openedGeneralSettings; },
             [this] { ++openedAgentSettings; }, language);
         guide->resize(720, 560);
+        return guide;
+    }
+    // The guide in `shown`, on screen and active.
+    std::unique_ptr<OnboardingGuideView> shownGuide(AppLanguage shown)
+    {
+        language.setLanguage(shown);
+        auto guide = makeGuide();
+        guide->show();
+        QApplication::setActiveWindow(guide.get());
+        QCoreApplication::processEvents();
         return guide;
     }
     QString primaryTitle(const OnboardingGuideView& guide) const { return guide.primaryButton()->text(); }
@@ -412,7 +423,7 @@ TEST_F(OnboardingGuideTest, TheGuideSpeaksOfThisDesktop)
     }
 }
 
-// A screen reader hears the step bar as one text: the current step with its place among the
+// A screen reader hears the step bar as one notice: the current step with its place among the
 // guide's steps, in the interface language.
 TEST_F(OnboardingGuideTest, TheStepBarNamesTheCurrentStepAndItsPlace)
 {
@@ -420,11 +431,8 @@ TEST_F(OnboardingGuideTest, TheStepBarNamesTheCurrentStepAndItsPlace)
                                       OnboardingStep::reminders};
     for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
         SCOPED_TRACE(shown == AppLanguage::English ? "en" : "zh");
-        language.setLanguage(shown);
         const AppCopy copy{shown};
-        auto guide = makeGuide();
-        guide->show();
-        QCoreApplication::processEvents();
+        auto guide = shownGuide(shown);
         for (qsizetype index = 0; index < steps.size(); ++index) {
             ASSERT_EQ(guide->step(), steps[index]);
             const QString expected =
@@ -434,9 +442,9 @@ TEST_F(OnboardingGuideTest, TheStepBarNamesTheCurrentStepAndItsPlace)
                     .arg(title(steps[index], copy));
             QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(guide->indicator());
             ASSERT_NE(bar, nullptr);
-            EXPECT_EQ(bar->role(), QAccessible::StaticText);
+            EXPECT_EQ(bar->role(), QAccessible::Notification);
             EXPECT_EQ(bar->text(QAccessible::Name), expected);
-            EXPECT_EQ(test::findAccessible(guide.get(), QAccessible::StaticText, expected).size(), 1);
+            EXPECT_EQ(test::findAccessible(guide.get(), QAccessible::Notification, expected).size(), 1);
             if (index + 1 < steps.size()) {
                 guide->handlePrimaryAction();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -450,6 +458,50 @@ TEST_F(OnboardingGuideTest, TheStepBarNamesTheCurrentStepAndItsPlace)
             EXPECT_EQ(OnboardingStepIndicator(OnboardingStep::permission, steps, copy).spokenText(),
                       QString::fromUtf8("第 1 步，共 3 步：屏幕访问"));
         }
+    }
+}
+
+// Next and Back from the keyboard: a screen reader hears each new step once, under its new
+// name; a refresh that changes no step (a detection, a settings change) says nothing of it.
+TEST_F(OnboardingGuideTest, AScreenReaderHearsEachNewStepOnce)
+{
+    agents.finishDetection({});
+    for (const AppLanguage shown : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(shown == AppLanguage::English ? "en" : "zh");
+        const AppCopy copy{shown};
+        auto guide = shownGuide(shown);
+        QAbstractButton* primary = guide->primaryButton();
+        primary->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        test::AccessibleEventLog log;
+        // What was said of the step bar since the last call.
+        const auto heard = [&] {
+            QStringList said;
+            for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+                if (entry.role == QAccessible::Notification) {
+                    said << QStringLiteral("%1 %2").arg(
+                        entry.type == QAccessible::ObjectShow ? "shown" : "named", entry.name);
+                }
+            }
+            log.clear();
+            return said;
+        };
+        const auto step = [&copy](int number, OnboardingStep which) {
+            const QString text =
+                copy.pick("Step %1 of 3: %2", "第 %1 步，共 3 步：%2").arg(number).arg(title(which, copy));
+            return QStringList{QStringLiteral("named ") + text, QStringLiteral("shown ") + text};
+        };
+
+        QTest::keyClick(primary, Qt::Key_Space);
+        EXPECT_EQ(heard(), step(2, OnboardingStep::capture));
+        QTest::keyClick(primary, Qt::Key_Space);
+        EXPECT_EQ(heard(), step(3, OnboardingStep::reminders));
+        agents.finishDetection({});
+        settings.updateFlightRemindersEnabled(!settings.settings().flightRemindersEnabled);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard(), QStringList()) << "nothing changed for the reader";
+        QTest::keyClick(guide->backButton(), Qt::Key_Space);
+        EXPECT_EQ(heard(), step(2, OnboardingStep::capture));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "UI/PlainText.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
@@ -162,10 +163,18 @@ TEST_F(StatusIslandWindowControllerTest, RebuildsOnTaskRunAndLanguageChanges)
     settle();
     EXPECT_TRUE(surface().taskLists().runningAgentTasks.isEmpty());
 
+    // A screen reader finds the island's window as the island, not as a second window named
+    // after the application.
+    const auto windowName = [this] {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(controller->panel());
+        return window != nullptr ? window->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(windowName(), QStringLiteral("Status island"));
     world.settings.updateLanguage(AppLanguage::Chinese);
     world.language.setLanguage(AppLanguage::Chinese);
     settle();
     EXPECT_EQ(surface().accessibleName(), QStringLiteral(u"状态岛"));
+    EXPECT_EQ(windowName(), QStringLiteral(u"状态岛"));
 }
 
 // Counts the paints one widget receives.

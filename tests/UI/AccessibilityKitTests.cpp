@@ -4,6 +4,7 @@
 #include "UI/KeyboardGroup.h"
 #include "UI/PaintedRowList.h"
 #include "UI/PlainText.h"
+#include "UI/PopupButtonAccessibility.h"
 #include "UI/PrioritySegmentedControl.h"
 #include "UI/SheetPresenter.h"
 #include "UI/SymbolButton.h"
@@ -21,8 +22,12 @@
 #include <QComboBox>
 #include <QFocusFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -413,7 +418,7 @@ TEST(PaintedRowListTest, TheFocusIsHeardOnceOnThePartOrRowTheKeyboardIsOn)
 
 // A sheet is a modal dialog named after its card, the page behind it leaves the tree while it
 // is open, it starts on its first field, and Escape gives the focus back to its opener with
-// the ring showing.
+// the ring showing; a screen reader hears only the opener, not a control of the closing sheet.
 TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturnsTheFocus)
 {
     Window window;
@@ -438,10 +443,12 @@ TEST(SheetAccessibilityTest, ASheetIsAModalDialogOverAnInertPageAndEscapeReturns
     EXPECT_TRUE(dialog->state().modal);
     EXPECT_TRUE(test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
 
+    test::AccessibleEventLog log;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_TRUE(opener->hasFocus());
     EXPECT_TRUE(showsFocusRing(opener));
+    EXPECT_EQ(log.takeFocusNames(), QStringList{QStringLiteral("Open")}) << "nothing of the closing sheet";
     EXPECT_FALSE(
         test::findAccessible(&window.widget, QAccessible::Button, QStringLiteral("Other")).isEmpty());
 }
@@ -744,4 +751,230 @@ TEST(AccessibilityAuditTest, AQuestionIsANamedDialog)
               QStringLiteral("This removes the local task list."));
     EXPECT_EQ(auditReport(window.widget).toStdString(), "");
     question->dismiss();
+}
+
+// Qt names the view the focus returns to once the window is active again, or the menu bar
+// lets go of the keyboard: a screen reader hears it once each time, though it was the view last
+// told; a view named again while the focus stays on it is still not heard twice.
+TEST(FocusAnnouncementTest, TheFocusIsHeardOnceWhenTheWindowIsActiveAgainOrTheMenuBarCloses)
+{
+    Window window;
+    QPushButton* before = window.namedButton(QStringLiteral("Back"));
+    QPushButton* button = window.namedButton(QStringLiteral("Next"));
+    auto* menuBar = window.add(new QMenuBar);
+    menuBar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Quit"));
+    window.show();
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    before->setFocus(Qt::TabFocusReason);
+    test::AccessibleEventLog log;
+
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(log.takeFocusNames(), QStringList{QStringLiteral("Next")});
+    QAccessibleEvent again(button, QAccessible::Focus);
+    deliverToolkitEvent(&again);
+    EXPECT_EQ(log.takeFocusNames(), QStringList()) << "told it already";
+
+    for (int round = 0; round < 2; ++round) {
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(log.takeFocusNames(), QStringList()) << "another window is active";
+        QApplication::setActiveWindow(&window.widget);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        EXPECT_EQ(log.takeFocusNames(), QStringList{QStringLiteral("Next")}) << "round " << round;
+    }
+
+    // The menu bar takes the keyboard (Alt) and gives it back (Escape, or a chosen item).
+    menuBar->setFocus(Qt::MenuBarFocusReason);
+    button->setFocus(Qt::MenuBarFocusReason);
+    EXPECT_EQ(log.takeFocusNames(), QStringList{QStringLiteral("Next")});
+    deliverToolkitEvent(&again);
+    EXPECT_EQ(log.takeFocusNames(), QStringList());
+}
+
+// Qt says a name changed when it is set, changed or not: a screen reader hears a name that is
+// new to it, once, and nothing of a view never shown.
+TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
+{
+    Window window;
+    QPushButton* before = window.namedButton(QStringLiteral("Back"));
+    QPushButton* button = window.namedButton(QStringLiteral("Next"));
+    auto* label = window.add(new TextLabel(QFont(), Qt::black, 1));
+    label->setText(QStringLiteral("Ready"));
+    auto* hidden = new QPushButton(&window.widget);
+    hidden->hide();
+    auto* heardOf = new QPushButton(QStringLiteral("Monitor Codex"), &window.widget);
+    heardOf->hide();
+    window.show();
+    before->setFocus(Qt::TabFocusReason);
+    test::AccessibleEventLog log;
+    const auto renamed = [&log] {
+        QStringList names;
+        for (const test::AccessibleEventLog::Entry& entry : log.of(QAccessible::NameChanged)) {
+            names << entry.name;
+        }
+        log.clear();
+        return names;
+    };
+    // As Qt tells of a name set on a view.
+    const auto qtNames = [](QWidget* view, const QString& name) {
+        view->setAccessibleName(name);
+        QAccessibleEvent event(view, QAccessible::NameChanged);
+        deliverToolkitEvent(&event);
+    };
+
+    button->setFocus(Qt::TabFocusReason);
+    qtNames(button, QStringLiteral("Next"));
+    EXPECT_EQ(renamed(), QStringList()) << "the focus told it";
+    qtNames(button, QStringLiteral("Start Local Mode"));
+    qtNames(button, QStringLiteral("Start Local Mode"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("Start Local Mode")});
+    qtNames(hidden, QStringLiteral("Claude Code"));
+    EXPECT_EQ(renamed(), QStringList()) << "never shown";
+    // Never shown, but told of (its switch state): the reader keeps the name it read then.
+    QAccessible::State checked;
+    checked.checked = true;
+    notifyAccessibleState(heardOf, checked);
+    qtNames(heardOf, QStringLiteral("监控 Codex"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("监控 Codex")});
+    // A reader remembers the name of a view it was told of: hidden (a pane not shown while the
+    // language changes), the view is still renamed for it.
+    button->hide();
+    qtNames(button, QStringLiteral("开始本地模式"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("开始本地模式")});
+
+    label->setText(QStringLiteral("Installing"));
+    label->setText(QStringLiteral("Installing"));
+    label->update();
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("Installing")});
+}
+
+// A hidden view (a button its row does not offer now) is not in the tree a screen reader
+// reads, until it shows again.
+TEST(AccessibleTreeTest, HiddenViewsAreLeftOutOfTheTree)
+{
+    Window window;
+    window.namedButton(QStringLiteral("Uninstall Claude Code"));
+    QPushButton* offered = window.namedButton(QStringLiteral("Install Claude Code"));
+    auto* group = window.add(new QWidget);
+    exposeText(
+        group, [] { return QStringLiteral("Claude Code"); }, QAccessible::Grouping);
+    auto* inGroup = new QPushButton(QStringLiteral("Repair"), group);
+    window.show();
+    const auto found = [&window](const QString& name) {
+        return test::findAccessible(&window.widget, QAccessible::Button, name).size();
+    };
+    EXPECT_EQ(found(QStringLiteral("Install Claude Code")), 1);
+    EXPECT_EQ(found(QStringLiteral("Repair")), 1);
+    offered->hide();
+    inGroup->hide();
+    EXPECT_EQ(found(QStringLiteral("Install Claude Code")), 0);
+    EXPECT_EQ(found(QStringLiteral("Repair")), 0);
+    EXPECT_EQ(found(QStringLiteral("Uninstall Claude Code")), 1);
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&window.widget);
+    for (int i = 0; i < host->childCount(); ++i) {
+        EXPECT_EQ(host->indexOfChild(host->child(i)), i);
+    }
+    offered->show();
+    EXPECT_EQ(found(QStringLiteral("Install Claude Code")), 1);
+}
+
+// A label that names what it acts on already is not followed by the name again.
+TEST(AccessibleNameTest, AnActionNamesItsTargetOnce)
+{
+    EXPECT_EQ(actionOn(QStringLiteral("Authorize & Install"), QStringLiteral("Claude Code")),
+              QStringLiteral("Authorize & Install Claude Code"));
+    EXPECT_EQ(actionOn(QStringLiteral("I trusted it in Codex"), QStringLiteral("Codex")),
+              QStringLiteral("I trusted it in Codex"));
+    EXPECT_EQ(actionOn(QString::fromUtf8("我已在 Codex 中信任"), QStringLiteral("Codex")),
+              QString::fromUtf8("我已在 Codex 中信任"));
+    EXPECT_EQ(actionOn(QStringLiteral("Edit"), QString()), QStringLiteral("Edit"));
+}
+
+// A screen reader hears a tab chosen from a selection event on the tab (and on the one let go),
+// once per change; a segment picked is the element whose checked state changes, not its group.
+TEST(SelectionAnnouncementTest, ATabChosenIsASelectionAndASegmentPickedIsChecked)
+{
+    Window window;
+    auto* bar = window.add(new QWidget);
+    auto* row = new QHBoxLayout(bar);
+    QList<QAbstractButton*> tabs;
+    for (const QString& name : {QStringLiteral("General"), QStringLiteral("Agents")}) {
+        auto* tab = new QPushButton(name, bar);
+        row->addWidget(tab);
+        tabs << tab;
+    }
+    int selected = 0;
+    auto* group = new KeyboardGroup(bar, Qt::Horizontal,
+                                    [](const AppCopy& copy) { return copy.pick("Panes", "面板"); });
+    group->setMembers(tabs, RingShape::roundedRect(4));
+    group->setSelection([&](const QAbstractButton* tab) { return tabs.indexOf(tab) == selected; });
+    auto* control = window.add(new PrioritySegmentedControl({}, LanguageSource::shared()));
+    control->setPriority(TodoTaskPriority::High);
+    window.show();
+    test::AccessibleEventLog log;
+    const auto selections = [&log] {
+        QStringList said;
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            if (entry.type == QAccessible::SelectionAdd || entry.type == QAccessible::SelectionRemove) {
+                said << QStringLiteral("%1 %2").arg(entry.type == QAccessible::SelectionAdd ? "+" : "-",
+                                                    entry.name);
+            }
+        }
+        return said;
+    };
+
+    selected = 1;
+    group->selectionChanged();
+    EXPECT_EQ(selections(), QStringList({QStringLiteral("- General"), QStringLiteral("+ Agents")}));
+    log.clear();
+    group->selectionChanged();
+    EXPECT_EQ(selections(), QStringList()) << "nothing changed";
+
+    control->setPriority(TodoTaskPriority::Low);
+    QStringList checked;
+    for (const test::AccessibleEventLog::Entry& entry : log.of(QAccessible::StateChanged)) {
+        if (entry.role != QAccessible::PageTab) {
+            checked << QStringLiteral("%1 %2").arg(static_cast<int>(entry.role)).arg(entry.name);
+        }
+    }
+    EXPECT_EQ(checked,
+              QStringList({QStringLiteral("%1 High").arg(static_cast<int>(QAccessible::RadioButton)),
+                           QStringLiteral("%1 Low").arg(static_cast<int>(QAccessible::RadioButton))}));
+}
+
+// A pop-up box is named after what it sets and its value is the option shown, not a description;
+// the list it drops down is named after it, open or closed, and scroll bars say which way they
+// scroll, in the interface language.
+TEST(AccessibleNameTest, PopupListsAndScrollBarsAreNamed)
+{
+    Window window;
+    // Any view of the kit puts the kit in place, as the application's first one does.
+    window.add(new TextLabel(QFont(), Qt::black, 1))->setText(QStringLiteral("Tasks"));
+    auto* sort = window.add(new QComboBox);
+    sort->addItems({QStringLiteral("By priority"), QStringLiteral("By due time")});
+    sort->setAccessibleName(QStringLiteral("Sort"));
+    namePopupByWhatItSets(sort);
+    sort->setCurrentIndex(1);
+    auto* area = window.add(new QScrollArea);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    window.show();
+
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(sort);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Sort"));
+    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("By due time"));
+    EXPECT_EQ(box->text(QAccessible::Description), QString());
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_EQ(box->child(0)->text(QAccessible::Name), QStringLiteral("Sort"));
+
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name),
+              QStringLiteral("Vertical scroll bar"));
+    LanguageSource::shared().setLanguage(AppLanguage::Chinese);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name),
+              QString::fromUtf8("垂直滚动条"));
+    LanguageSource::shared().setLanguage(AppLanguage::English);
 }

@@ -4,8 +4,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vellomark::test {
 
@@ -53,6 +55,39 @@ public:
             }
         }
         return found;
+    }
+
+    // The names of the elements the focus events named, in order; the log is emptied.
+    QStringList takeFocusNames()
+    {
+        QStringList names;
+        for (const Entry& entry : of(QAccessible::Focus)) {
+            names << entry.name;
+        }
+        clear();
+        return names;
+    }
+
+    // The names told again, unchanged, to an element that was told them already (by a name
+    // change, its appearing or the focus): each a name change a screen reader would repeat.
+    QStringList namesToldAgain() const
+    {
+        QHash<QAccessible::Id, QString> told;
+        QStringList again;
+        for (const Entry& entry : entries_) {
+            if (entry.id == 0 ||
+                (entry.type != QAccessible::NameChanged && entry.type != QAccessible::ObjectShow &&
+                 entry.type != QAccessible::Focus)) {
+                continue;
+            }
+            const auto known = told.constFind(entry.id);
+            if (entry.type == QAccessible::NameChanged && known != told.constEnd() &&
+                known.value() == entry.name) {
+                again << entry.name;
+            }
+            told.insert(entry.id, entry.name);
+        }
+        return again;
     }
 
 private:
