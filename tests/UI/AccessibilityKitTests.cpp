@@ -759,6 +759,9 @@ TEST(AccessibilityAuditTest, AQuestionIsANamedDialog)
 TEST(FocusAnnouncementTest, TheFocusIsHeardOnceWhenTheWindowIsActiveAgainOrTheMenuBarCloses)
 {
     Window window;
+    // A view of the kit's, as every window of the application has: it puts the kit in place
+    // (alone, this test would otherwise run without it).
+    ui::exposeText(window.add(new QWidget), [] { return QStringLiteral("Title"); });
     QPushButton* before = window.namedButton(QStringLiteral("Back"));
     QPushButton* button = window.namedButton(QStringLiteral("Next"));
     auto* menuBar = window.add(new QMenuBar);
