@@ -67,10 +67,17 @@ struct CalendarAccessResult {
     bool operator==(const CalendarAccessResult&) const = default;
 };
 
-// A calendar file that the last reading left out for what it holds, and why. It stays left out
-// until it is read again (it changed, or, for too many items, another day came).
+// A calendar file that the last reading left out, and why. One left out for what it holds stays
+// left out until it is read again (it changed, or, for too many items, another day came); one
+// that could not be read is looked at again at every reading.
 struct CalendarSkippedSource {
     enum class Reason {
+        // Nothing at the path the user added (or a link to nothing).
+        NotFound,
+        // No permission, or an error of the disk.
+        Unreadable,
+        // A FIFO, a device, a socket, or a folder where a file was expected.
+        NotPlainFile,
         // More items for the day than any real calendar has.
         TooManyItems,
         // Larger than a calendar file may be.
@@ -127,7 +134,7 @@ public:
     virtual void fetchIncompleteReminders(
         const QDateTime& start, const QDateTime& end,
         std::function<void(std::optional<std::vector<CalendarReminder>>)> completion) = 0;
-    // The calendars the last reading left out for what they hold, in the order of the sources.
+    // The calendars the last reading left out, in the order of the sources.
     virtual std::vector<CalendarSkippedSource> skippedSources() const { return {}; }
 };
 

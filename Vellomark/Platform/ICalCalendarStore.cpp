@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
@@ -17,6 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <tuple>
+
+#include <cerrno>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -43,10 +48,29 @@ std::mutex& readingLock()
 
 // The reader's refusal of a file that gives more items for the window than a file may.
 const QString kTooManyItems = QStringLiteral("too_many_occurrences");
+// What stands at a source's path and keeps it from being read. The path is looked at again at
+// every reading: a permission given or a file put back does not change its modification time.
+const QString kNotFound = QStringLiteral("not_found");
+const QString kUnreadable = QStringLiteral("unreadable");
+const QString kNotPlainFile = QStringLiteral("not_plain_file");
+
+bool isLookedAtAgain(const QString& refusal)
+{
+    return refusal == kNotFound || refusal == kUnreadable || refusal == kNotPlainFile;
+}
 
 CalendarSkippedSource::Reason skipReasonOf(const QString& refusal)
 {
     using Reason = CalendarSkippedSource::Reason;
+    if (refusal == kNotFound) {
+        return Reason::NotFound;
+    }
+    if (refusal == kUnreadable) {
+        return Reason::Unreadable;
+    }
+    if (refusal == kNotPlainFile) {
+        return Reason::NotPlainFile;
+    }
     if (refusal == kTooManyItems) {
         return Reason::TooManyItems;
     }
@@ -68,13 +92,21 @@ QString skippedLine(const QString& path, const QString& reason)
         .arg(ICalCalendarStore::sourceReference(path), reason);
 }
 
-// The files of a vdir folder, sorted by name, at most kMaxFilesPerFolder.
+// Whether the folder's entries can be listed and its files opened.
+bool isListable(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+}
+
+// The files of a vdir folder, sorted by name, at most kMaxFilesPerFolder. Those that cannot be
+// read are listed too (FIFOs, devices, links to nothing, files without permission): the
+// reading names them. None of them is opened here.
 QStringList folderFiles(const QString& folder, QStringList& logLines)
 {
     QStringList files;
     const QDir dir(folder);
     for (const QFileInfo& entry :
-         dir.entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::Readable, QDir::Name)) {
+         dir.entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::System, QDir::Name)) {
         if (files.size() >= ICalCalendarStore::kMaxFilesPerFolder) {
             logLines.append(skippedLine(folder, QStringLiteral("too_many_files")));
             break;
@@ -121,7 +153,8 @@ QStringList ICalCalendarStore::desktopCalendarFiles()
         const QDir dir(evolution + QLatin1Char('/') + folder);
         for (const QString& source : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString file = dir.filePath(source + QLatin1Char('/') + name);
-            if (QFileInfo(file).isFile()) {
+            // What is no plain file there is named by the reading, never opened.
+            if (const QFileInfo info(file); info.exists() && !info.isDir()) {
                 files.append(file);
             }
         }
@@ -222,9 +255,10 @@ void ICalCalendarStore::prefetch(const QDateTime& start, const QDateTime& end, s
     QObject* receiver = receiver_.get();
     // The list of sources is gone through on the reading thread: the user may have added many.
     readers_->start([this, receiver, added = settings_.storedSources(), known = skipped_, cut = cut_,
-                     cutForItems = cutForItems_, reader = reader_, start, end, stop = stop_,
+                     waiting = waiting_, reading = ++readings_, reader = reader_, start, end, stop = stop_,
                      generation = generation_, ready = std::move(ready)]() mutable {
-        Pass pass = readSources(sourcePathsWith(added), known, cut, cutForItems, reader, start, end, *stop);
+        Pass pass =
+            readSources(sourcePathsWith(added), known, cut, waiting, reading, reader, start, end, *stop);
         QMetaObject::invokeMethod(
             receiver,
             [this, pass = std::move(pass), start, end, generation, ready = std::move(ready)]() mutable {
@@ -250,8 +284,8 @@ void ICalCalendarStore::fetchIncompleteReminders(
 const ICalendarItems& ICalCalendarStore::itemsFor(const QDateTime& start, const QDateTime& end)
 {
     if (!cached_ || cached_->start != start || cached_->end != end) {
-        accept(readSources(sourcePaths(), skipped_, cut_, cutForItems_, reader_, start, end, *stop_), start,
-               end, generation_);
+        accept(readSources(sourcePaths(), skipped_, cut_, waiting_, ++readings_, reader_, start, end, *stop_),
+               start, end, generation_);
     }
     if (!cached_ || cached_->start != start || cached_->end != end) {
         cached_ = Cached{start, end, {}}; // a stopped read: nothing
@@ -263,15 +297,13 @@ std::vector<CalendarSkippedSource> ICalCalendarStore::skippedSources() const
 {
     std::vector<std::pair<int, CalendarSkippedSource>> found;
     for (auto entry = skipped_.cbegin(); entry != skipped_.cend(); ++entry) {
-        const QFileInfo info(entry.key());
+        const QFileInfo info(QDir::cleanPath(entry.key()));
         const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
                              info.fileName() == QStringLiteral("tasks.ics");
-        found.emplace_back(
-            entry->order,
-            CalendarSkippedSource{entry.key(),
-                                  desktop ? info.dir().dirName() + QLatin1Char('/') + info.fileName()
-                                          : info.fileName(),
-                                  skipReasonOf(entry->reason)});
+        QString name = desktop ? info.dir().dirName() + QLatin1Char('/') + info.fileName() : info.fileName();
+        found.emplace_back(entry->order,
+                           CalendarSkippedSource{entry.key(), name.isEmpty() ? entry.key() : name,
+                                                 skipReasonOf(entry->reason)});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return std::pair(a.first, a.second.path) < std::pair(b.first, b.second.path);
@@ -295,7 +327,7 @@ void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTim
     }
     skipped_ = std::move(pass.skipped);
     cut_ = std::move(pass.cut);
-    cutForItems_ = std::move(pass.cutForItems);
+    waiting_ = std::move(pass.waiting);
     if (generation == generation_) {
         cached_ = Cached{start, end, std::move(pass.items)};
     }
@@ -303,7 +335,7 @@ void ICalCalendarStore::accept(Pass pass, const QDateTime& start, const QDateTim
 
 ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths, const SkippedSources& known,
                                                        const QSet<QString>& cutBefore,
-                                                       const QSet<QString>& cutForItemsBefore,
+                                                       const WaitingSources& waitingBefore, quint64 reading,
                                                        const ICalendarReader& reader, const QDateTime& start,
                                                        const QDateTime& end, const std::atomic<bool>& stop)
 {
@@ -314,40 +346,56 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         QString path;
         QString calendarTitle;
         qint64 size = 0;
-        // 0: cut by the item cap last time, read first; 1: the others; 2: cut by the budget
-        // last time, read last.
+        // 0: cut by the item cap before, read first; 1: the others; 2: cut by the budget last
+        // time, read last.
         int turn = 1;
+        // For turn 0, the reading that first cut it.
+        quint64 waitingSince = 0;
+        // Where it stands among the sources.
+        int position = 0;
     };
-    const auto turnOf = [&](const QString& file) {
-        return cutForItemsBefore.contains(file) ? 0 : cutBefore.contains(file) ? 2 : 1;
-    };
+    int positions = 0;
     std::vector<SourceFile> files;
+    const auto add = [&](const QString& file, const QString& calendarTitle, qint64 size) {
+        const auto waiting = waitingBefore.constFind(file);
+        const int turn = waiting != waitingBefore.cend() ? 0 : cutBefore.contains(file) ? 2 : 1;
+        files.push_back({file, calendarTitle, size, turn, turn == 0 ? *waiting : 0, positions++});
+    };
     for (const QString& path : paths) {
         if (stop.load()) {
             pass.stopped = true;
             return pass;
         }
+        // The kind from the name only: nothing is opened here.
         const QFileInfo info(path);
-        if (info.isDir()) {
-            for (const QString& file : folderFiles(path, pass.logLines)) {
-                files.push_back({file, info.fileName(), QFileInfo(file).size(), turnOf(file)});
+        if (info.isDir() && !isListable(path)) {
+            const bool said = known.value(path).reason == kUnreadable;
+            if (!said) {
+                pass.logLines.append(skippedLine(path, kUnreadable));
             }
-        } else if (info.exists()) {
-            // A desktop calendar is named after its folder, an added file after itself.
+            pass.skipped.insert(path, SkippedSource{0, {}, kUnreadable, start, positions++});
+        } else if (info.isDir()) {
+            for (const QString& file : folderFiles(path, pass.logLines)) {
+                add(file, info.fileName(), QFileInfo(file).size());
+            }
+        } else {
+            // A desktop calendar is named after its folder, an added file after itself. One
+            // that is missing, or no plain file, is named by its reading.
             const bool desktop = info.fileName() == QStringLiteral("calendar.ics") ||
                                  info.fileName() == QStringLiteral("tasks.ics");
-            files.push_back(
-                {path, desktop ? info.dir().dirName() : info.completeBaseName(), info.size(), turnOf(path)});
+            add(path, desktop ? info.dir().dirName() : info.completeBaseName(), info.size());
         }
     }
     // Cheap files first, so that a slow one delays none of them: smaller ones before larger
-    // ones, and one that the refresh's budget cut last time after all the others. A file the
-    // item cap cut last time comes before all of them: otherwise the files that gave the
-    // most items would take the cap at every refresh and shut it out for good.
+    // ones, and one that the refresh's budget cut last time after all the others. The files
+    // the item cap cut come before all of them, the one that has waited longest first:
+    // otherwise the files that gave the most items would take the cap at every refresh (or
+    // take turns at it) and shut the others out for good.
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
-        return std::pair(files[a].turn, files[a].size) < std::pair(files[b].turn, files[b].size);
+        return std::tuple(files[a].turn, files[a].waitingSince, files[a].size) <
+               std::tuple(files[b].turn, files[b].waitingSince, files[b].size);
     });
     // What each file gave and what the log says of it, kept in the order of the sources.
     std::vector<ICalendarItems> read(files.size());
@@ -374,7 +422,7 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
             if (file.turn == 2) {
                 pass.cut.insert(file.path);
             } else if (file.turn == 0) {
-                pass.cutForItems.insert(file.path);
+                pass.waiting.insert(file.path, file.waitingSince);
             }
             continue;
         }
@@ -382,20 +430,21 @@ ICalCalendarStore::Pass ICalCalendarStore::readSources(const QStringList& paths,
         if (readOne) {
             fileDeadline = deadline;
         }
-        if (!readFile(file.path, file.calendarTitle, static_cast<int>(index), known, reader, start, end,
-                      fileDeadline, stop, pass, read[index], said[index])) {
+        if (!readFile(file.path, file.calendarTitle, file.position, known, reader, start, end, fileDeadline,
+                      stop, pass, read[index], said[index])) {
             continue;
         }
         readOne = true;
         const qsizetype items =
             static_cast<qsizetype>(read[index].events.size() + read[index].reminders.size());
         if (given + items > reader.limits().maxOccurrencesPerRefresh) {
-            // Not the file's fault: it is read again next time, before the others.
+            // Not the file's fault: it is read again next time, before the others, and before
+            // those cut after it.
             read[index] = {};
             said[index].append(
                 QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
                     .arg(sourceReference(file.path)));
-            pass.cutForItems.insert(file.path);
+            pass.waiting.insert(file.path, file.turn == 0 ? file.waitingSince : reading);
             continue;
         }
         given += items;
@@ -431,8 +480,9 @@ bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
 {
     const QFileInfo info(path);
     const SkippedSource now{info.size(), info.lastModified(), {}, start, order};
-    if (const auto earlier = known.constFind(path);
-        earlier != known.cend() && earlier->size == now.size && earlier->modified == now.modified &&
+    const auto earlier = known.constFind(path);
+    if (earlier != known.cend() && !isLookedAtAgain(earlier->reason) && earlier->size == now.size &&
+        earlier->modified == now.modified &&
         (earlier->reason != kTooManyItems || earlier->windowStart == start)) {
         // Unchanged: said once already. Too many items for one day says nothing of another.
         SkippedSource kept = *earlier;
@@ -448,11 +498,21 @@ bool ICalCalendarStore::readFile(const QString& path, const QString& calendarTit
             pass.skipped.insert(path, skipped);
         }
     };
-    // Opened without waiting, and read only when what was opened is a plain file: a FIFO put
-    // in the file's place after it was listed does not hold up the refresh.
+    // Opened only when it is a plain file, without waiting, and read only when what was opened
+    // is one: a FIFO put in the file's place after it was listed does not hold up the refresh.
     const PlainFile::Contents file = PlainFile::read(path, kMaxFileBytes);
     if (file.kind != PlainFile::Kind::Plain) {
-        skip(QStringLiteral("unreadable"), false);
+        // A link to nothing is a file not found, to the user.
+        const QString reason = file.kind == PlainFile::Kind::Missing || file.errorNumber == ENOENT ? kNotFound
+                               : file.kind == PlainFile::Kind::NotPlain ? kNotPlainFile
+                                                                        : kUnreadable;
+        // Named until it can be read; said in the log when it becomes so.
+        if (earlier == known.cend() || earlier->reason != reason) {
+            logLines.append(skippedLine(path, reason));
+        }
+        SkippedSource skipped = now;
+        skipped.reason = reason;
+        pass.skipped.insert(path, skipped);
         return false;
     }
     if (file.tooLarge) {

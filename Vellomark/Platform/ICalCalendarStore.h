@@ -37,17 +37,20 @@ namespace vellomark {
 // hands on is bounded too: a file that gives more items for the window than a file may
 // (maxOccurrencesPerText) is skipped as soon as it does (and read again for another window,
 // the next day), and the files of one reading give at most maxOccurrencesPerRefresh items
-// together: a file that would go past it is cut and read first next time, so that every
-// calendar comes in turn however many items the others give. The memory a reading took goes
-// back to the system when it ends.
+// together: a file that would go past it is cut and read first next time (the files cut in
+// the order they have waited, the longest-waiting first, for the run), so that every calendar
+// comes in turn however many items the others give. The memory a reading took goes back to the
+// system when it ends.
 //
 // Files are only read, never written, and read on a thread of the store's own (prefetch());
 // quitting the application or destroying the store stops a read within a line or a
-// recurrence step. A file larger than kMaxFileBytes, one that cannot be read, one that is
-// not iCalendar and one over the reader's limits is skipped; the log names it by its
-// reference (sourceReference(), never its path) and says why, never what it holds. A file
-// skipped for its contents is not read again while its size and modification time stay
-// the same. The store is used on the GUI thread.
+// recurrence step. A file larger than kMaxFileBytes, one that cannot be read (missing, no
+// permission, or no plain file: a FIFO or a device is never opened), one that is not
+// iCalendar and one over the reader's limits is skipped and named by skippedSources(); the log
+// names it by its reference (sourceReference(), never its path) and says why, never what it
+// holds. A file skipped for its contents is not read again while its size and modification
+// time stay the same; one that could not be read is looked at again at every reading. The
+// store is used on the GUI thread.
 class ICalCalendarStore final : public CalendarStore {
 public:
     // How an access question ended. Only Allowed and Refused are answers; a question closed
@@ -105,7 +108,7 @@ public:
     std::vector<CalendarSkippedSource> skippedSources() const override;
 
 private:
-    // A file skipped for its contents, as it was then.
+    // A file skipped for its contents, or that could not be read, as it was then.
     struct SkippedSource {
         qint64 size = 0;
         QDateTime modified;
@@ -116,24 +119,29 @@ private:
         int order = 0;
     };
     using SkippedSources = QHash<QString, SkippedSource>;
+    // The files cut because a refresh had taken all the items it may, each with the reading
+    // that first cut it.
+    using WaitingSources = QHash<QString, quint64>;
     // What one reading of every source found.
     struct Pass {
         ICalendarItems items;
-        // The files skipped for their contents, this time or unchanged since.
+        // The files skipped for their contents, this time or unchanged since, and those that
+        // could not be read.
         SkippedSources skipped;
         // The files that the refresh's budget ended before they were read through.
         QSet<QString> cut;
-        // The files cut because the refresh had taken all the items it may.
-        QSet<QString> cutForItems;
+        // The files cut because the refresh had taken all the items it may, this time or
+        // before and not read since.
+        WaitingSources waiting;
         QStringList logLines;
         bool stopped = false;
     };
 
-    // Reads every source for the window; any thread.
+    // Reads every source for the window as the store's reading number `reading`; any thread.
     static Pass readSources(const QStringList& paths, const SkippedSources& known,
-                            const QSet<QString>& cutBefore, const QSet<QString>& cutForItemsBefore,
-                            const ICalendarReader& reader, const QDateTime& start, const QDateTime& end,
-                            const std::atomic<bool>& stop);
+                            const QSet<QString>& cutBefore, const WaitingSources& waitingBefore,
+                            quint64 reading, const ICalendarReader& reader, const QDateTime& start,
+                            const QDateTime& end, const std::atomic<bool>& stop);
     // Reads one file into `items` within the refresh's `deadline` (none: the file's own budget
     // alone), with what the log says of it in `logLines`. False when the file was not parsed
     // (unchanged since it was skipped, unreadable, too large).
@@ -161,8 +169,11 @@ private:
     SkippedSources skipped_;
     // The files the last refresh's budget cut: read after the others next time.
     QSet<QString> cut_;
-    // The files the last refresh's item cap cut: read before the others next time.
-    QSet<QString> cutForItems_;
+    // The files the item cap cut and not read since: read before the others next time, the
+    // longest-waiting first.
+    WaitingSources waiting_;
+    // Counts the readings started, to tell how long a file has waited.
+    quint64 readings_ = 0;
     // Counts resets, so that a read started before one does not fill the cache after it.
     quint64 generation_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

@@ -38,6 +38,15 @@ struct Opened {
 Opened openPlain(const QString& path, Links links)
 {
     const QByteArray native = QFile::encodeName(path);
+    // The kind first, from the name: opening a FIFO wakes a writer waiting on it, and opening
+    // a device may do anything the device does. The descriptor is looked at again below, for
+    // what was put in its place meanwhile.
+    struct stat named {};
+    if ((links == Links::Refuse ? ::lstat(native.constData(), &named) : ::stat(native.constData(), &named)) ==
+            0 &&
+        !S_ISREG(named.st_mode)) {
+        return {-1, Kind::NotPlain, 0};
+    }
     const int flags =
         O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
     int fd = -1;

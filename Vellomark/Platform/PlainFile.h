@@ -33,10 +33,12 @@ struct Contents {
     int errorNumber = 0;
 };
 
-// Reads the file at `path` without ever waiting for another process: what is there is opened
-// without blocking (a FIFO waits for no writer, a terminal never becomes the controlling one),
-// its kind is looked at through the opened descriptor (what is checked is what is read), and it
-// is read only when it is a plain file of at most `maximumBytes`.
+// Reads the file at `path` without ever waiting for another process: what the name stands for
+// is looked at first, and anything but a plain file is never opened (a FIFO, a device); a plain
+// file is opened without blocking (a FIFO put in its place meanwhile waits for no writer, a
+// terminal never becomes the controlling one), its kind is looked at again through the opened
+// descriptor (what is checked is what is read), and it is read only when it is a plain file of
+// at most `maximumBytes`.
 Contents read(const QString& path, qint64 maximumBytes = std::numeric_limits<qint64>::max(),
               Links links = Links::Follow);
 

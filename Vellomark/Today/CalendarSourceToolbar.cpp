@@ -1,6 +1,7 @@
 #include "Today/CalendarSourceToolbar.h"
 
 #include "Today/Core/CalendarImportStatus.h"
+#include "Today/Core/CalendarLeftOutText.h"
 #include "Today/SourceActionLabel.h"
 #include "Today/SourceStatusText.h"
 #include "UI/Colors.h"
@@ -162,7 +163,7 @@ CalendarSourceToolbar::CalendarSourceToolbar(const CalendarImportStatus& service
         language_);
     lastFetch_ = status->lastFetch;
     text->addWidget(status);
-    // The names are the user's own files: plain text, wrapped, never cut.
+    // The names are the user's own files: plain text, wrapped, never cut (the line is bounded).
     leftOut_ = new SourceStatusText(this);
     leftOut_->setColor(VellomarkTheme::warning());
     leftOut_->setMaxLines(0);
@@ -223,46 +224,10 @@ CalendarStatusPill::Look CalendarSourceToolbar::permissionPill(const QString& la
     return look;
 }
 
-QString CalendarSourceToolbar::leftOutStatus(const std::vector<CalendarSkippedSource>& skipped,
-                                             const AppCopy& copy)
-{
-    if (skipped.empty()) {
-        return {};
-    }
-    using Reason = CalendarSkippedSource::Reason;
-    QStringList named;
-    for (const CalendarSkippedSource& source : skipped) {
-        QString why;
-        switch (source.reason) {
-        case Reason::TooManyItems:
-            why = copy.pick("more than 1,000 items today", "今日条目超过 1000 条");
-            break;
-        case Reason::TooLarge:
-            why = copy.pick("larger than 16 MB", "大于 16 MB");
-            break;
-        case Reason::TooDeep:
-            why = copy.pick("nested too deeply", "嵌套过深");
-            break;
-        case Reason::TooComplex:
-            why =
-                copy.pick("too many parts, lines too long or too slow to read", "组件过多、行过长或读取过慢");
-            break;
-        case Reason::NotICalendar:
-            why = copy.pick("not an iCalendar file", "不是 iCalendar 文件");
-            break;
-        }
-        named << (copy.isChinese() ? source.name + QStringLiteral(u"（") + why + QStringLiteral(u"）")
-                                   : source.name + QStringLiteral(" (") + why + QLatin1Char(')'));
-    }
-    return copy.isChinese()
-               ? QStringLiteral(u"未导入：") + named.join(QStringLiteral(u"；")) + QStringLiteral(u"。")
-               : QStringLiteral("Not imported: ") + named.join(QStringLiteral("; ")) + QLatin1Char('.');
-}
-
 void CalendarSourceToolbar::refresh()
 {
     const AppCopy copy = language_.copy();
-    const QString leftOut = leftOutStatus(service_.skippedCalendars(), copy);
+    const QString leftOut = CalendarLeftOutText::line(service_.skippedCalendars(), copy);
     leftOut_->setText(leftOut);
     leftOut_->setVisible(!leftOut.isEmpty());
     const std::optional<QDateTime> last = service_.lastRefreshAt();

@@ -51,8 +51,6 @@ public:
     SourceStatusText* lastFetchText() const { return lastFetch_; }
     // The calendars left out; hidden while there is none.
     SourceStatusText* leftOutText() const { return leftOut_; }
-    // What the toolbar says of the calendars the last fetch left out; empty for none.
-    static QString leftOutStatus(const std::vector<CalendarSkippedSource>& skipped, const AppCopy& copy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace vellomark;
@@ -122,6 +123,42 @@ TEST_F(CalendarImportStepTest, OneRefreshImportsABoundedNumberOfItemsInOneChange
     run();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(calendarTasks().size(), 150);
+    EXPECT_TRUE(service->pendingCandidates().isEmpty());
+}
+
+// The items a refresh takes come from every calendar in turn: two generated calendars with
+// more items early in the day than a refresh takes do not keep a real calendar's later item
+// behind them, and what is left of them comes with the next refreshes.
+TEST_F(CalendarImportStepTest, TheCalendarsTakeTurnsAtTheItemsOfARefresh)
+{
+    grantBoth();
+    for (const char* calendar : {"generated-a", "generated-b"}) {
+        for (int i = 0; i < 120; ++i) {
+            CalendarEvent tick = event(QStringLiteral("%1-%2").arg(QLatin1String(calendar)).arg(i),
+                                       QStringLiteral("Tick"), at(8).addSecs(30 * i));
+            tick.calendarTitle = QLatin1String(calendar);
+            store.eventList.push_back(tick);
+        }
+    }
+    store.eventList.push_back(event(QStringLiteral("dentist"), QStringLiteral("Dentist"), at(15)));
+    run();
+    const TodoTaskList first = calendarTasks();
+    ASSERT_EQ(first.size(), CalendarImportStep::kMaxImportsPerRefresh);
+    EXPECT_EQ(first.back().title, QStringLiteral("Dentist")) << "in candidate order, the latest last";
+    // The other 99, as evenly as the calendars go: 50 and 49 of them, each calendar's earliest.
+    const QList<CalendarImportCandidate> left = service->pendingCandidates();
+    EXPECT_EQ(left.size(), 141);
+    const auto countOf = [&](const char* calendar) {
+        return std::count_if(left.cbegin(), left.cend(), [&](const CalendarImportCandidate& candidate) {
+            return candidate.calendarTitle == QLatin1String(calendar);
+        });
+    };
+    EXPECT_EQ(countOf("generated-a"), 70);
+    EXPECT_EQ(countOf("generated-b"), 71);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        run();
+    }
+    EXPECT_EQ(calendarTasks().size(), 241);
     EXPECT_TRUE(service->pendingCandidates().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/ICalCalendarStore.h"
 #include "Platform/ICalendarReader.h"
+#include "support/FifoInPlace.h"
 #include "support/MemoryLogSink.h"
 #include "support/TestEnvironment.h"
 
@@ -13,8 +14,19 @@
 
 #include <cstring>
 #include <link.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace vellomark;
+
+namespace vellomark {
+// How a test failure shows a calendar left out.
+void PrintTo(const CalendarSkippedSource& source, std::ostream* out)
+{
+    *out << source.name.toStdString() << " (" << static_cast<int>(source.reason) << ") at "
+         << source.path.toStdString();
+}
+} // namespace vellomark
 
 namespace {
 
@@ -703,6 +715,171 @@ TEST_F(ICalCalendarStoreTest, AFileCutByTheRefreshCapIsReadFirstNextTime)
     EXPECT_TRUE(fourthRead.contains(QStringLiteral("Trip")));
     EXPECT_EQ(fourthCut, QStringList{cutLine(second)});
     EXPECT_TRUE(store.skippedSources().empty()) << "a file cut is not left out";
+}
+
+// Four generated calendars that each give as many items as a file may, listed before a larger
+// real one, and together more than two refreshes take: the files cut take their turns in the
+// order they have waited, so the real one comes in by the third refresh, and every file is
+// read at least once in any three refreshes in a row.
+TEST_F(ICalCalendarStoreTest, FilesCutByTheRefreshCapComeInTheOrderTheyHaveWaited)
+{
+    ICalendarReadLimits limits;
+    limits.maxOccurrencesPerText = 100;
+    limits.maxOccurrencesPerRefresh = 192; // two generated files, and nothing more
+    CalendarAccessSettings settings(defaults);
+    QStringList files;
+    for (const char* name : {"generated-a", "generated-b", "generated-c", "generated-d", "real"}) {
+        files << home().path() + QStringLiteral("/%1.ics").arg(QLatin1String(name));
+        place(files.last(), files.size() < 5 ? generated(4) : fixture("day.ics"));
+        settings.addSource(files.last());
+    }
+    ASSERT_GT(QFileInfo(files.last()).size(), QFileInfo(files.first()).size()) << "read last by its size";
+    ICalCalendarStore store(defaults, kBerlin, limits, &frozen);
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    // Which files each refresh read.
+    std::vector<QSet<QString>> read;
+    for (int refresh = 1; refresh <= 9; ++refresh) {
+        store.reset();
+        log.clear();
+        const QStringList titlesRead = titles(store.events(start, end));
+        QSet<QString> readNow;
+        for (const QString& file : std::as_const(files)) {
+            if (!log.lines().contains(
+                    QStringLiteral("calendar_import_source_cut source=%1 reason=refresh_occurrences")
+                        .arg(ICalCalendarStore::sourceReference(file)))) {
+                readNow.insert(file);
+            }
+        }
+        EXPECT_EQ(titlesRead.contains(QStringLiteral("Trip")), readNow.contains(files.last())) << refresh;
+        EXPECT_EQ(titlesRead.count(QStringLiteral("Tick")),
+                  96 * (readNow.size() - (readNow.contains(files.last()) ? 1 : 0)));
+        read.push_back(readNow);
+    }
+    EXPECT_TRUE(read[2].contains(files.last())) << "the real calendar by the third refresh";
+    for (std::size_t first = 0; first + 3 <= read.size(); ++first) {
+        for (const QString& file : std::as_const(files)) {
+            EXPECT_TRUE(read[first].contains(file) || read[first + 1].contains(file) ||
+                        read[first + 2].contains(file))
+                << QFileInfo(file).fileName().toStdString() << " not read in refreshes " << first + 1
+                << " to " << first + 3;
+        }
+    }
+    EXPECT_TRUE(store.skippedSources().empty()) << "a file cut is not left out";
+}
+
+// Inotify's word on whether something opened the files watched.
+class OpenWatch {
+public:
+    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watch(const QString& path)
+    {
+        return fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    // Whether anything watched was opened since the watch began.
+    bool opened() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        return ::read(fd_, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+// A calendar that cannot be read is named with its reason, never opened when it is no plain
+// file, and looked at again at every reading: it is no longer named once it can be read.
+TEST_F(ICalCalendarStoreTest, CalendarsThatCannotBeReadAreNamedUntilTheyCanBe)
+{
+    using Reason = CalendarSkippedSource::Reason;
+    const bool root = ::geteuid() == 0;
+    const QString locked = home().path() + QStringLiteral("/locked.ics");
+    place(locked, fixture("day.ics"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions{}));
+    test::FifoInPlace fifo(home().path() + QStringLiteral("/pipe.ics"));
+    ASSERT_TRUE(fifo.isMade());
+    const QString device = home().path() + QStringLiteral("/random.ics");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), device));
+    const QString vdir = home().path() + QStringLiteral("/vdir");
+    place(vdir + QStringLiteral("/a-real.ics"), fixture("weekly.ics"));
+    const test::FifoInPlace folderFifo(vdir + QStringLiteral("/b-pipe.ics"));
+    ASSERT_TRUE(folderFifo.isMade());
+    ASSERT_TRUE(QFile::link(vdir + QStringLiteral("/gone.ics"), vdir + QStringLiteral("/c-dangling.ics")));
+    const QString missing = home().path() + QStringLiteral("/moved away.ics");
+    const QString closed = home().path() + QStringLiteral("/closed");
+    place(closed + QStringLiteral("/inside.ics"), fixture("dst.ics"));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::Permissions{}));
+    const std::shared_ptr<void> reopen(nullptr, [&closed](void*) {
+        QFile::setPermissions(closed,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    CalendarAccessSettings settings(defaults);
+    for (const QString& source : {locked, fifo.path(), device, vdir, missing, closed}) {
+        settings.addSource(source);
+    }
+    OpenWatch watch;
+    ASSERT_TRUE(watch.watch(fifo.path()) && watch.watch(folderFifo.path()));
+
+    ICalCalendarStore store(defaults, kBerlin, {}, &frozen);
+    test::MemoryLogSink log;
+    const auto [start, end] = berlinDay(QDate(2026, 3, 10));
+    std::vector<CalendarEvent> events;
+    ASSERT_TRUE(fifo.runWithoutWaiting([&] { events = store.events(start, end); }));
+    EXPECT_FALSE(watch.opened()) << "a FIFO is never opened";
+    // Root reads every file whatever its permissions say.
+    std::vector<CalendarSkippedSource> expected;
+    if (!root) {
+        expected.push_back({locked, QStringLiteral("locked.ics"), Reason::Unreadable});
+    }
+    expected.push_back({fifo.path(), QStringLiteral("pipe.ics"), Reason::NotPlainFile});
+    expected.push_back({device, QStringLiteral("random.ics"), Reason::NotPlainFile});
+    expected.push_back({folderFifo.path(), QStringLiteral("b-pipe.ics"), Reason::NotPlainFile});
+    expected.push_back(
+        {vdir + QStringLiteral("/c-dangling.ics"), QStringLiteral("c-dangling.ics"), Reason::NotFound});
+    expected.push_back({missing, QStringLiteral("moved away.ics"), Reason::NotFound});
+    if (!root) {
+        expected.push_back({closed, QStringLiteral("closed"), Reason::Unreadable});
+    }
+    EXPECT_EQ(store.skippedSources(), expected);
+    EXPECT_EQ(titles(events).count(QStringLiteral("Trip")), root ? 1 : 0);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("calendar_import_source_skipped")).size(),
+              static_cast<qsizetype>(expected.size()))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    // Said once; named at every reading while nothing changes.
+    log.clear();
+    store.reset();
+    ASSERT_TRUE(fifo.runWithoutWaiting([&] { store.events(start, end); }));
+    EXPECT_EQ(store.skippedSources(), expected);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("calendar_import_source_skipped")).isEmpty())
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(watch.opened());
+
+    // Allowed, put back or replaced by plain files (the modification time as it was): read.
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    place(missing, fixture("dst.ics"));
+    ASSERT_TRUE(QFile::remove(device));
+    place(device, fixture("weekly.ics"));
+    store.reset();
+    ASSERT_TRUE(fifo.runWithoutWaiting([&] { events = store.events(start, end); }));
+    EXPECT_EQ(
+        store.skippedSources(),
+        (std::vector<CalendarSkippedSource>{
+            {fifo.path(), QStringLiteral("pipe.ics"), Reason::NotPlainFile},
+            {folderFifo.path(), QStringLiteral("b-pipe.ics"), Reason::NotPlainFile},
+            {vdir + QStringLiteral("/c-dangling.ics"), QStringLiteral("c-dangling.ics"), Reason::NotFound}}));
+    EXPECT_EQ(titles(events).count(QStringLiteral("Trip")), 1);
 }
 
 // A calendar skipped for what it holds is named, with the reason, until it is read again: one

@@ -1,5 +1,6 @@
 #include "Today/AgentSourceToolbar.h"
 #include "Today/CalendarSourceToolbar.h"
+#include "Today/Core/CalendarLeftOutText.h"
 #include "Today/SourceActionLabel.h"
 #include "Today/SourceStatusText.h"
 #include "Today/TaskMetaPill.h"
@@ -137,6 +138,40 @@ TEST(CalendarSourceToolbarTest, NamesTheCalendarsLeftOutUntilTheyAreReadAgain)
     status.skipped.clear();
     status.publish();
     EXPECT_FALSE(toolbar.leftOutText()->isVisibleTo(&toolbar)) << "read again";
+}
+
+// Many calendars left out, with long names and line breaks in them, make a line of a few
+// lines: the tasks under the toolbar stay in view.
+TEST(CalendarSourceToolbarTest, ManyLongNamesLeftOutMakeABoundedLine)
+{
+    test::TodayViewServices services;
+    test::FakeCalendarImportStatus status;
+    status.calendar = State::Granted;
+    status.reminders = State::Granted;
+    CalendarSourceToolbar toolbar(status, services.language, {});
+    toolbar.show();
+    for (int i = 0; i < 15; ++i) {
+        const QString name = QString(120, QLatin1Char('a' + i)) + QLatin1Char('\n') +
+                             QString(116, QLatin1Char('z')) + QStringLiteral(".ics");
+        status.skipped.push_back({QStringLiteral("/home/someone/") + name, name,
+                                  i % 2 == 0 ? CalendarSkippedSource::Reason::NotPlainFile
+                                             : CalendarSkippedSource::Reason::TooLarge});
+    }
+    status.publish();
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        services.language.setLanguage(language);
+        const QString text = toolbar.leftOutText()->text();
+        EXPECT_EQ(text, CalendarLeftOutText::line(status.skipped, services.language.copy()));
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+        toolbar.resize(860, toolbar.heightForWidth(860));
+        QApplication::processEvents();
+        EXPECT_LT(toolbar.height(), 200) << toolbar.height();
+        EXPECT_EQ(test::cutTexts(&toolbar), QStringList{});
+        test::writeRenderIfRequested(
+            toolbar.grab().toImage(),
+            QStringLiteral("calendar-toolbar-left-out-many-") +
+                (language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("zh")));
+    }
 }
 
 TEST(AgentSourceToolbarTest, CountsRunningAndUnreadRuns)

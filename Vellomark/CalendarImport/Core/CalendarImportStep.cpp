@@ -1,9 +1,14 @@
 #include "CalendarImport/Core/CalendarImportStep.h"
 #include "Core/DetachedTask.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vellomark {
 
@@ -79,7 +84,7 @@ TodoTaskList CalendarImportStep::importPendingCalendarCandidates()
     QSet<QString> createdKeys;
     QStringList handled;
     const QList<CalendarImportCandidate> pending = service_.pendingCandidates();
-    for (const CalendarImportCandidate& candidate : pending.mid(0, kMaxImportsPerRefresh)) {
+    for (const CalendarImportCandidate& candidate : takenInTurn(pending, kMaxImportsPerRefresh)) {
         const QString key = candidate.sourceKey.trimmed();
         if (!createdKeys.contains(key) && !taskStore_.hasImportedTask(TodoTaskSource::LocalCalendar, key)) {
             TodoTask task;
@@ -118,6 +123,43 @@ TodoTaskList CalendarImportStep::importPendingCalendarCandidates()
         service_.setCandidateStates(handled, CalendarImportCandidateState::Added);
     }
     return created;
+}
+
+QList<CalendarImportCandidate> CalendarImportStep::takenInTurn(const QList<CalendarImportCandidate>& pending,
+                                                               qsizetype limit)
+{
+    if (pending.size() <= limit) {
+        return pending;
+    }
+    // Each calendar's candidates (their places in `pending`), the calendars in the order of
+    // their first candidates. Items without a calendar title are one calendar of their own.
+    std::vector<std::vector<qsizetype>> calendars;
+    QHash<QString, std::size_t> calendarOf;
+    for (qsizetype index = 0; index < pending.size(); ++index) {
+        const QString title = pending[index].calendarTitle.value_or(QString());
+        auto found = calendarOf.constFind(title);
+        if (found == calendarOf.cend()) {
+            found = calendarOf.insert(title, calendars.size());
+            calendars.emplace_back();
+        }
+        calendars[*found].push_back(index);
+    }
+    std::vector<qsizetype> taken;
+    taken.reserve(static_cast<std::size_t>(limit));
+    for (std::size_t round = 0; std::cmp_less(taken.size(), limit); ++round) {
+        for (const std::vector<qsizetype>& calendar : calendars) {
+            if (round < calendar.size() && std::cmp_less(taken.size(), limit)) {
+                taken.push_back(calendar[round]);
+            }
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    QList<CalendarImportCandidate> chosen;
+    chosen.reserve(limit);
+    for (const qsizetype index : taken) {
+        chosen.append(pending[index]);
+    }
+    return chosen;
 }
 
 void CalendarImportStep::ignoreCandidate(const QString& sourceKey)

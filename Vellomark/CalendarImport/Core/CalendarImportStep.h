@@ -58,8 +58,15 @@ public:
     // once; the rest stay pending for the next refreshes.
     static constexpr qsizetype kMaxImportsPerRefresh = 100;
 
-    // Creates a task for every pending candidate (the first kMaxImportsPerRefresh, in
-    // candidate order) whose key has none yet, marks each of them added, and returns the
+    // At most `limit` of `pending` (in candidate order), the calendars taking turns: the first
+    // of each calendar, then the second of each, and so on, so that a calendar with many items
+    // early in the day cannot keep the items of another out of every refresh. Calendars are
+    // told apart by their titles; the result keeps candidate order.
+    static QList<CalendarImportCandidate> takenInTurn(const QList<CalendarImportCandidate>& pending,
+                                                      qsizetype limit);
+
+    // Creates a task for every pending candidate (kMaxImportsPerRefresh of them, taken in turn
+    // from the calendars) whose key has none yet, marks each of them added, and returns the
     // tasks created, in candidate order. The tasks are added in one change of the task
     // store, and the memory, which forgets the items of past days here, is saved once.
     TodoTaskList importPendingCalendarCandidates();
