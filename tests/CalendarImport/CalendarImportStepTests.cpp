@@ -1,7 +1,13 @@
 #include "CalendarImport/Core/CalendarImportStep.h"
 #include "CalendarImportTestSupport.h"
+#include "Platform/CalendarAccessSettings.h"
+#include "Platform/ICalCalendarStore.h"
 #include "support/AwaitTask.h"
+#include "support/FifoInPlace.h"
 #include "support/RecordingTelemetry.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +166,72 @@ TEST_F(CalendarImportStepTest, TheCalendarsTakeTurnsAtTheItemsOfARefresh)
     }
     EXPECT_EQ(calendarTasks().size(), 241);
     EXPECT_TRUE(service->pendingCandidates().isEmpty());
+}
+
+// The calendars as a user may have them: four generated ones of 1,000 items today each,
+// listed before a larger real one holding "Dentist", beside a FIFO and a link to a device. The
+// real item is a task within five refreshes, and the FIFO and the device are named.
+TEST_F(CalendarImportStepTest, ARealCalendarBesideGeneratedOnesComesInWithinFiveRefreshes)
+{
+    const auto place = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const auto stamp = [](const QDateTime& time) {
+        return time.toString(u"yyyyMMdd'T'HHmmss'Z'").toLatin1();
+    };
+    const auto event = [&](const QByteArray& uid, const QByteArray& title, const QDateTime& start) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + title + "\r\nDTSTART:" + stamp(start) +
+               "\r\nEND:VEVENT\r\n";
+    };
+    QStringList sources;
+    for (const char* name : {"generated-a", "generated-b", "generated-c", "generated-d"}) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (int i = 0; i < 1000; ++i) {
+            text += event(name + QByteArray::number(i), "Tick", at(6).addSecs(30 * i));
+        }
+        sources << home().path() + QStringLiteral("/%1.ics").arg(QLatin1String(name));
+        ASSERT_TRUE(place(sources.last(), text + "END:VCALENDAR\r\n"));
+    }
+    QByteArray real = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        real += event("past-" + QByteArray::number(i), "Old appointment", at(9, 0, 1).addYears(-2));
+    }
+    sources << home().path() + QStringLiteral("/personal.ics");
+    ASSERT_TRUE(place(sources.last(), real + event("dentist", "Dentist", at(14)) + "END:VCALENDAR\r\n"));
+    ASSERT_GT(QFileInfo(sources.last()).size(), QFileInfo(sources.first()).size());
+    const test::FifoInPlace fifo(home().path() + QStringLiteral("/pipe.ics"));
+    ASSERT_TRUE(fifo.isMade());
+    sources << fifo.path() << home().path() + QStringLiteral("/random.ics");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), sources.last()));
+    CalendarAccessSettings access(defaults);
+    access.setAllowed(CalendarEntityType::Event, true);
+    access.setAllowed(CalendarEntityType::Reminder, true);
+    for (const QString& source : std::as_const(sources)) {
+        access.addSource(source);
+    }
+    // The reading's time budgets never run out: what is read does not hang on the machine.
+    ICalCalendarStore calendars(defaults, kCalendarZone, {},
+                                [] { return std::chrono::steady_clock::time_point{}; });
+    CalendarImportService importService(calendars, *memory, kCalendarZone, clock);
+    CalendarImportStep importStep(importService, *memory, tasks, telemetry, clock, {});
+    int refreshes = 0;
+    const auto dentist = [&] {
+        const TodoTaskList created = calendarTasks();
+        return std::any_of(created.cbegin(), created.cend(),
+                           [](const TodoTask& task) { return task.title == QStringLiteral("Dentist"); });
+    };
+    while (!dentist() && refreshes < 5) {
+        ++refreshes;
+        awaitTask(
+            importStep.refreshCalendarImports(CalendarImportRefreshReason::Automatic, false, std::nullopt));
+    }
+    EXPECT_TRUE(dentist()) << "after " << refreshes << " refreshes";
+    using Reason = CalendarSkippedSource::Reason;
+    EXPECT_EQ(importService.skippedCalendars(),
+              (std::vector<CalendarSkippedSource>{
+                  {fifo.path(), QStringLiteral("pipe.ics"), Reason::NotPlainFile},
+                  {sources.last(), QStringLiteral("random.ics"), Reason::NotPlainFile}}));
 }
 
 TEST_F(CalendarImportStepTest, TheMemoryForgetsTheItemsOfPastDays)

@@ -29,15 +29,15 @@ TEST(CalendarLeftOutTextTest, NamesAreOneBoundedLineOfVisibleCharacters)
         QString shown;
     } cases[] = {
         {"plain", QStringLiteral("Team meetings (2026).ics"), QStringLiteral("Team meetings (2026).ics")},
-        {"a line break", QStringLiteral("work\nhome.ics"), QStringLiteral(u"work␤home.ics")},
+        {"a line break", QStringLiteral("work\nhome.ics"), QStringLiteral(u"work↵home.ics")},
         {"a carriage return and a line separator", QStringLiteral(u"a\r\u2028b.ics"),
-         QStringLiteral(u"a␤␤b.ics")},
+         QStringLiteral(u"a↵↵b.ics")},
         {"a tab, an escape and a delete",
          QStringLiteral("a\tb\x1b"
                         "c\x7f.ics"),
-         QStringLiteral(u"a␉b␛c␡.ics")},
+         QStringLiteral(u"a\uFFFDb\uFFFDc\uFFFD.ics")},
         {"a control of the second block", QStringLiteral(u"a\u0085b\u009bc.ics"),
-         QStringLiteral(u"a␤b\uFFFDc.ics")},
+         QStringLiteral(u"a↵b\uFFFDc.ics")},
         {"forty characters", fortyOne.left(40), fortyOne.left(40)},
         {"forty-one characters", fortyOne, QStringLiteral(u"abcdefghijklmnopqrst…23456789ABCDEFGHIJK")},
         {"240 characters", QString(236, QLatin1Char('x')) + QStringLiteral(".ics"),
@@ -111,8 +111,8 @@ TEST(CalendarLeftOutTextTest, TheLineNamesAFewCalendarsAndCountsTheOthers)
          "未导入：x.ics（未找到）；x.ics（未找到）；x.ics（未找到）等 1203 个。"},
         {"a name with a line break",
          {source(QStringLiteral("work\nhome.ics"), Reason::NotICalendar)},
-         "Not imported: work\u2424home.ics (not an iCalendar file).",
-         "未导入：work\u2424home.ics（不是 iCalendar 文件）。"},
+         "Not imported: work\u21B5home.ics (not an iCalendar file).",
+         "未导入：work\u21B5home.ics（不是 iCalendar 文件）。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -163,6 +163,7 @@ TEST(CalendarSourceToolbarTest, ManyLongNamesLeftOutMakeABoundedLine)
         const QString text = toolbar.leftOutText()->text();
         EXPECT_EQ(text, CalendarLeftOutText::line(status.skipped, services.language.copy()));
         EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+        QApplication::processEvents(); // the layout takes the new text in
         toolbar.resize(860, toolbar.heightForWidth(860));
         QApplication::processEvents();
         EXPECT_LT(toolbar.height(), 200) << toolbar.height();

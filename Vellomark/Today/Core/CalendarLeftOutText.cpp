@@ -12,9 +12,10 @@ namespace vellomark::CalendarLeftOutText {
 
 namespace {
 
-constexpr char16_t kNewlinePicture = 0x2424;  // ␤
-constexpr char16_t kControlPictures = 0x2400; // ␀, the first of ␀…␟
-constexpr char16_t kDeletePicture = 0x2421;   // ␡
+// Signs the fonts draw: ↵ for a line break (the interface's font has it), the replacement
+// character for any other control (the fallback font every fontconfig system has). No font
+// here has the control pictures (␤, ␉), which would show as empty boxes.
+constexpr char16_t kLineBreakSign = 0x21B5;
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 QString visibleCharacters(const QString& name)
@@ -22,13 +23,10 @@ QString visibleCharacters(const QString& name)
     QString shown = name;
     for (QChar& c : shown) {
         const char16_t code = c.unicode();
-        if (code == u'\n' || code == u'\r' || code == 0x85 || code == 0x2028 || code == 0x2029) {
-            c = QChar(kNewlinePicture);
-        } else if (code < 0x20) {
-            c = QChar(static_cast<char16_t>(kControlPictures + code));
-        } else if (code == 0x7F) {
-            c = QChar(kDeletePicture);
-        } else if (code >= 0x80 && code < 0xA0) {
+        if (code == u'\n' || code == u'\r' || code == 0x0B || code == 0x0C || code == 0x85 ||
+            code == 0x2028 || code == 0x2029) {
+            c = QChar(kLineBreakSign);
+        } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
             c = QChar(kReplacementCharacter);
         }
     }

@@ -14,9 +14,9 @@ namespace vellomark::CalendarLeftOutText {
 inline constexpr qsizetype kNamesShown = 3;
 inline constexpr qsizetype kNameLength = 40;
 
-// A file's name as the line shows it: each line break (LF, CR, NEL, the line and paragraph
-// separators) as ␤ and every other control character as its visible picture (␀…␟, ␡) or as
-// U+FFFD, so that the line stays one line of visible characters; a name longer than
+// A file's name as the line shows it: each line break (LF, CR, VT, FF, NEL, the line and
+// paragraph separators) as ↵ and every other control character as U+FFFD (the replacement
+// character), so that the line stays one line of visible characters; a name longer than
 // kNameLength keeps its beginning and end around "…". Isolated, so that a right-to-left name
 // cannot reorder the sentence around it.
 QString shownName(const QString& name);
