@@ -394,17 +394,20 @@ TEST_F(UnsavedQuitTest, AQuitDuringACaptureEndsTheCaptureBeforeAsking)
     auto screens = std::make_shared<FakeScreenSnapshotSource>();
     screens->setScreens({{1, QRect(0, 0, 600, 400), 1, true}});
     ScreenCaptureCoordinator capturing(screens, std::make_shared<test::FakeScreenRecordingPermission>());
-    const auto overlaysShown = [] {
-        int shown = 0;
+    QList<QWidget*> overlays;
+    const auto overlaysShown = [&overlays] {
+        overlays.clear();
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            shown += qobject_cast<CaptureOverlayView*>(window) != nullptr && window->isVisible() ? 1 : 0;
+            if (qobject_cast<CaptureOverlayView*>(window) != nullptr && window->isVisible()) {
+                overlays << window;
+            }
         }
-        return shown;
+        return static_cast<int>(overlays.size());
     };
     auto capture = capturing.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
     ASSERT_EQ(overlaysShown(), 1);
-    QWidget* overlay = QApplication::focusWidget();
-    ASSERT_NE(qobject_cast<CaptureOverlayView*>(overlay), nullptr);
+    QWidget* overlay = overlays.first();
+    ASSERT_TRUE(test::waitUntil([overlay] { return QApplication::focusWidget() == overlay; }));
 
     UnsavedChanges changes;
     AppTerminationCoordinator::LastSave saving = changes.lastSave();
