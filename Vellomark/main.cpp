@@ -30,7 +30,7 @@ QStringList argumentList(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // First of all: a SIGTERM or SIGINT while the rest starts up waits for the event loop,
+    // First of all: a SIGTERM, SIGINT or SIGHUP while the rest starts up waits for the event loop,
     // which then runs the quit sequence, instead of killing the process half-way.
     vellomark::TerminationSignalNotifier::installHandlers();
     vellomark::StartupTimeline::start();

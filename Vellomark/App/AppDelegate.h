@@ -14,7 +14,7 @@ namespace vellomark {
 class TerminationSignalNotifier;
 
 // The application's answers to the desktop: it routes every outside request to quit
-// (SIGTERM, SIGINT, the session's or Qt's own request to quit, the event loop ending on its
+// (SIGTERM, SIGINT, SIGHUP, the session's or Qt's own request to quit, the event loop ending on its
 // own) and the quit key pressed in any of the application's windows into the one quit
 // sequence, makes
 // sure the main window becomes visible after launch and after a reopen (the

@@ -333,7 +333,7 @@ void AppEnvironment::configureAgentLifecycleObservation()
 
 UnsavedWork AppEnvironment::saveAgainBeforeQuit()
 {
-    UnsavedWork unsaved = database_ ? database_->saveAgain() : UnsavedWork{};
+    UnsavedWork unsaved = database_ ? database_->saveAgain(TodoTask::previewTasks()) : UnsavedWork{};
     unsaved.settings = !defaults_->writeAgain();
     return unsaved;
 }

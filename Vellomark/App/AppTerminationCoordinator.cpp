@@ -1,6 +1,7 @@
 #include "App/AppTerminationCoordinator.h"
 
 #include "BundleInfo.h"
+#include "Capture/ScreenCaptureSelectionSession.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "Platform/LogSink.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QWidget>
 
 namespace vellomark {
@@ -50,6 +52,8 @@ AppTerminationCoordinator::LastSave& lastSave()
 
 // Whether the question about unsaved changes is open now.
 bool asking = false;
+// Whether a quit the user asked for goes on at the next turn of the event loop.
+bool resumeQueued = false;
 
 // Says in the log what is not saved: counts only, never what it holds.
 void logUnsaved(const char* event, const UnsavedWork& unsaved)
@@ -64,6 +68,16 @@ void logUnsaved(const char* event, const UnsavedWork& unsaved)
             .arg(unsaved.agentRuns)
             .arg(unsaved.captureSessions)
             .arg(unsaved.settings ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+// The quit's last save: what is still not stored is logged by its counts.
+void saveLastTime()
+{
+    if (lastSave().saveAgain) {
+        if (const UnsavedWork unsaved = lastSave().saveAgain(); unsaved.hasRecords() || unsaved.settings) {
+            logUnsaved("quit_with_unsaved_changes", unsaved);
+        }
+    }
 }
 
 void endSheet(QDialog* sheet)
@@ -97,12 +111,7 @@ void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
         dismissAttachedSheets(QApplication::topLevelWidgets());
         // The observers above may have changed records (agent runs end as lost): stored with
         // everything a failed save left pending.
-        if (lastSave().saveAgain) {
-            if (const UnsavedWork unsaved = lastSave().saveAgain();
-                unsaved.hasRecords() || unsaved.settings) {
-                logUnsaved("quit_with_unsaved_changes", unsaved);
-            }
-        }
+        saveLastTime();
     }
     if (requestTermination) {
         // Not quit(): that first asks every window to close, and one that refuses (a panel
@@ -111,9 +120,33 @@ void AppTerminationCoordinator::runQuitSequence(bool requestTermination)
     }
 }
 
+void AppTerminationCoordinator::saveAsTheProcessEnds()
+{
+    // exit() may come from any thread; the stores belong to the GUI thread.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (AppTerminationState::isTerminating() || application == nullptr ||
+        QThread::currentThread() != application->thread()) {
+        return;
+    }
+    AppTerminationState::markTerminating();
+    saveLastTime();
+}
+
 void AppTerminationCoordinator::requestQuitFromUser()
 {
-    if (asking) {
+    if (asking || resumeQueued) {
+        return;
+    }
+    // A screen capture under way ends first, as its Cancel does: its overlay covers the screen
+    // above every window, and a question opened now would sit under it, out of sight, with the
+    // keyboard. The quit goes on once the capture has taken its cancellation in (on a later
+    // turn), so the record of it is among what the last save stores.
+    if (!AppTerminationState::isTerminating() &&
+        ScreenCaptureSelectionSession::cancelActiveSessions(QCoreApplication::instance(), [] {
+            resumeQueued = false;
+            requestQuitFromUser();
+        })) {
+        resumeQueued = true;
         return;
     }
     const LastSave& saving = lastSave();

@@ -11,8 +11,9 @@ class QWidget;
 namespace vellomark {
 
 // The one quit sequence that every way of quitting runs (the Quit command and its
-// shortcut, the tray's Quit item, SIGTERM and SIGINT, and the platform ending the event
-// loop on its own).
+// shortcut, the tray's Quit item, SIGTERM, SIGINT and SIGHUP, and the platform ending the
+// event loop on its own). The display's loss, which ends the process without the event
+// loop, runs its last save (saveAsTheProcessEnds).
 class AppTerminationCoordinator {
 public:
     // What the user who asked to quit answers when changes could not be stored.
@@ -44,15 +45,23 @@ public:
     // 6. when `requestTermination`, end the application's event loop with the status 0; no
     //    window is asked whether it may close.
     // Steps 1 to 5 run once per process: a second call finds the flag set and only
-    // repeats step 6. Nothing here waits for the user: SIGTERM, SIGINT and the session's
-    // end come this way.
+    // repeats step 6. Nothing here waits for the user: SIGTERM, SIGINT, SIGHUP and the
+    // session's end come this way.
     static void runQuitSequence(bool requestTermination = true);
 
+    // The process ends without the quit sequence: Qt ends it with exit() when the connection
+    // to the X server breaks (the display went away), and the windows are gone with it. Runs
+    // the sequence's last save alone (step 5, logged alike), touching no window; nothing when
+    // the quit sequence has run, or off the GUI thread.
+    static void saveAsTheProcessEnds();
+
     // A quit the user asked for from the interface (the Quit command, its key, the tray's
-    // Quit). When changes held in memory still cannot be stored, the user is asked first
-    // whether to quit and lose them (LastSave::ask): Try Again stores them once more and
-    // asks again while that fails, Keep Open quits nothing. Otherwise, and after Quit Anyway,
-    // the quit sequence runs. A second request while the question is open does nothing.
+    // Quit). A screen capture under way ends first, as its Cancel does (its overlay would
+    // cover the question), and the request goes on at the next turn of the event loop. When
+    // changes held in memory still cannot be stored, the user is asked first whether to quit
+    // and lose them (LastSave::ask): Try Again stores them once more and asks again while that
+    // fails, Keep Open quits nothing. Otherwise, and after Quit Anyway, the quit sequence
+    // runs. A second request while the question is open or the request waits does nothing.
     static void requestQuitFromUser();
 
     // Ends every sheet of the given windows exactly once and hides it: for each window in

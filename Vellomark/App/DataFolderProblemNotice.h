@@ -13,8 +13,8 @@ class UserDefaults;
 // error and in a window (the application is mostly started from a menu, where nobody reads
 // the terminal), naming the folder or file, in the language of the settings. The log (through
 // `logger`) gets an event with the cause's kind, never the path. Needs the application
-// object; returns once the window is closed, or at once when SIGTERM or SIGINT asks the
-// process to end meanwhile.
+// object; returns once the window is closed, or at once when SIGTERM, SIGINT or SIGHUP asks
+// the process to end meanwhile.
 struct DataFolderProblemNotice {
     // Nothing can be written in the data folder. The event is "data_folder_unwritable" with
     // the key "cause=<log word>".

@@ -71,6 +71,10 @@ AppTerminationCoordinator::UnsavedAnswer UnsavedChangesQuestion::ask(const Unsav
                                                                      AppLanguage language)
 {
     const std::unique_ptr<QMessageBox> box(make(unsaved, language));
+    // The keyboard goes to the question, also where no window manager hands it over (the
+    // window that had it, a capture overlay, may just have gone).
+    box->show();
+    box->activateWindow();
     box->exec();
     return answerOf(*box);
 }

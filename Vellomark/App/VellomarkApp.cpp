@@ -18,6 +18,7 @@
 #include "MainWindow/RootView.h"
 #include "Platform/FontConfigWarmUp.h"
 #include "Platform/FreedMemory.h"
+#include "Platform/ProcessExitHook.h"
 #include "Platform/ScreenRecordingPermission.h"
 #include "Settings/SettingsView.h"
 #include "Today/TodayListView.h"
@@ -101,6 +102,7 @@ VellomarkApp::VellomarkApp(AppEnvironment::Dependencies dependencies, QObject* p
          [environment = environment_.get()](const UnsavedWork& unsaved) {
              return UnsavedChangesQuestion::ask(unsaved, environment->settingsStore().settings().language);
          }});
+    ProcessExitHook::install([] { AppTerminationCoordinator::saveAsTheProcessEnds(); });
     menuBarCommands_ =
         std::make_unique<VellomarkMenuBarCommands>([this] { openMainWindowScene(); },
                                                    [environment = environment_.get()](const QString& name) {
@@ -173,6 +175,7 @@ RootViewServices VellomarkApp::rootViewServices()
 
 VellomarkApp::~VellomarkApp()
 {
+    ProcessExitHook::install({});
     AppTerminationCoordinator::setLastSave({});
     settingsPresenter_.reset();
     delete settingsWindow_;

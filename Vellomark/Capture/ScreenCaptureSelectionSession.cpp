@@ -9,13 +9,19 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
+#include <memory>
 
 namespace vellomark {
 
 namespace {
 
-std::atomic<int> liveSessions{0};
+// The sessions started and not yet finished (GUI thread).
+std::vector<ScreenCaptureSelectionSession*> liveSessions;
+
+void forget(ScreenCaptureSelectionSession* session)
+{
+    liveSessions.erase(std::remove(liveSessions.begin(), liveSessions.end(), session), liveSessions.end());
+}
 
 } // namespace
 
@@ -43,7 +49,7 @@ QString ScreenCaptureSelectionSession::noScreenMessage(const AppCopy& copy)
 ScreenCaptureSelectionSession::~ScreenCaptureSelectionSession()
 {
     if (active_) {
-        --liveSessions;
+        forget(this);
     }
     for (const auto& window : windows_) {
         if (window) {
@@ -55,7 +61,27 @@ ScreenCaptureSelectionSession::~ScreenCaptureSelectionSession()
 
 int ScreenCaptureSelectionSession::activeSessionCount()
 {
-    return liveSessions.load();
+    return static_cast<int>(liveSessions.size());
+}
+
+bool ScreenCaptureSelectionSession::cancelActiveSessions(QObject* context, std::function<void()> afterwards)
+{
+    // Finishing a session takes it off the list.
+    const std::vector<ScreenCaptureSelectionSession*> sessions = liveSessions;
+    auto left = std::make_shared<std::size_t>(sessions.size());
+    for (ScreenCaptureSelectionSession* session : sessions) {
+        // Queued behind whatever `finished` wakes (a coroutine's wait resumes on a later turn).
+        connect(
+            session, &ScreenCaptureSelectionSession::finished, context,
+            [left, afterwards] {
+                if (--*left == 0 && afterwards) {
+                    afterwards();
+                }
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        session->finish(cancellation(session->copy_));
+    }
+    return !sessions.empty();
 }
 
 std::vector<CaptureOverlayView*> ScreenCaptureSelectionSession::windows() const
@@ -75,7 +101,7 @@ void ScreenCaptureSelectionSession::start(CaptureOrigin origin)
         return;
     }
     active_ = true;
-    ++liveSessions;
+    liveSessions.push_back(this);
 
     const auto screens = screens_.screens();
     std::optional<quint32> mainDisplayID;
@@ -282,7 +308,7 @@ void ScreenCaptureSelectionSession::finish(const CaptureSelectionOutcome& outcom
     snapshots_.clear();
     if (active_) {
         active_ = false;
-        --liveSessions;
+        forget(this);
     }
     // Whoever waits resumes on a later turn, never inside the event handler that finished us.
     QMetaObject::invokeMethod(this, &ScreenCaptureSelectionSession::finished, Qt::QueuedConnection);

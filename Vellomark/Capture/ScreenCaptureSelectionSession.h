@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
@@ -54,6 +55,11 @@ public:
     std::vector<CaptureOverlayView*> windows() const;
     // Sessions started and not yet finished, in this process.
     static int activeSessionCount();
+    // Finishes every session started and not yet finished as the overlay's Cancel does: the
+    // overlays go at once, each session's waiter hears of the cancellation on a later turn, and
+    // `afterwards` runs (in `context`'s thread, unless it is gone) once every waiter has taken
+    // its cancellation in. Whether there was a session (`afterwards` runs only then).
+    static bool cancelActiveSessions(QObject* context, std::function<void()> afterwards);
 
 signals:
     void finished();

@@ -715,10 +715,15 @@ std::optional<TodoTaskList> CoreDataLocalStore::load()
             return legacy;
         }
     }
-    if (stored || defaults_->boolValue(kStoreInitializedKey) == true) {
+    if (listEverStored()) {
         return TodoTaskList{};
     }
     return std::nullopt;
+}
+
+bool CoreDataLocalStore::listEverStored()
+{
+    return markersStored() || defaults_->boolValue(kStoreInitializedKey) == true;
 }
 
 void CoreDataLocalStore::save(const TodoTaskList& tasks)
@@ -749,13 +754,13 @@ void CoreDataLocalStore::writePending()
     setSavingProblem(written ? LocalStoreSavingProblem::None : LocalStoreSavingProblem::WriteFailed);
 }
 
-UnsavedWork CoreDataLocalStore::saveAgain()
+UnsavedWork CoreDataLocalStore::saveAgain(const TodoTaskList& shownWhenNoneStored)
 {
     writePending();
-    return unsavedWork();
+    return unsavedWork(shownWhenNoneStored);
 }
 
-UnsavedWork CoreDataLocalStore::unsavedWork()
+UnsavedWork CoreDataLocalStore::unsavedWork(const TodoTaskList& shownWhenNoneStored)
 {
     UnsavedWork unsaved;
     unsaved.retryable = acceptsWrites();
@@ -775,16 +780,30 @@ UnsavedWork CoreDataLocalStore::unsavedWork()
     } catch (const SqliteError&) {
         stored = {};
     }
-    if (!stored.indexed) {
-        stored.index();
-    }
-    const TaskSavePlan plan = TaskSavePlanner::plan(stored, *pendingTasks_);
-    unsaved.tasksChanged = static_cast<int>(plan.insertions.size());
     QSet<QUuid> listed;
     for (const TodoTask& task : std::as_const(*pendingTasks_)) {
         listed.insert(task.id);
     }
-    for (const TodoTask& task : std::as_const(stored.tasks)) {
+    // What the next start shows, and how the list differs from it.
+    const TodoTaskList* shownNext = &stored.tasks;
+    if (stored.tasks.isEmpty() && !listEverStored()) {
+        shownNext = &shownWhenNoneStored;
+        QHash<QUuid, const TodoTask*> shown;
+        for (const TodoTask& task : shownWhenNoneStored) {
+            shown.insert(task.id, &task);
+        }
+        for (const TodoTask& task : std::as_const(*pendingTasks_)) {
+            const TodoTask* same = shown.value(task.id);
+            unsaved.tasksChanged += same != nullptr && *same == task ? 0 : 1;
+        }
+    } else {
+        if (!stored.indexed) {
+            stored.index();
+        }
+        unsaved.tasksChanged =
+            static_cast<int>(TaskSavePlanner::plan(stored, *pendingTasks_).insertions.size());
+    }
+    for (const TodoTask& task : *shownNext) {
         unsaved.tasksRemoved += listed.contains(task.id) ? 0 : 1;
     }
     return unsaved;

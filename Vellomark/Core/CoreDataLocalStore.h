@@ -98,8 +98,11 @@ public:
     const QString& problemFilePath() const { return refusedFile_.isEmpty() ? path_ : refusedFile_; }
 
     // Writes what is still pending once more (the quit's last save) and says what did not
-    // reach the file even so (settings not counted).
-    UnsavedWork saveAgain();
+    // reach the file even so (settings not counted): the tasks counted are those the next
+    // start would not show as they are now. While no list was ever stored, that start shows
+    // `shownWhenNoneStored` (the sample tasks of a first start) again: those of them left as
+    // they were lose nothing.
+    UnsavedWork saveAgain(const TodoTaskList& shownWhenNoneStored = {});
 
     // TaskStorePersistence: the stored list in creation order, or nothing when no list
     // was ever stored.
@@ -165,7 +168,9 @@ private:
     StoredTaskRows fetchTasks();
     bool markersStored();
     void writePending();
-    UnsavedWork unsavedWork();
+    UnsavedWork unsavedWork(const TodoTaskList& shownWhenNoneStored);
+    // Whether a list was ever stored: load() then never returns nothing.
+    bool listEverStored();
     bool writeTasks(const TodoTaskList& tasks);
     template <typename Row>
     bool writeRows(PendingRows<Row>& pending, const QString& entity,

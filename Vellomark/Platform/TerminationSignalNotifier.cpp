@@ -59,11 +59,18 @@ bool TerminationSignalNotifier::installHandlers(const std::vector<int>& signalNu
     readFd = fds[0];
     writeFd = fds[1];
     for (const int number : signalNumbers) {
+        struct sigaction old {};
+        if (::sigaction(number, nullptr, &old) != 0) {
+            uninstallHandlers();
+            return false;
+        }
+        if (old.sa_handler == SIG_IGN) {
+            continue; // started to ignore it (nohup, a background job): it stays ignored
+        }
         struct sigaction action {};
         action.sa_handler = forwardSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        struct sigaction old {};
         if (::sigaction(number, &action, &old) != 0) {
             uninstallHandlers();
             return false;

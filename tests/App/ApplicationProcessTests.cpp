@@ -564,46 +564,66 @@ pid_t childOf(qint64 parent)
     return 0;
 }
 
-// The data folder is on a disk of its own (a small file system in a mount namespace of the
-// application's alone) that fills up while Vellomark runs, and a task is made from the keyboard:
-// it cannot be saved. Ctrl+Q asks before losing it: Escape keeps Vellomark open, Return tries
-// again and, the disk still full, asks again. Once space is free, SIGTERM (which cannot wait for
-// the open question) saves it with its last save, and the database the next start reads has it.
-TEST_F(ApplicationProcessTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermKeepsIt)
-{
-    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0) {
-        GTEST_SKIP() << "no user and mount namespaces here";
+// Runs the application with its data folder on a disk of its own: a small file system in a
+// mount namespace of the application's alone, which the test fills up while the application
+// runs. The guide was done before, so the first start opens on the Today list of the sample
+// tasks.
+class SmallDataDiskTest : public ApplicationProcessTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationProcessTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) !=
+            0) {
+            GTEST_SKIP() << "no user and mount namespaces here";
+        }
+        ASSERT_TRUE(UserDefaults(UserDefaults::standardFilePath())
+                        .setBool(QStringLiteral("onboarding.completed"), true));
+        ASSERT_TRUE(QDir().mkpath(home().dataHome()) && QDir().mkpath(kept));
     }
-    ASSERT_TRUE(UserDefaults(UserDefaults::standardFilePath())
-                    .setBool(QStringLiteral("onboarding.completed"), true)); // the guide was done before
-    const QString dataHome = home().dataHome();
-    const QString kept = home().path() + QStringLiteral("/kept");
-    ASSERT_TRUE(QDir().mkpath(dataHome) && QDir().mkpath(kept));
-    QProcessEnvironment withKept = environment;
-    withKept.insert(QStringLiteral("KEPT"), kept);
-    app.setProcessEnvironment(withKept);
-    QObject::connect(&app, &QProcess::readyReadStandardError, [this] { log += app.readAllStandardError(); });
-    QObject::connect(&app, &QProcess::readyReadStandardOutput,
-                     [this] { output += app.readAllStandardOutput(); });
-    // The file system goes with the namespace: what the application left in it is copied out
-    // once it has ended.
-    app.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("mount -t tmpfs -o size=2m none \"$0\" && \"$@\"; "
-                                                         "cp \"$0\"/Vellomark/Vellomark.sqlite* \"$KEPT\"/"),
-                                          dataHome, kAppPath, QStringLiteral("--log-to-stderr"),
-                                          QStringLiteral("--report-first-paint")});
-    ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
-    ASSERT_TRUE(test::waitUntil([&] {
-                    return output.contains("first-paint\n") || app.state() == QProcess::NotRunning;
-                }) &&
-                output.contains("first-paint\n"))
-        << log.toStdString();
-    ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
-    pid_t vellomark = 0;
-    ASSERT_TRUE(test::waitUntil([&] { return (vellomark = childOf(app.processId())) != 0; }));
 
-    // Fill the disk, as the application sees it.
-    const QString fill = QStringLiteral("/proc/%1/root%2/fill").arg(vellomark).arg(dataHome);
+    // Starts the application on a new, empty data disk and waits until its hot key is in place.
+    void launchOnSmallDisk()
+    {
+        log.clear();
+        output.clear();
+        QObject::disconnect(&app, nullptr, nullptr, nullptr);
+        for (const QString& file : QDir(kept).entryList(QDir::Files)) {
+            QFile::remove(kept + QLatin1Char('/') + file);
+        }
+        QProcessEnvironment withKept = environment;
+        withKept.insert(QStringLiteral("KEPT"), kept);
+        app.setProcessEnvironment(withKept);
+        // As a session starts it, whatever this test was started with (nohup ignores SIGHUP).
+        app.setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
+        QObject::connect(&app, &QProcess::readyReadStandardError,
+                         [this] { log += app.readAllStandardError(); });
+        QObject::connect(&app, &QProcess::readyReadStandardOutput,
+                         [this] { output += app.readAllStandardOutput(); });
+        // The file system goes with the namespace: what the application left in it is copied
+        // out once it has ended, and the application's exit status is the script's.
+        app.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs -o size=2m none \"$0\" || exit 99; \"$@\"; status=$?; "
+                                  "cp \"$0\"/Vellomark/Vellomark.sqlite* \"$KEPT\"/; exit $status"),
+                   home().dataHome(), kAppPath, QStringLiteral("--log-to-stderr"),
+                   QStringLiteral("--report-first-paint")});
+        ASSERT_TRUE(app.waitForStarted(test::kGenerousWaitMs));
+        ASSERT_TRUE(test::waitUntil([&] {
+                        return output.contains("first-paint\n") || app.state() == QProcess::NotRunning;
+                    }) &&
+                    output.contains("first-paint\n"))
+            << log.toStdString();
+        ASSERT_TRUE(waitForLog("event=capture_hotkey_registered")) << log.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return (vellomark = childOf(app.processId())) != 0; }));
+        fill = QStringLiteral("/proc/%1/root%2/fill").arg(vellomark).arg(home().dataHome());
+    }
+
+    // Fills the disk, as the application sees it.
+    void fillDisk() const
     {
         QFile filler(fill);
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly)) << filler.errorString().toStdString();
@@ -611,21 +631,75 @@ TEST_F(ApplicationProcessTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermK
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
+
+    bool freeDisk() const { return QFile::remove(fill); }
+
+    // Makes a task from the keyboard in the main window (`window`), which cannot be saved.
+    void makeTaskThatIsNotSaved(const QString& window, const QString& title)
+    {
+        xvfb.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        xvfb.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        pollInterval();
+        xvfb.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), title});
+        // From the title field back past the close button to Save.
+        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+Tab"),
+                                             QStringLiteral("shift+Tab"), QStringLiteral("space")});
+        ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
+        ASSERT_TRUE(waitForLog("event=local_store_save_failed")) << log.toStdString();
+    }
+
+    // Waits for the end of the application and says its exit status. Qt ends the process from
+    // inside its event loop when the display goes away: what the libraries under it still held
+    // then (fontconfig's caches) is reported as leaked, which says nothing of ours.
+    int exitStatus(bool endedByTheDisplay = false)
+    {
+        EXPECT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
+        log += app.readAllStandardError();
+        EXPECT_FALSE(endedByTheDisplay
+                         ? log.contains("ERROR: AddressSanitizer") || log.contains("runtime error")
+                         : log.contains("Sanitizer"))
+            << log.toStdString();
+        return app.exitCode();
+    }
+
+    // The titles of the tasks in the database the application left.
+    QStringList storedTitles() const
+    {
+        CoreDataLocalStore stored(kept + QStringLiteral("/Vellomark.sqlite"), false,
+                                  std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+        QStringList titles;
+        for (const TodoTask& task : stored.load().value_or(TodoTaskList{})) {
+            titles << task.title;
+        }
+        return titles;
+    }
+
+    int questionsAsked() const
+    {
+        return static_cast<int>(log.count("event=quit_asks_about_unsaved_changes"));
+    }
+
+    const QString kept = home().path() + QStringLiteral("/kept");
+    pid_t vellomark = 0;
+    QString fill;
+};
+
+// The disk fills up while Vellomark runs, and a task is made from the keyboard: it cannot be
+// saved. Ctrl+Q asks before losing it: Escape keeps Vellomark open, Return tries again and, the
+// disk still full, asks again. Once space is free, SIGTERM (which cannot wait for the open
+// question) saves it with its last save, and the database the next start reads has it.
+TEST_F(SmallDataDiskTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermKeepsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launchOnSmallDisk());
+    ASSERT_NO_FATAL_FAILURE(fillDisk());
     const QString title = QStringLiteral("Made on a full disk");
     const QString window = QString::number(visibleMainWindows().value(0));
-    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")});
-    pollInterval();
-    xvfb.run(QStringLiteral("xdotool"),
-             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), title});
-    // From the title field back past the close button to Save.
-    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+Tab"),
-                                         QStringLiteral("shift+Tab"), QStringLiteral("space")});
-    ASSERT_TRUE(waitForLog("event=task_created")) << log.toStdString();
-    ASSERT_TRUE(waitForLog("event=local_store_save_failed")) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeTaskThatIsNotSaved(window, title));
 
-    const auto questionsAsked = [this] { return log.count("event=quit_asks_about_unsaved_changes"); };
     const QList<quint32> before = visibleMainWindows();
     const auto pressInQuestion = [&](const char* key) {
         const QList<quint32> windows = visibleMainWindows();
@@ -640,7 +714,9 @@ TEST_F(ApplicationProcessTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermK
     xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     ASSERT_TRUE(test::waitUntil([&] { return questionsAsked() == 1 || app.state() == QProcess::NotRunning; }))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("tasks_changed=")) << "counts only";
+    // The new task alone: the sample tasks of the first start come back at the next start.
+    EXPECT_TRUE(log.contains("event=quit_asks_about_unsaved_changes tasks_changed=1 tasks_removed=0"))
+        << log.toStdString();
     EXPECT_FALSE(log.contains(title.toUtf8())) << "never the task's text";
     ASSERT_TRUE(test::waitUntil([&] { return visibleMainWindows().size() > before.size(); }));
     pressInQuestion("Escape");
@@ -657,20 +733,118 @@ TEST_F(ApplicationProcessTest, AFullDataDiskAsksBeforeAQuitLosesATaskAndSigtermK
         << log.toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    ASSERT_TRUE(QFile::remove(fill));
+    ASSERT_TRUE(freeDisk());
     ::kill(vellomark, SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(test::kGenerousWaitMs)) << log.toStdString();
-    log += app.readAllStandardError();
-    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
-    EXPECT_FALSE(log.contains("Sanitizer")) << log.toStdString();
+    EXPECT_EQ(exitStatus(), 0) << log.toStdString();
     EXPECT_FALSE(log.contains("event=quit_with_unsaved_changes")) << "the last save stored everything";
+    EXPECT_TRUE(storedTitles().contains(title));
+}
 
-    CoreDataLocalStore stored(kept + QStringLiteral("/Vellomark.sqlite"), false,
-                              std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
-    const std::optional<TodoTaskList> tasks = stored.load();
-    ASSERT_TRUE(tasks.has_value());
-    EXPECT_TRUE(std::any_of(tasks->cbegin(), tasks->cend(),
-                            [&](const TodoTask& task) { return task.title == title; }));
+// Ctrl+Q while the capture overlay covers the screen, the task not saved: the capture ends as its
+// Cancel does and the question opens over where the overlay was, with the keyboard in it. After
+// Escape (Keep Vellomark Open) the keys work again: the hot key starts a capture whose overlay
+// takes Escape, and Ctrl+Q in the main window asks again.
+TEST_F(SmallDataDiskTest, AQuitDuringACaptureEndsTheCaptureAndAsksOnTop)
+{
+    ASSERT_NO_FATAL_FAILURE(launchOnSmallDisk());
+    ASSERT_NO_FATAL_FAILURE(fillDisk());
+    const QString window = QString::number(visibleMainWindows().value(0));
+    ASSERT_NO_FATAL_FAILURE(makeTaskThatIsNotSaved(window, QStringLiteral("Made before a capture")));
+
+    ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+              0);
+    ASSERT_TRUE(waitForLog("event=capture_started metadata_keys=surface")) << log.toStdString();
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(test::waitUntil([&] { return questionsAsked() == 1 || app.state() == QProcess::NotRunning; }))
+        << log.toStdString();
+    const qsizetype asked = log.indexOf("event=quit_asks_about_unsaved_changes");
+    const qsizetype cancelled = log.indexOf("event=capture_pipeline_cancelled");
+    EXPECT_TRUE(cancelled >= 0 && cancelled < asked) << "the capture ended first\n" << log.toStdString();
+
+    // The overlay (a window titled "Vellomark" too) is gone, the question is over the main window,
+    // and it has the keyboard: Escape answers it.
+    QList<quint32> shown;
+    ASSERT_TRUE(test::waitUntil([&] {
+        shown = visibleMainWindows();
+        return shown.size() == 2 && shown.contains(window.toUInt());
+    })) << shown.size();
+    shown.removeAll(window.toUInt());
+    const QList<quint32> stacking = xvfb.stackingOrder();
+    EXPECT_GT(stacking.indexOf(xvfb.topLevelWindow(shown.first())),
+              stacking.indexOf(xvfb.topLevelWindow(window.toUInt())));
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitUntil([&] { return visibleMainWindows().size() == 1; })) << log.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running) << "Escape keeps Vellomark open";
+
+    // The keys work where the user is.
+    ASSERT_EQ(xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+              0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log.count("event=capture_started metadata_keys=surface") == 2 ||
+               app.state() == QProcess::NotRunning;
+    })) << log.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] {
+        xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        pollInterval();
+        return log.count("event=capture_pipeline_cancelled") == 2;
+    })) << "the overlay takes Escape\n"
+        << log.toStdString();
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xvfb.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(test::waitUntil([&] { return questionsAsked() == 2 || app.state() == QProcess::NotRunning; }))
+        << log.toStdString();
+
+    ::kill(vellomark, SIGTERM);
+    EXPECT_EQ(exitStatus(), 0) << log.toStdString();
+}
+
+// Every end of the session makes the quit's last save and never waits for the user: SIGTERM,
+// SIGHUP (a logout, a closed terminal) and the display going away (the X server ends; Qt then
+// ends the process with the status 1). With the disk still full the log counts what is lost
+// (the new task alone), never what it held; with space freed first the task is kept for the
+// next start.
+TEST_F(SmallDataDiskTest, EveryEndOfTheSessionSavesWhatAFullDiskHeldBack)
+{
+    const struct {
+        const char* name;
+        int signal; // 0: the display goes away
+        int status;
+    } endings[] = {
+        {"SIGTERM", SIGTERM, 0},
+        {"SIGHUP", SIGHUP, 0},
+        {"the display's end", 0, 1},
+    };
+    for (const auto& ending : endings) {
+        for (const bool freed : {true, false}) {
+            SCOPED_TRACE(std::string(ending.name) + (freed ? ", space freed" : ", disk still full"));
+            ASSERT_NO_FATAL_FAILURE(launchOnSmallDisk());
+            ASSERT_NO_FATAL_FAILURE(fillDisk());
+            const QString title = QStringLiteral("Made before the session ended");
+            ASSERT_NO_FATAL_FAILURE(
+                makeTaskThatIsNotSaved(QString::number(visibleMainWindows().value(0)), title));
+            if (freed) {
+                ASSERT_TRUE(freeDisk());
+            }
+            if (ending.signal != 0) {
+                ::kill(vellomark, ending.signal);
+            } else {
+                ASSERT_TRUE(xvfb.restart()) << xvfb.error().toStdString();
+                environment = xvfb.environment(environment);
+            }
+            EXPECT_EQ(exitStatus(ending.signal == 0), ending.status) << log.toStdString();
+            EXPECT_EQ(questionsAsked(), 0);
+            if (freed) {
+                EXPECT_FALSE(log.contains("event=quit_with_unsaved_changes")) << log.toStdString();
+                EXPECT_TRUE(storedTitles().contains(title)) << log.toStdString();
+            } else {
+                EXPECT_TRUE(log.contains("event=quit_with_unsaved_changes tasks_changed=1 tasks_removed=0 "
+                                         "agent_runs=0 capture_sessions=0"))
+                    << log.toStdString();
+                EXPECT_FALSE(log.contains(title.toUtf8()));
+                EXPECT_FALSE(storedTitles().contains(title));
+            }
+        }
+    }
 }
 
 // Hostile calendars among the desktop's: a generated one within every limit of a file

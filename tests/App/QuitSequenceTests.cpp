@@ -2,10 +2,16 @@
 #include "App/AppTerminationCoordinator.h"
 #include "App/MainWindowConfigurator.h"
 #include "App/UnsavedChangesQuestion.h"
+#include "Capture/CaptureOverlayView.h"
+#include "Capture/ScreenCaptureCoordinator.h"
+#include "Capture/ScreenCaptureSelectionSession.h"
 #include "Core/AppTerminationState.h"
 #include "Core/NotificationHub.h"
 #include "UI/SheetPresenter.h"
+#include "support/AwaitTask.h"
 #include "support/FakeClock.h"
+#include "support/FakeScreenRecordingPermission.h"
+#include "support/FakeScreenSnapshotSource.h"
 #include "support/MemoryLogSink.h"
 #include "support/RenderOutput.h"
 #include "support/TestEnvironment.h"
@@ -375,6 +381,68 @@ TEST_F(UnsavedQuitTest, ARequestFromOutsideEndsAnOpenQuestion)
     EXPECT_EQ(questionsShown, 1);
     EXPECT_TRUE(AppTerminationState::isTerminating());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the question is gone";
+}
+
+// Ctrl+Q with the capture overlay up: the overlay covers the screen above every window, so the
+// capture ends first, as its Cancel does (its waiter hears of the cancellation), and only then
+// does the question open, with the keyboard in it. Keep Vellomark Open leaves no overlay behind.
+TEST_F(UnsavedQuitTest, AQuitDuringACaptureEndsTheCaptureBeforeAsking)
+{
+    test::FakeClock clock;
+    AppDelegate delegate(clock);
+    delegate.applicationDidFinishLaunching();
+    auto screens = std::make_shared<FakeScreenSnapshotSource>();
+    screens->setScreens({{1, QRect(0, 0, 600, 400), 1, true}});
+    ScreenCaptureCoordinator capturing(screens, std::make_shared<test::FakeScreenRecordingPermission>());
+    QList<QWidget*> overlays;
+    const auto overlaysShown = [&overlays] {
+        overlays.clear();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CaptureOverlayView*>(window) != nullptr && window->isVisible()) {
+                overlays << window;
+            }
+        }
+        return static_cast<int>(overlays.size());
+    };
+    auto capture = capturing.startSelectionCapture(AppCopy{}, CaptureOrigin::hotKey);
+    ASSERT_EQ(overlaysShown(), 1);
+    QWidget* overlay = overlays.first();
+    ASSERT_TRUE(test::waitUntil([overlay] { return QApplication::focusWidget() == overlay; }));
+
+    UnsavedChanges changes;
+    AppTerminationCoordinator::LastSave saving = changes.lastSave();
+    struct {
+        int overlays = -1;
+        bool captureEnded = false;
+        bool keyboardInQuestion = false;
+    } whenAsked;
+    saving.ask = [&](const UnsavedWork& unsaved) {
+        ++changes.asked;
+        whenAsked.overlays = overlaysShown();
+        whenAsked.captureEnded = capture.isReady();
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            whenAsked.keyboardInQuestion = test::waitUntil([box] { return box->isActiveWindow(); });
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+        });
+        return UnsavedChangesQuestion::ask(unsaved, AppLanguage::English);
+    };
+    AppTerminationCoordinator::setLastSave(saving);
+    QTest::keyClick(overlay, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return changes.asked == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(whenAsked.overlays, 0);
+    EXPECT_TRUE(whenAsked.captureEnded) << "the capture took its cancellation in first";
+    EXPECT_TRUE(whenAsked.keyboardInQuestion);
+    EXPECT_FALSE(AppTerminationState::isTerminating()) << "kept open";
+    EXPECT_EQ(overlaysShown(), 0);
+    EXPECT_EQ(ScreenCaptureSelectionSession::activeSessionCount(), 0);
+    try {
+        test::awaitTask(std::move(capture));
+        ADD_FAILURE() << "the capture was cancelled";
+    } catch (const VellomarkError& error) {
+        EXPECT_EQ(error.cause(), VellomarkError::Cause::Cancelled);
+    }
 }
 
 // The question in both languages, worked from the keyboard alone: Return tries again, Escape

@@ -569,7 +569,7 @@ TEST_F(VellomarkAppFullDiskTest, AQuitKeepsATaskMadeWhileTheDiskWasFull)
                  }});
             app->mainWindow().commands().quitAction()->trigger();
             ASSERT_EQ(asked.size(), 2);
-            EXPECT_GE(asked.first().tasksChanged, 1);
+            EXPECT_EQ(asked.first().tasksChanged, 1) << "the new task; the sample tasks come back anyway";
             EXPECT_TRUE(asked.first().retryable);
         } else {
             disk.setFull(false);

@@ -506,6 +506,58 @@ TEST_F(CoreDataLocalStoreTest, ANewFileOnAFullDiskGetsItsTablesWithTheFirstSaveT
     EXPECT_EQ(openStore()->load(), changed);
 }
 
+// What a quit on a full disk would lose is counted against what the next start shows: while
+// no list was ever stored, that is the sample tasks of a first start again, so those left as
+// they were are not counted; once a list was stored (even an empty one), it is that list.
+TEST_F(CoreDataLocalStoreTest, TheLastSaveCountsWhatTheNextStartWouldNotShow)
+{
+    const TodoTaskList samples =
+        TodoTask::makePreviewTasks(QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC));
+    TodoTaskList withNew = samples;
+    withNew.append(makeTask(1));
+    TodoTaskList sampleDone = samples;
+    sampleDone[1].status = TodoTaskStatus::Done;
+    const TodoTaskList sampleGone = samples.mid(1);
+    const struct {
+        const char* name;
+        std::optional<TodoTaskList> storedBefore;
+        TodoTaskList list;
+        int changed;
+        int removed;
+    } cases[] = {
+        {"first start, one new task", std::nullopt, withNew, 1, 0},
+        {"first start, a sample task completed", std::nullopt, sampleDone, 1, 0},
+        {"first start, a sample task taken off the list", std::nullopt, sampleGone, 0, 1},
+        {"first start, the sample tasks as they were", std::nullopt, samples, 0, 0},
+        {"the sample tasks stored before", samples, withNew, 1, 0},
+        {"an empty list stored before", TodoTaskList{}, withNew, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile::remove(path + QLatin1String(suffix));
+        }
+        defaults->remove(CoreDataLocalStore::kStoreInitializedKey);
+        defaults->remove(CoreDataLocalStore::kLegacyMigrationCompletedKey);
+        if (c.storedBefore) {
+            openStore()->save(*c.storedBefore);
+        }
+        test::SqliteFullDisk disk;
+        auto store = openStore();
+        store->load();
+        disk.setFull(true);
+        store->save(c.list);
+        const UnsavedWork unsaved = store->saveAgain(samples);
+        EXPECT_EQ(unsaved.tasksChanged, c.changed);
+        EXPECT_EQ(unsaved.tasksRemoved, c.removed);
+        EXPECT_TRUE(unsaved.retryable);
+
+        disk.setFull(false);
+        EXPECT_EQ(store->saveAgain(samples), UnsavedWork{.retryable = true}) << "saved once there is room";
+        EXPECT_EQ(openStore()->load(), expectedLoad(c.list));
+    }
+}
+
 TEST_F(CoreDataLocalStoreTest, AFileFromANewerVersionIsReadAndNeverWritten)
 {
     const TodoTaskList stored{makeTask(1), makeTask(2)};

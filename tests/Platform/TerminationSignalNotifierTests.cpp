@@ -10,11 +10,29 @@
 namespace vellomark {
 namespace {
 
+// Sets the disposition of `number` for the scope, whatever the test was started with.
+class ScopedDisposition {
+public:
+    ScopedDisposition(int number, void (*handler)(int)) : number_(number)
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number, &action, &outside_);
+    }
+    ~ScopedDisposition() { ::sigaction(number_, &outside_, nullptr); }
+    ScopedDisposition(const ScopedDisposition&) = delete;
+    ScopedDisposition& operator=(const ScopedDisposition&) = delete;
+
+private:
+    int number_;
+    struct sigaction outside_ {};
+};
+
 TEST(TerminationSignalNotifier, DeliversEachSignalOnTheEventLoopAndRestoresTheHandlers)
 {
-    for (const int number : {SIGTERM, SIGINT}) {
-        struct sigaction before {};
-        ::sigaction(number, nullptr, &before);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        const ScopedDisposition byDefault(number, SIG_DFL);
         {
             TerminationSignalNotifier notifier;
             ASSERT_TRUE(notifier.isActive());
@@ -26,8 +44,26 @@ TEST(TerminationSignalNotifier, DeliversEachSignalOnTheEventLoopAndRestoresTheHa
         }
         struct sigaction after {};
         ::sigaction(number, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before.sa_handler) << number;
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << number;
     }
+}
+
+// A process started under nohup ignores SIGHUP: it keeps ignoring it.
+TEST(TerminationSignalNotifier, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    const ScopedDisposition ignored(SIGHUP, SIG_IGN);
+    const ScopedDisposition byDefault(SIGTERM, SIG_DFL);
+    TerminationSignalNotifier notifier;
+    ASSERT_TRUE(notifier.isActive());
+    QSignalSpy received(&notifier, &TerminationSignalNotifier::received);
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toInt(), SIGTERM);
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
 }
 
 TEST(TerminationSignalNotifier, SignalBeforeTheNotifierExistsWaitsForIt)

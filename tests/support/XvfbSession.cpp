@@ -106,8 +106,14 @@ XvfbSession::XvfbSession() : XvfbSession(Options{})
 {
 }
 
-XvfbSession::XvfbSession(Options options)
+XvfbSession::XvfbSession(Options options) : options_(options)
 {
+    start();
+}
+
+void XvfbSession::start()
+{
+    const Options& options = options_;
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         error_ = QStringLiteral("Xvfb is not installed");
         return;
@@ -214,6 +220,11 @@ bool XvfbSession::startCompositor(bool shadows)
 
 XvfbSession::~XvfbSession()
 {
+    stop();
+}
+
+void XvfbSession::stop()
+{
     xsettings_.reset();
     for (auto* process : {windowManager_.get(), compositor_.get(), server_.get()}) {
         if (process && process->state() != QProcess::NotRunning) {
@@ -224,6 +235,19 @@ XvfbSession::~XvfbSession()
             }
         }
     }
+    windowManager_.reset();
+    compositor_.reset();
+    server_.reset();
+    windowManagerHome_.reset();
+    display_.clear();
+    error_.clear();
+}
+
+bool XvfbSession::restart()
+{
+    stop();
+    start();
+    return isRunning();
 }
 
 bool XvfbSession::isRunning() const

@@ -58,6 +58,11 @@ public:
     // desktop may start one after the application; returns whether it has claimed the screen.
     bool startCompositor(bool shadows);
 
+    // Ends the server (and what runs on it) as a display that goes away does: its clients
+    // lose their connection. Then starts a new server with the same options, on a display
+    // number of its own; false when it could not be started.
+    bool restart();
+
     // Whether the requested window manager runs (it has announced itself on the root window).
     bool hasWindowManager() const;
 
@@ -68,6 +73,10 @@ public:
     quint32 topLevelWindow(quint32 window) const;
 
 private:
+    void start();
+    void stop();
+
+    Options options_;
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> compositor_;
     std::unique_ptr<QProcess> windowManager_;
