@@ -36,7 +36,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+    painter.setOpacity(ui::isButtonAvailable(this) ? 1.0 : 0.45);
     const QRectF track = QRectF(rect()).adjusted(1, 2, -1, -2);
     painter.fillPath(ui::capsule(track), isOn() ? SettingsTheme::accent() : ui::blackAt(0.12));
     const qreal knob = track.height() - 4;

@@ -93,7 +93,6 @@ public:
     ui::TextLabel* agentMasterSubtitle() const { return agentMasterSubtitle_; }
     QWidget* agentDetectionRow() const { return agentDetectionRow_; }
     VellomarkModalButton* bridgeTestButton() const { return bridgeTestButton_; }
-    QWidget* bridgeTestActivity() const { return bridgeTestActivity_; }
     VellomarkModalButton* uninstallAllButton() const { return uninstallAllButton_; }
     ui::TextLabel* agentOutcome() const { return agentOutcome_; }
 
@@ -128,6 +127,8 @@ private:
     QWidget* exportPane();
     QWidget* agentProviderRow(AgentProvider provider);
     void refreshAgentRow(AgentProvider provider);
+    // Moves the keyboard off a row's control that is about to go away or stop taking keys.
+    void keepAgentRowFocus(AgentProvider provider);
     SettingsSwitch* flightSettingSwitch(bool AppSettings::*field, bool (SettingsCommands::*update)(bool));
     void presentClearConfirmation();
 
@@ -173,7 +174,6 @@ private:
     ui::TextLabel* agentMasterSubtitle_ = nullptr;
     QWidget* agentDetectionRow_ = nullptr;
     VellomarkModalButton* bridgeTestButton_ = nullptr;
-    QWidget* bridgeTestActivity_ = nullptr;
     VellomarkModalButton* uninstallAllButton_ = nullptr;
     ui::TextLabel* agentOutcome_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "UI/Colors.h"
 #include "UI/DecorationUnderlay.h"
 #include "UI/FocusRing.h"
+#include "UI/KeyboardButton.h"
 #include "UI/Shapes.h"
 #include "UI/Symbols.h"
 #include "UI/TextLabel.h"
@@ -80,6 +81,28 @@ bool agentProviderEnabled(const AppSettings& settings, AgentProvider provider)
         break;
     }
     return settings.cursorMonitoringEnabled;
+}
+
+// The row actions shown as a button.
+bool offersActionButton(Words::RowAction action)
+{
+    return action == Words::RowAction::AuthorizeAndInstall || action == Words::RowAction::ConfirmCodexTrust ||
+           action == Words::RowAction::Repair;
+}
+
+// Whether another window of the application has the keyboard, this view's window being behind it.
+bool behindAnotherWindow(const QWidget* view)
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active != nullptr && active != view->window();
+}
+
+// The receiver test's label: the test, or the test under way.
+QString receiverTestTitle(const AgentIntegrationOperations* integration, const AppCopy& copy)
+{
+    return integration && integration->activity().kind == Presentation::Activity::Kind::TestingBridge
+               ? copy.pick("Testing receiver…", "正在测试接收器…")
+               : copy.pick("Test Vellomark receiver", "测试 Vellomark 本地接收器");
 }
 
 // Starts an operation of the integration without keeping it: its effect reaches the pane
@@ -157,18 +180,16 @@ QWidget* SettingsView::agentsPane()
     auto* buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     buttonLayout->setSpacing(12);
-    bridgeTestButton_ = new VellomarkModalButton(SettingsButtonStyles::bordered(), [](const AppCopy& copy) {
-        return copy.pick("Test Vellomark receiver", "测试 Vellomark 本地接收器");
-    });
+    bridgeTestButton_ =
+        new VellomarkModalButton(SettingsButtonStyles::bordered(), [this](const AppCopy& copy) {
+            return receiverTestTitle(services_.agentIntegration, copy);
+        });
     bridgeTestButton_->setSymbol(QStringLiteral("checkmark.shield"));
     connect(bridgeTestButton_, &QAbstractButton::clicked, this, [this] {
         if (services_.agentIntegration) {
             startDetached(services_.agentIntegration->testAgentBridge());
         }
     });
-    auto* testing = secondaryLine();
-    testing->setText([](const AppCopy& copy) { return copy.pick("Testing receiver…", "正在测试接收器…"); });
-    bridgeTestActivity_ = activityRow(testing, 7);
     uninstallAllButton_ =
         new VellomarkModalButton(SettingsButtonStyles::borderlessDestructive(), [](const AppCopy& copy) {
             return copy.pick("Uninstall all Vellomark hooks", "卸载全部 Vellomark Hook");
@@ -180,7 +201,6 @@ QWidget* SettingsView::agentsPane()
         }
     });
     buttonLayout->addWidget(bridgeTestButton_);
-    buttonLayout->addWidget(bridgeTestActivity_);
     buttonLayout->addWidget(uninstallAllButton_);
     buttonLayout->addStretch(1);
     layout->addWidget(buttons);
@@ -198,6 +218,11 @@ QWidget* SettingsView::agentsPane()
     layout->addWidget(agentOutcome_);
 
     addUpdater([this] {
+        // Before any control below stops taking keys: Qt would hand a disabled control's focus
+        // to the next one, another agent's button.
+        for (AgentProvider provider : kAllAgentProviders) {
+            keepAgentRowFocus(provider);
+        }
         AgentIntegrationOperations* integration = services_.agentIntegration;
         const Presentation::Activity activity =
             integration ? integration->activity() : Presentation::Activity{};
@@ -206,24 +231,29 @@ QWidget* SettingsView::agentsPane()
         const AppSettings& current = settings();
         agentDetectionRow_->setVisible(activity.kind == Presentation::Activity::Kind::Detecting);
         agentMasterSwitch_->setOn(current.agentMonitoringEnabled);
-        agentMasterSwitch_->setEnabled(installed && idle);
+        ui::setButtonAvailable(agentMasterSwitch_, installed && idle);
         agentMasterSubtitle_->update();
         agentMasterSubtitle_->updateGeometry();
         // The switch is described by the line under its title, which follows the installation.
         agentMasterSwitch_->setAccessibleDescription(agentMasterSubtitle_->text());
-        const bool testing = activity.kind == Presentation::Activity::Kind::TestingBridge;
-        bridgeTestButton_->setVisible(!testing);
-        bridgeTestActivity_->setVisible(testing);
-        bridgeTestButton_->setEnabled(idle && current.agentMonitoringEnabled);
-        uninstallAllButton_->setEnabled(idle && installed);
+        // The receiver test shows its work in its own place, and both buttons keep the keyboard
+        // that pressed them while the work runs: a second Space does nothing there.
+        const AppCopy copy = this->copy();
+        bridgeTestButton_->setShowsActivity(activity.kind == Presentation::Activity::Kind::TestingBridge);
+        bridgeTestButton_->setText(receiverTestTitle(integration, copy));
+        bridgeTestButton_->updateGeometry();
+        ui::setButtonAvailable(bridgeTestButton_, idle && current.agentMonitoringEnabled);
+        ui::setButtonAvailable(uninstallAllButton_, idle && installed);
         const std::optional<QString> message = integration ? integration->message() : std::nullopt;
         const QString outcome =
-            message ? Words::integrationOutcome(*message, integration->problem(), copy()) : QString();
+            message ? Words::integrationOutcome(*message, integration->problem(), copy) : QString();
         const bool outcomeChangedInPlace =
             agentOutcome_->isVisible() && message && outcome != agentOutcome_->text();
         agentOutcome_->setVisible(message.has_value());
         agentOutcome_->setText(outcome);
-        if (outcomeChangedInPlace) {
+        // The pane is in the settings window and on the main window's settings page: only the
+        // window in front says the outcome, once; the other keeps its words current.
+        if (outcomeChangedInPlace && !behindAnotherWindow(agentOutcome_)) {
             ui::announceShownMessage(agentOutcome_);
         }
         for (AgentProvider provider : kAllAgentProviders) {
@@ -312,6 +342,39 @@ QWidget* SettingsView::agentProviderRow(AgentProvider provider)
     return card;
 }
 
+void SettingsView::keepAgentRowFocus(AgentProvider provider)
+{
+    const AgentRowControls& controls = agentRows_.at(provider);
+    AgentIntegrationOperations* integration = services_.agentIntegration;
+    // The window's own focus, active or not: the pane may be in the window in the background
+    // while the other surface or the guide makes the change.
+    QWidget* focus = controls.row->window()->focusWidget();
+    if (focus == nullptr || !controls.row->isAncestorOf(focus)) {
+        return;
+    }
+    const Presentation::Health health =
+        integration ? integration->health(provider) : Presentation::Health::NotInstalled;
+    const bool installed = integration && integration->hasInstalledHook(provider);
+    const bool idle = integration && integration->activity().isIdle();
+    const bool offersUninstall = installed && health != Presentation::Health::Uninstalling;
+    // A control of the row that goes away, or stops taking keys, with the keyboard on it leaves
+    // the keyboard on the row's state, where a repeated key does nothing.
+    const bool leaves =
+        (focus == controls.actionButton && !(offersActionButton(Words::rowAction(health)) && integration)) ||
+        (focus == controls.uninstallButton && !(offersUninstall && idle)) ||
+        (focus == controls.monitoring && !(installed && idle));
+    if (!leaves) {
+        return;
+    }
+    // The state is named as it is now when the keyboard comes to it, once.
+    controls.pill->setContent(Words::healthTitle(health, copy()), Words::healthPillStyle(health));
+    const bool ring = focus->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    controls.pill->setFocus(Qt::OtherFocusReason);
+    if (ring) {
+        ui::markKeyboardFocusChange(controls.pill);
+    }
+}
+
 void SettingsView::refreshAgentRow(AgentProvider provider)
 {
     AgentRowControls& controls = agentRows_[provider];
@@ -336,30 +399,18 @@ void SettingsView::refreshAgentRow(AgentProvider provider)
                                   : SettingsTheme::secondaryText());
     const Words::RowAction action = Words::rowAction(health);
     const QString actionTitle = Words::rowActionTitle(action, copy);
-    const bool isButton = action == Words::RowAction::AuthorizeAndInstall ||
-                          action == Words::RowAction::ConfirmCodexTrust || action == Words::RowAction::Repair;
+    const bool isButton = offersActionButton(action);
     const bool offersUninstall = installed && health != Presentation::Health::Uninstalling;
-    // A control of the row that goes away, or stops taking keys, with the keyboard on it leaves the
-    // keyboard on the row's state, where a repeated key does nothing: Qt would hand the focus to
-    // the next row's button, and a second Space would act on another agent.
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusLeaves = (focus == controls.actionButton && !(isButton && integration)) ||
-                             (focus == controls.uninstallButton && !(offersUninstall && idle)) ||
-                             (focus == controls.monitoring && !(installed && idle));
-    if (focusLeaves) {
-        const bool ring = ui::showsFocusRing(focus);
-        controls.pill->setFocus(Qt::OtherFocusReason);
-        if (ring) {
-            ui::markKeyboardFocusChange(controls.pill);
-        }
-    }
     controls.actionButton->setVisible(isButton && integration);
     controls.actionButton->setText(actionTitle);
     // "Authorize & Install" is a title, not a keyboard mnemonic.
     controls.actionButton->setShortcut(QKeySequence());
-    // Each provider's card repeats the action: its name says which provider, with the "&". A
-    // row that offers no action keeps the name it had: the button is not shown.
-    if (isButton) {
+    // Each provider's card repeats the action: its name says which provider, with the "&". The
+    // Codex trust button names its agent in its own words. A row that offers no action keeps the
+    // name it had: the button is not shown.
+    if (action == Words::RowAction::ConfirmCodexTrust) {
+        controls.actionButton->setAccessibleName(actionTitle);
+    } else if (isButton) {
         controls.actionButton->setAccessibleName(ui::actionOn(actionTitle, displayName(provider)));
     }
     controls.monitoring->setAccessibleName(copy.pick("Monitor %1", "监控 %1").arg(displayName(provider)));

@@ -1,5 +1,6 @@
 #include "UI/Accessibility.h"
 
+#include "UI/KeyboardButton.h"
 #include "UI/PopupButtonAccessibility.h"
 
 #include <QAbstractButton>
@@ -309,6 +310,8 @@ public:
         }
         if (button != nullptr) {
             s.pressed = button->isDown();
+            // A button held under the focus while it takes no input reads as unavailable.
+            s.disabled = s.disabled || !isButtonAvailable(button);
         }
         // One focused object: the view, or the painted element the keyboard is on in it.
         s.focused = holdsFocus(widget()) && focusedItem(*entry) == nullptr;
@@ -377,7 +380,7 @@ public:
     {
         const Entry* entry = entry_();
         QStringList names = QAccessibleWidget::actionNames();
-        if (entry != nullptr && !entry->traits.readOnly && widget()->isEnabled() &&
+        if (entry != nullptr && !entry->traits.readOnly && !state().disabled &&
             (entry->traits.press || qobject_cast<QAbstractButton*>(widget()) != nullptr)) {
             names = pressActions(state().checkable) + names;
         }
@@ -951,8 +954,7 @@ void notifyAccessibleFocus(QWidget* widget, int item, int part)
 
 QString actionOn(const QString& action, const QString& target)
 {
-    // A label that names its target already ("I trusted it in Codex") says it once.
-    return target.isEmpty() || action.contains(target) ? action : QStringLiteral("%1 %2").arg(action, target);
+    return target.isEmpty() ? action : QStringLiteral("%1 %2").arg(action, target);
 }
 
 } // namespace vellomark::ui

@@ -134,7 +134,8 @@ public:
 };
 
 // A button label that says what it acts on, for buttons that repeat one label: "Edit Buy
-// milk", "Authorize & Install Claude Code". A label that names the target already stays as it is.
+// milk", "Authorize & Install Claude Code". The target is always said, whatever its words: a
+// task titled "e" has "Delete e".
 QString actionOn(const QString& action, const QString& target);
 
 } // namespace vellomark::ui

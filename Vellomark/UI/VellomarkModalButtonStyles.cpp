@@ -1,6 +1,7 @@
 #include "UI/VellomarkModalButtonStyles.h"
 
 #include "UI/Accessibility.h"
+#include "UI/ActivityIndicator.h"
 #include "UI/KeyboardButton.h"
 
 #include "UI/Colors.h"
@@ -14,6 +15,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -237,9 +239,27 @@ void VellomarkModalButton::setSymbol(const QString& symbolName)
     update();
 }
 
+void VellomarkModalButton::setShowsActivity(bool shows)
+{
+    if (shows == (activity_ != nullptr)) {
+        return;
+    }
+    if (shows) {
+        activity_ = new QTimer(this);
+        activity_->setInterval(1000 / 12);
+        connect(activity_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        activity_->start();
+    } else {
+        delete activity_;
+        activity_ = nullptr;
+    }
+    updateGeometry();
+    update();
+}
+
 VellomarkModalButtonState VellomarkModalButton::state() const
 {
-    return {isEnabled(), isDown(), hovering_};
+    return {ui::isButtonAvailable(this), isDown(), hovering_};
 }
 
 VellomarkModalButtonLook VellomarkModalButton::targetLook() const
@@ -256,7 +276,7 @@ QSizeF VellomarkModalButton::labelSize() const
 {
     const QFontMetricsF metrics(font());
     qreal width = metrics.horizontalAdvance(text());
-    if (!symbol_.isEmpty()) {
+    if (!symbol_.isEmpty() || activity_ != nullptr) {
         width += metrics_.fontSize + (text().isEmpty() ? 0 : kSymbolSpacing);
     }
     return {width, metrics.height()};
@@ -282,7 +302,7 @@ bool VellomarkModalButton::hitButton(const QPoint& pos) const
 void VellomarkModalButton::enterEvent(QEnterEvent* event)
 {
     // Only a button that is enabled when the pointer arrives starts hovering.
-    if (isEnabled()) {
+    if (ui::isButtonAvailable(this)) {
         hovering_ = true;
         refreshLook(metrics_.hoverAnimationMs);
     }
@@ -353,7 +373,11 @@ void VellomarkModalButton::paintEvent(QPaintEvent*)
     const QSizeF label = labelSize();
     qreal x = (width() - label.width()) / 2;
     const QFontMetricsF metrics(font());
-    if (!symbol_.isEmpty()) {
+    if (activity_ != nullptr) {
+        const QRectF slot(x, (height() - metrics_.fontSize) / 2, metrics_.fontSize, metrics_.fontSize);
+        ui::ActivityIndicator::paint(painter, slot, ui::ActivityIndicator::currentPhase(), look.labelColor);
+        x += metrics_.fontSize + (text().isEmpty() ? 0 : kSymbolSpacing);
+    } else if (!symbol_.isEmpty()) {
         ui::paintSymbol(painter, QRectF(x, 0, metrics_.fontSize, height()), symbol_, metrics_.fontSize,
                         look.labelColor, metrics_.fontWeight);
         x += metrics_.fontSize + (text().isEmpty() ? 0 : kSymbolSpacing);

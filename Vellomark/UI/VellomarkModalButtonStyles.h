@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QPointer>
 
+class QTimer;
+
 namespace vellomark {
 
 namespace ui {
@@ -107,6 +109,9 @@ public:
     // A symbol drawn before the text, in the label colour; empty for none.
     void setSymbol(const QString& symbolName);
     QString symbol() const { return symbol_; }
+    // An activity indicator turning in the symbol's place, for a button whose work is under way.
+    void setShowsActivity(bool shows);
+    bool showsActivity() const { return activity_ != nullptr; }
     // A text picked from the language source whenever the label is drawn.
     void setLocalizedText(ui::TextProvider text, ui::LanguageSource& source = ui::LanguageSource::shared());
 
@@ -138,6 +143,7 @@ private:
     VellomarkModalButtonMetrics metrics_;
     QString symbol_;
     bool hovering_ = false;
+    QTimer* activity_ = nullptr;
     ui::LookTransition<VellomarkModalButtonLook> transition_;
     QPointer<ui::DecorationUnderlay> underlay_;
     QMetaObject::Connection languageConnection_;

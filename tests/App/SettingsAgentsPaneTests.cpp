@@ -9,10 +9,12 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTheme.h"
 #include "UI/FocusRing.h"
+#include "UI/KeyboardButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
 #include "support/AccessibilityAudit.h"
 #include "support/AccessibleEventLog.h"
+#include "support/AwaitTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vellomark {
 namespace {
@@ -140,6 +144,260 @@ TEST_F(SettingsAgentsPaneTest, AuthorizeAndInstallByKeysKeepsTheFocusInItsRow)
             return operations.agentIntegrationOperation().isIdle() &&
                    !app->environment().agentHookInstaller().hasInstalledHook(Provider::ClaudeCode);
         }));
+    }
+}
+
+// The pane is in two windows at once: the settings window and the main window's settings page.
+// A row's control that goes away or stops taking keys under a window's focus, whichever surface
+// (or the guide, straight through the environment) made the change and whichever window is
+// active, leaves that window's focus on the row's state, never on another agent's control.
+class TwoAgentsPanesTest : public SettingsAgentsPaneTest {
+protected:
+    void SetUp() override
+    {
+        // The bridge's socket folder lives in the test's own HOME.
+        environment.set(AppPaths::kAgentSocketParentVariable, home().path());
+        SettingsAgentsPaneTest::SetUp();
+    }
+    test::ScopedEnvironment environment;
+    // Hooks installed beside the application (its own installations need the helper built next
+    // to it), which it then reads as the pane is refreshed.
+    void installBeside(const QSet<Provider>& providers)
+    {
+        const QString helper = home().path() + QStringLiteral("/app/VellomarkAgentHook");
+        test::writeScript(helper, "exit 0");
+        const AgentHookInstaller installer(home().path(), home().dataHome() + QStringLiteral("/Vellomark"),
+                                           helper);
+        installer.install(providers);
+        app->environment().agentOperations().refreshAgentIntegrationStatus();
+        settleOperation();
+    }
+    // The settings window on its agents pane, left in the background behind the main window.
+    SettingsView* openSettingsWindowBehind()
+    {
+        app->openSettings();
+        SettingsView* window = app->settingsWindow();
+        if (window == nullptr) {
+            return nullptr;
+        }
+        window->setSelectedSection(SettingsPane::Agents);
+        QCoreApplication::processEvents();
+        activate(&app->mainWindow());
+        settleOperation();
+        return window;
+    }
+    static void activate(QWidget* window)
+    {
+        QApplication::setActiveWindow(window);
+        test::waitUntil([window] { return QApplication::activeWindow() == window; });
+    }
+    void settleOperation()
+    {
+        EnvironmentAgentOperations& operations = app->environment().agentOperations();
+        test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); });
+        QCoreApplication::processEvents();
+        test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); });
+        QCoreApplication::processEvents();
+    }
+    bool installed(Provider provider)
+    {
+        return app->environment().agentHookInstaller().hasInstalledHook(provider);
+    }
+    // The keyboard on `control` in its window, its ring showing, whether the window is active or not.
+    static void focusByKeyboard(QWidget* control)
+    {
+        control->setFocus(Qt::TabFocusReason);
+        ui::markKeyboardFocusChange(control);
+    }
+    // Each focus event the log holds, and each name or state a screen reader was told more than
+    // once for one view.
+    static QStringList focusedNames(const test::AccessibleEventLog& log)
+    {
+        QStringList names;
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            if (entry.type == QAccessible::Focus) {
+                names << entry.name;
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(TwoAgentsPanesTest, AChangeFromAnySurfaceLeavesEachWindowsFocusInTheRowItChanged)
+{
+    ASSERT_TRUE(bringUpMainWindow());
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(toRaw(language).toStdString());
+        const AppCopy copy{language};
+        SettingsView* page = openAgentsPane(language);
+        ASSERT_NE(page, nullptr);
+        SettingsView* window = openSettingsWindowBehind();
+        ASSERT_NE(window, nullptr);
+        EnvironmentAgentOperations& operations = app->environment().agentOperations();
+
+        // Codex is installed; the settings window, in the background, has its keyboard on
+        // "Uninstall Codex"; Space on the page's own "Uninstall Codex" removes it.
+        installBeside({Provider::Codex});
+        const SettingsView::AgentRowControls& windowCodex = window->agentRow(AgentProvider::Codex);
+        const SettingsView::AgentRowControls& pageCodex = page->agentRow(AgentProvider::Codex);
+        ASSERT_TRUE(windowCodex.uninstallButton->isVisibleTo(window));
+        focusByKeyboard(windowCodex.uninstallButton);
+        ASSERT_EQ(window->focusWidget(), windowCodex.uninstallButton);
+        {
+            // The log holds the focus coming to the button, as a reader follows it.
+            test::AccessibleEventLog log;
+            focusByKeyboard(pageCodex.uninstallButton);
+            ASSERT_EQ(QApplication::focusWidget(), pageCodex.uninstallButton);
+            QTest::keyClick(pageCodex.uninstallButton, Qt::Key_Space);
+            settleOperation();
+            EXPECT_FALSE(installed(Provider::Codex));
+            EXPECT_EQ(window->focusWidget(), windowCodex.pill);
+            EXPECT_EQ(QApplication::focusWidget(), pageCodex.pill);
+            EXPECT_TRUE(ui::showsFocusRing(pageCodex.pill));
+            // The outcome is announced once, by the window the user acts in (the other keeps its
+            // words current), no view is told a name twice, and nothing of another agent has the
+            // focus on the way.
+            const QString outcome =
+                copy.pick("Vellomark-owned hooks were removed.", "Vellomark 自有 Hook 已移除。");
+            QStringList told;
+            for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+                told << QStringLiteral("%1 %2 %3").arg(int(entry.type)).arg(int(entry.role)).arg(entry.name);
+            }
+            const auto announced = [&](const test::AccessibleEventLog::Entry& entry) {
+                return entry.name == outcome && entry.type == QAccessible::ObjectShow;
+            };
+            EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(), announced), 1)
+                << told.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(focusedNames(log), (QStringList{pageCodex.uninstallButton->accessibleName(),
+                                                      copy.pick("Uninstalling", "卸载中")}))
+                << told.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+        }
+        // Back in the settings window the keyboard is on Codex's state: Space installs nothing.
+        activate(window);
+        EXPECT_EQ(QApplication::focusWidget(), windowCodex.pill);
+        QTest::keyClick(windowCodex.pill, Qt::Key_Space);
+        settleOperation();
+        for (const Provider provider : {Provider::ClaudeCode, Provider::Codex, Provider::Cursor}) {
+            EXPECT_FALSE(installed(provider)) << "one Space installed an agent";
+        }
+
+        // The settings window active, the main window's page has its keyboard on "Authorize &
+        // Install Claude Code"; the installation comes from the settings window, then from the
+        // environment as the guide makes it while neither pane is active.
+        const SettingsView::AgentRowControls& pageClaude = page->agentRow(AgentProvider::ClaudeCode);
+        const SettingsView::AgentRowControls& windowClaude = window->agentRow(AgentProvider::ClaudeCode);
+        focusByKeyboard(pageClaude.actionButton);
+        activate(window);
+        ASSERT_EQ(app->mainWindow().focusWidget(), pageClaude.actionButton);
+        focusByKeyboard(windowClaude.actionButton);
+        QTest::keyClick(windowClaude.actionButton, Qt::Key_Space);
+        settleOperation();
+        EXPECT_EQ(app->mainWindow().focusWidget(), pageClaude.pill);
+        EXPECT_EQ(QApplication::focusWidget(), windowClaude.pill);
+        activate(&app->mainWindow());
+        EXPECT_EQ(QApplication::focusWidget(), pageClaude.pill);
+
+        // The guide's installation of Codex, with the settings window's keyboard on its
+        // "Authorize & Install Codex" and the page's on "Uninstall Claude Code", which waits
+        // while the installation runs: each keyboard rests on its own row's state.
+        installBeside({Provider::ClaudeCode});
+        focusByKeyboard(pageClaude.uninstallButton);
+        focusByKeyboard(windowCodex.actionButton);
+        ASSERT_EQ(window->focusWidget(), windowCodex.actionButton);
+        test::awaitTask(operations.authorizeAgentMonitoring({Provider::Codex}));
+        settleOperation();
+        EXPECT_EQ(window->focusWidget(), windowCodex.pill);
+        EXPECT_EQ(app->mainWindow().focusWidget(), pageClaude.pill);
+
+        // The next language starts from no hook.
+        ASSERT_TRUE(test::waitUntil([&] { return operations.agentIntegrationOperation().isIdle(); }));
+        test::awaitTask(
+            operations.uninstallAgentMonitoring({Provider::ClaudeCode, Provider::Codex, Provider::Cursor}));
+        settleOperation();
+        window->close();
+        activate(&app->mainWindow());
+    }
+}
+
+// Space on "Test Vellomark receiver" and on "Uninstall all Vellomark hooks" keeps the keyboard on
+// the button pressed while the work runs and after it; a second Space there starts nothing while
+// the work runs. Turning a row's switch off leaves the keyboard on its row, and no other control
+// is named on the way.
+TEST_F(TwoAgentsPanesTest, SpaceOnTheReceiverTestUninstallAllAndARowSwitchKeepsTheFocusThere)
+{
+    ASSERT_TRUE(bringUpMainWindow());
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(toRaw(language).toStdString());
+        SettingsView* page = openAgentsPane(language);
+        ASSERT_NE(page, nullptr);
+        EnvironmentAgentOperations& operations = app->environment().agentOperations();
+        installBeside({Provider::ClaudeCode});
+        operations.updateAgentMonitoringEnabled(true);
+        settleOperation();
+        ASSERT_TRUE(app->environment().settingsStore().settings().agentMonitoringEnabled);
+
+        // The row's switch off.
+        const SettingsView::AgentRowControls& claude = page->agentRow(AgentProvider::ClaudeCode);
+        // (The last language's "Uninstall all" switched the row off.)
+        operations.updateAgentProviderMonitoring(Provider::ClaudeCode, true);
+        settleOperation();
+        ASSERT_TRUE(claude.monitoring->isEnabled() && claude.monitoring->isOn());
+        focusByKeyboard(claude.monitoring);
+        {
+            test::AccessibleEventLog log;
+            QTest::keyClick(claude.monitoring, Qt::Key_Space);
+            settleOperation();
+            EXPECT_FALSE(claude.monitoring->isOn());
+            EXPECT_TRUE(claude.row->isAncestorOf(QApplication::focusWidget()));
+            for (const QString& name : focusedNames(log)) {
+                EXPECT_FALSE(name == claude.uninstallButton->accessibleName() ||
+                             name.contains(QStringLiteral("Codex")) ||
+                             name.contains(QStringLiteral("Cursor")))
+                    << "focus named on the way: " << name.toStdString();
+            }
+        }
+        claude.monitoring->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(claude.monitoring, Qt::Key_Space);
+        settleOperation();
+        ASSERT_TRUE(claude.monitoring->isOn());
+
+        // The master switch off and on again: the detection after each change leaves it where it was.
+        SettingsSwitch* master = page->agentMasterSwitch();
+        focusByKeyboard(master);
+        for (const bool on : {false, true}) {
+            test::AccessibleEventLog log;
+            QTest::keyClick(master, Qt::Key_Space);
+            EXPECT_EQ(QApplication::focusWidget(), master);
+            settleOperation();
+            EXPECT_EQ(master->isOn(), on);
+            EXPECT_EQ(QApplication::focusWidget(), master);
+            EXPECT_EQ(focusedNames(log), QStringList{});
+        }
+
+        for (VellomarkModalButton* button : {page->bridgeTestButton(), page->uninstallAllButton()}) {
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(ui::isButtonAvailable(button));
+            focusByKeyboard(button);
+            test::AccessibleEventLog log;
+            QTest::keyClick(button, Qt::Key_Space);
+            EXPECT_EQ(QApplication::focusWidget(), button);
+            // A second Space while the work runs starts nothing.
+            if (!operations.agentIntegrationOperation().isIdle()) {
+                EXPECT_FALSE(ui::isButtonAvailable(button));
+                QTest::keyClick(button, Qt::Key_Space);
+            }
+            settleOperation();
+            EXPECT_EQ(QApplication::focusWidget(), button);
+            EXPECT_TRUE(ui::showsFocusRing(button));
+            EXPECT_EQ(focusedNames(log), QStringList{});
+            EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+        }
+        EXPECT_FALSE(installed(Provider::ClaudeCode));
+        // Nothing left to remove: the button is disabled as usual once the keyboard moves on.
+        EXPECT_FALSE(ui::isButtonAvailable(page->uninstallAllButton()));
+        QTest::keyClick(page->uninstallAllButton(), Qt::Key_Tab);
+        EXPECT_FALSE(page->uninstallAllButton()->isEnabled());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/SettingsTestRig.h"
 #include "Settings/SettingsTheme.h"
+#include "UI/KeyboardButton.h"
 #include "UI/LanguageSource.h"
 #include "UI/TextLabel.h"
 #include "UI/VellomarkModalButtonStyles.h"
@@ -218,8 +219,11 @@ TEST_F(AgentPaneTest, ControlsFollowTheIntegrationState)
 
     rig.agents.currentActivity = Activity{Activity::Kind::TestingBridge, {}};
     rig.agents.publish();
-    EXPECT_TRUE(settings.bridgeTestActivity()->isVisibleTo(&settings));
-    EXPECT_FALSE(settings.bridgeTestButton()->isVisibleTo(&settings));
+    // The test shows its work in the button's place: an activity indicator and its words.
+    EXPECT_TRUE(settings.bridgeTestButton()->isVisibleTo(&settings));
+    EXPECT_TRUE(settings.bridgeTestButton()->showsActivity());
+    EXPECT_EQ(settings.bridgeTestButton()->text(), QStringLiteral("Testing receiver…"));
+    EXPECT_FALSE(ui::isButtonAvailable(settings.bridgeTestButton()));
     rig.agents.currentActivity = Activity{Activity::Kind::Detecting, {}};
     rig.agents.publish();
     EXPECT_TRUE(settings.agentDetectionRow()->isVisibleTo(&settings));

@@ -50,6 +50,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vellomark {
 namespace {
 
@@ -770,6 +772,57 @@ QString focusedName()
 QString rowAction(TaskTableRow::Part part, const QString& title, const AppCopy& copy)
 {
     return ui::actionOn(TaskTableRow::help(part, copy), title);
+}
+
+// Every action of a row, and of the card, names its task, whatever the title: a title held in the
+// action's own words ("e" in "Delete", "Edit", "删" in "删除") is said after it all the same, in
+// both languages.
+TEST_F(TodayPageTest, EveryRowActionNamesItsTaskWhateverTheTitle)
+{
+    const QStringList titles{QStringLiteral("e"), QStringLiteral("Edit"), QString::fromUtf8("删"),
+                             QStringLiteral("Pay rent")};
+    for (const AppLanguage lang : {AppLanguage::English, AppLanguage::Chinese}) {
+        SCOPED_TRACE(languageSuffix(lang).toStdString());
+        const AppCopy copy{lang};
+        // The card shows one task and the table the others: each title once on the card.
+        for (const QString& onCard : titles) {
+            SCOPED_TRACE(onCard.toStdString());
+            TodoTaskList seed{
+                todayTask(onCard, [](TodoTask& task) { task.priority = TodoTaskPriority::High; })};
+            for (const QString& title : titles) {
+                if (title != onCard) {
+                    seed.push_back(todayTask(title));
+                }
+            }
+            auto page = startPage(lang, std::move(seed));
+            EXPECT_EQ(page->nextActionCard()->editButton()->accessibleName(),
+                      rowAction(TaskTableRow::Part::edit, onCard, copy));
+            EXPECT_EQ(page->nextActionCard()->deleteButton()->accessibleName(),
+                      rowAction(TaskTableRow::Part::remove, onCard, copy));
+            for (const QString& title : titles) {
+                if (title == onCard) {
+                    continue;
+                }
+                const QList<test::AccessibleFound> rows =
+                    test::findAccessible(page.get(), QAccessible::ListItem, title);
+                ASSERT_EQ(rows.size(), 1) << title.toStdString();
+                QStringList buttons;
+                for (int i = 0; i < rows.first().iface->childCount(); ++i) {
+                    QAccessibleInterface* part = rows.first().iface->child(i);
+                    if (part->role() == QAccessible::Button) {
+                        buttons << part->text(QAccessible::Name);
+                    }
+                }
+                const QStringList expected{rowAction(TaskTableRow::Part::edit, title, copy),
+                                           rowAction(TaskTableRow::Part::snooze, title, copy),
+                                           rowAction(TaskTableRow::Part::remove, title, copy)};
+                EXPECT_EQ(buttons, expected) << title.toStdString();
+                for (const QString& name : buttons) {
+                    EXPECT_TRUE(name.endsWith(QLatin1Char(' ') + title)) << name.toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Complete, Snooze and Delete from the keyboard leave the focus on the row of the task acted on

@@ -885,15 +885,14 @@ TEST(AccessibleTreeTest, HiddenViewsAreLeftOutOfTheTree)
     EXPECT_EQ(found(QStringLiteral("Install Claude Code")), 1);
 }
 
-// A label that names what it acts on already is not followed by the name again.
-TEST(AccessibleNameTest, AnActionNamesItsTargetOnce)
+// An action's name always says its target, even when the action's words hold the target's.
+TEST(AccessibleNameTest, AnActionAlwaysNamesItsTarget)
 {
     EXPECT_EQ(actionOn(QStringLiteral("Authorize & Install"), QStringLiteral("Claude Code")),
               QStringLiteral("Authorize & Install Claude Code"));
-    EXPECT_EQ(actionOn(QStringLiteral("I trusted it in Codex"), QStringLiteral("Codex")),
-              QStringLiteral("I trusted it in Codex"));
-    EXPECT_EQ(actionOn(QString::fromUtf8("我已在 Codex 中信任"), QStringLiteral("Codex")),
-              QString::fromUtf8("我已在 Codex 中信任"));
+    EXPECT_EQ(actionOn(QStringLiteral("Delete"), QStringLiteral("e")), QStringLiteral("Delete e"));
+    EXPECT_EQ(actionOn(QStringLiteral("Edit"), QStringLiteral("Edit")), QStringLiteral("Edit Edit"));
+    EXPECT_EQ(actionOn(QString::fromUtf8("删除"), QString::fromUtf8("删")), QString::fromUtf8("删除 删"));
     EXPECT_EQ(actionOn(QStringLiteral("Edit"), QString()), QStringLiteral("Edit"));
 }
 
