@@ -62,6 +62,17 @@ VellomarkMainWindow::~VellomarkMainWindow() = default;
 void VellomarkMainWindow::showEvent(QShowEvent* event)
 {
     configurator_->configureWindow(this);
+    // The notice at the top comes first in the Tab order, but the window's first focus is where
+    // it is without the notice: the first control of the root view, as Qt would choose it.
+    if (focusWidget() == nullptr) {
+        for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+            if (rootView_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 &&
+                w->focusProxy() == nullptr && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+        }
+    }
     QMainWindow::showEvent(event);
 }
 

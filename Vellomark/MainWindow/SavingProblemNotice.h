@@ -2,13 +2,13 @@
 
 #include "Core/LocalStoreSavingProblem.h"
 #include "Platform/SettingsFileProblem.h"
+#include "UI/LanguageSource.h"
 
 #include <QWidget>
 
 namespace vellomark {
 
 namespace ui {
-class LanguageSource;
 class SymbolButton;
 class TextLabel;
 } // namespace ui
@@ -17,7 +17,9 @@ class TextLabel;
 // are not being saved. It shows while the local store reports a saving problem or the
 // settings are not kept, says it once (closing it keeps it closed until either problem
 // changes to another one, or comes back after saving worked again) and follows the
-// interface language.
+// interface language. Each problem is a line of its own, which a screen reader hears as an
+// alert once as it appears on the screen (not when it is drawn again in another language or
+// the window is shown again); the close button is named for it.
 class SavingProblemNotice final : public QWidget {
     Q_OBJECT
 
@@ -36,12 +38,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // One problem's line, and whether a screen reader is yet to hear it.
+    struct Line {
+        ui::TextLabel* label = nullptr;
+        bool untold = false;
+    };
+
+    ui::TextLabel* makeLine(ui::TextProvider text);
+    // The line's text changed: it is news when `appeared`, else a new name for what was told.
+    void lineChanged(Line& line, bool appeared);
     void refresh();
+    // Alerts a screen reader to each line not told yet, once it is on the screen.
+    void tellNewLines();
 
     ui::LanguageSource& language_;
-    ui::TextLabel* label_ = nullptr;
+    Line storeLine_;
+    Line settingsLine_;
     ui::SymbolButton* close_ = nullptr;
     LocalStoreSavingProblem problem_ = LocalStoreSavingProblem::None;
     QString file_;

@@ -745,11 +745,16 @@ void MenuCloseFocus::tellFocusAfterMenu()
     sendFocus(focus, focusedElement(focus));
 }
 
-// The name a screen reader last had for each view it was told anything of.
-QHash<const QObject*, QString>& toldNames()
+// What a screen reader last had of each view it was told anything of: its name and description.
+struct ToldTexts {
+    QString name;
+    QString description;
+};
+
+QHash<const QObject*, ToldTexts>& toldTexts()
 {
-    static QHash<const QObject*, QString> names;
-    return names;
+    static QHash<const QObject*, ToldTexts> told;
+    return told;
 }
 
 QWidget* eventWidget(QAccessibleEvent* event)
@@ -759,63 +764,115 @@ QWidget* eventWidget(QAccessibleEvent* event)
                                                                              : nullptr;
 }
 
-QString nameOf(QWidget* widget)
+ToldTexts textsOf(QWidget* widget)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+    return iface != nullptr ? ToldTexts{iface->text(QAccessible::Name), iface->text(QAccessible::Description)}
+                            : ToldTexts{};
 }
 
-void rememberToldName(QWidget* widget, const QString& name)
+void rememberTold(QWidget* widget)
 {
-    auto& names = toldNames();
-    if (!names.contains(widget)) {
-        QObject::connect(widget, &QObject::destroyed, [widget] { toldNames().remove(widget); });
+    auto& told = toldTexts();
+    if (!told.contains(widget)) {
+        QObject::connect(widget, &QObject::destroyed, [widget] { toldTexts().remove(widget); });
     }
-    names.insert(widget, name);
+    told.insert(widget, textsOf(widget));
 }
 
 // Whether a change of the name of `widget` is news to a screen reader: a name it was told
-// already is not, nor is any name of a view never shown that the reader was told nothing of
-// (it asks for the name when the view first appears). A view the reader heard of keeps being
-// told, shown or not: the reader remembers the name it had, and would say that one.
+// already is not, nor is any name of a view not shown that the reader was told nothing of (it
+// asks for the name when the view appears). A view the reader heard of keeps being told, shown
+// or not: the reader remembers the name it had, and would say that one.
 bool nameChangeIsNews(QWidget* widget)
 {
-    const auto told = toldNames().constFind(widget);
-    if (told == toldNames().constEnd()) {
-        return widget->testAttribute(Qt::WA_WState_Created);
+    const auto told = toldTexts().constFind(widget);
+    if (told == toldTexts().constEnd()) {
+        return widget->isVisible();
     }
-    return told.value() != nameOf(widget);
+    return told->name != textsOf(widget).name;
 }
 
-} // namespace
-
-void sendAccessibleEvent(QAccessibleEvent* event)
+// Whether the view or painted element `event` is about is out of sight: a view not shown (on a
+// pane not shown, in a window not open, or being destroyed), or an element of one.
+bool aboutHiddenView(QAccessibleEvent* event)
 {
-    // A reader told anything of a view (its name changing, its appearing, the focus, a state)
-    // may have read and kept its name.
-    if (QWidget* widget = eventWidget(event)) {
-        if (event->type() == QAccessible::ObjectDestroyed) {
-            toldNames().remove(widget);
-        } else {
-            rememberToldName(widget, nameOf(widget));
-        }
+    if (QObject* object = event->object()) {
+        // A view, or a row of one (an item of a pop-up's list).
+        return object->isWidgetType() && !static_cast<QWidget*>(object)->isVisible();
     }
+    QAccessibleInterface* iface = event->accessibleInterface();
+    return iface != nullptr && iface->state().invisible;
+}
+
+// Whether a screen reader is to hear `event`. Of a view out of sight it hears only that the view
+// went (hidden, with what is inside it, or destroyed; a dialog or menu ended) and a new name of a
+// view it was told of; a description it was told already is not said again.
+bool isNews(QAccessibleEvent* event)
+{
+    QWidget* widget = eventWidget(event);
+    switch (event->type()) {
+    case QAccessible::ObjectHide:
+        // Qt tells of every view inside one that hides, before that one: the reader hears the
+        // one, and the views inside it leave its tree with it.
+        return widget == nullptr || widget->isWindow() || widget->parentWidget() == nullptr ||
+               widget->parentWidget()->isVisible();
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::DialogEnd:
+    case QAccessible::PopupMenuEnd:
+        return true;
+    case QAccessible::NameChanged:
+        return widget != nullptr ? nameChangeIsNews(widget) : !aboutHiddenView(event);
+    case QAccessible::DescriptionChanged:
+        if (widget != nullptr && widget->isVisible()) {
+            const auto told = toldTexts().constFind(widget);
+            return told == toldTexts().constEnd() || told->description != textsOf(widget).description;
+        }
+        return !aboutHiddenView(event);
+    default:
+        return !aboutHiddenView(event);
+    }
+}
+
+void toObserverAndPlatform(QAccessibleEvent* event)
+{
     if (const AccessibleEventObserver& observer = eventObserver()) {
         observer(event);
     }
     toPlatform(event);
 }
 
+} // namespace
+
+void sendAccessibleEvent(QAccessibleEvent* event)
+{
+    if (!isNews(event)) {
+        return;
+    }
+    // A reader told anything of a view (its name changing, its appearing, the focus, a state)
+    // may have read and kept its name and description.
+    if (QWidget* widget = eventWidget(event)) {
+        if (event->type() == QAccessible::ObjectDestroyed) {
+            toldTexts().remove(widget);
+        } else {
+            if (event->type() == QAccessible::ObjectShow) {
+                // What changed while the view was out of sight is told as it comes back.
+                const auto told = toldTexts().constFind(widget);
+                if (told != toldTexts().constEnd() && told->description != textsOf(widget).description) {
+                    QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
+                    toObserverAndPlatform(&described);
+                }
+            }
+            rememberTold(widget);
+        }
+    }
+    toObserverAndPlatform(event);
+}
+
 void deliverToolkitEvent(QAccessibleEvent* event)
 {
     if (event == nullptr) {
         return;
-    }
-    if (event->type() == QAccessible::NameChanged) {
-        QWidget* widget = eventWidget(event);
-        if (widget != nullptr && !nameChangeIsNews(widget)) {
-            return;
-        }
     }
     QObject* object = event->object();
     if (event->type() == QAccessible::Focus && object != nullptr && object->isWidgetType() &&

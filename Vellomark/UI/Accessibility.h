@@ -86,8 +86,12 @@ QAccessibleInterface* accessibleItem(QWidget* widget, int item, int part = -1);
 // Forgets the painted elements' interfaces, e.g. after a list changed its rows.
 void resetAccessibleItems(QWidget* widget);
 
-// Sends `event` to the screen reader, when one listens, and to the observer below. Every
-// event the kit and the views send goes through here.
+// Sends `event` to the screen reader, when one listens, and to the observer below, when it is
+// news to the reader. Of a view not shown (or its painted elements) the reader hears only that
+// it went (hidden, destroyed, a dialog or menu ended) and a new name, once it was told of the
+// view; a description it was told already is not said again, and one that changed while the
+// view was not shown is said as it shows again. Every event the kit and the views send, and
+// every event of Qt's, goes through here.
 void sendAccessibleEvent(QAccessibleEvent* event);
 // Whether an event sent now reaches anyone: a screen reader or the observer.
 bool accessibleEventsWanted();
@@ -103,7 +107,7 @@ void notifyAccessibleState(QWidget* widget, QAccessible::State changed, int item
 // a reader hears a selection only from this event, not from a state change.
 void notifyAccessibleSelection(QWidget* widget, bool selected);
 // Tells a screen reader that the name of `widget` changed, when it did: a name it was told
-// already, or the name of a view never shown, is not said again.
+// already, or the name of a view not shown that it was told nothing of, is not said.
 void notifyAccessibleName(QWidget* widget);
 // Tells a screen reader what a shown notice (a view of the Notification role) says now: its new
 // name, then the notice appearing again, so the reader says it once.
@@ -116,9 +120,10 @@ void notifyAccessibleFocus(QWidget* widget, int item = -1, int part = -1);
 // elements is heard as the element the keyboard is on in it, said once; a view that no longer
 // holds the focus is not heard; while a FocusAnnouncementHold lives the focus is not heard at
 // all. Once the keyboard has left the application's windows or gone to the menu bar, the view
-// it comes back to is heard again. A view's name change is heard only when the name is new to
-// the reader. Every other event passes on unchanged. Qt's events come through here whenever a screen
-// reader listens; tests hand it the events Qt would send.
+// it comes back to is heard again. Every event then goes on as sendAccessibleEvent sends it, so
+// Qt's name and description changes, which it sends changed or not, are heard only when new.
+// Qt's events come through here whenever a screen reader listens; tests hand it the events Qt
+// would send.
 void deliverToolkitEvent(QAccessibleEvent* event);
 
 // Keeps the focus announcements back while it lives: a change that moves the keyboard more

@@ -126,6 +126,14 @@ TEST_F(SettingsAgentsPaneTest, AuthorizeAndInstallByKeysKeepsTheFocusInItsRow)
         EXPECT_EQ(focusOnPill.size(), 1) << focusOnPill.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
         EXPECT_EQ(log.namesToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+        // No description twice, and nothing of a view out of sight (another pane) but its going
+        // and the new name of a view the reader was told of.
+        EXPECT_EQ(log.descriptionsToldAgain().join(QLatin1Char('\n')).toStdString(), "");
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            EXPECT_TRUE(entry.shown || entry.type == QAccessible::ObjectHide ||
+                        entry.type == QAccessible::NameChanged)
+                << test::AccessibleEventLog::describe({entry}).toStdString();
+        }
         EXPECT_EQ(lastPill, claude.pill->title());
         EXPECT_NE(claude.pill->title(), copy.pick("Installing", "安装中"));
         // Nothing of the pane is in the tree hidden, nor named by its agent alone.

@@ -395,6 +395,39 @@ TEST_F(SettingsKeyboardTest, OpeningTheSettingsWindowRepeatsNoName)
     settle();
 }
 
+// Opening the settings window, or the main window's settings page, tells a screen reader nothing
+// of a view out of sight (a pane not shown) but its going, nothing of an element gone by the time
+// it could ask, and no description twice.
+TEST_F(SettingsKeyboardTest, OpeningSettingsTellsNothingOfViewsOutOfSightNorADescriptionTwice)
+{
+    const auto faults = [](const test::AccessibleEventLog& log) {
+        QList<test::AccessibleEventLog::Entry> wrong;
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            const bool going =
+                entry.type == QAccessible::ObjectHide || entry.type == QAccessible::ObjectDestroyed;
+            if (!going && (!entry.shown || !entry.exists())) {
+                wrong << entry;
+            }
+        }
+        return test::AccessibleEventLog::describe(wrong) +
+               log.descriptionsToldAgain().join(QLatin1Char('\n'));
+    };
+    {
+        test::AccessibleEventLog log;
+        SettingsView* settings = openSettingsWindow(root().sidebar()->keyboardGroup()->tabStop());
+        ASSERT_NE(settings, nullptr);
+        settle();
+        EXPECT_EQ(faults(log).toStdString(), "") << "the settings window";
+        settings->close();
+        settle();
+    }
+    activate(&window());
+    test::AccessibleEventLog log;
+    ASSERT_NE(showSettingsPage(), nullptr);
+    settle();
+    EXPECT_EQ(faults(log).toStdString(), "") << "the settings page";
+}
+
 // The capture shortcut changes by the keyboard alone on the main window's settings page: the
 // focus stays on the named button that started listening, with its ring, and a screen reader
 // is told "Press the new shortcut now." and "Shortcut updated."; Tab then goes on to the next

@@ -29,6 +29,8 @@
 #include "Today/TodayListView.h"
 #include "UI/LanguageSource.h"
 #include "UI/SheetPresenter.h"
+#include "UI/TabOrder.h"
+#include "support/AccessibleEventLog.h"
 #include "support/BlockedFolder.h"
 #include "support/DecorationChecks.h"
 #include "support/FakeClock.h"
@@ -38,6 +40,8 @@
 #include "support/TestEnvironment.h"
 #include "support/TextChecks.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -700,6 +704,62 @@ TEST_F(VellomarkAppTest, ASettingsFileThatIsNoPlainFileIsToldAtStartAndLeftAlone
             ASSERT_TRUE(QDir().rmdir(settingsFile));
         }
     }
+}
+
+// With a settings file that is a FIFO, the notice is at the top of the window, yet the window's
+// first focus is where it is without the notice; the notice's close button is a named Tab stop,
+// and a screen reader is alerted to the notice once, with its text, when the window appears.
+TEST_F(VellomarkAppTest, TheNoticeAtStartIsHeardOnceAndTakesNoFirstFocus)
+{
+    const auto firstFocus = [this] {
+        app->mainWindow().show();
+        QApplication::setActiveWindow(&app->mainWindow());
+        return app->mainWindow().focusWidget();
+    };
+    app->start();
+    const QWidget* withoutNotice = firstFocus();
+    ASSERT_NE(withoutNotice, nullptr);
+    const auto described = [](const QWidget* view) {
+        return QString::fromLatin1(view->metaObject()->className()) + QLatin1Char(' ') +
+               QAccessible::queryAccessibleInterface(const_cast<QWidget*>(view))->text(QAccessible::Name);
+    };
+    const QString focusWithoutNotice = described(withoutNotice);
+    app.reset();
+
+    const QString settingsFile = UserDefaults::standardFilePath();
+    QFile::remove(settingsFile);
+    test::FifoInPlace inPlace(settingsFile);
+    ASSERT_TRUE(inPlace.isMade());
+    test::AccessibleEventLog heard;
+    ASSERT_TRUE(inPlace.runWithoutWaiting([&] {
+        fakes.defaults = std::make_shared<UserDefaults>(settingsFile);
+        app = std::make_unique<VellomarkApp>(fakes.make());
+        app->start();
+    }));
+    const SavingProblemNotice& notice = app->mainWindow().savingProblemNotice();
+    ASSERT_FALSE(notice.isHidden());
+    auto* close = notice.findChild<QAbstractButton*>();
+    ASSERT_NE(close, nullptr);
+    const QWidget* first = firstFocus();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, close);
+    EXPECT_EQ(described(first), focusWithoutNotice);
+    EXPECT_TRUE(ui::tabStopsWithin(&app->mainWindow(), true).contains(close)) << "reachable by Tab";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name),
+              QStringLiteral("Close Notice"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return !heard.of(QAccessible::Alert).isEmpty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    app->mainWindow().hide();
+    app->mainWindow().show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QList<test::AccessibleEventLog::Entry> alerts = heard.of(QAccessible::Alert);
+    ASSERT_EQ(alerts.size(), 1) << "once, not again as the window shows again";
+    EXPECT_EQ(alerts.front().role, QAccessible::AlertMessage);
+    EXPECT_EQ(alerts.front().name, notice.text());
+    EXPECT_TRUE(alerts.front().name.startsWith(QStringLiteral("Settings are not being saved")));
+    app.reset();
+    EXPECT_TRUE(inPlace.isStillThere());
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "Core/AppCopy.h"
 #include "MainWindow/SavingProblemNotice.h"
 #include "UI/LanguageSource.h"
+#include "support/AccessibleEventLog.h"
 #include "support/RenderOutput.h"
 #include "support/TextChecks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
+#include <QVBoxLayout>
 
 #include <cerrno>
 
@@ -142,6 +146,60 @@ TEST_F(SavingProblemNoticeTest, SaysWhenSettingsAreNotKeptAndWhy)
     EXPECT_FALSE(notice.isHidden()) << "news";
     notice.setSettingsProblem({}, settingsFile);
     EXPECT_TRUE(notice.isHidden()) << "nothing to tell";
+}
+
+// A screen reader is alerted to each problem once, with its line's text, as it appears on the
+// screen: not while the window is not shown, not again as the window shows again or the text
+// changes language, and again only for a new problem after the bar was closed. The close button
+// is named in the interface language.
+TEST_F(SavingProblemNoticeTest, AScreenReaderIsAlertedToEachProblemOnceAsItAppears)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* shown = new SavingProblemNotice(language, &window);
+    column->addWidget(shown);
+    const QString settingsFile = QStringLiteral("/home/someone/.config/Vellomark/UserDefaults.json");
+    test::AccessibleEventLog log;
+    const auto alerts = [&log] {
+        QCoreApplication::processEvents();
+        QStringList said;
+        for (const test::AccessibleEventLog::Entry& entry : log.of(QAccessible::Alert)) {
+            EXPECT_EQ(entry.role, QAccessible::AlertMessage);
+            said << entry.name;
+        }
+        log.clear();
+        return said;
+    };
+    const AppCopy english{AppLanguage::English};
+    const QString tasksLine = english.localStoreSavingProblem(Problem::WriteFailed, {});
+    const QString settingsLine =
+        english.settingsNotKept({SettingsFileProblem::Kind::NotAPlainFile, 0}, settingsFile);
+
+    shown->setProblem(Problem::WriteFailed);
+    EXPECT_EQ(alerts(), QStringList()) << "the window is not shown";
+    window.show();
+    EXPECT_EQ(alerts(), QStringList{tasksLine});
+    window.hide();
+    window.show();
+    language.setLanguage(AppLanguage::Chinese);
+    language.setLanguage(AppLanguage::English);
+    EXPECT_EQ(alerts(), QStringList()) << "shown again, or in another language";
+
+    shown->setSettingsProblem({SettingsFileProblem::Kind::NotAPlainFile, 0}, settingsFile);
+    EXPECT_EQ(alerts(), QStringList{settingsLine}) << "only the new line";
+    EXPECT_EQ(shown->text(), tasksLine + QLatin1Char('\n') + settingsLine);
+
+    shown->findChild<QAbstractButton*>()->click();
+    shown->setProblem(Problem::None);
+    shown->setProblem(Problem::WriteFailed);
+    EXPECT_EQ(alerts(), QStringList{tasksLine}) << "a new problem after the bar was closed";
+
+    auto* close = shown->findChild<QAbstractButton*>();
+    for (const AppLanguage lang : kAllAppLanguages) {
+        language.setLanguage(lang);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name),
+                  AppCopy{lang}.pick("Close Notice", "关闭提示"));
+    }
 }
 
 } // namespace

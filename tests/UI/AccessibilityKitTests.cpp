@@ -837,12 +837,20 @@ TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
     EXPECT_EQ(renamed(), QStringList{QStringLiteral("Start Local Mode")});
     qtNames(hidden, QStringLiteral("Claude Code"));
     EXPECT_EQ(renamed(), QStringList()) << "never shown";
-    // Never shown, but told of (its switch state): the reader keeps the name it read then.
+    // Never shown: nothing of it is told (its switch set before its pane shows), so the reader
+    // reads the name it has as it appears; from then on it keeps being told, shown or not.
     QAccessible::State checked;
     checked.checked = true;
     notifyAccessibleState(heardOf, checked);
+    EXPECT_TRUE(log.entries().isEmpty());
     qtNames(heardOf, QStringLiteral("监控 Codex"));
-    EXPECT_EQ(renamed(), QStringList{QStringLiteral("监控 Codex")});
+    EXPECT_EQ(renamed(), QStringList()) << "never shown";
+    heardOf->show();
+    QAccessibleEvent appeared(heardOf, QAccessible::ObjectShow);
+    deliverToolkitEvent(&appeared);
+    heardOf->hide();
+    qtNames(heardOf, QStringLiteral("Monitor Codex"));
+    EXPECT_EQ(renamed(), QStringList{QStringLiteral("Monitor Codex")});
     // A reader remembers the name of a view it was told of: hidden (a pane not shown while the
     // language changes), the view is still renamed for it.
     button->hide();
@@ -853,6 +861,82 @@ TEST(AccessibleNameTest, ANameChangeIsHeardOnlyWhenTheNameIsNew)
     label->setText(QStringLiteral("Installing"));
     label->update();
     EXPECT_EQ(renamed(), QStringList{QStringLiteral("Installing")});
+}
+
+// Qt says a description changed whenever one is set: a screen reader hears a description that is
+// new to it, once. Of a view out of sight (a pane not shown, a window not open) it hears nothing
+// but its going: no description, state, value or selection; a description that changed meanwhile
+// is told as the view shows again. Of a group that hides it hears the group, not each view in it.
+TEST(AccessibleDescriptionTest, OnlyNewDescriptionsAreHeardAndNothingOfViewsOutOfSight)
+{
+    Window window;
+    QPushButton* shown = window.namedButton(QStringLiteral("Enable Agent monitoring"));
+    auto* pane = window.add(new QWidget);
+    auto* paneColumn = new QVBoxLayout(pane);
+    auto* onPane = new QPushButton(QStringLiteral("Rocket"));
+    paneColumn->addWidget(onPane);
+    window.show();
+    test::AccessibleEventLog log;
+    const auto heard = [&log] {
+        QStringList said;
+        for (const test::AccessibleEventLog::Entry& entry : log.entries()) {
+            said << QStringLiteral("%1 %2: %3")
+                        .arg(static_cast<int>(entry.type), 0, 16)
+                        .arg(entry.name,
+                             entry.type == QAccessible::DescriptionChanged ? entry.description : QString());
+        }
+        log.clear();
+        return said;
+    };
+    // As Qt tells of a description set on a view.
+    const auto qtDescribes = [](QWidget* view, const QString& description) {
+        view->setAccessibleDescription(description);
+        QAccessibleEvent event(view, QAccessible::DescriptionChanged);
+        deliverToolkitEvent(&event);
+    };
+    const auto qtTellsOf = [](QWidget* view, QAccessible::Event type) {
+        QAccessibleEvent event(view, type);
+        deliverToolkitEvent(&event);
+    };
+    const QString described = QString::number(QAccessible::DescriptionChanged, 16);
+
+    const QString firstLine = QStringLiteral("Authorize and install at least one provider below first.");
+    qtDescribes(shown, firstLine);
+    qtDescribes(shown, firstLine);
+    qtDescribes(shown, firstLine);
+    EXPECT_EQ(heard(), QStringList{described + QStringLiteral(" Enable Agent monitoring: ") + firstLine});
+    qtDescribes(shown, QStringLiteral("Claude Code is monitored."));
+    EXPECT_EQ(heard().size(), 1);
+
+    // The pane out of sight: nothing of the view on it.
+    qtTellsOf(onPane, QAccessible::ObjectShow);
+    log.clear();
+    pane->hide();
+    qtTellsOf(onPane, QAccessible::ObjectHide);
+    qtTellsOf(pane, QAccessible::ObjectHide);
+    EXPECT_EQ(heard(), QStringList{QString::number(QAccessible::ObjectHide, 16) + QStringLiteral(" : ")})
+        << "the pane, not the button in it";
+    const QString notYet = QStringLiteral("Not available yet.");
+    qtDescribes(onPane, notYet);
+    QAccessible::State disabled;
+    disabled.disabled = true;
+    notifyAccessibleState(onPane, disabled);
+    notifyAccessibleValue(onPane);
+    notifyAccessibleSelection(onPane, true);
+    EXPECT_EQ(heard(), QStringList());
+    // Shown again: the description it has now, before the view.
+    pane->show();
+    qtTellsOf(onPane, QAccessible::ObjectShow);
+    EXPECT_EQ(heard(),
+              (QStringList{described + QStringLiteral(" Rocket: ") + notYet,
+                           QString::number(QAccessible::ObjectShow, 16) + QStringLiteral(" Rocket: ")}));
+    qtDescribes(onPane, notYet);
+    EXPECT_EQ(heard(), QStringList());
+
+    // A window not open is out of sight too.
+    window.widget.hide();
+    qtDescribes(shown, QStringLiteral("Codex is monitored."));
+    EXPECT_EQ(heard(), QStringList());
 }
 
 // A hidden view (a button its row does not offer now) is not in the tree a screen reader

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace vellomark::test {
 
@@ -22,8 +23,13 @@ public:
         QAccessible::Event type = QAccessible::InvalidEvent;
         QAccessible::Role role = QAccessible::NoRole;
         QString name;
+        QString description;
         // The element as a screen reader knows it.
         QAccessible::Id id = 0;
+        // The view the event is about was shown in its window when it was sent.
+        bool shown = true;
+        // The element still exists (a reader asking about it would find it).
+        bool exists() const { return id != 0 && QAccessible::accessibleInterface(id) != nullptr; }
     };
 
     AccessibleEventLog()
@@ -70,27 +76,46 @@ public:
 
     // The names told again, unchanged, to an element that was told them already (by a name
     // change, its appearing or the focus): each a name change a screen reader would repeat.
-    QStringList namesToldAgain() const
+    QStringList namesToldAgain() const { return toldAgain(QAccessible::NameChanged, &Entry::name); }
+    // The descriptions told again, unchanged, in the same way.
+    QStringList descriptionsToldAgain() const
+    {
+        return toldAgain(QAccessible::DescriptionChanged, &Entry::description);
+    }
+
+    // One line per event, for a failure's message.
+    static QString describe(const QList<Entry>& entries)
+    {
+        QStringList lines;
+        for (const Entry& entry : entries) {
+            lines << QStringLiteral("%1 role %2 \"%3\" (%4)%5%6")
+                         .arg(static_cast<int>(entry.type), 0, 16)
+                         .arg(static_cast<int>(entry.role), 0, 16)
+                         .arg(entry.name, entry.description)
+                         .arg(entry.shown ? QString() : QStringLiteral(" hidden"))
+                         .arg(entry.exists() ? QString() : QStringLiteral(" gone"));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    QStringList toldAgain(QAccessible::Event change, QString Entry::*text) const
     {
         QHash<QAccessible::Id, QString> told;
         QStringList again;
         for (const Entry& entry : entries_) {
-            if (entry.id == 0 ||
-                (entry.type != QAccessible::NameChanged && entry.type != QAccessible::ObjectShow &&
-                 entry.type != QAccessible::Focus)) {
+            if (entry.id == 0 || (entry.type != change && entry.type != QAccessible::ObjectShow &&
+                                  entry.type != QAccessible::Focus)) {
                 continue;
             }
             const auto known = told.constFind(entry.id);
-            if (entry.type == QAccessible::NameChanged && known != told.constEnd() &&
-                known.value() == entry.name) {
-                again << entry.name;
+            if (entry.type == change && known != told.constEnd() && known.value() == entry.*text) {
+                again << entry.*text;
             }
-            told.insert(entry.id, entry.name);
+            told.insert(entry.id, entry.*text);
         }
         return again;
     }
-
-private:
     static AccessibleEventLog*& current()
     {
         static AccessibleEventLog* log = nullptr;
@@ -118,7 +143,11 @@ private:
         if (QAccessibleInterface* iface = event->accessibleInterface()) {
             entry.role = iface->role();
             entry.name = iface->text(QAccessible::Name);
+            entry.description = iface->text(QAccessible::Description);
             entry.id = QAccessible::uniqueId(iface);
+        }
+        if (QObject* object = event->object(); object != nullptr && object->isWidgetType()) {
+            entry.shown = static_cast<QWidget*>(object)->isVisible();
         }
         log->entries_ << entry;
     }
