@@ -23,9 +23,9 @@ namespace vellomark::agenthook {
 // Reads only /proc, and there only each ancestor's stat, cmdline and three descriptor links,
 // and the executable of the process found. Gives nothing when the ancestry cannot be read,
 // when it reaches the first process of the system, or when the process found is itself a
-// shell: then the hook was started some way this does not know (a wrapper that gives the
-// helper none of its own streams, `bash -c "$HOOK"`), and naming a short-lived wrapper as
-// the agent would have its turn ended while it still runs. Only the agent outlives its
+// shell: then the hook was started some way this does not know (a shell script that gives
+// the helper pipes of its own making for all three streams), and naming a short-lived
+// wrapper as the agent would have its turn ended while it still runs. Only the agent outlives its
 // hooks; a shell that runs one is the hook. A wrapper that is no shell and hands the helper
 // none of its streams cannot be told from an agent, and is taken for one.
 //
