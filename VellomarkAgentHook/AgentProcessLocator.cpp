@@ -1,5 +1,6 @@
 #include "AgentProcessLocator.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -95,14 +96,41 @@ bool AgentProcessLocator::runsShell(std::string_view executable, std::string_vie
     return (!executable.empty() && isShell(fileName(executable))) || isShell(program);
 }
 
-std::string AgentProcessLocator::executable(pid_t processID) const
+std::string AgentProcessLocator::linkTarget(pid_t processID, const std::string& name) const
 {
-    const std::string path = procRoot_ + "/" + std::to_string(processID) + "/exe";
+    const std::string path = procRoot_ + "/" + std::to_string(processID) + "/" + name;
     char target[4096];
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
     return length > 0 && static_cast<std::size_t>(length) < sizeof target
                ? std::string(target, static_cast<std::size_t>(length))
                : std::string();
+}
+
+AgentProcessLocator::Streams AgentProcessLocator::standardStreams(pid_t processID) const
+{
+    Streams streams;
+    for (const char* descriptor : {"fd/0", "fd/1", "fd/2"}) {
+        // A terminal or a file is shared by everything started from the same place; a pipe
+        // or socket is made for the process that was handed it.
+        std::string target = linkTarget(processID, descriptor);
+        if (target.starts_with("pipe:[") || target.starts_with("socket:[")) {
+            streams.push_back(std::move(target));
+        }
+    }
+    return streams;
+}
+
+bool AgentProcessLocator::sharesAStream(pid_t processID, const Streams& helperStreams) const
+{
+    if (helperStreams.empty()) {
+        return false;
+    }
+    for (const std::string& stream : standardStreams(processID)) {
+        if (std::find(helperStreams.cbegin(), helperStreams.cend(), stream) != helperStreams.cend()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> AgentProcessLocator::readSmallFile(pid_t processID, const char* name) const
@@ -127,13 +155,14 @@ std::optional<std::string> AgentProcessLocator::readSmallFile(pid_t processID, c
     }
 }
 
-std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(std::string_view helperProgram,
-                                                                              pid_t parentProcessID) const
+std::optional<AgentProcessLocator::Process>
+AgentProcessLocator::agentProcess(std::string_view helperProgram, pid_t parentProcessID,
+                                  const Streams& helperStreams) const
 {
     if (helperProgram.empty()) {
         return std::nullopt;
     }
-    // Two small files per ancestor, stat and cmdline, the executable of the last one, and no
+    // Two small files and three links per ancestor, the executable of the last one, and no
     // ancestor past the first that is not the hook's wrapper: the agent pays for this walk at
     // every event.
     pid_t candidate = parentProcessID;
@@ -144,12 +173,15 @@ std::optional<AgentProcessLocator::Process> AgentProcessLocator::agentProcess(st
         if (!fields || !commandLine) {
             return std::nullopt;
         }
-        // A wrapper that runs the hook's command line names the helper in its own.
-        if (commandLine->find(helperProgram) != std::string::npos) {
+        // A wrapper that runs the hook's command line names the helper in its own; one that
+        // runs the helper as a program of its own hands it its standard streams. A stream that
+        // cannot be read counts as none: an agent may keep its descriptors from being read.
+        if (commandLine->find(helperProgram) != std::string::npos ||
+            sharesAStream(candidate, helperStreams)) {
             candidate = fields->parentProcessID;
             continue;
         }
-        if (runsShell(executable(candidate), *commandLine)) {
+        if (runsShell(linkTarget(candidate, "exe"), *commandLine)) {
             return std::nullopt;
         }
         return Process{static_cast<std::int32_t>(candidate), fields->startTime};

@@ -5,21 +5,29 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace vellomark::agenthook {
 
 // Finds the agent whose hook this helper runs for: the nearest ancestor process that is not
 // a wrapper of the hook's own command line. Agents start the hook command through a shell
 // ("sh -c '<helper>' --provider ..."), which lives only as long as the hook; its command
-// line names the helper, the agent's does not. The agent's start time (clock ticks after
-// boot, field 22 of /proc/<pid>/stat) tells it apart from a later process given the same id.
+// line names the helper, the agent's does not. A wrapper of the user's that runs the helper
+// as its child (a script in any language) is known by the standard streams it hands down: an
+// agent gives each hook a pipe or socket of its own for its input, output and error, to
+// write the event and read the reply, so a process whose own standard input, output or error
+// is a pipe or socket that the helper holds on one of its own is part of the hook, never the
+// agent. The agent's start time (clock ticks after boot, field 22 of /proc/<pid>/stat) tells
+// it apart from a later process given the same id.
 //
-// Reads only /proc, and there only each ancestor's stat and cmdline, and the executable of
-// the process found. Gives nothing when the ancestry cannot be read, when it reaches the
-// first process of the system, or when the process found is itself a shell: then the hook
-// was started some way this does not know (a wrapper script of the user's, `bash -c
-// "$HOOK"`), and naming a short-lived wrapper as the agent would have its turn ended while
-// it still runs. Only the agent outlives its hooks; a shell that runs one is the hook.
+// Reads only /proc, and there only each ancestor's stat, cmdline and three descriptor links,
+// and the executable of the process found. Gives nothing when the ancestry cannot be read,
+// when it reaches the first process of the system, or when the process found is itself a
+// shell: then the hook was started some way this does not know (a shell script that gives
+// the helper pipes of its own making for all three streams), and naming a short-lived
+// wrapper as the agent would have its turn ended while it still runs. Only the agent outlives its
+// hooks; a shell that runs one is the hook. A wrapper that is no shell and hands the helper
+// none of its streams cannot be told from an agent, and is taken for one.
 //
 // A shell is known by what runs, never by the process's name: a script started through its
 // "#!" line carries the script's file name as its name, while its executable and the first
@@ -37,9 +45,16 @@ public:
 
     explicit AgentProcessLocator(std::string procRoot = "/proc");
 
+    // The pipes and sockets among a process's standard input, output and error, as the
+    // system names them ("pipe:[4026]", "socket:[4031]"); the descriptors that are neither,
+    // or that cannot be read, are left out.
+    using Streams = std::vector<std::string>;
+    Streams standardStreams(pid_t processID) const;
+
     // The agent for a helper started as `helperProgram` (its argv[0]) whose parent is
-    // `parentProcessID`.
-    std::optional<Process> agentProcess(std::string_view helperProgram, pid_t parentProcessID) const;
+    // `parentProcessID` and whose standard streams are `helperStreams`.
+    std::optional<Process> agentProcess(std::string_view helperProgram, pid_t parentProcessID,
+                                        const Streams& helperStreams = {}) const;
 
     // The parent id, state, start time and command name (the program's file name, cut to 15
     // bytes by the system) read from the text of /proc/<pid>/stat.
@@ -61,8 +76,10 @@ public:
 
 private:
     std::optional<std::string> readSmallFile(pid_t processID, const char* name) const;
-    // The target of /proc/<pid>/exe, or empty when it cannot be read.
-    std::string executable(pid_t processID) const;
+    // The target of the link /proc/<pid>/<name>, or empty when it cannot be read.
+    std::string linkTarget(pid_t processID, const std::string& name) const;
+    // Whether one of the process's standard streams is one of `helperStreams`.
+    bool sharesAStream(pid_t processID, const Streams& helperStreams) const;
 
     std::string procRoot_;
 };

@@ -31,9 +31,11 @@ int VellomarkAgentHookMain::main(int argc, const char* const* argv)
             AgentHookEnvelopeV1 envelope = AgentHookAdapter().envelope(*payload, *provider);
             // Claude Code and Codex run their hooks from the agent's own process, which lives
             // as long as its turns; which of Cursor's processes runs them is not known.
+            const AgentProcessLocator locator;
             const auto agent = *provider == AgentHookProvider::cursor
                                    ? std::nullopt
-                                   : AgentProcessLocator().agentProcess(argc > 0 ? argv[0] : "", ::getppid());
+                                   : locator.agentProcess(argc > 0 ? argv[0] : "", ::getppid(),
+                                                          locator.standardStreams(::getpid()));
             if (agent) {
                 envelope.originProcessID = agent->processID;
                 envelope.originProcessStartTime = agent->startTime;

@@ -21,7 +21,7 @@ PACKAGES=(
   # fonts
   libfontconfig-dev fonts-inter fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr openbox x11-utils util-linux imagemagick
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xcompmgr openbox x11-utils util-linux imagemagick python3
 )
 
 missing=()

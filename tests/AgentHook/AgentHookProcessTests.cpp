@@ -462,8 +462,9 @@ TEST_F(HelperProcessTest, AFolderMadeByAnotherUserLeadsNowhere)
 } // namespace
 
 // Agents run the hook's command line through a shell: the shell, which lives only as long as
-// the hook, is passed over and the agent named. A shell that runs the helper without naming
-// it in its own command line could be such a wrapper too: then no process is named at all.
+// the hook, is passed over and the agent named, whether its command line names the helper or
+// it hands the helper its own standard streams. A shell that does neither could be such a
+// wrapper too: then no process is named at all.
 TEST_F(HelperProcessTest, NamesTheAgentBehindTheHooksShell)
 {
     const std::string payload = codexPayload("Stop").dump();
@@ -478,10 +479,20 @@ TEST_F(HelperProcessTest, NamesTheAgentBehindTheHooksShell)
     EXPECT_EQ(envelope.value("originProcessID", json()), json(::getpid()));
     EXPECT_EQ(envelope.value("originProcessStartTime", json()), json(ownStartTime()));
 
-    listen();
     ::setenv("AGENT_HOOK_UNDER_TEST", VELLOMARK_HOOK_PATH, 1);
+    listen();
     expectInvisibleRun(
         runProcess({"/bin/sh", "-c", "\"$AGENT_HOOK_UNDER_TEST\" --provider CODEX; exit 0"}, options), true);
+    envelope = receivedEnvelope();
+    EXPECT_EQ(envelope.value("originProcessID", json()), json(::getpid()));
+    EXPECT_EQ(envelope.value("originProcessStartTime", json()), json(ownStartTime()));
+
+    // The helper's input, output and error are all pipes of the shell's making.
+    listen();
+    expectInvisibleRun(
+        runProcess({"/bin/sh", "-c", "cat | \"$AGENT_HOOK_UNDER_TEST\" --provider CODEX 2>/dev/null | cat"},
+                   options),
+        true);
     ::unsetenv("AGENT_HOOK_UNDER_TEST");
     envelope = receivedEnvelope();
     EXPECT_EQ(envelope["event"], "completed");

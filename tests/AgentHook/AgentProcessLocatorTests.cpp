@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,16 @@ public:
     }
 
     void remove(pid_t pid, const char* file) { std::filesystem::remove(root_ / std::to_string(pid) / file); }
+
+    // The process's standard input, output and error, as the system names what they are.
+    void addStreams(pid_t pid, const std::array<std::string, 3>& streams)
+    {
+        const auto folder = root_ / std::to_string(pid) / "fd";
+        std::filesystem::create_directories(folder);
+        for (std::size_t descriptor = 0; descriptor < streams.size(); ++descriptor) {
+            std::filesystem::create_symlink(streams[descriptor], folder / std::to_string(descriptor));
+        }
+    }
 
     std::string root() const { return root_.string(); }
 
@@ -141,6 +152,63 @@ TEST(AgentProcessLocatorTest, NamesTheNearestAncestorThatIsNotTheHooksWrapper)
         EXPECT_EQ(locator.agentProcess(helper, c.parent), c.expected) << c.name;
     }
     EXPECT_EQ(locator.agentProcess("", 300), std::nullopt) << "a helper without a name recognises no wrapper";
+}
+
+// A wrapper of the user's that runs the helper as its own child, in whatever language, hands
+// it some of its standard streams: an ancestor that holds a pipe or socket the helper holds on
+// its own standard streams is part of the hook. An agent gives each hook streams of its own.
+// A terminal is shared by everything started in it and tells nothing; a wrapper that hands
+// the helper nothing of its own cannot be told from an agent.
+TEST(AgentProcessLocatorTest, PassesOverTheWrappersThatHandTheHelperTheirStreams)
+{
+    FakeProcessTable table;
+    table.add(900, "claude", 1, 9000, "claude", "/usr/bin/node");
+    table.addStreams(900, {"/dev/pts/1", "/dev/pts/1", "/dev/pts/1"});
+    // Python reads the event and pipes it into the helper, which writes to Python's output.
+    table.add(910, "python3", 900, 9100, "/usr/bin/python3 /home/dev/hookwrap.py", "/usr/bin/python3.11");
+    table.addStreams(910, {"pipe:[20]", "socket:[21]", "socket:[22]"});
+    // The same that also keeps the helper's output and error to itself.
+    table.add(920, "python3", 900, 9200, "/usr/bin/python3 /home/dev/hookwrap.py", "/usr/bin/python3.11");
+    table.addStreams(920, {"pipe:[30]", "socket:[31]", "socket:[32]"});
+    // A shell script that hands the helper only its input, under a Python wrapper.
+    table.add(930, "python3", 900, 9300, "/usr/bin/python3 /home/dev/outer.py", "/usr/bin/python3.11");
+    table.addStreams(930, {"pipe:[40]", "socket:[41]", "socket:[42]"});
+    table.add(931, "hookwrap.sh", 930, 9310, "/bin/bash /home/dev/hookwrap.sh", "/usr/bin/bash");
+    table.addStreams(931, {"pipe:[43]", "/dev/null", "socket:[42]"});
+    // A shell that hands it nothing.
+    table.add(940, "hookwrap.sh", 900, 9400, "/bin/bash /home/dev/hookwrap.sh", "/usr/bin/bash");
+    table.addStreams(940, {"pipe:[50]", "socket:[51]", "socket:[52]"});
+    // An agent run in the same terminal as the helper's own output.
+    table.add(950, "codex", 1, 9500, "codex exec task");
+    table.addStreams(950, {"/dev/pts/1", "/dev/pts/1", "/dev/pts/1"});
+    table.add(960, "sh", 950, 9600, "/bin/sh -c '" + helper + "' --provider CODEX");
+    table.addStreams(960, {"pipe:[60]", "/dev/pts/1", "/dev/pts/1"});
+
+    const AgentProcessLocator locator(table.root());
+    EXPECT_EQ(locator.standardStreams(931), (AgentProcessLocator::Streams{"pipe:[43]", "socket:[42]"}));
+    EXPECT_EQ(locator.standardStreams(1), AgentProcessLocator::Streams{}) << "nothing to read";
+    const struct {
+        const char* name;
+        pid_t parent;
+        AgentProcessLocator::Streams helperStreams;
+        std::optional<Process> expected;
+    } cases[] = {
+        {"python handing its output and error",
+         910,
+         {"pipe:[23]", "socket:[21]", "socket:[22]"},
+         Process{900, 9000}},
+        {"python handing only its input", 910, {"pipe:[20]"}, Process{900, 9000}},
+        {"python keeping everything to itself",
+         920,
+         {"pipe:[33]", "pipe:[34]", "pipe:[35]"},
+         Process{920, 9200}},
+        {"a shell under python", 931, {"pipe:[44]", "socket:[42]"}, Process{900, 9000}},
+        {"a shell handing nothing", 940, {"pipe:[53]", "pipe:[54]"}, std::nullopt},
+        {"a terminal shared with the agent", 960, {"pipe:[60]", "/dev/pts/1"}, Process{950, 9500}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(locator.agentProcess(helper, c.parent, c.helperStreams), c.expected) << c.name;
+    }
 }
 
 TEST(AgentProcessLocatorTest, FindsThisProcessInTheRealTable)

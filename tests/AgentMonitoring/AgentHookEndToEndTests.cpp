@@ -198,10 +198,14 @@ TEST_F(AgentProcessEndToEndTest, ARunEndsOnceItsAgentProcessIsGone)
                        QStringLiteral(R"({"hook_event_name":"UserPromptSubmit","session_id":"exec-1",)"
                                       R"("turn_id":"turn-1","prompt":"Rename the module"})"));
     agent.setProcessEnvironment(environment);
-    agent.start(QStringLiteral("perl"),
-                {QStringLiteral("-e"),
-                 QStringLiteral(R"(open(my $hook, "|-", $ENV{AGENT_HOOK}, "--provider", "CODEX") or exit 1;)"
-                                R"( print $hook $ENV{PAYLOAD}; close($hook); sleep 600;)")});
+    agent.start(
+        QStringLiteral("perl"),
+        {QStringLiteral("-e"),
+         QStringLiteral(
+             R"(use IPC::Open3;)"
+             R"( my $pid = open3(my $hook, my $reply, undef, $ENV{AGENT_HOOK}, "--provider", "CODEX");)"
+             R"( print $hook $ENV{PAYLOAD}; close($hook); my @reply = <$reply>; waitpid($pid, 0);)"
+             R"( sleep 600;)")});
     ASSERT_TRUE(agent.waitForStarted(vellomark::test::kGenerousWaitMs));
     ASSERT_TRUE(waitUntil([&] { return !rig.runStore->runs().isEmpty(); }));
     const vellomark::AgentRun started = rig.runStore->runs().first();
@@ -281,47 +285,61 @@ TEST_F(AgentProcessEndToEndTest, TwoProcessesOfOneClaudeCodeSessionKeepEachOther
 }
 
 // A user's own wrapper script around the hook command: each event runs in a new, short-lived
-// shell under the agent, which notes the call after the helper has sent the event. The sweep
-// of ended agents leaves the turn running while the agent works, however often it runs, and
-// the turn ends as the agent ends it.
+// shell or Python under the agent, which notes the call after the helper has sent the event,
+// or Python replaces itself with the helper. The helper still names the agent's process, so
+// the sweep of ended agents leaves the turn running while the agent works, however often it
+// runs, and the turn ends as the agent ends it.
 TEST_F(AgentProcessEndToEndTest, AHookRunThroughAWrapperScriptEndsItsTurnAtItsOwnEnd)
 {
+    using vellomark::test::HookWrapper;
+    ASSERT_FALSE(vellomark::test::python3Interpreter().isEmpty()) << "python3 is missing (scripts/setup.sh)";
     const vellomark::test::HookWrapperLog notes(rig.directory.filePath(QStringLiteral("hooks.log")));
     ASSERT_TRUE(notes.isValid());
-    const QString wrapper = rig.directory.filePath(QStringLiteral("hookwrap.sh"));
-    ASSERT_TRUE(vellomark::test::writeHookWrapperScript(wrapper, QStringLiteral(VELLOMARK_HOOK_PATH),
-                                                        QStringLiteral("CLAUDE_CODE"), notes.path()));
-    vellomark::test::FakeAgentProcess agent(rig.directory.path(), {wrapper});
-    ASSERT_TRUE(agent.started());
-    // Runs the hook through the script; the event is handled while the script's shell still
-    // runs, as it is when the application answers at once.
-    const auto hook = [&](const char* payload) {
-        const qsizetype before = processedEvents();
-        return agent.startHook(payload) && waitUntil([&] { return processedEvents() > before; }) &&
-               notes.takeNote() && agent.waitForHookEnd();
-    };
+    const struct {
+        const char* name;
+        HookWrapper kind;
+    } cases[] = {{"shell", HookWrapper::Shell},
+                 {"python", HookWrapper::Python},
+                 {"python exec", HookWrapper::PythonExec}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString wrapper =
+            rig.directory.filePath(QStringLiteral("hookwrap-%1").arg(static_cast<int>(c.kind)));
+        ASSERT_TRUE(vellomark::test::writeHookWrapperScript(wrapper, QStringLiteral(VELLOMARK_HOOK_PATH),
+                                                            QStringLiteral("CLAUDE_CODE"), notes.path(),
+                                                            c.kind));
+        vellomark::test::FakeAgentProcess agent(rig.directory.path(), {wrapper});
+        ASSERT_TRUE(agent.started());
+        // Runs the hook through the script; the event is handled while the script still runs,
+        // as it is when the application answers at once.
+        const auto hook = [&](const QByteArray& payload) {
+            const qsizetype before = processedEvents();
+            return agent.startHook(payload) && waitUntil([&] { return processedEvents() > before; }) &&
+                   (c.kind == HookWrapper::PythonExec || notes.takeNote()) && agent.waitForHookEnd();
+        };
+        const QByteArray session = QByteArray("wrapped-session-") + c.name;
 
-    ASSERT_TRUE(hook(R"({"hook_event_name":"UserPromptSubmit","session_id":"wrapped-session",)"
-                     R"("prompt_id":"wrapped-prompt","prompt":"Port the build to meson"})"));
-    ASSERT_EQ(rig.runStore->runs().size(), 1);
-    const vellomark::AgentRun started = rig.runStore->runs().first();
-    // Never the script's shell, which ended with the hook.
-    if (started.originProcessID) {
-        EXPECT_EQ(*started.originProcessID, agent.processID());
+        ASSERT_TRUE(hook(R"({"hook_event_name":"UserPromptSubmit","session_id":")" + session +
+                         R"(","prompt_id":"wrapped-prompt","prompt":"Port the build to meson"})"));
+        const auto started = rig.runStore->run(AgentProvider::ClaudeCode, sha256Hex(session.constData()),
+                                               sha256Hex("wrapped-prompt"));
+        ASSERT_TRUE(started);
+        // Never the script, which ended with the hook.
+        EXPECT_EQ(started->originProcessID, agent.processID());
+
+        // The agent works on past several sweeps.
+        for (int sweep = 0; sweep < 3; ++sweep) {
+            rig.clock.advance(vellomark::AgentMonitorCoordinator::kAgentProcessSweepInterval);
+            EXPECT_EQ(rig.run(started->id).state, vellomark::AgentRunState::Running) << "sweep " << sweep;
+        }
+        EXPECT_EQ(rig.task(started->taskID)->status, vellomark::TodoTaskStatus::Doing);
+
+        ASSERT_TRUE(
+            hook(R"({"hook_event_name":"Stop","session_id":")" + session + R"(","stop_hook_active":false})"));
+        EXPECT_EQ(rig.run(started->id).outcome, vellomark::AgentRunOutcome::Completed);
+        EXPECT_EQ(rig.task(started->taskID)->status, vellomark::TodoTaskStatus::Done);
     }
-
-    // The agent works on past several sweeps.
-    for (int sweep = 0; sweep < 3; ++sweep) {
-        rig.clock.advance(vellomark::AgentMonitorCoordinator::kAgentProcessSweepInterval);
-        EXPECT_EQ(rig.run(started.id).state, vellomark::AgentRunState::Running) << "sweep " << sweep;
-    }
-    EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Doing);
-
-    ASSERT_TRUE(
-        hook(R"({"hook_event_name":"Stop","session_id":"wrapped-session","stop_hook_active":false})"));
-    EXPECT_EQ(rig.run(started.id).outcome, vellomark::AgentRunOutcome::Completed);
-    EXPECT_EQ(rig.task(started.taskID)->status, vellomark::TodoTaskStatus::Done);
     EXPECT_EQ(rig.runStore->orphanTerminalEventCount(), 0);
-    EXPECT_EQ(rig.runStore->runs().size(), 1);
+    EXPECT_EQ(rig.runStore->runs().size(), 3);
     rig.coordinator->stop(false, rig.clock.now());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A stand-in for a coding agent's process, for tests that run the real hook helper: Perl runs
-// the hook command for each payload it is given, as a child reading the payload (the way
-// Claude Code and Codex run their hooks), and says when that child has exited. It keeps
+// the hook command for each payload it is given, as a child reading the payload from a pipe
+// of its own and writing its output and errors into another (the way Claude Code and Codex
+// run their hooks, to read their replies), and says when that child has exited. It keeps
 // running between payloads, as the agent does between hooks.
 
 #include "support/Waits.h"
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -35,12 +37,14 @@ public:
         environment.insert(QStringLiteral("VELLOMARK_AGENT_SOCKET_PARENT"), socketParent);
         environment.insert(QStringLiteral("AGENT_HOOK_COMMAND"), hookCommand.join(QLatin1Char('\n')));
         process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral("perl"),
-                       {QStringLiteral("-e"),
-                        QStringLiteral(R"($| = 1; my @command = split(/\n/, $ENV{AGENT_HOOK_COMMAND});)"
-                                       R"( while (my $payload = <STDIN>) {)"
-                                       R"( open(my $hook, "|-", @command) or exit 1;)"
-                                       R"( print $hook $payload; close($hook); print "sent\n"; })")});
+        process_.start(
+            QStringLiteral("perl"),
+            {QStringLiteral("-e"),
+             QStringLiteral(R"(use IPC::Open3; $| = 1; my @command = split(/\n/, $ENV{AGENT_HOOK_COMMAND});)"
+                            R"( while (my $payload = <STDIN>) {)"
+                            R"( my $pid = open3(my $hook, my $reply, undef, @command);)"
+                            R"( print $hook $payload; close($hook); my @reply = <$reply>;)"
+                            R"( waitpid($pid, 0); print "sent\n"; })")});
     }
     ~FakeAgentProcess()
     {
@@ -71,21 +75,62 @@ private:
     QProcess process_;
 };
 
-// Writes, at `path`, a wrapper script as users write one around the hook command: an
-// executable started through its "#!" line, which pipes the payload into the helper for
-// `provider` and then notes the call in `logPath`. Returns whether it is in place. With a
-// FIFO at `logPath` (see `HookWrapperLog`), the script stays until the test reads its note.
+// The wrapper scripts users write around the hook command, each an executable started
+// through its "#!" line.
+enum class HookWrapper {
+    // A shell that pipes the payload into the helper, then notes the call.
+    Shell,
+    // Python reads the payload and hands it to the helper, a child that writes to Python's own
+    // output and error; then it notes the call.
+    Python,
+    // Python that replaces itself with the helper: the agent is the helper's parent, and no
+    // call is noted.
+    PythonExec,
+};
+
+// The Python 3 interpreter, the system's first; empty when there is none.
+inline QString python3Interpreter()
+{
+    const QString system = QStandardPaths::findExecutable(
+        QStringLiteral("python3"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
+}
+
+// Writes, at `path`, a wrapper script of `kind` around the helper for `provider`, which notes
+// each call in `logPath` once the helper has ended (but PythonExec). Returns whether it is in
+// place. With a FIFO at `logPath` (see `HookWrapperLog`), the script stays until the test reads
+// its note.
 inline bool writeHookWrapperScript(const QString& path, const QString& helper, const QString& provider,
-                                   const QString& logPath)
+                                   const QString& logPath, HookWrapper kind = HookWrapper::Shell)
 {
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QString text = QStringLiteral("#!/bin/bash\n"
-                                        "cat | '%1' --provider %2\n"
-                                        "echo \"hook $$ ran\" >> '%3'\n")
-                             .arg(helper, provider, logPath);
+    QString text;
+    switch (kind) {
+    case HookWrapper::Shell:
+        text = QStringLiteral("#!/bin/bash\n"
+                              "cat | '%1' --provider %2\n"
+                              "echo \"hook $$ ran\" >> '%3'\n")
+                   .arg(helper, provider, logPath);
+        break;
+    case HookWrapper::Python:
+        text = QStringLiteral("#!%1\n"
+                              "import os, subprocess, sys\n"
+                              "payload = sys.stdin.buffer.read()\n"
+                              "subprocess.run(['%2', '--provider', '%3'], input=payload)\n"
+                              "with open('%4', 'w') as log:\n"
+                              "    log.write('hook %d ran\\n' % os.getpid())\n")
+                   .arg(python3Interpreter(), helper, provider, logPath);
+        break;
+    case HookWrapper::PythonExec:
+        text = QStringLiteral("#!%1\n"
+                              "import os\n"
+                              "os.execv('%2', ['%2', '--provider', '%3'])\n")
+                   .arg(python3Interpreter(), helper, provider);
+        break;
+    }
     return script.write(text.toUtf8()) == text.toUtf8().size() && script.flush() &&
            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
