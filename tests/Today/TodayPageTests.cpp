@@ -1091,8 +1091,9 @@ TEST_F(TodayPageTest, AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
         ui::PaintedRowList* rows = page->table()->rowList();
         test::AccessibleEventLog log;
         qsizetype from = 0;
-        // What was said since `from`: the message bar is named `message` before it shows (a
-        // screen reader says the name it last heard for an element) and says nothing else; the
+        // What was said since `from`: the message bar is named `message` before it shows when a
+        // screen reader was told of it (it says the name it last heard for an element) and says
+        // nothing else; the
         // focus events name `task` (its row or one of its controls) and no other task, each under
         // the name the element last had.
         const auto heard = [&](const QString& message, const QString& task, bool shownAgain) {
@@ -1115,9 +1116,15 @@ TEST_F(TodayPageTest, AScreenReaderHearsTheCurrentMessageAndTheRowActedOn)
                     }
                 }
             }
-            // A bar that was hidden is shown by Qt, whose own event is not in the log; one
-            // shown again in place is announced by the page.
-            if (renamed < 0 || (shown >= 0 && shown < renamed) || (shownAgain && shown < 0)) {
+            // A bar that was hidden is shown by Qt, whose own event is not in the log: a reader
+            // that was never told of the bar reads its name as it appears, one that was is told
+            // the new name first. One shown again in place is announced by the page.
+            bool toldBefore = false;
+            for (qsizetype i = 0; i < from; ++i) {
+                toldBefore = toldBefore || entries[i].role == QAccessible::Notification;
+            }
+            if ((renamed < 0 && (toldBefore || shownAgain)) || (shown >= 0 && shown < renamed) ||
+                (shownAgain && shown < 0)) {
                 faults << QStringLiteral("the message was not renamed before it showed");
             }
             bool named = false;
