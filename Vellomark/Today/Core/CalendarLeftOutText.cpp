@@ -78,28 +78,24 @@ QString line(const std::vector<CalendarSkippedSource>& skipped, const AppCopy& c
     if (skipped.empty()) {
         return {};
     }
-    const bool chinese = copy.isChinese();
     const std::size_t named = std::min(skipped.size(), static_cast<std::size_t>(kNamesShown));
     QStringList parts;
     for (std::size_t index = 0; index < named; ++index) {
         const QString name = shownName(skipped[index].name);
         const QString why = reasonText(skipped[index].reason, copy);
-        parts << (chinese ? name + QStringLiteral(u"（") + why + QStringLiteral(u"）")
-                          : name + QStringLiteral(" (") + why + QLatin1Char(')'));
+        parts << (copy.isChinese() ? name + QStringLiteral(u"（") + why + QStringLiteral(u"）")
+                                   : name + QStringLiteral(" (") + why + QLatin1Char(')'));
     }
     const qsizetype more = static_cast<qsizetype>(skipped.size() - named);
-    if (chinese) {
-        QString text = QStringLiteral(u"未导入：") + parts.join(QStringLiteral(u"；"));
-        if (more > 0) {
-            text += QStringLiteral(u"等 %1 个").arg(skipped.size());
-        }
-        return text + QStringLiteral(u"。");
-    }
-    QString text = QStringLiteral("Not imported: ") + parts.join(QStringLiteral("; "));
-    if (more > 0) {
-        text += QStringLiteral("; and %1 more").arg(QLocale(QLocale::English).toString(more));
-    }
-    return text + QLatin1Char('.');
+    // The Chinese counts every calendar ("等 15 个"), the English those not named.
+    return copy.isChinese()
+               ? QStringLiteral(u"未导入：") + parts.join(QStringLiteral(u"；")) +
+                     (more > 0 ? QStringLiteral(u"等 %1 个").arg(skipped.size()) : QString()) +
+                     QStringLiteral(u"。")
+               : QStringLiteral("Not imported: ") + parts.join(QStringLiteral("; ")) +
+                     (more > 0 ? QStringLiteral("; and %1 more").arg(QLocale(QLocale::English).toString(more))
+                               : QString()) +
+                     QLatin1Char('.');
 }
 
 } // namespace vellomark::CalendarLeftOutText
